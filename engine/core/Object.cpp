@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/core/Engine.h"
+
 namespace qelt {
 
 namespace {
@@ -36,6 +38,46 @@ void Object::setName(std::string name) {
 
 void Object::checkAlive() const {
     if (lifeline_->destroyed) throw DestroyedObjectError(typeName());
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+void Object::destroyObject(bool immediate) {
+    (void)immediate;
+    markDestroyed();
+}
+
+void destroy(Object* object, double delaySeconds) {
+    if (!object || object->isDestroyed()) return;
+    if (delaySeconds > 0.0) {
+        Engine::current().frameLoop().destroyAfter(object, delaySeconds);
+        return;
+    }
+    object->destroyObject(false);
+}
+
+void destroyImmediate(Object* object) {
+    if (!object || object->isDestroyed()) return;
+    object->destroyObject(true);
+}
+
+} // namespace qelt
+
+#include "engine/core/SceneManager.h"
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(Object) {
+    cls.property(
+        "name", [](const Object& o) { return o.name(); }, [](Object& o, std::string name) { o.setName(std::move(name)); });
+    cls.method("GetInstanceID", &Object::instanceId);
+    cls.staticMethod("Destroy", [](Object* o) { destroy(o); });
+    cls.staticMethod("Destroy", [](Object* o, double delay) { destroy(o, delay); });
+    cls.staticMethod("DestroyImmediate", [](Object* o) { destroyImmediate(o); });
+    cls.staticMethod("DontDestroyOnLoad", [](Object* o) { dontDestroyOnLoad(o); });
 }
 
 } // namespace qelt

@@ -10,6 +10,14 @@ namespace qelt {
 
 class Object;
 
+// Destroys an engine object. Scene objects and components leave the scene at once: their
+// onDisable and onDestroy steps run now, references to them read as null, and their memory is
+// freed at the end of the frame, so code still holding a raw pointer stays safe until then.
+// With a delay, the same happens once that much game time has passed.
+void destroy(Object* object, double delaySeconds = 0.0);
+// The same, but the memory is freed before returning.
+void destroyImmediate(Object* object);
+
 // Raised when C++ code uses an engine object after it has been destroyed.
 class DestroyedObjectError : public std::logic_error {
 public:
@@ -46,8 +54,9 @@ public:
     virtual std::string_view typeName() const { return StaticTypeName; }
 
     InstanceId instanceId() const noexcept { return id_; }
-    const std::string& name() const;
-    void setName(std::string name);
+    // A component's name is the name of its scene object.
+    virtual const std::string& name() const;
+    virtual void setName(std::string name);
 
     bool isDestroyed() const noexcept { return lifeline_->destroyed; }
     // Throws DestroyedObjectError when this object has been destroyed.
@@ -62,6 +71,11 @@ protected:
     explicit Object(std::string name = {});
     // Marks the object destroyed; subclasses extend it with their own teardown.
     void markDestroyed() noexcept { lifeline_->destroyed = true; }
+    // What destroy() does for this kind of object; plain objects are only marked.
+    virtual void destroyObject(bool immediate);
+
+    friend void destroy(Object* object, double delaySeconds);
+    friend void destroyImmediate(Object* object);
 
 private:
     InstanceId id_;

@@ -1,0 +1,43 @@
+#include "engine/io/GameObjectTemplate.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void collectAssetNames(const Json& node, std::vector<std::string>& out) {
+    if (node.is_object()) {
+        if (auto it = node.find("$asset"); it != node.end() && it->is_string()) {
+            std::string name = *it;
+            if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+        }
+        for (const auto& [key, value] : node.items()) collectAssetNames(value, out);
+    } else if (node.is_array()) {
+        for (const auto& value : node) collectAssetNames(value, out);
+    }
+}
+
+} // namespace
+
+GameObjectTemplate::GameObjectTemplate(std::string name, std::string json, Assets assets)
+    : Asset(std::move(name)), json_(std::move(json)), assets_(std::move(assets)) {}
+
+void GameObjectTemplate::releaseContent() noexcept {
+    std::string().swap(json_);
+    assets_.clear();
+}
+
+std::optional<std::vector<std::string>> GameObjectTemplate::referencedAssets(std::string_view json) {
+    auto parsed = Json::parse(json, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    std::vector<std::string> names;
+    collectAssetNames(parsed, names);
+    return names;
+}
+
+} // namespace qelt

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/io/Bytes.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qelt {
+
+// Builds an installed package (see PackageArchive): the manifest plus every file of an assets folder.
+class PackageWriter {
+public:
+    PackageWriter(std::string packageId, std::string productName);
+
+    // Adds every file under `folder` as "assets/<relative path>"; false with `error` when it cannot be read.
+    bool addAssetsFolder(const std::filesystem::path& folder, std::string* error = nullptr);
+    // Adds one file as "assets/<entry>"; a later entry of the same name replaces the earlier one.
+    // False when the name would escape the assets folder.
+    bool addAsset(const std::string& entry, Bytes data);
+
+    // Writes the archive (through a temporary file, so a failed write leaves no half package).
+    bool write(const std::filesystem::path& out, std::string* error = nullptr) const;
+
+    const std::vector<std::pair<std::string, Bytes>>& assets() const noexcept { return assets_; }
+
+private:
+    std::string packageId_;
+    std::string productName_;
+    std::vector<std::pair<std::string, Bytes>> assets_;
+};
+
+} // namespace qelt

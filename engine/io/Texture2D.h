@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/io/Asset.h"
+#include "engine/io/Bytes.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qelt {
+
+// A picture in memory: width, height and RGBA pixels, 8 bits a channel, rows from the top.
+class Texture2D : public Asset {
+    QELT_OBJECT(Texture2D)
+public:
+    using Pixel = std::array<std::uint8_t, 4>;
+
+    // A transparent black picture of the given size (negative sizes count as 0).
+    Texture2D(int width, int height, std::string name = {});
+
+    // Decodes PNG or JPEG bytes; null with `error` filled when the data is not a picture it can read.
+    static std::shared_ptr<Texture2D> decode(const Bytes& encoded, std::string name = {},
+                                             std::string* error = nullptr);
+    // Replaces size and pixels with the decoded picture; false (unchanged) on bad data.
+    bool loadImage(const Bytes& encoded, std::string* error = nullptr);
+    Bytes encodeToPNG() const;
+
+    int width() const noexcept { return width_; }
+    int height() const noexcept { return height_; }
+    const std::vector<std::uint8_t>& pixels() const noexcept { return pixels_; }
+    // False (unchanged) when the size is not width * height * 4.
+    bool setPixels(std::vector<std::uint8_t> rgba);
+    // Out-of-range coordinates are clamped to the edge, as texture sampling does.
+    Pixel pixel(int x, int y) const;
+    void setPixel(int x, int y, Pixel value);
+
+protected:
+    void releaseContent() noexcept override;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+};
+
+} // namespace qelt

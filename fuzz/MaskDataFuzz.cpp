@@ -1,0 +1,17 @@
+// _MaskData is its own inverse and never touches the seed bytes.
+#include <cstdlib>
+#include <cstring>
+
+#include "src/launcher/FirstUtil.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    qelt::Bytes bytes(data, data + size);
+    qelt::FirstUtil::_MaskData(bytes);
+    if (size >= 4 && std::memcmp(bytes.data(), data, 4) != 0)
+        std::abort();
+    qelt::FirstUtil::_MaskData(bytes);
+    if (bytes != qelt::Bytes(data, data + size))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,22 @@
+// ParseXorKey takes any text; a key it accepts must unmask what it masked.
+#include <cstdlib>
+
+#include "src/diagnostics/Log.h"
+#include "src/launcher/FirstUtil.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    qelt::Log::LogLevel = qelt::Log::ERROR + 1; // keep rejected keys off the console
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::size_t cut = text.find('\n');
+    std::string_view keyText = text.substr(0, cut);
+    qelt::Bytes key = qelt::FirstUtil::ParseXorKey(keyText);
+    if (!key.empty() && key.size() != (keyText.size() + 2) / 3)
+        std::abort();
+    qelt::Bytes payload(data, data + size);
+    qelt::FirstUtil::SimpleXor(payload, key);
+    qelt::FirstUtil::SimpleXor(payload, key);
+    if (payload != qelt::Bytes(data, data + size))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/reflect/Registry.h"
+#include "lua/EnvState.h"
+
+namespace qelt::lua {
+
+// What a method closure needs at call time (its upvalue).
+// A precomputed conversion of one parameter or result on the short path of a call.
+enum class FastKind : std::uint8_t { None, Void, Bool, Int32, Int64, Float, Double, Value, Object };
+
+// How a single-overload method with few, simple parameters is called without the generic
+// marshalling (usable == false sends every call down the generic path).
+struct FastPlan {
+    static constexpr int kMaxParams = 4;
+    bool usable = false;
+    std::uint8_t arity = 0;
+    FastKind params[kMaxParams] = {};
+    FastKind result = FastKind::None;
+};
+
+struct MethodBinding {
+    const MethodInfo* method = nullptr;
+    const ClassInfo* cls = nullptr;     // the class whose table holds the closure
+    const Overload* single = nullptr;   // set when there is exactly one overload
+    FastPlan plan;
+    int slot = -1;                      // its own light C function, when it has one
+    int (*shaped)(lua_State*, MethodBinding*) = nullptr;  // caller compiled for its exact shape
+};
+
+// What an instance or static member entry stands for (a light userdata in the member tables).
+struct MemberBinding {
+    enum class Kind : std::uint8_t { Field, Property } kind = Kind::Field;
+    const FieldInfo* field = nullptr;
+    const PropertyInfo* property = nullptr;
+    const ClassInfo* owner = nullptr;
+};
+
+// The per-environment side of the binding: class tables, instance metatables (built once per
+// class, on first use), member bindings and the object identity cache.
+class Binder {
+public:
+    Binder(lua_State* L, std::shared_ptr<EnvState> env);
+    Binder(const Binder&) = delete;
+    Binder& operator=(const Binder&) = delete;
+
+    static Binder& of(lua_State* L) noexcept { return *envOf(L)->binder; }
+    const std::shared_ptr<EnvState>& env() const noexcept { return env_; }
+
+    // Installs every registered class and enum as globals, the value-type constructors and IsNull.
+    void installGlobals();
+    // Pushes the class table of `cls` (built on first use).
+    void pushClassTable(const ClassInfo* cls);
+    // Pushes the metatable of instances of `cls` (built on first use).
+    void pushInstanceMetatable(const ClassInfo* cls);
+    // Pushes the metatable of containers, events and C++ functions of `type`.
+    void pushReferenceMetatable(const TypeInfo* type);
+    // Pushes the weak identity cache of engine objects.
+    void pushObjectCache() { lua_rawgeti(L_, LUA_REGISTRYINDEX, objectCacheRef_); }
+
+private:
+    void buildInstanceMetatable(const ClassInfo* cls);
+    void buildClassTable(const ClassInfo* cls);
+    void pushMethodClosure(const ClassInfo* cls, const MethodInfo* method);
+    static MethodBinding* methodBinding(const ClassInfo* cls, const MethodInfo* method);
+    void addRawMethods(const ClassInfo* cls, int membersIndex, bool statics);
+    MemberBinding* memberBinding(const ClassInfo* owner, const Member& member);
+    void setGlobalPath(std::string_view path);
+    void pushEnumTable(const EnumInfo* info);
+
+    lua_State* L_;
+    std::shared_ptr<EnvState> env_;
+    int objectCacheRef_ = LUA_NOREF;
+    std::deque<MemberBinding> members_;
+};
+
+}  // namespace qelt::lua

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <optional>
+#include <span>
+
+#include "engine/io/Bytes.h"
+#include "src/net/SocketLayer.h"
+
+namespace qelt {
+
+// A copyable callable taking one frame body and the socket tag. Like std::function, but it passes the body
+// in registers: it runs once per received frame.
+class FrameCallback {
+public:
+    FrameCallback() = default;
+    FrameCallback(std::nullptr_t) {}
+    template <class F>
+        requires std::is_invocable_v<F&, std::span<const std::uint8_t>, int> &&
+                 (!std::is_same_v<std::decay_t<F>, FrameCallback>)
+    FrameCallback(F callable)
+        : target_(std::make_shared<F>(std::move(callable))),
+          call_([](void* target, std::span<const std::uint8_t> body, int socketType) {
+              (*static_cast<F*>(target))(body, socketType);
+          })
+    {
+    }
+
+    explicit operator bool() const noexcept { return call_ != nullptr; }
+    void operator()(std::span<const std::uint8_t> body, int socketType) const { call_(target_.get(), body, socketType); }
+
+private:
+    std::shared_ptr<void> target_;
+    void (*call_)(void*, std::span<const std::uint8_t>, int) = nullptr;
+};
+
+// Where received messages go: the Lua host installs its ListenerToc and ListenerAllToc here.
+// `body` is the frame without its length field (the type byte first). It stays valid while the listener
+// runs and until the listener calls back into the protocol layer; keep a copy to hold it longer.
+struct ProtoListener {
+    FrameCallback ListenerToc;
+    FrameCallback ListenerAllToc;
+};
+
+// Turns the byte stream of one connection into frames and delivers each to the scripts' listeners;
+// carries the connect and reconnect handshakes, the heartbeat and the message counters.
+// Everything runs on the caller's thread, the deliveries included.
+class ProtoLayer {
+public:
+    static inline ProtoListener Listener;
+
+    // Throws std::invalid_argument when bufferSize is below 1.
+    ProtoLayer(std::int32_t bufferSize, Bytes heartPack);
+    ProtoLayer(const ProtoLayer&) = delete;
+    ProtoLayer& operator=(const ProtoLayer&) = delete;
+
+    const std::int32_t _bufferSize;
+    // Lives as long as this layer at least; shared so that scripts may hold it.
+    const std::shared_ptr<SocketLayer> client;
+    // Count of received bytes not yet taken as frames; they are the first bytes of recvBuf().
+    std::int32_t recvLen = 0;
+    std::int32_t SendPackID = 0;
+    std::int32_t RecvPackId = 0;
+    const Bytes _heartPack;
+    std::uint8_t SocketNameType = 0;
+
+    // The reassembly buffer of 64 reads, with its pending bytes moved to the front.
+    std::span<std::uint8_t> recvBuf();
+
+    void SetType(std::uint8_t socketNameType);
+    // Empties the reassembly buffer, then sends connectBytes with the blocking send.
+    void DoConnect(std::span<const std::uint8_t> connectBytes);
+    void DoReconnect(std::span<const std::uint8_t> connectBytes);
+    // 2 with the whole first frame (length field included) in recConnectPack, or 0 while none is complete.
+    std::int32_t DoCheckConnectBack(std::optional<Bytes>& recConnectPack);
+    // As DoCheckConnectBack, but keeps RecvPackId (a resumed connection).
+    std::int32_t DoCheckReconnectBack(std::optional<Bytes>& recConnectPack);
+
+    // Reads everything waiting on the socket and delivers every complete frame, in arrival order.
+    void ReceiveAll();
+    // One socket read of at most _bufferSize bytes, straight into the reassembly buffer behind the pending
+    // bytes; the count of bytes read.
+    std::int32_t RecvBytes();
+    // Takes and delivers at most one frame: its type, CProto::PType_Empty, or CProto::PType_None.
+    std::int32_t TryRecv();
+
+    // No bytes: 0. Otherwise counts the message, starts its asynchronous send and returns the new count.
+    std::int32_t SendBytes(std::optional<std::span<const std::uint8_t>> bytes);
+    void SendHeartbeat();
+    // Closes the socket and empties the buffer; resetConnect also returns both counters to 0.
+    void Close(bool resetConnect);
+    static void Destroy() {}
+
+private:
+    struct Frame {
+        std::int32_t type;
+        bool taken;
+    };
+
+    std::size_t pendingLength() const;
+    void emptyBuffer();
+    void compact();
+    // Takes the first complete frame, delivering it when its type is routed to a listener.
+    Frame takeFrame();
+    // Takes every complete frame, counting those that are neither ping nor pong.
+    void drainFrames();
+    std::int32_t checkBack(std::optional<Bytes>& recConnectPack, bool freshConnection);
+    // A frame longer than the whole reassembly buffer can never be assembled: the connection is broken.
+    bool refuseOversizedFrame();
+
+    Bytes recvBuf_;
+    // Where the pending bytes start; frames are taken by moving it, and the bytes go to the front only when
+    // a read needs the room or someone looks at the buffer.
+    std::size_t head_ = 0;
+    // Set by an oversized frame; nothing more is read from that connection.
+    bool broken_ = false;
+};
+
+} // namespace qelt

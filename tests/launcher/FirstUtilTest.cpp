@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/launcher/FirstResource.h"
+#include "src/launcher/FirstUtil.h"
+
+namespace qelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FirstUtilFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::path(::testing::TempDir()) /
+                ("firstutil_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string at(std::string_view relative) const { return (root_ / relative).string(); }
+
+    fs::path root_;
+};
+
+TEST(FirstUtilTest, ReadAllLinesDropsEmptyPieces)
+{
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(FirstUtil::ReadAllLines("a\r\nb\r\n\r\nc"), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(FirstUtil::ReadAllLines("\n\rx\r"), (Lines{"x"}));
+    EXPECT_EQ(FirstUtil::ReadAllLines(" \n"), (Lines{" "}));
+    EXPECT_TRUE(FirstUtil::ReadAllLines("").empty());
+}
+
+TEST_F(FirstUtilFilesTest, CreateDirectoryMakesEveryMissingParent)
+{
+    FirstUtil::CreateDirectory(at("a/b/c/"));
+    EXPECT_TRUE(fs::is_directory(root_ / "a/b/c"));
+    FirstUtil::CreateDirectory(at("a/b/c")); // already there: nothing
+    FirstUtil::CreateFileDirectory(at("x/y/file.txt"));
+    EXPECT_TRUE(fs::is_directory(root_ / "x/y"));
+    EXPECT_FALSE(fs::exists(root_ / "x/y/file.txt"));
+}
+
+TEST_F(FirstUtilFilesTest, FailuresAreLoggedNotThrown)
+{
+    FirstUtil::WriteOutText(at("plain"), "file");
+    EXPECT_NO_THROW(FirstUtil::CreateDirectory(at("plain/sub")));
+    EXPECT_FALSE(fs::exists(root_ / "plain/sub"));
+    EXPECT_NO_THROW(FirstUtil::WriteOutText(at("missing/dir/t.txt"), "x"));
+    EXPECT_NO_THROW(FirstUtil::WriteAllBytes(at("missing/dir/t.bin"), Bytes{1}));
+    EXPECT_EQ(FirstUtil::ReadAllText(at("nothing.txt")), std::nullopt);
+    EXPECT_EQ(FirstUtil::ReadAllText(at("")), std::nullopt); // a folder cannot be read as a text
+}
+
+TEST_F(FirstUtilFilesTest, TextAndBytesRoundTrip)
+{
+    FirstUtil::WriteOutText(at("t.txt"), "第一行\r\nsecond");
+    EXPECT_EQ(FirstUtil::ReadAllText(at("t.txt")), "第一行\r\nsecond");
+    FirstUtil::WriteAllBytes(at("b.bin"), Bytes{0, 1, 255});
+    EXPECT_EQ(FirstUtil::ReadAllText(at("b.bin")), std::string("\0\1\xff", 3));
+
+    FirstUtil::sb.clear();
+    FirstUtil::AppendLine("one");
+    FirstUtil::AppendLine("two");
+    std::string outDir = FirstUtil::OutDir;
+    FirstUtil::OutDir = at("") + "/";
+    FirstUtil::WriteMsg();
+    FirstUtil::OutDir = outDir;
+    EXPECT_EQ(FirstUtil::ReadAllText(at("testmsg.txt")), "one\ntwo\n");
+    FirstUtil::sb.clear();
+}
+
+TEST(FirstUtilTest, BuiltInRootsUseTheReplacementMap)
+{
+    FirstUtil::_streamingAssetPathNoTarget = "jar:file:///data/app/base.apk!/assets/";
+    FirstUtil::_streamingAssetPath.reset();
+    FirstUtil::_assetPathAbLoad.reset();
+    FirstResource::FirstResReplaceDic = {{"gameDefine.txt", "a1b2.dat"}};
+
+    EXPECT_EQ(FirstUtil::GetStreamingAssetsPath(), "jar:file:///data/app/base.apk!/assets/Android/");
+    EXPECT_EQ(FirstUtil::GetStreamingAssetsPathABLoad(), FirstUtil::GetStreamingAssetsPath());
+    EXPECT_EQ(FirstUtil::GetStreamingAssetsPathNoTargetReplace("gameDefine.txt"),
+              "jar:file:///data/app/base.apk!/assets/a1b2.dat");
+    EXPECT_EQ(FirstUtil::GetStreamingAssetsPathReplace("other.ab"),
+              "jar:file:///data/app/base.apk!/assets/Android/other.ab");
+    EXPECT_EQ(FirstUtil::GetStreamingAssetsPathABLoadReplace("gameDefine.txt"),
+              "jar:file:///data/app/base.apk!/assets/Android/a1b2.dat");
+    EXPECT_EQ(FirstUtil::GetTargetPath(), "Android");
+    EXPECT_EQ(FirstUtil::OutFilePrefix(), "file://");
+
+    FirstResource::FirstResReplaceDic.clear();
+    FirstUtil::_streamingAssetPathNoTarget.reset();
+    FirstUtil::_streamingAssetPath.reset();
+    FirstUtil::_assetPathAbLoad.reset();
+}
+
+TEST(FirstUtilTest, SettingDefaults)
+{
+    EXPECT_EQ(FirstUtil::HotUpdateSize, 5);
+    EXPECT_EQ(FirstUtil::IsBakHost, 1);
+    EXPECT_EQ(FirstUtil::ActionType, -1);
+    EXPECT_EQ(FirstUtil::UseUrlType, 1);
+    EXPECT_EQ(FirstUtil::DefaultLang, "cn");
+    EXPECT_TRUE(FirstUtil::IsShowLog);
+    EXPECT_EQ(FirstUtil::XorKey, 0);
+    EXPECT_FALSE(FirstUtil::UpdateUrl.has_value());
+    EXPECT_TRUE(FirstUtil::IsAndroid);
+    EXPECT_FALSE(FirstUtil::IsEditor || FirstUtil::IsIOS || FirstUtil::IsStandalone);
+}
+
+} // namespace
+} // namespace qelt
+
+#include "engine/core/Engine.h"
+#include "engine/io/WebRequest.h"
+#include "src/diagnostics/FirstRecordMsg.h"
+#include "src/platform/crash/BuglyAgent.h"
+
+namespace qelt {
+namespace {
+
+class FirstUtilEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::path(::testing::TempDir()) /
+                ("firstutil_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        engine_.application().setPersistentDataPath(root_.string());
+        engine_.console().setSink({});
+        FirstUtil::ResetOutPaths();
+        FirstUtil::StepLogList.clear();
+        FirstRecordMsg::ResetState();
+        BuglyAgent::Shutdown();
+        BuglyAgent::ReportDir = (root_ / "bugly").string();
+    }
+    void TearDown() override
+    {
+        FirstUtil::StepLogList.clear();
+        FirstRecordMsg::ResetState();
+        BuglyAgent::Shutdown();
+        FirstUtil::OutDir.clear();
+        FirstUtil::OutTmpPath.clear();
+        fs::remove_all(root_);
+    }
+
+    ManualClock& clock() { return static_cast<ManualClock&>(engine_.clock()); }
+
+    Engine engine_{std::make_unique<ManualClock>()};
+    fs::path root_;
+};
+
+TEST_F(FirstUtilEngineTest, OutFoldersFollowTheDataFolder)
+{
+    EXPECT_EQ(FirstUtil::OutDir, root_.string() + "/out/");
+    EXPECT_EQ(FirstUtil::OutTmpPath, root_.string() + "/out_tmp/");
+}
+
+TEST_F(FirstUtilEngineTest, StepLogEntriesCarryTheRealTime)
+{
+    clock().advance(2.5);
+    FirstUtil::AddStepLog("InitWorker");
+    clock().advance(0.25);
+    FirstUtil::AddStepLog("InitCheck:1");
+    EXPECT_EQ(FirstUtil::StepLogList, (std::vector<std::string>{"InitWorker===2.5", "InitCheck:1===2.75"}));
+
+    clock().advance(1.25);
+    FirstUtil::SendStepLogList();
+    EXPECT_TRUE(FirstUtil::StepLogList.empty());
+    const std::string text = "InitWorker===2.5\nInitCheck:1===2.75\nSend===4\n";
+    auto queued = FirstRecordMsg::msgCacheList();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].msgType, 1006);
+    EXPECT_EQ(queued[0].msg, text);
+
+    std::ifstream reports(root_ / "bugly" / std::string(BuglyAgent::ReportFileName));
+    std::string line;
+    ASSERT_TRUE(std::getline(reports, line));
+    EXPECT_NE(line.find(R"("name":"EnterGameLog")"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("stack":"InitWorker===2.5\nInitCheck:1===2.75\nSend===4\n")"), std::string::npos) << line;
+}
+
+TEST_F(FirstUtilEngineTest, ReleaseAndExitRemovesTheOutFolderAndQuits)
+{
+    FirstUtil::WriteOutText(FirstUtil::OutDir + "x.txt", "x"); // no folder yet: logged, nothing written
+    FirstUtil::CreateDirectory(FirstUtil::OutDir + "Android/lib");
+    FirstUtil::WriteOutText(FirstUtil::OutDir + "Android/lib/a.ab", "bundle");
+
+    FirstUtil::ReleaseAndExit(false);
+    EXPECT_FALSE(FirstUtil::IsRemoveOut);
+    EXPECT_TRUE(fs::exists(root_ / "out/Android/lib/a.ab"));
+    EXPECT_TRUE(engine_.application().quitRequested());
+
+    FirstUtil::ReleaseAndExit(true);
+    EXPECT_TRUE(FirstUtil::IsRemoveOut);
+    EXPECT_FALSE(fs::exists(root_ / "out"));
+    FirstUtil::IsRemoveOut = false;
+}
+
+TEST_F(FirstUtilEngineTest, DownloadRequestStreamsIntoThePlatformFolder)
+{
+    FirstUtil::TargetPath = FirstUtil::OutDir + "Android/";
+    auto request = FirstUtil::GetDownloadHandlerFile("http://127.0.0.1:9/lua_first.ab", "lib/a.ab");
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->url(), "http://127.0.0.1:9/lua_first.ab");
+    EXPECT_EQ(request->downloadFile(), fs::path(FirstUtil::OutDir + "Android/lib/a.ab"));
+    EXPECT_FALSE(request->isSent());
+    FirstUtil::TargetPath.clear();
+}
+
+TEST_F(FirstUtilEngineTest, RejectedXorKeyIsLoggedAsAnError)
+{
+    std::vector<LogType> types;
+    engine_.console().setSink([&types](LogType type, std::string_view, std::string_view) { types.push_back(type); });
+    EXPECT_TRUE(FirstUtil::ParseXorKey("12x").empty());
+    EXPECT_EQ(types, std::vector<LogType>{LogType::Error});
+}
+
+TEST_F(FirstUtilEngineTest, WriteLogGoesToTheConsoleOnlyWhileTheSwitchIsOn)
+{
+    std::vector<std::string> lines;
+    engine_.console().setSink(
+        [&lines](LogType, std::string_view message, std::string_view) { lines.emplace_back(message); });
+    FirstUtil::WriteLog("WriteBuff: {0} ok!", "a.txt");
+    FirstUtil::WriteLog("{braces} kept");
+    FirstUtil::IsShowLog = false;
+    FirstUtil::WriteLog("hidden {0}", 1);
+    FirstUtil::IsShowLog = true;
+    EXPECT_EQ(lines, (std::vector<std::string>{"WriteBuff: a.txt ok!", "{braces} kept"}));
+}
+
+} // namespace
+} // namespace qelt

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "lua/LuaEnv.h"
+
+using namespace qelt;
+using namespace qelt::lua;
+
+namespace {
+
+// A component whose frame step is a script hook, as the bridge components have.
+class ScriptedUpdate : public Behaviour {
+    QELT_OBJECT(ScriptedUpdate)
+public:
+    explicit ScriptedUpdate(Hook<void(float)> hook) : hook_(std::move(hook)) {}
+
+protected:
+    void update() override { hook_(0.5f); }
+
+private:
+    Hook<void(float)> hook_;
+};
+
+}  // namespace
+
+// A script error in a hook reaches the engine's event dispatch as a LuaError and is logged on
+// the console's exception channel; the frame loop goes on.
+TEST(Dispatch, ScriptErrorsInHooksAreLoggedAsExceptions) {
+    auto clock = std::make_unique<ManualClock>();
+    ManualClock* manual = clock.get();
+    Engine engine(std::move(clock));
+    std::vector<std::pair<LogType, std::string>> logs;
+    engine.console().setSink([&](LogType type, std::string_view message, std::string_view) {
+        logs.emplace_back(type, std::string(message));
+    });
+    LuaEnv env;
+    env.doString(R"(
+        frames = 0
+        function Step(dt)
+            frames = frames + 1
+            if frames == 2 then error('second frame fails') end
+        end
+    )");
+    GameObject* go = GameObject::create("scripted");
+    go->addComponent<ScriptedUpdate>(env.hook<void(float)>("Step"));
+    env.set("go", go);
+    env.doString("assert(go.name == 'scripted' and go.transform.position == Vector3.zero)");
+    for (int i = 0; i < 3; ++i) {
+        manual->advance(0.1);
+        engine.frameLoop().step();
+    }
+    EXPECT_EQ(env.get<int>("frames"), 3);
+    int exceptions = 0;
+    for (const auto& [type, message] : logs) {
+        if (type != LogType::Exception) continue;
+        ++exceptions;
+        EXPECT_EQ(message.rfind("LuaError: ", 0), 0u) << message;
+        EXPECT_NE(message.find("second frame fails"), std::string::npos);
+        EXPECT_NE(message.find("stack traceback:"), std::string::npos);
+    }
+    EXPECT_EQ(exceptions, 1);
+    // An engine object destroyed by the engine reads as null in the script.
+    destroyImmediate(go);
+    env.doString("assert(IsNull(go))");
+}

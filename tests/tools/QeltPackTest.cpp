@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+
+#include "engine/io/AssetBundle.h"
+#include "engine/io/PackageArchive.h"
+#include "engine/io/TextAsset.h"
+#include "src/launcher/FirstUtil.h"
+
+namespace qelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+// Runs the built qelt-pack with the given arguments (each quoted), capturing standard output.
+RunResult runPack(const std::vector<std::string>& args)
+{
+    std::string command = std::string("'") + QELT_PACK_EXE + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    command += " 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, {}};
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+Bytes readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& path, std::string_view text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class QeltPackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("qelt_pack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_F(QeltPackTest, HelpListsEveryCommand)
+{
+    RunResult result = runPack({"--help"});
+    EXPECT_EQ(result.status, 0);
+    for (const char* command : {"bundle", "mask", "unmask", "xor", "package", "crc"})
+        EXPECT_NE(result.out.find(std::string("qelt-pack ") + command), std::string::npos) << command;
+}
+
+TEST_F(QeltPackTest, MaskedLuaBundleReadsBackAfterUnmasking)
+{
+    writeText(dir_ / "lua/First/FirstLua.lua", "print('first')\n");
+    writeText(dir_ / "lua/Common/Util.lua", "return {}\n");
+    writeText(dir_ / "lua/readme.txt", "not a script");
+    fs::path bundle = dir_ / "lua_first.ab";
+    ASSERT_EQ(runPack({"bundle", bundle.string(), (dir_ / "lua").string(), "--lua", "--mask"}).status, 0);
+
+    Bytes masked = readBytes(bundle);
+    EXPECT_EQ(AssetBundle::loadFromMemory(masked), nullptr);
+
+    Bytes data = masked;
+    FirstUtil::_MaskData(data);
+    std::string error;
+    auto loaded = AssetBundle::loadFromMemory(data, &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    auto names = loaded->assetNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Common.Util", "First.FirstLua"}));
+    auto script = loaded->loadAsset<TextAsset>("First.FirstLua");
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->text(), "print('first')\n");
+
+    // The unmask command gives the same plain bundle, and masking it again the shipped bytes.
+    fs::path plain = dir_ / "plain.ab";
+    ASSERT_EQ(runPack({"unmask", bundle.string(), "-o", plain.string()}).status, 0);
+    EXPECT_EQ(readBytes(plain), data);
+    ASSERT_EQ(runPack({"mask", plain.string()}).status, 0);
+    EXPECT_EQ(readBytes(plain), masked);
+}
+
+TEST_F(QeltPackTest, PlainBundleNamesAssetsByFileName)
+{
+    writeText(dir_ / "ui/firstloadingview.prefab", R"({"name":"FirstLoadingView"})");
+    writeText(dir_ / "ui/notes.txt", "text");
+    fs::path bundle = dir_ / "ui.ab";
+    ASSERT_EQ(runPack({"bundle", bundle.string(), (dir_ / "ui").string()}).status, 0);
+    auto loaded = AssetBundle::loadFromFile(bundle);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->kindOf("firstloadingview"), AssetKind::Template);
+    EXPECT_EQ(loaded->kindOf("notes"), AssetKind::Text);
+}
+
+TEST_F(QeltPackTest, PackageHoldsTheAssetsAndManifest)
+{
+    writeText(dir_ / "assets/gameDefine.txt", "id=Android_qelt_cn\n");
+    writeText(dir_ / "assets/Android/lib/ttffont/gamefont.ab", "bundle bytes");
+    fs::path apk = dir_ / "game.apk";
+    ASSERT_EQ(runPack({"package", apk.string(), (dir_ / "assets").string(), "--id", "com.qelt.demo", "--name",
+                       "Demo"})
+                  .status,
+              0);
+    std::string error;
+    auto archive = PackageArchive::open(apk, &error);
+    ASSERT_NE(archive, nullptr) << error;
+    EXPECT_EQ(archive->packageId(), "com.qelt.demo");
+    EXPECT_EQ(archive->productName(), "Demo");
+    auto define = archive->read("assets/gameDefine.txt");
+    ASSERT_TRUE(define.has_value());
+    EXPECT_EQ(toText(*define), "id=Android_qelt_cn\n");
+    EXPECT_TRUE(archive->exists("assets/Android/lib/ttffont/gamefont.ab"));
+}
+
+TEST_F(QeltPackTest, CrcPrintsTheTextForm)
+{
+    writeText(dir_ / "digits.txt", "123456789");
+    writeText(dir_ / "empty.txt", "");
+    EXPECT_EQ(runPack({"crc", (dir_ / "digits.txt").string()}).out, "cbf43926\n");
+    EXPECT_EQ(runPack({"crc", (dir_ / "empty.txt").string()}).out, "0\n");
+}
+
+TEST_F(QeltPackTest, XorWithAKeyTextIsItsOwnInverse)
+{
+    writeText(dir_ / "gameDefine.txt", "isShowLog=QWPN\n");
+    fs::path masked = dir_ / "gameDefine.dat";
+    ASSERT_EQ(runPack({"xor", (dir_ / "gameDefine.txt").string(), "--key", "0121800", "-o", masked.string()}).status,
+              0);
+    Bytes bytes = readBytes(masked);
+    EXPECT_NE(toText(bytes), "isShowLog=QWPN\n");
+    FirstUtil::SimpleXor(bytes, FirstUtil::ParseXorKey("0121800"));
+    EXPECT_EQ(toText(bytes), "isShowLog=QWPN\n");
+}
+
+TEST_F(QeltPackTest, BadInputFailsWithoutWriting)
+{
+    writeText(dir_ / "short.ab", "abc");
+    writeText(dir_ / "file.txt", "x");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"crc"}, 2},
+        {{"xor", (dir_ / "file.txt").string()}, 2},
+        {{"bundle", (dir_ / "x.ab").string(), (dir_ / "file.txt").string(), "--zip"}, 2},
+        {{"unmask", (dir_ / "short.ab").string()}, 1},
+        {{"xor", (dir_ / "file.txt").string(), "--key", "999"}, 1},
+        {{"crc", (dir_ / "missing").string()}, 1},
+        {{"bundle", (dir_ / "x.ab").string(), (dir_ / "nowhere").string()}, 1},
+        {{"package", (dir_ / "x.apk").string(), (dir_ / "nowhere").string(), "--id", "a", "--name", "b"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& arg : c.args)
+            joined += arg + " ";
+        EXPECT_EQ(runPack(c.args).status, c.status) << joined;
+    }
+    EXPECT_EQ(toText(readBytes(dir_ / "short.ab")), "abc");
+    EXPECT_EQ(toText(readBytes(dir_ / "file.txt")), "x");
+    EXPECT_FALSE(fs::exists(dir_ / "x.ab"));
+    EXPECT_FALSE(fs::exists(dir_ / "x.apk"));
+}
+
+} // namespace
+} // namespace qelt
