@@ -452,9 +452,6 @@ int shapedCall(lua_State* L, MethodBinding* b) {
 
 using ShapedCaller = int (*)(lua_State*, MethodBinding*);
 
-constexpr FastKind kShapeParams[] = {FastKind::Int32, FastKind::Float, FastKind::Bool, FastKind::Value,
-                                     FastKind::Object};
-
 // Picks the caller of a shape: the result, then each parameter in turn.
 template <bool Static, FastKind R, FastKind... Chosen>
 ShapedCaller pickShape(const FastPlan& plan, int next) {
@@ -1091,7 +1088,7 @@ Binder::Binder(lua_State* L, std::shared_ptr<EnvState> env) : L_(L), env_(std::m
     objectCacheRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-MemberBinding* Binder::memberBinding(const ClassInfo* owner, const Member& member) {
+MemberBinding* Binder::memberBinding(const Member& member) {
     MemberBinding& mb = members_.emplace_back();
     if (const FieldInfo* f = member.field()) {
         mb.kind = MemberBinding::Kind::Field;
@@ -1102,7 +1099,6 @@ MemberBinding* Binder::memberBinding(const ClassInfo* owner, const Member& membe
         mb.property = member.property();
         mb.owner = mb.property->owner();
     }
-    (void)owner;
     return &mb;
 }
 
@@ -1166,11 +1162,11 @@ void Binder::buildInstanceMetatable(const ClassInfo* cls) {
         switch (member.kind) {
             case MemberKind::Field:
                 if (member.field()->isStatic()) continue;
-                lua_pushlightuserdata(L, memberBinding(cls, member));
+                lua_pushlightuserdata(L, memberBinding(member));
                 break;
             case MemberKind::Property:
                 if (member.property()->isStatic()) continue;
-                lua_pushlightuserdata(L, memberBinding(cls, member));
+                lua_pushlightuserdata(L, memberBinding(member));
                 break;
             case MemberKind::Method: {
                 bool instance = false;
@@ -1276,12 +1272,12 @@ void Binder::buildClassTable(const ClassInfo* cls) {
         switch (member.kind) {
             case MemberKind::Field:
                 if (!member.field()->isStatic()) continue;
-                lua_pushlightuserdata(L, memberBinding(cls, member));
+                lua_pushlightuserdata(L, memberBinding(member));
                 lua_setfield(L, statics, name.c_str());
                 continue;
             case MemberKind::Property:
                 if (!member.property()->isStatic()) continue;
-                lua_pushlightuserdata(L, memberBinding(cls, member));
+                lua_pushlightuserdata(L, memberBinding(member));
                 lua_setfield(L, statics, name.c_str());
                 continue;
             case MemberKind::Method: pushMethodClosure(cls, member.method()); break;

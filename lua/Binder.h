@@ -72,7 +72,7 @@ private:
     void pushMethodClosure(const ClassInfo* cls, const MethodInfo* method);
     static MethodBinding* methodBinding(const ClassInfo* cls, const MethodInfo* method);
     void addRawMethods(const ClassInfo* cls, int membersIndex, bool statics);
-    MemberBinding* memberBinding(const ClassInfo* owner, const Member& member);
+    MemberBinding* memberBinding(const Member& member);
     void setGlobalPath(std::string_view path);
     void pushEnumTable(const EnumInfo* info);
 

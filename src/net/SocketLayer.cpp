@@ -19,6 +19,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
 #include "engine/core/reflect/Registry.h"
@@ -127,6 +129,11 @@ bool isConnectionGone(int error)
     }
 }
 
+[[noreturn]] void throwErrno(const char* operation)
+{
+    throw system_error(error_code(errno, boost::system::system_category()), operation);
+}
+
 void setTimeout(int fd, int option, std::int32_t milliseconds)
 {
     timeval value{};
@@ -135,7 +142,7 @@ void setTimeout(int fd, int option, std::int32_t milliseconds)
         value.tv_usec = (milliseconds % 1000) * 1000;
     }
     if (::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) != 0)
-        throw system_error(error_code(errno, boost::system::system_category()), "setsockopt");
+        throwErrno("setsockopt");
 }
 
 std::optional<std::string> literalAddress(const std::string& host)
@@ -166,17 +173,23 @@ struct SocketFlags {
     }
 };
 
-// One socket and what its completions need. The socket object is touched under `mutex` only, since
-// the caller's thread and the worker both use it; the descriptor itself is read freely by the caller's
-// thread, which alone closes it.
+// One socket and what its completions need. The descriptor is a plain non-blocking socket that the caller's
+// thread reads and writes directly; it is handed to the worker's reactor (`waiter`) only while a connect or a
+// send waits for it, so that arriving data wakes nobody. `waiter` and the write queue are touched under
+// `mutex` only; the caller's thread alone closes the descriptor.
 struct SocketConnection {
     SocketConnection(asio::io_context& io, std::shared_ptr<SocketFlags> flags)
-        : socket(io), id(nextConnectionId.fetch_add(1)), flags(std::move(flags))
+        : waiter(io), id(nextConnectionId.fetch_add(1)), flags(std::move(flags))
     {
+    }
+    ~SocketConnection()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
 
     std::mutex mutex;
-    tcp::socket socket;
+    asio::posix::stream_descriptor waiter;  // guarded by mutex
     const std::uint64_t id;
     const std::shared_ptr<SocketFlags> flags;
     int fd = -1;
@@ -189,6 +202,22 @@ struct SocketConnection {
     bool waitingToWrite = false;            // guarded by mutex
 
     bool isCurrent() const { return flags->currentId.load() == id; }
+
+    // Hands the descriptor to the reactor for one wait. Needs the mutex.
+    template <class Handler>
+    void awaitWritable(Handler&& handler)
+    {
+        if (!waiter.is_open())
+            waiter.assign(fd);
+        waiter.async_wait(asio::posix::stream_descriptor::wait_write, std::forward<Handler>(handler));
+    }
+    // Takes the descriptor back from the reactor. Needs the mutex.
+    void endWait()
+    {
+        error_code ignored;
+        if (waiter.is_open())
+            waiter.release(ignored);
+    }
 };
 
 namespace {
@@ -225,6 +254,40 @@ void recordConnectFailure(const ConnectContext& context, std::string_view messag
 // The completion of an asynchronous connect, on the worker thread.
 static void ConnectCallback(const std::shared_ptr<SocketConnection>& connection, const ConnectContext& context,
                             error_code ec);
+
+namespace {
+
+// Starts the connect; its outcome always arrives through ConnectCallback on the worker thread.
+void beginConnect(const std::shared_ptr<SocketConnection>& connection, const tcp::endpoint& target,
+                  ConnectContext context)
+{
+    std::lock_guard lock(connection->mutex);
+    int result = ::connect(connection->fd, target.data(), static_cast<socklen_t>(target.size()));
+    int error = result == 0 ? 0 : errno;
+    if (error == EINPROGRESS || error == EINTR) {
+        connection->awaitWritable([connection, context](const error_code& waited) {
+            error_code outcome = waited;
+            {
+                std::lock_guard lock(connection->mutex);
+                connection->endWait();
+                if (!outcome && !connection->released) {
+                    int pending = 0;
+                    socklen_t length = sizeof pending;
+                    if (::getsockopt(connection->fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
+                        pending = errno;
+                    outcome = error_code(pending, boost::system::system_category());
+                }
+            }
+            ConnectCallback(connection, context, outcome);
+        });
+        return;
+    }
+    error_code outcome = error ? error_code(error, boost::system::system_category()) : error_code();
+    asio::post(NetService::context(),
+               [connection, context, outcome] { ConnectCallback(connection, context, outcome); });
+}
+
+} // namespace
 
 SocketLayer::SocketLayer()
     : flags_(std::make_shared<SocketFlags>()),
@@ -286,27 +349,25 @@ void SocketLayer::Connect(const std::string& host, std::int32_t port, bool isbgp
                              static_cast<unsigned short>(endPoint->port));
         if (!client_) {
             auto connection = std::make_shared<SocketConnection>(NetService::context(), flags_);
-            std::lock_guard lock(connection->mutex);
-            connection->socket.open(family == AddressFamily::InterNetworkV6 ? tcp::v6() : tcp::v4());
+            const int domain = family == AddressFamily::InterNetworkV6 ? AF_INET6 : AF_INET;
+            connection->fd = ::socket(domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (connection->fd < 0)
+                throwErrno("socket");
             client_ = connection;
             flags_->currentId.store(connection->id);
-            connection->fd = connection->socket.native_handle();
             connection->sendTimeout = ReceiveTimeout;
             setTimeout(connection->fd, SO_RCVTIMEO, ReceiveTimeout);
             setTimeout(connection->fd, SO_SNDTIMEO, ReceiveTimeout);
-            if (!isSupportNagle)
-                connection->socket.set_option(tcp::no_delay(true));
+            if (!isSupportNagle) {
+                int on = 1;
+                if (::setsockopt(connection->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+                    throwErrno("setsockopt");
+            }
         }
 
         Log::Debug("Socket BeginConnect准备连接,type:" + tagText(SocketNameType));
-        {
-            ConnectContext context{serverHost, serverPort, _isbgp, SocketNameType, endPointText(target)};
-            std::shared_ptr<SocketConnection> connection = client_;
-            std::lock_guard lock(connection->mutex);
-            connection->socket.async_connect(target, [connection, context](const error_code& ec) {
-                ConnectCallback(connection, context, ec);
-            });
-        }
+        beginConnect(client_, target, ConnectContext{serverHost, serverPort, _isbgp, SocketNameType,
+                                                     endPointText(target)});
         Log::Debug("Socket BeginConnect开始连接");
     } catch (const std::exception& failure) {
         failConnect(messageOf(failure), stackOf("Connect"));
@@ -479,8 +540,7 @@ void SendCallback(const std::shared_ptr<SocketConnection>& connection, error_cod
 void awaitWritable(const std::shared_ptr<SocketConnection>& connection)
 {
     connection->waitingToWrite = true;
-    connection->socket.async_wait(tcp::socket::wait_write,
-                                  [connection](const error_code& ec) { SendCallback(connection, ec); });
+    connection->awaitWritable([connection](const error_code& ec) { SendCallback(connection, ec); });
 }
 
 // Writes what the socket takes now from the queued buffers; 0, EAGAIN or the error number.
@@ -515,6 +575,7 @@ void SendCallback(const std::shared_ptr<SocketConnection>& connection, error_cod
     {
         std::lock_guard lock(connection->mutex);
         connection->waitingToWrite = false;
+        connection->endWait();
         try {
             if (connection->released || ec == asio::error::operation_aborted) {
                 record = fmt::format("SendCallback2==Message:{0} Stack:{1}", "Cannot access a disposed object.",
@@ -610,9 +671,15 @@ void SocketLayer::Close()
     flags_->currentId.store(0);
 
     std::lock_guard lock(connection->mutex);
+    // A pending wait ends now; its completion finds the connection released.
+    if (connection->waiter.is_open()) {
+        error_code ignored;
+        connection->waiter.cancel(ignored);
+        connection->endWait();
+    }
     try {
-        if (connection->connected.load())
-            connection->socket.shutdown(tcp::socket::shutdown_both);
+        if (connection->connected.load() && ::shutdown(connection->fd, SHUT_RDWR) != 0)
+            throwErrno("shutdown");
     } catch (const std::exception& failure) {
         connection->connected.store(false);
         SendAPM(fmt::format("Shutdown==Message:{0} Stack:{1}", messageOf(failure), stackOf("Close")),
@@ -627,7 +694,9 @@ void SocketLayer::Close()
                 MsgType::SocketCloseException, false);
     }
     try {
-        connection->socket.close();
+        const int fd = std::exchange(connection->fd, -1);
+        if (::close(fd) != 0)
+            throwErrno("close");
     } catch (const std::exception& failure) {
         SendAPM(fmt::format("Close==Message:{0} Stack:{1}", messageOf(failure), stackOf("Close")),
                 MsgType::SocketCloseException, false);
@@ -635,86 +704,10 @@ void SocketLayer::Close()
     try {
         connection->released = true;
         connection->writes.clear();
-        connection->fd = -1;
     } catch (const std::exception& failure) {
         SendAPM(fmt::format("Dispose==Message:{0} Stack:{1}", messageOf(failure), stackOf("Close")),
                 MsgType::SocketCloseException, false);
     }
-}
-
-namespace {
-
-Value optionalText(const std::optional<std::string>& text)
-{
-    return text ? Value(*text) : Value();
-}
-
-} // namespace
-
-QELT_REFLECT_ENUM(AddressFamily, "AddressFamily")
-{
-    e.value("Unspecified", AddressFamily::Unspecified);
-    e.value("InterNetwork", AddressFamily::InterNetwork);
-    e.value("InterNetworkV6", AddressFamily::InterNetworkV6);
-}
-
-QELT_REFLECT(IPEndPoint)
-{
-    cls.constructor<>();
-    cls.field("address", &IPEndPoint::address);
-    cls.field("port", &IPEndPoint::port);
-    cls.field("family", &IPEndPoint::family);
-    cls.method("ToString", &IPEndPoint::ToString);
-}
-
-QELT_REFLECT(SocketLayer)
-{
-    cls.property("client", &SocketLayer::hasClient);
-    cls.field("serverHost", &SocketLayer::serverHost);
-    cls.field("serverPort", &SocketLayer::serverPort);
-    cls.property(
-        "IsSockeException", [](const SocketLayer& s) { return s.IsSockeException.load(); },
-        [](SocketLayer& s, bool value) { s.IsSockeException.store(value); });
-    cls.property(
-        "connectback", [](const SocketLayer& s) { return s.connectback.load(); },
-        [](SocketLayer& s, bool value) { s.connectback.store(value); });
-    cls.property(
-        "connectbackResult", [](const SocketLayer& s) { return s.connectbackResult.load(); },
-        [](SocketLayer& s, bool value) { s.connectbackResult.store(value); });
-    cls.field("_isbgp", &SocketLayer::_isbgp);
-    cls.field("SocketNameType", &SocketLayer::SocketNameType);
-    cls.field("ReceiveTimeout", &SocketLayer::ReceiveTimeout);
-    cls.field("isSupportNagle", &SocketLayer::isSupportNagle);
-    cls.staticProperty(
-        "IsSendApm", [] { return SocketLayer::IsSendApm.load(); },
-        [](bool value) { SocketLayer::IsSendApm.store(value); });
-
-    cls.method("Connect", [](SocketLayer& s, std::string host, std::int32_t port) { s.Connect(host, port); });
-    cls.method("Connect", [](SocketLayer& s, std::string host, std::int32_t port, bool isbgp) {
-        s.Connect(host, port, isbgp);
-    });
-    cls.method("CheckConnectTimeout", &SocketLayer::CheckConnectTimeout);
-    // A script's byte array is an immutable text: the bytes received come back as a second result.
-    cls.method("Receive", [](SocketLayer& s, Bytes& buffer) {
-        const std::int32_t count = s.Receive(buffer);
-        buffer.resize(static_cast<std::size_t>(count));
-        return count;
-    });
-    cls.method("SendBytes", [](SocketLayer& s, const Bytes& buffer) { s.SendBytes(buffer); });
-    cls.method("SendBytesAsync", [](SocketLayer& s, const Bytes& buffer) { s.SendBytesAsync(buffer); });
-    cls.property("Connected", &SocketLayer::Connected);
-    cls.property("ConnectedSimple", &SocketLayer::ConnectedSimple);
-    cls.method("MakeEndPoint", [](SocketLayer& s, std::string host, std::int32_t port, AddressFamily& family) {
-        std::optional<IPEndPoint> endPoint = s.MakeEndPoint(host, port, family);
-        return endPoint ? std::make_shared<IPEndPoint>(*endPoint) : nullptr;
-    });
-    cls.method("ResolveAddress", [](SocketLayer& s, std::string host) { return optionalText(s.ResolveAddress(host)); });
-    cls.method("ResolveAddress1",
-               [](SocketLayer& s, std::string host) { return optionalText(s.ResolveAddress1(host)); });
-    cls.staticMethod("SendAPM", [](std::string recordMsg, std::int32_t code, bool repeat) {
-        SocketLayer::SendAPM(recordMsg, code, repeat);
-    });
-    cls.method("Close", &SocketLayer::Close);
 }
 
 } // namespace qelt

@@ -34,6 +34,7 @@ struct MonClient::Impl {
             if (ioc.run_one_until(deadline) == 0) break;
         }
         if (done) return true;
+        fprintf(stderr, "DEBUG timeout after %lld ms\n", (long long)timeout.count());
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().cancel(ignored);
         ioc.restart();

@@ -108,6 +108,16 @@ void registerClass(void (*describe)(ClassBuilder<T>&), std::string_view name) {
     static const ::qelt::ClassRegistrar<Type> QELT_REFLECT_CAT(Fn, _registrar){&Fn, #Type};             \
     static void Fn([[maybe_unused]] ::qelt::ClassBuilder<Type>& cls)
 
+// A registration block sits in its class's .cpp, which the linker takes from a static library
+// only when something references that file. For a class that only scripts reach (a utility class
+// nothing in C++ calls), mark its .cpp with QELT_REFLECT_ANCHOR(Id) and keep it linked with
+// QELT_REFLECT_KEEP(Id) in the program that needs it (both at namespace scope).
+#define QELT_REFLECT_ANCHOR(Id) \
+    extern "C" void qeltReflectAnchor_##Id() {}
+#define QELT_REFLECT_KEEP(Id)                \
+    extern "C" void qeltReflectAnchor_##Id(); \
+    [[gnu::used]] static void (*const QELT_REFLECT_CAT(qeltReflectKeep_, Id))() = &qeltReflectAnchor_##Id
+
 // QELT_REFLECT_ENUM(MsgType, "MsgType") { e.value("A", MsgType::A); ... } — a free-standing enum;
 // the second argument is where scripts find it (empty: its own name).
 #define QELT_REFLECT_ENUM(Type, FullName) QELT_REFLECT_ENUM_IMPL(Type, FullName, QELT_REFLECT_CAT(qeltReflectEnum_, __LINE__))

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "engine/io/Bytes.h"
+
+struct FT_FaceRec_;
+
+namespace qelt {
+
+class Font;
+
+// Glyph metrics of one font file, read with FreeType. Metrics are in ems (multiply by the font
+// size in pixels); they are read unhinted, so layouts scale exactly with the size. Without a
+// readable font file a face gives approximate metrics (half an em per character), so text still
+// lays out.
+class FontFace {
+public:
+    struct Glyph {
+        bool present = false; // the font has this character
+        float advance = 0.0f;
+        float bearingX = 0.0f; // left edge from the pen position
+        float bearingY = 0.0f; // top edge above the baseline
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    // The face of a font asset (shared while the asset lives); the default face for null.
+    static std::shared_ptr<FontFace> forFont(const std::shared_ptr<Font>& font);
+    // Null when FreeType cannot read the bytes.
+    static std::shared_ptr<FontFace> fromBytes(Bytes fontFile);
+    // The face used by text without a font: the default font's, or the approximate face.
+    static std::shared_ptr<FontFace> defaultFace();
+    static void setDefaultFont(std::shared_ptr<Font> font);
+    static std::shared_ptr<FontFace> approximate();
+
+    bool isApproximate() const noexcept { return face_ == nullptr; }
+    const std::string& familyName() const noexcept { return family_; }
+    float ascender() const noexcept { return ascender_; }
+    float descender() const noexcept { return descender_; }
+    float lineHeight() const noexcept { return lineHeight_; }
+    bool hasCharacter(char32_t codePoint) const { return glyph(codePoint).present; }
+    const Glyph& glyph(char32_t codePoint) const;
+
+    struct FreeTypeLibrary;
+
+private:
+    FontFace() = default;
+
+    Bytes bytes_;
+    std::shared_ptr<FreeTypeLibrary> library_;
+    FT_FaceRec_* face_ = nullptr;
+    std::string family_;
+    float unitsPerEm_ = 1.0f;
+    float ascender_ = 0.8f;
+    float descender_ = -0.2f;
+    float lineHeight_ = 1.15f;
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<char32_t, Glyph> glyphs_;
+};
+
+} // namespace qelt

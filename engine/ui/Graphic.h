@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Behaviour.h"
+#include "engine/math/Color.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector4.h"
+#include "engine/ui/VertexHelper.h"
+
+namespace qelt {
+
+class Canvas;
+class RectTransform;
+class Texture2D;
+
+// Base of every visible interface element: a colour, whether pointer rays may hit it, and the
+// mesh it draws, built on demand from its rectangle (onPopulateMesh, then the mesh modifiers on
+// its scene object).
+class Graphic : public Behaviour {
+    QELT_OBJECT(Graphic)
+public:
+    ~Graphic() override;
+
+    const Color& color() const noexcept { return color_; }
+    void setColor(const Color& color);
+    bool raycastTarget() const noexcept { return raycastTarget_; }
+    void setRaycastTarget(bool value) noexcept { raycastTarget_ = value; }
+    // Insets of the hit area (left, bottom, right, top); negative values grow it.
+    Vector4 raycastPadding() const noexcept { return raycastPadding_; }
+    void setRaycastPadding(const Vector4& padding) noexcept { raycastPadding_ = padding; }
+
+    RectTransform* rectTransform() const;
+    // The nearest enabled canvas at or above this element, or null.
+    Canvas* canvas() const;
+    // Index in its canvas's draw order (back to front); -1 when not drawn.
+    int depth() const;
+
+    // The tint that selection transitions apply on top of color (the renderer's colour).
+    const Color& canvasRendererColor() const noexcept { return rendererColor_; }
+    // Headless, the fade completes at once; a drawing backend can tween later.
+    void crossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB = true);
+    void crossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+
+    virtual std::shared_ptr<Texture2D> mainTexture() const { return nullptr; }
+    // Sizes the rectangle to the element's own picture, where it has one.
+    virtual void setNativeSize() {}
+
+    void setVerticesDirty();
+    void setLayoutDirty();
+    void setMaterialDirty() {}
+    void setAllDirty() {
+        setLayoutDirty();
+        setVerticesDirty();
+        setMaterialDirty();
+    }
+    bool isVerticesDirty() const noexcept { return verticesDirty_; }
+    // The current mesh in local space, rebuilt first when something changed.
+    const UIMesh& mesh();
+    void rebuild();
+
+    // True when no filter at or above this element rejects the point (the rectangle test is the
+    // ray caster's).
+    virtual bool raycast(const Vector2& screenPoint) const;
+
+protected:
+    Graphic() = default;
+
+    // Fills the mesh of the element; the default is one quad over the rectangle in color.
+    virtual void onPopulateMesh(VertexHelper& helper);
+    // The rectangle the mesh is built for.
+    Rect pixelAdjustedRect() const;
+
+    void onEnable() override { setAllDirty(); }
+    void onRectTransformDimensionsChange() override { setVerticesDirty(); }
+    void onTransformParentChanged() override { setAllDirty(); }
+
+private:
+    Color color_ = Color::white;
+    Color rendererColor_ = Color::white;
+    Vector4 raycastPadding_{};
+    bool raycastTarget_ = true;
+    bool verticesDirty_ = true;
+    Rect builtRect_{};
+    UIMesh mesh_;
+};
+
+} // namespace qelt

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/RectTransform.h"
+#include "engine/io/Font.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/StandaloneInputModule.h"
+
+namespace qelt::testing {
+
+inline constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+inline std::shared_ptr<Font> loadDejaVu() {
+    std::ifstream in(kDejaVuSans, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.empty() ? nullptr : std::make_shared<Font>("DejaVuSans", std::move(bytes));
+}
+
+// A fresh engine on a manual clock with a 1080 x 1920 touch screen (no mouse), a screen-space
+// canvas and an event system, as a phone shows an interface.
+class UITest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto manual = std::make_unique<ManualClock>(1.0);
+        clock = manual.get();
+        engine = std::make_unique<Engine>(std::move(manual));
+        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
+            logs.emplace_back(type, std::string(message));
+        });
+        engine->screen().setResolution(1080, 1920);
+        engine->input().setMousePresent(false);
+        GameObject* canvasGo = GameObject::createWithRectTransform("Canvas");
+        canvas = canvasGo->addComponent<Canvas>();
+        raycaster = canvasGo->addComponent<GraphicRaycaster>();
+        GameObject* esGo = GameObject::create("EventSystem");
+        eventSystem = esGo->addComponent<EventSystem>();
+        esGo->addComponent<StandaloneInputModule>();
+    }
+    void TearDown() override { engine.reset(); }
+
+    RectTransform* canvasRect() const { return dynamic_cast<RectTransform*>(canvas->transform()); }
+
+    // An element of the given size whose centre sits at `centre` (canvas units from its parent's centre).
+    template <class G = Image>
+    G* element(const std::string& name, Transform* parent, Vector2 centre, Vector2 size) {
+        GameObject* go = GameObject::createWithRectTransform(name, parent ? parent : canvas->transform());
+        auto* rt = dynamic_cast<RectTransform*>(go->transform());
+        rt->setSizeDelta(size);
+        rt->setAnchoredPosition(centre);
+        return go->addComponent<G>();
+    }
+
+    void frame(double dt = 0.02) {
+        clock->advance(dt);
+        engine->frameLoop().step();
+    }
+    // A finger down at `at`, then up one frame later.
+    void tap(Vector2 at, int finger = 0) {
+        engine->inputDriver().touchBegin(finger, at);
+        frame();
+        engine->inputDriver().touchEnd(finger);
+        frame();
+    }
+
+    bool logged(LogType type, std::string_view part) const {
+        for (const auto& [t, m] : logs)
+            if (t == type && m.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::vector<std::pair<LogType, std::string>> logs;
+    ManualClock* clock = nullptr;
+    std::unique_ptr<Engine> engine;
+    Canvas* canvas = nullptr;
+    GraphicRaycaster* raycaster = nullptr;
+    EventSystem* eventSystem = nullptr;
+};
+
+} // namespace qelt::testing
