@@ -13,14 +13,25 @@ elseif(QELT_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
-# qelt_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# qelt_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [WHOLE_ARCHIVE])
 # Headers are included by their path from the repository root: #include "engine/core/Object.h".
+# WHOLE_ARCHIVE is for rooms with classes that only scripts reach through their registration blocks:
+# nothing in C++ refers to those object files, so a plain static link would drop them. The code is then
+# built as <target>_code and <target> links it whole.
 function(qelt_library target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${target} STATIC ${ARG_SOURCES})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE ${QELT_WARNINGS})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(code ${target})
+  if(ARG_WHOLE_ARCHIVE)
+    set(code ${target}_code)
+  endif()
+  add_library(${code} STATIC ${ARG_SOURCES})
+  target_include_directories(${code} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${code} PRIVATE ${QELT_WARNINGS})
+  target_link_libraries(${code} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(ARG_WHOLE_ARCHIVE)
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${code}>")
+  endif()
 endfunction()
 
 # qelt_executable(<target> SOURCES ... [DEPS ...])

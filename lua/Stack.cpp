@@ -381,8 +381,15 @@ void pushSlot(lua_State* L, const TypeInfo* type, const void* slot, const Owner*
         case TypeKind::Object: pushObject(L, type->object->load(slot), type->cls); return;
         case TypeKind::Shared: {
             std::shared_ptr<void> p = type->shared->load(slot);
-            if (!p) lua_pushnil(L);
-            else pushShared(L, std::move(p), type->cls);
+            if (!p) {
+                lua_pushnil(L);
+                return;
+            }
+            // An engine object held by a shared pointer (an asset, a request) shows its own class,
+            // as a weak object handle would; engine objects start with their Object base.
+            const ClassInfo* cls = type->cls;
+            if (cls->isObject()) cls = Registry::instance().classOf(*static_cast<Object*>(p.get()), cls);
+            pushShared(L, std::move(p), cls);
             return;
         }
         case TypeKind::Struct: pushValue(L, type, slot); return;

@@ -27,7 +27,7 @@ constexpr int Port = 51736;
 struct Client {
     Client() {
         engine = std::make_unique<Engine>();
-        engine->console().setSink([](LogType t, std::string_view m, std::string_view) { if (t != LogType::Log || m.find("出错") != std::string_view::npos || m.find("断开") != std::string_view::npos) fprintf(stderr, "[console] %.*s\n", (int)m.size(), m.data()); });
+        engine->console().setSink({});
         probe.Get("/probe", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
         int probePort = probe.bind_to_any_port("127.0.0.1");
         probeThread = std::thread([this] { probe.listen_after_bind(); });
@@ -56,10 +56,9 @@ struct Client {
     template <class Work>
     void whileFraming(std::chrono::microseconds interval, Work work) {
         auto done = std::async(std::launch::async, work);
-        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        do {
             engine->frameLoop().step();
-            if (interval.count() > 0) std::this_thread::sleep_for(interval);
-        }
+        } while (done.wait_for(interval) != std::future_status::ready);
         done.get();
     }
 
@@ -78,15 +77,22 @@ Client& client() {
 // Sends a content frame by frame, each after its flow-control reply, then waits for the result.
 std::string push(MonClient& tool, const std::string& path, const std::string& content) {
     static int task = 0;
+    auto isResult = [](const std::string& m) { return m.rfind("03@", 0) == 0 || m.rfind("00@", 0) == 0; };
+    std::string result;
     for (const auto& frame : LuaMonFrame::split("bench-" + std::to_string(++task), "sendFile", path, content)) {
         tool.sendFrame(frame);
-        while (tool.receive(std::chrono::seconds(30)).value_or("").rfind("90@", 0) != 0) {
+        while (true) {
+            std::string m = tool.receive(std::chrono::seconds(30)).value_or("timeout");
+            if (m == "timeout") return m;
+            if (isResult(m)) result = m;
+            if (m.rfind("90@", 0) == 0) break;
         }
     }
-    while (true) {
-        std::string reply = tool.receive(std::chrono::seconds(30)).value_or("timeout");
-        if (reply.rfind("03@", 0) == 0 || reply.rfind("00@", 0) == 0 || reply == "timeout") return reply;
+    while (result.empty()) {
+        std::string m = tool.receive(std::chrono::seconds(30)).value_or("timeout");
+        if (isResult(m) || m == "timeout") result = m;
     }
+    return result;
 }
 
 void BM_Push12MiB(benchmark::State& state) {
@@ -95,12 +101,9 @@ void BM_Push12MiB(benchmark::State& state) {
     tool.connect("127.0.0.1", c.mon->port, "mutrefa", std::chrono::seconds(5));
     // Not a test file and no hot load: the whole content is reassembled and the run replies "03@".
     const std::string content(LuaMonFrame::MaxContentSize, 'x');
-    fprintf(stderr, "push bench start\n");
-    int k = 0;
     for (auto _ : state) {
         std::string reply;
-        ++k;
-        c.whileFraming(std::chrono::microseconds(0), [&] { try { reply = push(tool, "Data/big.lua", content); } catch (const std::exception& e) { fprintf(stderr, "push iteration %d: %s\n", k, e.what()); throw; } });
+        c.whileFraming(std::chrono::microseconds(0), [&] { reply = push(tool, "Data/big.lua", content); });
         if (reply != "03@") state.SkipWithError(reply.c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(content.size()));
@@ -115,8 +118,7 @@ void BM_RoundTripOneLineTestFile(benchmark::State& state) {
     const auto interval = std::chrono::microseconds(state.range(0));
     for (auto _ : state) {
         std::string reply;
-        static int n = 0; ++n;
-        c.whileFraming(interval, [&] { try { reply = push(tool, "bench@test.lua", "return 1"); } catch (const std::exception& e) { fprintf(stderr, "iteration %d: %s\n", n, e.what()); throw; } });
+        c.whileFraming(interval, [&] { reply = push(tool, "bench@test.lua", "return 1"); });
         if (reply != "03@ 1 ") state.SkipWithError(reply.c_str());
     }
     state.counters["frame_interval_ms"] = static_cast<double>(interval.count()) / 1000.0;

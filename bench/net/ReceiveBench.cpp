@@ -1,8 +1,8 @@
 // Frames per second through ProtoLayer::ReceiveAll with a C++ listener, against plain recv and parse of the
 // same stream in a tight loop. Each iteration writes one block of frames into two loopback connections (not
 // timed), then drains one with the protocol layer and the other with the plain loop, in alternating order,
-// timing each. The machine is shared with builds, so the figures are the medians of the per-iteration times,
-// and the ratio compares the two readers under the same disturbance.
+// timing each. The machine is shared with builds, so the figures are medians over the iterations: of each
+// reader's times, and of the ratio of the two times within an iteration.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,8 +30,7 @@ constexpr std::size_t BlockBytes = 128 * 1024;
 constexpr std::int32_t ReadSize = 4096;
 
 // The frames of one block: type 3, every body byte set.
-Bytes makeBlock(std::size_t frameSize, std::size_t& frames)
-{
+Bytes makeBlock(std::size_t frameSize, std::size_t& frames) {
     Bytes block;
     frames = BlockBytes / frameSize;
     const std::size_t body = frameSize - 2;
@@ -39,16 +38,14 @@ Bytes makeBlock(std::size_t frameSize, std::size_t& frames)
         block.push_back(static_cast<std::uint8_t>(body >> 8));
         block.push_back(static_cast<std::uint8_t>(body & 0xff));
         block.push_back(3);
-        for (std::size_t k = 1; k < body; ++k)
-            block.push_back(static_cast<std::uint8_t>(i + k));
+        for (std::size_t k = 1; k < body; ++k) block.push_back(static_cast<std::uint8_t>(i + k));
     }
     return block;
 }
 
 class Loopback {
 public:
-    Loopback()
-    {
+    Loopback() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -60,29 +57,24 @@ public:
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
     }
-    ~Loopback()
-    {
-        if (writer_ >= 0)
-            ::close(writer_);
+    ~Loopback() {
+        if (writer_ >= 0) ::close(writer_);
         ::close(listener_);
     }
 
     std::uint16_t port() const { return port_; }
 
-    void acceptWriter()
-    {
+    void acceptWriter() {
         writer_ = ::accept(listener_, nullptr, nullptr);
         int size = 1 << 20;
         ::setsockopt(writer_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     }
 
-    void write(const Bytes& bytes)
-    {
+    void write(const Bytes& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             ssize_t n = ::send(writer_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                throw std::runtime_error("send failed");
+            if (n <= 0) throw std::runtime_error("send failed");
             sent += static_cast<std::size_t>(n);
         }
     }
@@ -98,8 +90,7 @@ struct Sink {
     std::size_t frames = 0;
     std::uint64_t checksum = 0;
 
-    void take(const std::uint8_t* body, std::size_t length)
-    {
+    void take(const std::uint8_t* body, std::size_t length) {
         ++frames;
         checksum += body[0] + body[length - 1];
     }
@@ -108,8 +99,7 @@ struct Sink {
 // Plain recv into one buffer and a parse loop that hands each body straight to the sink.
 class PlainReader {
 public:
-    explicit PlainReader(std::uint16_t port) : buffer_(64 * ReadSize)
-    {
+    explicit PlainReader(std::uint16_t port) : buffer_(64 * ReadSize) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -122,18 +112,15 @@ public:
     }
     ~PlainReader() { ::close(fd_); }
 
-    void drain(Sink& sink, std::size_t target)
-    {
+    void drain(Sink& sink, std::size_t target) {
         while (sink.frames < target) {
             ssize_t n = ::recv(fd_, buffer_.data() + pending_, ReadSize, 0);
-            if (n <= 0)
-                throw std::runtime_error("recv failed");
+            if (n <= 0) throw std::runtime_error("recv failed");
             pending_ += static_cast<std::size_t>(n);
             std::size_t at = 0;
             while (pending_ - at > 2) {
                 const std::size_t length = (std::size_t{buffer_[at]} << 8) | buffer_[at + 1];
-                if (pending_ - at - 2 < length)
-                    break;
+                if (pending_ - at - 2 < length) break;
                 sink.take(buffer_.data() + at + 2, length);
                 at += 2 + length;
             }
@@ -148,14 +135,12 @@ private:
     std::size_t pending_ = 0;
 };
 
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void ReceiveAllAgainstPlainLoop(benchmark::State& state)
-{
+void ReceiveAllAgainstPlainLoop(benchmark::State& state) {
     qelt::FirstUtil::IsShowLog = false;
     std::size_t framesPerBlock = 0;
     const Bytes block = makeBlock(static_cast<std::size_t>(state.range(0)), framesPerBlock);
@@ -164,8 +149,7 @@ void ReceiveAllAgainstPlainLoop(benchmark::State& state)
     qelt::ProtoLayer proto(ReadSize, {});
     proto.client->Connect("127.0.0.1", layerStream.port());
     layerStream.acceptWriter();
-    while (!proto.client->connectback.load())
-        std::this_thread::yield();
+    while (!proto.client->connectback.load()) std::this_thread::yield();
     if (!proto.client->connectbackResult.load()) {
         state.SkipWithError("the protocol layer could not connect");
         return;
@@ -190,8 +174,7 @@ void ReceiveAllAgainstPlainLoop(benchmark::State& state)
         auto timeLayer = [&] {
             const std::size_t target = layerSink.frames + framesPerBlock;
             const auto start = Clock::now();
-            while (layerSink.frames < target)
-                proto.ReceiveAll();
+            while (layerSink.frames < target) proto.ReceiveAll();
             layerSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         };
         auto timePlain = [&] {
@@ -210,19 +193,19 @@ void ReceiveAllAgainstPlainLoop(benchmark::State& state)
         state.SetIterationTime(layerSeconds.back());
     }
     benchmark::DoNotOptimize(layerSink.checksum + plainSink.checksum);
-    if (layerSink.checksum != plainSink.checksum)
-        state.SkipWithError("the two readers saw different frames");
+    if (layerSink.checksum != plainSink.checksum) state.SkipWithError("the two readers saw different frames");
 
-    const double layerFps = static_cast<double>(framesPerBlock) / median(layerSeconds);
-    const double plainFps = static_cast<double>(framesPerBlock) / median(plainSeconds);
-    state.counters["layer_frames_per_s"] = layerFps;
-    state.counters["plain_frames_per_s"] = plainFps;
-    state.counters["ratio"] = layerFps / plainFps;
+    // Each iteration's two times were taken moments apart, so their ratio is the least disturbed figure.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < layerSeconds.size(); ++i) ratios.push_back(plainSeconds[i] / layerSeconds[i]);
+    state.counters["layer_frames_per_s"] = static_cast<double>(framesPerBlock) / median(layerSeconds);
+    state.counters["plain_frames_per_s"] = static_cast<double>(framesPerBlock) / median(plainSeconds);
+    state.counters["ratio"] = median(ratios);
     qelt::ProtoLayer::Listener = {};
     proto.Close(true);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(ReceiveAllAgainstPlainLoop)->Arg(16)->Arg(512)->UseManualTime()->MinTime(2.0);
 

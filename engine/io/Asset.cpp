@@ -11,3 +11,20 @@ void Asset::destroyAsset() noexcept {
 void Asset::destroyObject(bool) { destroyAsset(); }
 
 } // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+#include "engine/io/TextAsset.h"
+
+namespace qelt {
+
+QELT_REFLECT(Asset) {
+    cls.base<Object>();
+}
+
+QELT_REFLECT(TextAsset) {
+    cls.base<Asset>();
+    cls.property("text", [](const TextAsset& t) { return std::string(t.text()); });
+    cls.property("bytes", [](const TextAsset& t) { return t.bytes(); });
+}
+
+} // namespace qelt

@@ -242,3 +242,21 @@ void AssetBundle::close() noexcept {
 }
 
 } // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(AssetBundle) {
+    cls.base<Object>();
+    cls.staticMethod("LoadFromFile", [](const std::string& path) { return AssetBundle::loadFromFile(path); });
+    cls.staticMethod("LoadFromMemory", [](const Bytes& data) { return AssetBundle::loadFromMemory(data); });
+    cls.method("LoadAsset", [](AssetBundle& b, const std::string& name) { return b.loadAsset(name); });
+    cls.method("LoadAllAssets", [](AssetBundle& b) { return b.loadAllAssets(); });
+    cls.method("GetAllAssetNames", &AssetBundle::assetNames);
+    cls.method("Contains", [](const AssetBundle& b, const std::string& name) { return b.contains(name); });
+    cls.method("Unload", &AssetBundle::unload);
+    cls.property("isUnloaded", &AssetBundle::isUnloaded);
+}
+
+} // namespace qelt

@@ -92,3 +92,17 @@ void Texture2D::releaseContent() noexcept {
 }
 
 } // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(Texture2D) {
+    cls.base<Asset>();
+    cls.property("width", &Texture2D::width);
+    cls.property("height", &Texture2D::height);
+    cls.method("LoadImage", [](Texture2D& t, const Bytes& data) { return t.loadImage(data); });
+    cls.method("EncodeToPNG", &Texture2D::encodeToPNG);
+}
+
+} // namespace qelt

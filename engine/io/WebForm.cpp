@@ -38,3 +38,16 @@ std::string WebForm::encode() const {
 }
 
 } // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(WebForm) {
+    cls.constructor<>();
+    cls.method("AddField", [](WebForm& f, const std::string& name, const std::string& value) { f.addField(name, value); });
+    cls.method("AddField", [](WebForm& f, const std::string& name, long long value) { f.addField(name, value); });
+    cls.method("Encode", &WebForm::encode);
+}
+
+} // namespace qelt

@@ -292,3 +292,64 @@ void WebRequest::completeLocal() {
 }
 
 } // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+#include "engine/core/reflect/Value.h"
+
+namespace qelt {
+
+// Scripts hold requests as shared records, so a request a script keeps stays alive after the C++
+// side that made it lets go.
+QELT_REFLECT(WebRequest) {
+    using R = WebRequestResult;
+    cls.base<Object>();
+    cls.enumeration<R>("Result", {{"InProgress", R::InProgress},
+                                  {"Success", R::Success},
+                                  {"ConnectionError", R::ConnectionError},
+                                  {"ProtocolError", R::ProtocolError},
+                                  {"DataProcessingError", R::DataProcessingError}});
+    cls.staticMethod("Get", [](const std::string& url) { return WebRequest::get(url); });
+    cls.staticMethod("Post", [](const std::string& url, const std::shared_ptr<WebForm>& form) {
+        return WebRequest::post(url, form ? *form : WebForm());
+    });
+    cls.staticMethod("Post", [](const std::string& url, const std::string& body, const std::string& contentType) {
+        return WebRequest::post(url, body, contentType);
+    });
+    cls.staticMethod("GetTexture", [](const std::string& url) { return WebRequest::getTexture(url); });
+    cls.staticMethod("GetAssetBundle", [](const std::string& url) { return WebRequest::getAssetBundle(url); });
+
+    cls.property("url", [](const WebRequest& r) { return r.url(); });
+    cls.property("method", [](const WebRequest& r) { return r.method(); });
+    cls.property("timeout", &WebRequest::timeout, &WebRequest::setTimeout);
+    cls.method("SetRequestHeader", [](WebRequest& r, const std::string& name, const std::string& value) {
+        r.setRequestHeader(name, value);
+    });
+    cls.method("GetRequestHeader", [](const WebRequest& r, const std::string& name) {
+        auto value = r.requestHeader(name);
+        return value ? Value(*value) : Value();
+    });
+    // The body goes to this file instead of memory, as a file download handler does.
+    cls.method("SetDownloadFile", [](WebRequest& r, const std::string& path) { r.setDownloadFile(path); });
+    cls.method("SendWebRequest", [](WebRequest& r) { r.send(); });
+    cls.method("Abort", &WebRequest::abort);
+    cls.method("Dispose", &WebRequest::dispose);
+
+    cls.property("isDone", &WebRequest::isDone);
+    cls.property("result", &WebRequest::result);
+    cls.property("isNetworkError", &WebRequest::isNetworkError);
+    cls.property("isHttpError", &WebRequest::isHttpError);
+    cls.property("error", [](const WebRequest& r) { return r.error(); });
+    cls.property("responseCode", &WebRequest::responseCode);
+    cls.property("downloadProgress", &WebRequest::downloadProgress);
+    cls.property("downloadedBytes", [](const WebRequest& r) { return static_cast<long long>(r.downloadedBytes()); });
+    cls.method("GetResponseHeader", [](const WebRequest& r, const std::string& name) {
+        auto value = r.responseHeader(name);
+        return value ? Value(*value) : Value();
+    });
+    cls.property("text", &WebRequest::text);
+    cls.property("data", [](const WebRequest& r) { return r.data(); });
+    cls.property("texture", &WebRequest::texture);
+    cls.property("assetBundle", &WebRequest::assetBundle);
+}
+
+} // namespace qelt

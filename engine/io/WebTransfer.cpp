@@ -210,6 +210,14 @@ bool WebTransfer::configureHop() {
         fail(WebRequestResult::ConnectionError, WebErrorKind::Connect, "Unsupported address: " + currentUrl);
         return false;
     }
+    // Through a proxy the destination is never resolved here (the proxy reaches it); the proxy's name is.
+    if (!proxy.empty()) {
+        where = hostOf(proxy.find("://") == std::string::npos ? "http://" + proxy : proxy);
+        if (!where) {
+            fail(WebRequestResult::ConnectionError, WebErrorKind::Connect, "Unsupported proxy: " + proxy);
+            return false;
+        }
+    }
     curl_slist_free_all(resolveList);
     resolveList = nullptr;
     std::string hostPort = where->host + ":" + std::to_string(where->port);

@@ -13,18 +13,14 @@ namespace {
 
 constexpr std::size_t Capacity = 64 * 16;
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
+void check(bool condition) {
+    if (!condition) __builtin_trap();
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 3)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
     // Mostly the widths in use, sometimes one the parser must refuse.
     const std::int32_t widths[] = {2, 2, 2, 1, 3, 4, 8, 0, -1, 9};
     qelt::CProto::PackHeadSize = widths[data[0] % 10];
@@ -52,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (offset < size) {
         const std::size_t room = Capacity - static_cast<std::size_t>(recvLen);
         const std::size_t read = std::min({step, size - offset, room});
-        if (read == 0)
-            break;  // an unparseable frame fills the buffer: the protocol layer refuses it instead
+        if (read == 0) break;  // an unparseable frame fills the buffer: the protocol layer refuses it instead
         std::memcpy(buffer.data() + recvLen, data + offset, read);
         offset += read;
         recvLen += static_cast<std::int32_t>(read);

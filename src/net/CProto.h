@@ -33,33 +33,28 @@ public:
     static std::int32_t UnWrapperBytes(std::span<const std::uint8_t> buffer, std::int32_t recvLen);
     // Removes the first complete frame from the buffer (moving the rest to the front) and delivers it.
     // The frame's type, PType_Empty, or PType_None when no complete frame starts the buffer.
-    static std::int32_t BytesToProto(std::span<std::uint8_t> buffer, std::uint8_t socketType, std::int32_t& recvLen);
+    static std::int32_t BytesToProto(std::span<std::uint8_t> buffer, std::uint8_t socketType,
+                                     std::int32_t& recvLen);
 
     // Total length (length field included) of the frame announced at the start of `pending`, or -1 while its
     // length field and first body byte have not all arrived.
-    static std::int64_t announcedFrameLength(std::span<const std::uint8_t> pending)
-    {
+    static std::int64_t announcedFrameLength(std::span<const std::uint8_t> pending) {
         const std::int32_t head = PackHeadSize;
         if (head == 2) [[likely]]
             return pending.size() <= 2 ? -1 : ((std::int64_t{pending[0]} << 8) | pending[1]) + 2;
-        if (head < 1 || head > MaxHeadSize || pending.size() <= static_cast<std::size_t>(head))
-            return -1;
+        if (head < 1 || head > MaxHeadSize || pending.size() <= static_cast<std::size_t>(head)) return -1;
         std::uint64_t length = 0;
-        for (std::int32_t i = 0; i < head; ++i)
-            length = length * 256 + pending[static_cast<std::size_t>(i)];
+        for (std::int32_t i = 0; i < head; ++i) length = length * 256 + pending[static_cast<std::size_t>(i)];
         // Beyond any buffer that could hold it; callers compare it with their capacity.
-        if (length > static_cast<std::uint64_t>(INT64_MAX / 2))
-            return INT64_MAX / 2;
+        if (length > static_cast<std::uint64_t>(INT64_MAX / 2)) return INT64_MAX / 2;
         return static_cast<std::int64_t>(length) + head;
     }
 
     // Hands one non-empty body to the listener its type is routed to; returns the type.
-    static std::int32_t deliver(std::span<const std::uint8_t> body, std::uint8_t socketType)
-    {
+    static std::int32_t deliver(std::span<const std::uint8_t> body, std::uint8_t socketType) {
         const std::int32_t type = body[0];
         if (type == PType_Buff || type == PType_Pong) {
-            if (ProtoLayer::Listener.ListenerToc)
-                ProtoLayer::Listener.ListenerToc(body, socketType);
+            if (ProtoLayer::Listener.ListenerToc) ProtoLayer::Listener.ListenerToc(body, socketType);
         } else {
             deliverListened(body, type, socketType);
         }
@@ -67,7 +62,8 @@ public:
     }
 
 private:
-    static void deliverListened(std::span<const std::uint8_t> body, std::int32_t type, std::uint8_t socketType);
+    static void deliverListened(std::span<const std::uint8_t> body, std::int32_t type,
+                                std::uint8_t socketType);
 };
 
-} // namespace qelt
+}  // namespace qelt

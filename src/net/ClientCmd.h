@@ -14,8 +14,9 @@ namespace qelt {
 class ClientCmd : public Behaviour {
     QELT_OBJECT(ClientCmd)
 public:
-    using Handler = std::function<void(const std::string& cmd, const std::string& param1, const std::string& param2,
-                                       const std::string& param3, std::int32_t type)>;
+    using Handler =
+        std::function<void(const std::string& cmd, const std::string& param1, const std::string& param2,
+                           const std::string& param3, std::int32_t type)>;
 
     // The Lua host's SendClientCmd; while unset, Send hands the command to nobody.
     static inline Handler SendClientCmd;
@@ -35,4 +36,4 @@ public:
     static std::string Clean(std::string_view text);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,248 +16,236 @@ namespace {
 
 constexpr std::size_t ReadsPerBuffer = 64;
 
-std::int32_t checkedBufferSize(std::int32_t bufferSize)
-{
-    if (bufferSize < 1)
-        throw std::invalid_argument("ProtoLayer: bufferSize must be at least 1");
+std::int32_t checkedBufferSize(std::int32_t bufferSize) {
+    if (bufferSize < 1) throw std::invalid_argument("ProtoLayer: bufferSize must be at least 1");
     return bufferSize;
 }
 
-} // namespace
+}  // namespace
 
 ProtoLayer::ProtoLayer(std::int32_t bufferSize, Bytes heartPack)
     : _bufferSize(checkedBufferSize(bufferSize)),
       client(std::make_shared<SocketLayer>()),
       _heartPack(std::move(heartPack)),
-      recvBuf_(ReadsPerBuffer * static_cast<std::size_t>(bufferSize))
-{
+      recvBuf_(ReadsPerBuffer * static_cast<std::size_t>(bufferSize)) {
     client->SocketNameType = SocketNameType;
 }
 
-std::size_t ProtoLayer::pendingLength() const
-{
+std::size_t ProtoLayer::pendingLength() const {
     // recvLen is a script-writable field: never let it reach past the buffer.
-    if (recvLen <= 0)
-        return 0;
-    return std::min(static_cast<std::size_t>(recvLen), recvBuf_.size() - head_);
+    if (recvLen_ <= 0) return 0;
+    return std::min(static_cast<std::size_t>(recvLen_), recvBuf_.size() - head_);
 }
 
-void ProtoLayer::emptyBuffer()
-{
-    recvLen = 0;
+void ProtoLayer::emptyBuffer() {
+    recvLen_ = 0;
     head_ = 0;
+    ++changes_;
 }
 
-void ProtoLayer::compact()
-{
-    if (head_ == 0)
-        return;
+void ProtoLayer::compact() {
+    if (head_ == 0) return;
     const std::size_t pending = pendingLength();
     std::memmove(recvBuf_.data(), recvBuf_.data() + head_, pending);
     head_ = 0;
+    ++changes_;
 }
 
-std::span<std::uint8_t> ProtoLayer::recvBuf()
-{
+void ProtoLayer::setRecvLen(std::int32_t value) noexcept {
+    recvLen_ = value;
+    ++changes_;
+}
+
+void ProtoLayer::setRecvPackId(std::int32_t value) noexcept {
+    RecvPackId_ = value;
+    ++changes_;
+}
+
+std::span<std::uint8_t> ProtoLayer::recvBuf() {
     compact();
     return recvBuf_;
 }
 
-void ProtoLayer::SetType(std::uint8_t socketNameType)
-{
+void ProtoLayer::SetType(std::uint8_t socketNameType) {
     SocketNameType = socketNameType;
     client->SocketNameType = socketNameType;
 }
 
-void ProtoLayer::DoConnect(std::span<const std::uint8_t> connectBytes)
-{
+void ProtoLayer::DoConnect(std::span<const std::uint8_t> connectBytes) {
     emptyBuffer();
     broken_ = false;
     client->SendBytes(connectBytes);
 }
 
-void ProtoLayer::DoReconnect(std::span<const std::uint8_t> connectBytes)
-{
+void ProtoLayer::DoReconnect(std::span<const std::uint8_t> connectBytes) {
     DoConnect(connectBytes);
 }
 
-bool ProtoLayer::refuseOversizedFrame()
-{
+bool ProtoLayer::refuseOversizedFrame() {
     const std::size_t pending = pendingLength();
     const std::int64_t total = CProto::announcedFrameLength({recvBuf_.data() + head_, pending});
-    if (total <= static_cast<std::int64_t>(recvBuf_.size()))
-        return false;
+    if (total <= static_cast<std::int64_t>(recvBuf_.size())) return false;
     broken_ = true;
     emptyBuffer();
     client->IsSockeException.store(true);
-    SocketLayer::SendAPM(
-        fmt::format("Receive3==Message:{0} Stack:{1}",
-                    fmt::format("a frame of {} bytes exceeds the receive buffer of {} bytes", total, recvBuf_.size()),
-                    "at ProtoLayer.RecvBytes"),
-        MsgType::SocketReceiveException, false);
+    SocketLayer::SendAPM(fmt::format("Receive3==Message:{0} Stack:{1}",
+                                     fmt::format("a frame of {} bytes exceeds the receive buffer of {} bytes",
+                                                 total, recvBuf_.size()),
+                                     "at ProtoLayer.RecvBytes"),
+                         MsgType::SocketReceiveException, false);
     return true;
 }
 
-std::int32_t ProtoLayer::RecvBytes()
-{
-    if (broken_ || refuseOversizedFrame())
-        return 0;
+std::int32_t ProtoLayer::RecvBytes() {
+    if (broken_ || refuseOversizedFrame()) return 0;
     const std::size_t readSize = static_cast<std::size_t>(_bufferSize);
     const std::size_t pending = pendingLength();
-    if (pending == 0)
+    if (pending == 0 && head_ != 0) {
         head_ = 0;
-    else if (head_ + pending + readSize > recvBuf_.size())
+        ++changes_;
+    } else if (head_ + pending + readSize > recvBuf_.size()) {
         compact();
+    }
     // Only a buffer filled by reads that nobody parsed leaves less than one read of room.
     const std::size_t room = std::min(readSize, recvBuf_.size() - head_ - pending);
-    if (room == 0)
-        return 0;
+    if (room == 0) return 0;
 
     const std::int32_t count = client->Receive({recvBuf_.data() + head_ + pending, room});
     if (count > 0) {
-        recvLen = static_cast<std::int32_t>(pending + static_cast<std::size_t>(count));
+        recvLen_ = static_cast<std::int32_t>(pending + static_cast<std::size_t>(count));
+        ++changes_;
         refuseOversizedFrame();
     }
     return count;
 }
 
-ProtoLayer::Frame ProtoLayer::takeFrame()
-{
+ProtoLayer::Frame ProtoLayer::takeFrame() {
     const std::size_t pending = pendingLength();
-    if (pending == 0)
-        return {CProto::PType_None, false};
+    if (pending == 0) return {CProto::PType_None, false};
     const std::uint8_t* start = recvBuf_.data() + head_;
     const std::int64_t total = CProto::announcedFrameLength({start, pending});
-    if (total < 0 || static_cast<std::size_t>(total) > pending)
-        return {CProto::PType_None, false};
+    if (total < 0 || static_cast<std::size_t>(total) > pending) return {CProto::PType_None, false};
 
     const std::size_t frameSize = static_cast<std::size_t>(total);
     const std::span<const std::uint8_t> body(start + CProto::PackHeadSize, start + frameSize);
     // The layer is consistent before the listener runs: it may send, read or close.
-    recvLen = static_cast<std::int32_t>(pending - frameSize);
-    head_ = recvLen == 0 ? 0 : head_ + frameSize;
-    if (body.empty())
-        return {CProto::PType_Empty, true};
+    recvLen_ = static_cast<std::int32_t>(pending - frameSize);
+    head_ = recvLen_ == 0 ? 0 : head_ + frameSize;
+    ++changes_;
+    if (body.empty()) return {CProto::PType_Empty, true};
     return {CProto::deliver(body, SocketNameType), true};
 }
 
-std::int32_t ProtoLayer::TryRecv()
-{
+std::int32_t ProtoLayer::TryRecv() {
     Frame frame = takeFrame();
     return frame.taken ? frame.type : CProto::PType_None;
 }
 
-void ProtoLayer::drainFrames()
-{
+void ProtoLayer::drainFrames() {
     std::uint8_t* const buffer = recvBuf_.data();
-    const std::size_t capacity = recvBuf_.size();
-    // Kept in registers and written through before every delivery, so that a listener sees a consistent layer;
-    // taken back from the fields only when a listener has changed them.
+    // Kept in registers and written through before every delivery, so that a listener sees a consistent
+    // layer; taken back from the fields only when a listener has changed them.
     std::size_t head = head_;
     std::size_t pending = pendingLength();
-    std::int32_t received = RecvPackId;
+    std::int32_t received = RecvPackId_;
+    std::uint32_t seen = changes_;
+    bool took = false;
     for (;;) {
         const std::uint8_t* start = buffer + head;
         const std::int64_t total = CProto::announcedFrameLength({start, pending});
         if (total < 0 || static_cast<std::size_t>(total) > pending) [[unlikely]]
-            return;
+            break;
         const std::size_t frameSize = static_cast<std::size_t>(total);
         const std::size_t bodyStart = static_cast<std::size_t>(CProto::PackHeadSize);
         head += frameSize;
         pending -= frameSize;
-        recvLen = static_cast<std::int32_t>(pending);
+        recvLen_ = static_cast<std::int32_t>(pending);
         head_ = head;
+        took = true;
         if (frameSize == bodyStart) [[unlikely]]
             continue;
         const std::int32_t type = CProto::deliver({start + bodyStart, start + frameSize}, SocketNameType);
-        if (head_ != head || recvLen != static_cast<std::int32_t>(pending) || RecvPackId != received) [[unlikely]] {
+        if (changes_ != seen) [[unlikely]] {
+            seen = changes_;
             head = head_;
-            pending = recvLen <= 0 ? 0 : std::min(static_cast<std::size_t>(recvLen), capacity - head);
-            received = RecvPackId;
+            pending = pendingLength();
+            received = RecvPackId_;
         }
         if (type != CProto::PType_Pong && type != CProto::PType_Ping) [[likely]]
-            RecvPackId = ++received;
+            RecvPackId_ = ++received;
     }
+    // A frame loop running inside a listener tells the one around it.
+    if (took) ++changes_;
 }
 
-void ProtoLayer::ReceiveAll()
-{
+void ProtoLayer::ReceiveAll() {
     for (;;) {
         const std::int32_t count = RecvBytes();
         drainFrames();
-        if (count <= 0)
-            return;
+        if (count <= 0) return;
     }
 }
 
-std::int32_t ProtoLayer::checkBack(std::optional<Bytes>& recConnectPack, bool freshConnection)
-{
+std::int32_t ProtoLayer::checkBack(std::optional<Bytes>& recConnectPack, bool freshConnection) {
     recConnectPack.reset();
     RecvBytes();
     const std::size_t pending = pendingLength();
     const std::uint8_t* start = recvBuf_.data() + head_;
     const std::int32_t length = CProto::UnWrapperBytes({start, pending}, static_cast<std::int32_t>(pending));
-    if (freshConnection)
-        RecvPackId = 0;
-    if (length < 0)
-        return 0;
-    const std::size_t frameSize = static_cast<std::size_t>(length) + static_cast<std::size_t>(CProto::PackHeadSize);
+    if (freshConnection) setRecvPackId(0);
+    if (length < 0) return 0;
+    const std::size_t frameSize =
+        static_cast<std::size_t>(length) + static_cast<std::size_t>(CProto::PackHeadSize);
     recConnectPack.emplace(start, start + frameSize);
-    recvLen = static_cast<std::int32_t>(pending - frameSize);
-    head_ = recvLen == 0 ? 0 : head_ + frameSize;
+    recvLen_ = static_cast<std::int32_t>(pending - frameSize);
+    head_ = recvLen_ == 0 ? 0 : head_ + frameSize;
+    ++changes_;
     return 2;
 }
 
-std::int32_t ProtoLayer::DoCheckConnectBack(std::optional<Bytes>& recConnectPack)
-{
+std::int32_t ProtoLayer::DoCheckConnectBack(std::optional<Bytes>& recConnectPack) {
     return checkBack(recConnectPack, true);
 }
 
-std::int32_t ProtoLayer::DoCheckReconnectBack(std::optional<Bytes>& recConnectPack)
-{
+std::int32_t ProtoLayer::DoCheckReconnectBack(std::optional<Bytes>& recConnectPack) {
     return checkBack(recConnectPack, false);
 }
 
-std::int32_t ProtoLayer::SendBytes(std::optional<std::span<const std::uint8_t>> bytes)
-{
-    if (!bytes)
-        return 0;
+std::int32_t ProtoLayer::SendBytes(std::optional<std::span<const std::uint8_t>> bytes) {
+    if (!bytes) return 0;
     ++SendPackID;
     client->SendBytesAsync(*bytes);
     return SendPackID;
 }
 
-void ProtoLayer::SendHeartbeat()
-{
+void ProtoLayer::SendHeartbeat() {
     client->SendBytesAsync(_heartPack);
 }
 
-void ProtoLayer::Close(bool resetConnect)
-{
+void ProtoLayer::Close(bool resetConnect) {
     client->Close();
     emptyBuffer();
     broken_ = false;
     if (resetConnect) {
         SendPackID = 0;
-        RecvPackId = 0;
+        setRecvPackId(0);
     }
 }
 
 namespace {
 
 // The out value of a handshake check, as scripts receive it: the reply frame or nil.
-std::int32_t checkBackFor(ProtoLayer& layer, Value& recConnectPack, bool reconnect)
-{
+std::int32_t checkBackFor(ProtoLayer& layer, Value& recConnectPack, bool reconnect) {
     std::optional<Bytes> reply;
-    const std::int32_t result = reconnect ? layer.DoCheckReconnectBack(reply) : layer.DoCheckConnectBack(reply);
+    const std::int32_t result =
+        reconnect ? layer.DoCheckReconnectBack(reply) : layer.DoCheckConnectBack(reply);
     recConnectPack = reply ? Value(std::string(reply->begin(), reply->end())) : Value();
     return result;
 }
 
-} // namespace
+}  // namespace
 
-QELT_REFLECT(ProtoLayer)
-{
+QELT_REFLECT(ProtoLayer) {
     cls.constructor<std::int32_t, Bytes>();
     cls.property("_bufferSize", [](const ProtoLayer& p) { return p._bufferSize; });
     cls.property("client", [](const ProtoLayer& p) { return p.client; });
@@ -265,17 +253,19 @@ QELT_REFLECT(ProtoLayer)
         std::span<std::uint8_t> buffer = p.recvBuf();
         return Bytes(buffer.begin(), buffer.end());
     });
-    cls.field("recvLen", &ProtoLayer::recvLen);
+    cls.property("recvLen", &ProtoLayer::recvLen, &ProtoLayer::setRecvLen);
     cls.field("SendPackID", &ProtoLayer::SendPackID);
-    cls.field("RecvPackId", &ProtoLayer::RecvPackId);
+    cls.property("RecvPackId", &ProtoLayer::RecvPackId, &ProtoLayer::setRecvPackId);
     cls.property("_heartPack", [](const ProtoLayer& p) { return p._heartPack; });
     cls.field("SocketNameType", &ProtoLayer::SocketNameType);
 
     cls.method("SetType", &ProtoLayer::SetType);
     cls.method("DoConnect", [](ProtoLayer& p, const Bytes& bytes) { p.DoConnect(bytes); });
     cls.method("DoReconnect", [](ProtoLayer& p, const Bytes& bytes) { p.DoReconnect(bytes); });
-    cls.method("DoCheckConnectBack", [](ProtoLayer& p, Value& reply) { return checkBackFor(p, reply, false); });
-    cls.method("DoCheckReconnectBack", [](ProtoLayer& p, Value& reply) { return checkBackFor(p, reply, true); });
+    cls.method("DoCheckConnectBack",
+               [](ProtoLayer& p, Value& reply) { return checkBackFor(p, reply, false); });
+    cls.method("DoCheckReconnectBack",
+               [](ProtoLayer& p, Value& reply) { return checkBackFor(p, reply, true); });
     cls.method("ReceiveAll", &ProtoLayer::ReceiveAll);
     cls.method("RecvBytes", &ProtoLayer::RecvBytes);
     cls.method("TryRecv", &ProtoLayer::TryRecv);
@@ -286,4 +276,4 @@ QELT_REFLECT(ProtoLayer)
     cls.staticMethod("Destroy", &ProtoLayer::Destroy);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "engine/io/Bytes.h"
 #include "src/net/SocketLayer.h"
@@ -18,18 +19,17 @@ public:
     FrameCallback() = default;
     FrameCallback(std::nullptr_t) {}
     template <class F>
-        requires std::is_invocable_v<F&, std::span<const std::uint8_t>, int> &&
-                 (!std::is_same_v<std::decay_t<F>, FrameCallback>)
-    FrameCallback(F callable)
+    requires std::is_invocable_v < F&, std::span<const std::uint8_t>,
+    int > &&(!std::is_same_v<std::decay_t<F>, FrameCallback>)FrameCallback(F callable)
         : target_(std::make_shared<F>(std::move(callable))),
-          call_([](void* target, std::span<const std::uint8_t> body, int socketType) {
-              (*static_cast<F*>(target))(body, socketType);
-          })
-    {
-    }
+    call_([](void* target, std::span<const std::uint8_t> body, int socketType) {
+        (*static_cast<F*>(target))(body, socketType);
+    }) {}
 
     explicit operator bool() const noexcept { return call_ != nullptr; }
-    void operator()(std::span<const std::uint8_t> body, int socketType) const { call_(target_.get(), body, socketType); }
+    void operator()(std::span<const std::uint8_t> body, int socketType) const {
+        call_(target_.get(), body, socketType);
+    }
 
 private:
     std::shared_ptr<void> target_;
@@ -59,15 +59,18 @@ public:
     const std::int32_t _bufferSize;
     // Lives as long as this layer at least; shared so that scripts may hold it.
     const std::shared_ptr<SocketLayer> client;
-    // Count of received bytes not yet taken as frames; they are the first bytes of recvBuf().
-    std::int32_t recvLen = 0;
     std::int32_t SendPackID = 0;
-    std::int32_t RecvPackId = 0;
     const Bytes _heartPack;
     std::uint8_t SocketNameType = 0;
 
     // The reassembly buffer of 64 reads, with its pending bytes moved to the front.
     std::span<std::uint8_t> recvBuf();
+    // Count of received bytes not yet taken as frames; they are the first bytes of recvBuf().
+    std::int32_t recvLen() const noexcept { return recvLen_; }
+    void setRecvLen(std::int32_t value) noexcept;
+    // Frames received through ReceiveAll, ping and pong frames aside.
+    std::int32_t RecvPackId() const noexcept { return RecvPackId_; }
+    void setRecvPackId(std::int32_t value) noexcept;
 
     void SetType(std::uint8_t socketNameType);
     // Empties the reassembly buffer, then sends connectBytes with the blocking send.
@@ -111,6 +114,11 @@ private:
     bool refuseOversizedFrame();
 
     Bytes recvBuf_;
+    std::int32_t recvLen_ = 0;
+    std::int32_t RecvPackId_ = 0;
+    // Counts the changes to the buffer position and the counters made by anything but the frame loop, which
+    // so learns after each delivery whether the listener has touched them.
+    std::uint32_t changes_ = 0;
     // Where the pending bytes start; frames are taken by moving it, and the bytes go to the front only when
     // a read needs the room or someone looks at the buffer.
     std::size_t head_ = 0;
@@ -118,4 +126,4 @@ private:
     bool broken_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -2,26 +2,27 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <fmt/format.h>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
-#include <fmt/format.h>
 
 #include "engine/core/reflect/Registry.h"
 #include "engine/io/Bytes.h"
@@ -42,23 +43,20 @@ namespace {
 // The one worker thread on which connect and send completions run.
 class NetService {
 public:
-    static asio::io_context& context()
-    {
+    static asio::io_context& context() {
         static NetService service;
         return service.io_;
     }
 
 private:
     NetService() : guard_(asio::make_work_guard(io_)), thread_([this] { run(); }) {}
-    ~NetService()
-    {
+    ~NetService() {
         guard_.reset();
         io_.stop();
         thread_.join();
     }
 
-    void run()
-    {
+    void run() {
         for (;;) {
             try {
                 io_.run();
@@ -76,88 +74,79 @@ private:
 
 std::atomic<std::uint64_t> nextConnectionId{1};
 
-std::string stackOf(std::string_view operation)
-{
+std::string stackOf(std::string_view operation) {
     return fmt::format("at SocketLayer.{}", operation);
 }
 
-std::string messageOf(const std::exception& failure)
-{
+std::string messageOf(const std::exception& failure) {
     if (const auto* systemFailure = dynamic_cast<const system_error*>(&failure))
         return systemFailure->code().message();
     return failure.what();
 }
 
+std::string errorText(int error) {
+    return boost::system::system_category().message(error);
+}
+
 // The text that goes after "Stack:" for a socket error: the error number right before the stack.
-std::string codeAndStack(int code, std::string_view operation)
-{
+std::string codeAndStack(int code, std::string_view operation) {
     return std::to_string(code) + stackOf(operation);
 }
 
-std::string tagText(std::uint8_t tag)
-{
+std::string tagText(std::uint8_t tag) {
     return std::to_string(static_cast<unsigned>(tag));
 }
 
-std::string endPointText(const tcp::endpoint& endPoint)
-{
+std::string endPointText(const tcp::endpoint& endPoint) {
     const asio::ip::address address = endPoint.address();
-    if (address.is_v6())
-        return fmt::format("[{}]:{}", address.to_string(), endPoint.port());
+    if (address.is_v6()) return fmt::format("[{}]:{}", address.to_string(), endPoint.port());
     return fmt::format("{}:{}", address.to_string(), endPoint.port());
 }
 
 // Errors with which a socket reports a connection that has gone away: the state in which it polls
 // readable with nothing to read.
-bool isConnectionGone(int error)
-{
+bool isConnectionGone(int error) {
     switch (error) {
-    case ECONNRESET:
-    case ECONNABORTED:
-    case ECONNREFUSED:
-    case ETIMEDOUT:
-    case EPIPE:
-    case ENOTCONN:
-    case ESHUTDOWN:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ENETDOWN:
-    case ENETRESET:
-        return true;
-    default:
-        return false;
+        case ECONNRESET:
+        case ECONNABORTED:
+        case ECONNREFUSED:
+        case ETIMEDOUT:
+        case EPIPE:
+        case ENOTCONN:
+        case ESHUTDOWN:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case ENETDOWN:
+        case ENETRESET:
+            return true;
+        default:
+            return false;
     }
 }
 
-[[noreturn]] void throwErrno(const char* operation)
-{
+[[noreturn]] void throwErrno(const char* operation) {
     throw system_error(error_code(errno, boost::system::system_category()), operation);
 }
 
-void setTimeout(int fd, int option, std::int32_t milliseconds)
-{
+void setTimeout(int fd, int option, std::int32_t milliseconds) {
     timeval value{};
     if (milliseconds > 0) {
         value.tv_sec = milliseconds / 1000;
         value.tv_usec = (milliseconds % 1000) * 1000;
     }
-    if (::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) != 0)
-        throwErrno("setsockopt");
+    if (::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) != 0) throwErrno("setsockopt");
 }
 
-std::optional<std::string> literalAddress(const std::string& host)
-{
+std::optional<std::string> literalAddress(const std::string& host) {
     std::string text = host;
-    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
-        text = text.substr(1, text.size() - 2);
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
     error_code ec;
     asio::ip::address address = asio::ip::make_address(text, ec);
-    if (ec)
-        return std::nullopt;
+    if (ec) return std::nullopt;
     return address.to_string();
 }
 
-} // namespace
+}  // namespace
 
 struct SocketFlags {
     std::atomic<bool> IsSockeException{false};
@@ -166,8 +155,7 @@ struct SocketFlags {
     // Id of the connection that is the current `client`, 0 for none: a completion of any other is stale.
     std::atomic<std::uint64_t> currentId{0};
 
-    void endConnect(bool connected)
-    {
+    void endConnect(bool connected) {
         connectbackResult.store(connected);
         connectback.store(true);
     }
@@ -179,13 +167,11 @@ struct SocketFlags {
 // `mutex` only; the caller's thread alone closes the descriptor.
 struct SocketConnection {
     SocketConnection(asio::io_context& io, std::shared_ptr<SocketFlags> flags)
-        : waiter(io), id(nextConnectionId.fetch_add(1)), flags(std::move(flags))
-    {
-    }
-    ~SocketConnection()
-    {
-        if (fd >= 0)
-            ::close(fd);
+        : waiter(io), id(nextConnectionId.fetch_add(1)), flags(std::move(flags)) {}
+    ~SocketConnection() {
+        // The reactor's object would close the descriptor on its own; it is ours to close.
+        endWait();
+        if (fd >= 0) ::close(fd);
     }
 
     std::mutex mutex;
@@ -196,27 +182,22 @@ struct SocketConnection {
     std::int32_t sendTimeout = 0;
     // Whether the socket reports itself connected.
     std::atomic<bool> connected{false};
-    bool released = false;                  // guarded by mutex
+    bool released = false;                         // guarded by mutex
     std::deque<std::vector<std::uint8_t>> writes;  // guarded by mutex; the front is partly sent
-    std::size_t frontSent = 0;              // guarded by mutex
-    bool waitingToWrite = false;            // guarded by mutex
+    std::size_t frontSent = 0;                     // guarded by mutex
+    bool waitingToWrite = false;                   // guarded by mutex
 
     bool isCurrent() const { return flags->currentId.load() == id; }
 
     // Hands the descriptor to the reactor for one wait. Needs the mutex.
     template <class Handler>
-    void awaitWritable(Handler&& handler)
-    {
-        if (!waiter.is_open())
-            waiter.assign(fd);
+    void awaitWritable(Handler&& handler) {
+        if (!waiter.is_open()) waiter.assign(fd);
         waiter.async_wait(asio::posix::stream_descriptor::wait_write, std::forward<Handler>(handler));
     }
     // Takes the descriptor back from the reactor. Needs the mutex.
-    void endWait()
-    {
-        error_code ignored;
-        if (waiter.is_open())
-            waiter.release(ignored);
+    void endWait() noexcept {
+        if (waiter.is_open()) waiter.release();
     }
 };
 
@@ -231,36 +212,34 @@ struct ConnectContext {
 };
 
 void recordConnectFailure(const ConnectContext& context, std::string_view message, std::string_view stack,
-                          bool disposed)
-{
+                          bool disposed) {
     if (disposed) {
         SocketLayer::SendAPM(fmt::format("ObjectDisposedExceptionMessage:{0} Stack:{1}", message, stack),
                              MsgType::SocketConnectException, false);
         if (context.isbgp)
-            SocketLayer::SendAPM(
-                fmt::format("ObjectDisposedExceptionHost:{0} port:{1} msg:{2}", context.host, context.port, stack),
-                MsgType::ConnectBgpFail, false);
+            SocketLayer::SendAPM(fmt::format("ObjectDisposedExceptionHost:{0} port:{1} msg:{2}", context.host,
+                                             context.port, stack),
+                                 MsgType::ConnectBgpFail, false);
         return;
     }
-    SocketLayer::SendAPM(fmt::format("Message:{0} Stack:{1}", message, stack), MsgType::SocketConnectException,
-                         false);
+    SocketLayer::SendAPM(fmt::format("Message:{0} Stack:{1}", message, stack),
+                         MsgType::SocketConnectException, false);
     if (context.isbgp)
         SocketLayer::SendAPM(fmt::format("Host:{0} port:{1} msg:{2}", context.host, context.port, stack),
                              MsgType::ConnectBgpFail, false);
 }
 
-} // namespace
+}  // namespace
 
 // The completion of an asynchronous connect, on the worker thread.
-static void ConnectCallback(const std::shared_ptr<SocketConnection>& connection, const ConnectContext& context,
-                            error_code ec);
+static void ConnectCallback(const std::shared_ptr<SocketConnection>& connection,
+                            const ConnectContext& context, error_code ec);
 
 namespace {
 
 // Starts the connect; its outcome always arrives through ConnectCallback on the worker thread.
 void beginConnect(const std::shared_ptr<SocketConnection>& connection, const tcp::endpoint& target,
-                  ConnectContext context)
-{
+                  ConnectContext context) {
     std::lock_guard lock(connection->mutex);
     int result = ::connect(connection->fd, target.data(), static_cast<socklen_t>(target.size()));
     int error = result == 0 ? 0 : errno;
@@ -287,18 +266,15 @@ void beginConnect(const std::shared_ptr<SocketConnection>& connection, const tcp
                [connection, context, outcome] { ConnectCallback(connection, context, outcome); });
 }
 
-} // namespace
+}  // namespace
 
 SocketLayer::SocketLayer()
     : flags_(std::make_shared<SocketFlags>()),
       IsSockeException(flags_->IsSockeException),
       connectback(flags_->connectback),
-      connectbackResult(flags_->connectbackResult)
-{
-}
+      connectbackResult(flags_->connectbackResult) {}
 
-SocketLayer::~SocketLayer()
-{
+SocketLayer::~SocketLayer() {
     try {
         Close();
     } catch (...) {
@@ -306,32 +282,26 @@ SocketLayer::~SocketLayer()
     }
 }
 
-std::string IPEndPoint::ToString() const
-{
-    if (family == AddressFamily::InterNetworkV6)
-        return fmt::format("[{}]:{}", address, port);
+std::string IPEndPoint::ToString() const {
+    if (family == AddressFamily::InterNetworkV6) return fmt::format("[{}]:{}", address, port);
     return fmt::format("{}:{}", address, port);
 }
 
-void SocketLayer::SendAPM(std::string_view recordMsg, int code, bool repeat)
-{
-    if (IsSendApm.load())
-        FirstRecordMsg::Error(recordMsg, code, repeat);
+void SocketLayer::SendAPM(std::string_view recordMsg, int code, bool repeat) {
+    if (IsSendApm.load()) FirstRecordMsg::Error(recordMsg, code, repeat);
 }
 
-void SocketLayer::failConnect(const std::string& message, std::string_view stack)
-{
+void SocketLayer::failConnect(const std::string& message, std::string_view stack) {
     ConnectContext context{serverHost, serverPort, _isbgp, SocketNameType, {}};
     recordConnectFailure(context, message, stack, false);
     flags_->endConnect(false);
 }
 
-void SocketLayer::Connect(const std::string& host, std::int32_t port, bool isbgp)
-{
+void SocketLayer::Connect(const std::string& host, std::int32_t port, bool isbgp) {
     try {
         Close();
-        Log::Debug("Connect Socket host:" + host + ", port:" + std::to_string(port) + ",type:" +
-                   tagText(SocketNameType));
+        Log::Debug("Connect Socket host:" + host + ", port:" + std::to_string(port) +
+                   ",type:" + tagText(SocketNameType));
         serverHost = host;
         serverPort = port;
         _isbgp = isbgp;
@@ -342,8 +312,7 @@ void SocketLayer::Connect(const std::string& host, std::int32_t port, bool isbgp
             flags_->endConnect(false);
             return;
         }
-        if (isbgp)
-            SendAPM("1", MsgType::EnterBgp, false);
+        if (isbgp) SendAPM("1", MsgType::EnterBgp, false);
 
         tcp::endpoint target(asio::ip::make_address(endPoint->address),
                              static_cast<unsigned short>(endPoint->port));
@@ -351,8 +320,7 @@ void SocketLayer::Connect(const std::string& host, std::int32_t port, bool isbgp
             auto connection = std::make_shared<SocketConnection>(NetService::context(), flags_);
             const int domain = family == AddressFamily::InterNetworkV6 ? AF_INET6 : AF_INET;
             connection->fd = ::socket(domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (connection->fd < 0)
-                throwErrno("socket");
+            if (connection->fd < 0) throwErrno("socket");
             client_ = connection;
             flags_->currentId.store(connection->id);
             connection->sendTimeout = ReceiveTimeout;
@@ -366,19 +334,17 @@ void SocketLayer::Connect(const std::string& host, std::int32_t port, bool isbgp
         }
 
         Log::Debug("Socket BeginConnect准备连接,type:" + tagText(SocketNameType));
-        beginConnect(client_, target, ConnectContext{serverHost, serverPort, _isbgp, SocketNameType,
-                                                     endPointText(target)});
+        beginConnect(client_, target,
+                     ConnectContext{serverHost, serverPort, _isbgp, SocketNameType, endPointText(target)});
         Log::Debug("Socket BeginConnect开始连接");
     } catch (const std::exception& failure) {
         failConnect(messageOf(failure), stackOf("Connect"));
     }
 }
 
-static void ConnectCallback(const std::shared_ptr<SocketConnection>& connection, const ConnectContext& context,
-                            error_code ec)
-{
-    if (!connection->isCurrent())
-        return;
+static void ConnectCallback(const std::shared_ptr<SocketConnection>& connection,
+                            const ConnectContext& context, error_code ec) {
+    if (!connection->isCurrent()) return;
     std::string stack = stackOf("ConnectCallback");
     try {
         bool released = false;
@@ -390,8 +356,7 @@ static void ConnectCallback(const std::shared_ptr<SocketConnection>& connection,
             recordConnectFailure(context, "Cannot access a disposed object.", stack, true);
             return;
         }
-        if (ec)
-            throw system_error(ec);
+        if (ec) throw system_error(ec);
         connection->connected.store(true);
         Log::Debug("Socket sucessfully connected to：" + context.remote + ",type:" + tagText(context.tag));
         connection->flags->endConnect(true);
@@ -401,32 +366,30 @@ static void ConnectCallback(const std::shared_ptr<SocketConnection>& connection,
     }
 }
 
-std::optional<IPEndPoint> SocketLayer::MakeEndPoint(const std::string& host, std::int32_t port, AddressFamily& family)
-{
+std::optional<IPEndPoint> SocketLayer::MakeEndPoint(const std::string& host, std::int32_t port,
+                                                    AddressFamily& family) {
     std::optional<std::string> address = ResolveAddress(host);
     if (!address) {
         SendAPM("域名解析不出IP", MsgType::GetHostAddresses, false);
         return std::nullopt;
     }
+    if (port < 0 || port > 65535)
+        throw std::out_of_range("port " + std::to_string(port) + " is outside 0 to 65535");
     asio::ip::address parsed = asio::ip::make_address(*address);
     family = parsed.is_v6() ? AddressFamily::InterNetworkV6 : AddressFamily::InterNetwork;
     return IPEndPoint{parsed.to_string(), port, family};
 }
 
-std::optional<std::string> SocketLayer::ResolveAddress(const std::string& host)
-{
-    if (std::optional<std::string> literal = literalAddress(host))
-        return literal;
+std::optional<std::string> SocketLayer::ResolveAddress(const std::string& host) {
+    if (std::optional<std::string> literal = literalAddress(host)) return literal;
     return ResolveAddress1(host);
 }
 
-std::optional<std::string> SocketLayer::ResolveAddress1(const std::string& host)
-{
+std::optional<std::string> SocketLayer::ResolveAddress1(const std::string& host) {
     std::shared_ptr<HostResolver> resolver = HostResolver::current();
     try {
         std::vector<std::string> entry = resolver->hostEntry(host);
-        if (!entry.empty())
-            return entry.front();
+        if (!entry.empty()) return entry.front();
     } catch (const std::exception& failure) {
         SendAPM(fmt::format("GetHostEntry==hostStr:{0} Message:{1} Stack:{2}", host, failure.what(),
                             stackOf("ResolveAddress1")),
@@ -434,8 +397,7 @@ std::optional<std::string> SocketLayer::ResolveAddress1(const std::string& host)
     }
     try {
         std::vector<std::string> addresses = resolver->hostAddresses(host);
-        if (!addresses.empty())
-            return addresses.front();
+        if (!addresses.empty()) return addresses.front();
     } catch (const std::exception& failure) {
         SendAPM(fmt::format("GetHostAddresses==hostStr:{0} Message:{1} Stack:{2}", host, failure.what(),
                             stackOf("ResolveAddress1")),
@@ -444,53 +406,45 @@ std::optional<std::string> SocketLayer::ResolveAddress1(const std::string& host)
     return std::nullopt;
 }
 
-bool SocketLayer::ConnectedSimple() const
-{
+bool SocketLayer::ConnectedSimple() const {
     return client_ && client_->connected.load();
 }
 
-bool SocketLayer::Connected() const
-{
-    if (!ConnectedSimple())
-        return false;
+bool SocketLayer::Connected() const {
+    if (!ConnectedSimple()) return false;
     pollfd readable{client_->fd, POLLIN, 0};
     if (::poll(&readable, 1, 0) > 0 && (readable.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         int available = 0;
-        if (::ioctl(client_->fd, FIONREAD, &available) != 0 || available <= 0)
-            return false;
+        if (::ioctl(client_->fd, FIONREAD, &available) != 0 || available <= 0) return false;
     }
     return true;
 }
 
-std::int32_t SocketLayer::Receive(std::span<std::uint8_t> buffer)
-{
-    if (!ConnectedSimple())
-        return 0;
+std::int32_t SocketLayer::Receive(std::span<std::uint8_t> buffer) {
+    if (!ConnectedSimple()) return 0;
     SocketConnection& connection = *client_;
     try {
         if (buffer.empty()) {
             // Nothing can be read into an empty buffer; only the closed state is worth telling.
-            if (!Connected())
-                IsSockeException.store(true);
+            if (!Connected()) IsSockeException.store(true);
             return 0;
         }
         ssize_t count = ::recv(connection.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (count > 0)
-            return static_cast<std::int32_t>(count);
+        if (count > 0) return static_cast<std::int32_t>(count);
         if (count == 0) {
             IsSockeException.store(true);
             return 0;
         }
         int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
-            return 0;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return 0;
         if (isConnectionGone(error)) {
             IsSockeException.store(true);
             return 0;
         }
         connection.connected.store(false);
-        SendAPM(fmt::format("Receive1==Message:{0} Stack:{1}", std::strerror(error), codeAndStack(error, "Receive")),
-                MsgType::SocketReceiveException, false);
+        SendAPM(
+            fmt::format("Receive1==Message:{0} Stack:{1}", errorText(error), codeAndStack(error, "Receive")),
+            MsgType::SocketReceiveException, false);
     } catch (const std::exception& failure) {
         SendAPM(fmt::format("Receive2==Message:{0} Stack:{1}", failure.what(), stackOf("Receive")),
                 MsgType::SocketReceiveException, false);
@@ -502,8 +456,7 @@ std::int32_t SocketLayer::Receive(std::span<std::uint8_t> buffer)
 namespace {
 
 // Sends all of `data` on a descriptor that may be in non-blocking mode; 0 or the error number.
-int sendAll(int fd, std::span<const std::uint8_t> data, std::int32_t timeoutMs)
-{
+int sendAll(int fd, std::span<const std::uint8_t> data, std::int32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::size_t sent = 0;
@@ -514,39 +467,33 @@ int sendAll(int fd, std::span<const std::uint8_t> data, std::int32_t timeoutMs)
             continue;
         }
         int error = errno;
-        if (error == EINTR)
-            continue;
-        if (error != EAGAIN && error != EWOULDBLOCK)
-            return error;
+        if (error == EINTR) continue;
+        if (error != EAGAIN && error != EWOULDBLOCK) return error;
         int wait = -1;
         if (timeoutMs > 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return ETIMEDOUT;
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return ETIMEDOUT;
             wait = static_cast<int>(left);
         }
         pollfd writable{fd, POLLOUT, 0};
         int ready = ::poll(&writable, 1, wait);
-        if (ready == 0)
-            return ETIMEDOUT;
-        if (ready < 0 && errno != EINTR)
-            return errno;
+        if (ready == 0) return ETIMEDOUT;
+        if (ready < 0 && errno != EINTR) return errno;
     }
     return 0;
 }
 
 void SendCallback(const std::shared_ptr<SocketConnection>& connection, error_code ec);
 
-void awaitWritable(const std::shared_ptr<SocketConnection>& connection)
-{
+void awaitWritable(const std::shared_ptr<SocketConnection>& connection) {
     connection->waitingToWrite = true;
     connection->awaitWritable([connection](const error_code& ec) { SendCallback(connection, ec); });
 }
 
 // Writes what the socket takes now from the queued buffers; 0, EAGAIN or the error number.
 // Needs the connection's mutex.
-int flushWrites(SocketConnection& connection)
-{
+int flushWrites(SocketConnection& connection) {
     while (!connection.writes.empty()) {
         std::vector<std::uint8_t>& front = connection.writes.front();
         while (connection.frontSent < front.size()) {
@@ -557,8 +504,7 @@ int flushWrites(SocketConnection& connection)
                 continue;
             }
             int error = errno;
-            if (error == EINTR)
-                continue;
+            if (error == EINTR) continue;
             return error == EWOULDBLOCK ? EAGAIN : error;
         }
         connection.writes.pop_front();
@@ -568,8 +514,7 @@ int flushWrites(SocketConnection& connection)
 }
 
 // The completion of an asynchronous send, on the worker thread: the socket has room again.
-void SendCallback(const std::shared_ptr<SocketConnection>& connection, error_code ec)
-{
+void SendCallback(const std::shared_ptr<SocketConnection>& connection, error_code ec) {
     std::string stack = stackOf("SendCallback");
     std::string record;
     {
@@ -578,19 +523,18 @@ void SendCallback(const std::shared_ptr<SocketConnection>& connection, error_cod
         connection->endWait();
         try {
             if (connection->released || ec == asio::error::operation_aborted) {
-                record = fmt::format("SendCallback2==Message:{0} Stack:{1}", "Cannot access a disposed object.",
-                                     stack);
+                record = fmt::format("SendCallback2==Message:{0} Stack:{1}",
+                                     "Cannot access a disposed object.", stack);
                 connection->writes.clear();
             } else {
-                if (ec)
-                    throw system_error(ec);
+                if (ec) throw system_error(ec);
                 int error = flushWrites(*connection);
                 if (error == EAGAIN)
                     awaitWritable(connection);
                 else if (error != 0) {
                     connection->writes.clear();
                     connection->connected.store(false);
-                    record = fmt::format("SendCallback1==Message:{0} Stack:{1}", std::strerror(error),
+                    record = fmt::format("SendCallback1==Message:{0} Stack:{1}", errorText(error),
                                          codeAndStack(error, "SendCallback"));
                 }
             }
@@ -603,27 +547,22 @@ void SendCallback(const std::shared_ptr<SocketConnection>& connection, error_cod
             record = fmt::format("SendCallback2==Message:{0} Stack:{1}", failure.what(), stack);
         }
     }
-    if (record.empty())
-        return;
+    if (record.empty()) return;
     SocketLayer::SendAPM(record, MsgType::SocketSendException, false);
     // A send that was cut off by closing its socket must not mark a later connection of the same layer.
-    if (connection->isCurrent())
-        connection->flags->IsSockeException.store(true);
+    if (connection->isCurrent()) connection->flags->IsSockeException.store(true);
 }
 
-} // namespace
+}  // namespace
 
-void SocketLayer::SendBytes(std::span<const std::uint8_t> buffer)
-{
-    if (!Connected())
-        return;
+void SocketLayer::SendBytes(std::span<const std::uint8_t> buffer) {
+    if (!Connected()) return;
     SocketConnection& connection = *client_;
     try {
         int error = sendAll(connection.fd, buffer, connection.sendTimeout);
-        if (error == 0)
-            return;
+        if (error == 0) return;
         connection.connected.store(false);
-        SendAPM(fmt::format("SendBytes1==Message:{0} Stack:{1}", std::strerror(error),
+        SendAPM(fmt::format("SendBytes1==Message:{0} Stack:{1}", errorText(error),
                             codeAndStack(error, "SendBytes")),
                 MsgType::SocketSendException, false);
     } catch (const std::exception& failure) {
@@ -633,39 +572,34 @@ void SocketLayer::SendBytes(std::span<const std::uint8_t> buffer)
     IsSockeException.store(true);
 }
 
-void SocketLayer::SendBytesAsync(std::span<const std::uint8_t> buffer)
-{
-    if (!Connected())
-        return;
+void SocketLayer::SendBytesAsync(std::span<const std::uint8_t> buffer) {
+    if (!Connected()) return;
     std::shared_ptr<SocketConnection> connection = client_;
     try {
         std::lock_guard lock(connection->mutex);
         connection->writes.emplace_back(buffer.begin(), buffer.end());
-        if (connection->waitingToWrite)
-            return;
+        if (connection->waitingToWrite) return;
         int error = flushWrites(*connection);
-        if (error == 0)
-            return;
+        if (error == 0) return;
         if (error == EAGAIN) {
             awaitWritable(connection);
             return;
         }
         connection->writes.clear();
         connection->connected.store(false);
-        SendAPM(fmt::format("SendBytesAsync1==Message:{0} Stack:{1}", std::strerror(error),
+        SendAPM(fmt::format("SendBytesAsync1==Message:{0} Stack:{1}", errorText(error),
                             codeAndStack(error, "SendBytesAsync")),
                 MsgType::SocketSendException, false);
     } catch (const std::exception& failure) {
-        SendAPM(fmt::format("SendBytesAsync2==Message:{0} Stack:{1}", failure.what(), stackOf("SendBytesAsync")),
-                MsgType::SocketSendException, false);
+        SendAPM(
+            fmt::format("SendBytesAsync2==Message:{0} Stack:{1}", failure.what(), stackOf("SendBytesAsync")),
+            MsgType::SocketSendException, false);
     }
     IsSockeException.store(true);
 }
 
-void SocketLayer::Close()
-{
-    if (!client_)
-        return;
+void SocketLayer::Close() {
+    if (!client_) return;
     Log::Debug("Socket Close,type:" + tagText(SocketNameType));
     std::shared_ptr<SocketConnection> connection = std::move(client_);
     flags_->currentId.store(0);
@@ -687,16 +621,14 @@ void SocketLayer::Close()
     }
     try {
         // The association ends here; the descriptor itself goes with the next step.
-        if (connection->connected.load())
-            connection->connected.store(false);
+        if (connection->connected.load()) connection->connected.store(false);
     } catch (const std::exception& failure) {
         SendAPM(fmt::format("Disconnect==Message:{0} Stack:{1}", messageOf(failure), stackOf("Close")),
                 MsgType::SocketCloseException, false);
     }
     try {
         const int fd = std::exchange(connection->fd, -1);
-        if (::close(fd) != 0)
-            throwErrno("close");
+        if (::close(fd) != 0) throwErrno("close");
     } catch (const std::exception& failure) {
         SendAPM(fmt::format("Close==Message:{0} Stack:{1}", messageOf(failure), stackOf("Close")),
                 MsgType::SocketCloseException, false);
@@ -710,4 +642,77 @@ void SocketLayer::Close()
     }
 }
 
-} // namespace qelt
+namespace {
+
+Value optionalText(const std::optional<std::string>& text) {
+    return text ? Value(*text) : Value();
+}
+
+}  // namespace
+
+QELT_REFLECT_ENUM(AddressFamily, "AddressFamily") {
+    e.value("Unspecified", AddressFamily::Unspecified);
+    e.value("InterNetwork", AddressFamily::InterNetwork);
+    e.value("InterNetworkV6", AddressFamily::InterNetworkV6);
+}
+
+QELT_REFLECT(IPEndPoint) {
+    cls.constructor<>();
+    cls.field("address", &IPEndPoint::address);
+    cls.field("port", &IPEndPoint::port);
+    cls.field("family", &IPEndPoint::family);
+    cls.method("ToString", &IPEndPoint::ToString);
+}
+
+QELT_REFLECT(SocketLayer) {
+    cls.property("client", &SocketLayer::hasClient);
+    cls.field("serverHost", &SocketLayer::serverHost);
+    cls.field("serverPort", &SocketLayer::serverPort);
+    cls.property(
+        "IsSockeException", [](const SocketLayer& s) { return s.IsSockeException.load(); },
+        [](SocketLayer& s, bool value) { s.IsSockeException.store(value); });
+    cls.property(
+        "connectback", [](const SocketLayer& s) { return s.connectback.load(); },
+        [](SocketLayer& s, bool value) { s.connectback.store(value); });
+    cls.property(
+        "connectbackResult", [](const SocketLayer& s) { return s.connectbackResult.load(); },
+        [](SocketLayer& s, bool value) { s.connectbackResult.store(value); });
+    cls.field("_isbgp", &SocketLayer::_isbgp);
+    cls.field("SocketNameType", &SocketLayer::SocketNameType);
+    cls.field("ReceiveTimeout", &SocketLayer::ReceiveTimeout);
+    cls.field("isSupportNagle", &SocketLayer::isSupportNagle);
+    cls.staticProperty(
+        "IsSendApm", [] { return SocketLayer::IsSendApm.load(); },
+        [](bool value) { SocketLayer::IsSendApm.store(value); });
+
+    cls.method("Connect", [](SocketLayer& s, std::string host, std::int32_t port) { s.Connect(host, port); });
+    cls.method("Connect", [](SocketLayer& s, std::string host, std::int32_t port, bool isbgp) {
+        s.Connect(host, port, isbgp);
+    });
+    cls.method("CheckConnectTimeout", &SocketLayer::CheckConnectTimeout);
+    // A script's byte array is an immutable text: the bytes received come back as a second result.
+    cls.method("Receive", [](SocketLayer& s, Bytes& buffer) {
+        const std::int32_t count = s.Receive(buffer);
+        buffer.resize(static_cast<std::size_t>(count));
+        return count;
+    });
+    cls.method("SendBytes", [](SocketLayer& s, const Bytes& buffer) { s.SendBytes(buffer); });
+    cls.method("SendBytesAsync", [](SocketLayer& s, const Bytes& buffer) { s.SendBytesAsync(buffer); });
+    cls.property("Connected", &SocketLayer::Connected);
+    cls.property("ConnectedSimple", &SocketLayer::ConnectedSimple);
+    cls.method("MakeEndPoint",
+               [](SocketLayer& s, std::string host, std::int32_t port, AddressFamily& family) {
+                   std::optional<IPEndPoint> endPoint = s.MakeEndPoint(host, port, family);
+                   return endPoint ? std::make_shared<IPEndPoint>(*endPoint) : nullptr;
+               });
+    cls.method("ResolveAddress",
+               [](SocketLayer& s, std::string host) { return optionalText(s.ResolveAddress(host)); });
+    cls.method("ResolveAddress1",
+               [](SocketLayer& s, std::string host) { return optionalText(s.ResolveAddress1(host)); });
+    cls.staticMethod("SendAPM", [](std::string recordMsg, std::int32_t code, bool repeat) {
+        SocketLayer::SendAPM(recordMsg, code, repeat);
+    });
+    cls.method("Close", &SocketLayer::Close);
+}
+
+}  // namespace qelt

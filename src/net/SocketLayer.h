@@ -75,6 +75,7 @@ public:
     // A socket exists and reports itself connected.
     bool ConnectedSimple() const;
 
+    // None when the host resolves to nothing; throws std::out_of_range for a port outside 0 to 65535.
     std::optional<IPEndPoint> MakeEndPoint(const std::string& host, std::int32_t port, AddressFamily& family);
     // A literal address as it is, else the two-stage lookup.
     std::optional<std::string> ResolveAddress(const std::string& host);
@@ -93,4 +94,4 @@ private:
     std::shared_ptr<SocketConnection> client_;
 };
 
-} // namespace qelt
+}  // namespace qelt

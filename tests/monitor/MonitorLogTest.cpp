@@ -152,3 +152,17 @@ TEST(LuaMonText, DecodesBase64) {
     EXPECT_THROW(LuaMon::decodeBase64("abc"), std::invalid_argument);
     EXPECT_THROW(LuaMon::decodeBase64("ab!d"), std::invalid_argument);
 }
+
+TEST_F(MonitorLogTest, LogFileLivesInTheFolderOfItsPlatform) {
+    auto& app = engine_->application();
+    struct Case {
+        RuntimePlatform platform;
+        bool persistent;
+    } cases[] = {{RuntimePlatform::Android, true},       {RuntimePlatform::IPhonePlayer, true},
+                 {RuntimePlatform::WindowsPlayer, true}, {RuntimePlatform::LinuxPlayer, false},
+                 {RuntimePlatform::WindowsEditor, false}};
+    for (const auto& c : cases) {
+        app.setPlatform(c.platform);
+        EXPECT_EQ(LuaMon::GetLogPath(), (c.persistent ? app.persistentDataPath() : app.dataPath()) + "/LuaMon.log");
+    }
+}

@@ -205,3 +205,14 @@ TEST_F(MonitorRunTest, CapitalisedTestFileRunsOverTheNetwork) {
     client.runToEnd([this] { frame(); });
     EXPECT_EQ(withoutFlowControl(parsePython(client).received), std::vector<std::string>{"03@ caps " + D});
 }
+
+TEST_F(MonitorRunTest, ScriptsReachTheMonitorThroughTheManager) {
+    EXPECT_EQ(run("s@test.lua", "return LuaMonManager.luamon.key, LuaMonManager.luamon.port == " +
+                                    std::to_string(mon_->port)),
+              "03@ mutrefa  true ");
+    EXPECT_EQ(run("s@test.lua", "LuaMonManager.luamon.isStealth = true return LuaMon.delimiter == '@@@\\n\\r@@@'"),
+              "03@ true ");
+    EXPECT_TRUE(mon_->isStealth);
+    EXPECT_EQ(run("s@test.lua", "LuaMonManager.StartWebServer()"), "03@");
+    ASSERT_TRUE(frameUntil([&] { return !mon_->serverStartRunning() && mon_->ws() != nullptr; }));
+}

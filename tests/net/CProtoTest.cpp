@@ -12,8 +12,7 @@ struct UnwrapCase {
     std::int32_t expected;
 };
 
-TEST_F(CProtoTest, UnWrapperBytesFindsOnlyCompleteFrames)
-{
+TEST_F(CProtoTest, UnWrapperBytesFindsOnlyCompleteFrames) {
     Bytes long256 = framed(Bytes(256, 7));
     const std::vector<UnwrapCase> cases = {
         {"empty", {}, 0, -1},
@@ -30,8 +29,7 @@ TEST_F(CProtoTest, UnWrapperBytesFindsOnlyCompleteFrames)
         EXPECT_EQ(CProto::UnWrapperBytes(c.buffer, c.recvLen), c.expected) << c.name;
 }
 
-TEST_F(CProtoTest, BytesToProtoTakesTheFirstFrameAndCompactsTheBuffer)
-{
+TEST_F(CProtoTest, BytesToProtoTakesTheFirstFrameAndCompactsTheBuffer) {
     Bytes buffer = framed({3, 0x41, 0x42}) + framed({6, 1});
     std::int32_t recvLen = static_cast<std::int32_t>(buffer.size());
 
@@ -51,11 +49,10 @@ struct RouteCase {
     const char* listener;  // nullptr: delivered to nobody
 };
 
-TEST_F(CProtoTest, TypesAreRoutedToTheirListener)
-{
+TEST_F(CProtoTest, TypesAreRoutedToTheirListener) {
     const std::vector<RouteCase> cases = {
-        {3, {}, "toc"},       {6, {}, "toc"},      {5, {}, nullptr},    {4, {}, nullptr},
-        {4, {4}, "all"},      {5, {5}, "all"},     {3, {3}, "toc"},     {200, {7, 200}, "all"},
+        {3, {}, "toc"},  {6, {}, "toc"},  {5, {}, nullptr}, {4, {}, nullptr},
+        {4, {4}, "all"}, {5, {5}, "all"}, {3, {3}, "toc"},  {200, {7, 200}, "all"},
     };
     for (const RouteCase& c : cases) {
         deliveries.clear();
@@ -67,12 +64,12 @@ TEST_F(CProtoTest, TypesAreRoutedToTheirListener)
         if (c.listener == nullptr)
             EXPECT_TRUE(deliveries.empty()) << "type " << int(c.type);
         else
-            EXPECT_EQ(deliveries, (std::vector<Delivery>{{c.listener, {c.type, 1, 2}, 0}})) << "type " << int(c.type);
+            EXPECT_EQ(deliveries, (std::vector<Delivery>{{c.listener, {c.type, 1, 2}, 0}}))
+                << "type " << int(c.type);
     }
 }
 
-TEST_F(CProtoTest, AnEmptyBodyIsConsumedAndNotDelivered)
-{
+TEST_F(CProtoTest, AnEmptyBodyIsConsumedAndNotDelivered) {
     Bytes buffer = Bytes{0, 0} + framed({3, 9});
     std::int32_t recvLen = static_cast<std::int32_t>(buffer.size());
     EXPECT_EQ(CProto::BytesToProto(buffer, 0, recvLen), CProto::PType_Empty);
@@ -81,8 +78,7 @@ TEST_F(CProtoTest, AnEmptyBodyIsConsumedAndNotDelivered)
     EXPECT_EQ(CProto::BytesToProto(buffer, 0, recvLen), 3);
 }
 
-TEST_F(CProtoTest, TheLengthFieldWidthIsReadAtEveryUse)
-{
+TEST_F(CProtoTest, TheLengthFieldWidthIsReadAtEveryUse) {
     CProto::PackHeadSize = 4;
     Bytes buffer{0, 0, 0, 2, 3, 0x41};
     EXPECT_EQ(CProto::UnWrapperBytes(buffer, 6), 2);
@@ -96,5 +92,5 @@ TEST_F(CProtoTest, TheLengthFieldWidthIsReadAtEveryUse)
     }
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

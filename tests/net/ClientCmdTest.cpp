@@ -5,20 +5,18 @@
 namespace qelt::test {
 namespace {
 
-TEST(ClientCmdTest, CleanTrimsThenDropsLineBreaksAndTabs)
-{
+TEST(ClientCmdTest, CleanTrimsThenDropsLineBreaksAndTabs) {
     struct Case {
         const char* in;
         const char* out;
     };
-    for (const Case& c : {Case{" lv:10\r\n", "lv:10"}, Case{"\t a\tb \n c \t", "ab  c"},
-                          Case{"\u3000全角\u3000", "全角"}, Case{"", ""}, Case{" \r\n\t ", ""},
-                          Case{"in side", "in side"}})
+    for (const Case& c :
+         {Case{" lv:10\r\n", "lv:10"}, Case{"\t a\tb \n c \t", "ab  c"}, Case{"\u3000全角\u3000", "全角"},
+          Case{"", ""}, Case{" \r\n\t ", ""}, Case{"in side", "in side"}})
         EXPECT_EQ(ClientCmd::Clean(c.in), c.out) << c.in;
 }
 
-TEST(ClientCmdTest, SendHandsTheCleanedCommandToTheHost)
-{
+TEST(ClientCmdTest, SendHandsTheCleanedCommandToTheHost) {
     std::vector<std::string> got;
     ClientCmd::SendClientCmd = [&](const std::string& cmd, const std::string& p1, const std::string& p2,
                                    const std::string& p3, std::int32_t type) {
@@ -37,5 +35,5 @@ TEST(ClientCmdTest, SendHandsTheCleanedCommandToTheHost)
     command.Send();  // with no host bound: nothing happens
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

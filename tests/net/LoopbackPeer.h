@@ -17,12 +17,11 @@
 namespace qelt::test {
 
 // Polls `done` until it holds or a generous bound passes; the bound only stops a broken test from hanging.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(10))
-{
+inline bool eventually(const std::function<bool()>& done,
+                       std::chrono::milliseconds bound = std::chrono::seconds(10)) {
     const auto until = std::chrono::steady_clock::now() + bound;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
+        if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -31,8 +30,7 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
 // A raw TCP peer on 127.0.0.1: the test decides every byte it sends.
 class LoopbackPeer {
 public:
-    LoopbackPeer()
-    {
+    LoopbackPeer() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -44,8 +42,7 @@ public:
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
     }
-    ~LoopbackPeer()
-    {
+    ~LoopbackPeer() {
         closeConnection();
         ::close(listener_);
     }
@@ -55,39 +52,32 @@ public:
     std::int32_t port() const { return port_; }
 
     // Takes the next connection; false when none came.
-    bool accept()
-    {
+    bool accept() {
         pollfd ready{listener_, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) <= 0)
-            return false;
+        if (::poll(&ready, 1, 10000) <= 0) return false;
         closeConnection();
         connection_ = ::accept(listener_, nullptr, nullptr);
         return connection_ >= 0;
     }
 
-    void send(const std::vector<std::uint8_t>& bytes)
-    {
+    void send(const std::vector<std::uint8_t>& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             ssize_t n = ::send(connection_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                throw std::runtime_error("LoopbackPeer: send failed");
+            if (n <= 0) throw std::runtime_error("LoopbackPeer: send failed");
             sent += static_cast<std::size_t>(n);
         }
     }
 
     // Reads until `count` bytes came or the peer closed.
-    std::vector<std::uint8_t> receive(std::size_t count)
-    {
+    std::vector<std::uint8_t> receive(std::size_t count) {
         std::vector<std::uint8_t> bytes(count);
         std::size_t got = 0;
         while (got < count) {
             pollfd ready{connection_, POLLIN, 0};
-            if (::poll(&ready, 1, 10000) <= 0)
-                break;
+            if (::poll(&ready, 1, 10000) <= 0) break;
             ssize_t n = ::recv(connection_, bytes.data() + got, count - got, 0);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
         bytes.resize(got);
@@ -95,19 +85,15 @@ public:
     }
 
     // True once the client's side has closed (end of stream).
-    bool sawClose()
-    {
+    bool sawClose() {
         pollfd ready{connection_, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) <= 0)
-            return false;
+        if (::poll(&ready, 1, 10000) <= 0) return false;
         std::uint8_t byte = 0;
         return ::recv(connection_, &byte, 1, 0) == 0;
     }
 
-    void closeConnection()
-    {
-        if (connection_ >= 0)
-            ::close(connection_);
+    void closeConnection() {
+        if (connection_ >= 0) ::close(connection_);
         connection_ = -1;
     }
 
@@ -117,7 +103,7 @@ private:
     std::int32_t port_ = 0;
 };
 
-} // namespace qelt::test
+}  // namespace qelt::test
 
 namespace qelt::test {
 
@@ -125,8 +111,7 @@ namespace qelt::test {
 // (its handshake is never answered) until the connecting side gives up.
 class StalledListener {
 public:
-    StalledListener()
-    {
+    StalledListener() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -143,10 +128,8 @@ public:
             ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
         }
     }
-    ~StalledListener()
-    {
-        for (int filler : fillers_)
-            ::close(filler);
+    ~StalledListener() {
+        for (int filler : fillers_) ::close(filler);
         ::close(listener_);
     }
     StalledListener(const StalledListener&) = delete;
@@ -161,8 +144,7 @@ private:
 };
 
 // A port on 127.0.0.1 with nobody listening: connecting to it is refused.
-inline std::int32_t closedPort()
-{
+inline std::int32_t closedPort() {
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -174,4 +156,4 @@ inline std::int32_t closedPort()
     return ntohs(address.sin_port);
 }
 
-} // namespace qelt::test
+}  // namespace qelt::test

@@ -26,24 +26,20 @@ struct Delivery {
     friend bool operator==(const Delivery&, const Delivery&) = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const Delivery& d)
-{
+inline std::ostream& operator<<(std::ostream& out, const Delivery& d) {
     out << d.listener << "(" << d.socketType << "):";
-    for (std::uint8_t b : d.body)
-        out << ' ' << static_cast<int>(b);
+    for (std::uint8_t b : d.body) out << ' ' << static_cast<int>(b);
     return out;
 }
 
-inline Bytes text(std::uint8_t type, std::string_view payload)
-{
+inline Bytes text(std::uint8_t type, std::string_view payload) {
     Bytes body{type};
     body.insert(body.end(), payload.begin(), payload.end());
     return body;
 }
 
 // One frame around `body`: the 2-byte big-endian length, then the body.
-inline Bytes framed(const Bytes& body)
-{
+inline Bytes framed(const Bytes& body) {
     Bytes out(body.size() + 2);
     out[0] = static_cast<std::uint8_t>(body.size() >> 8);
     out[1] = static_cast<std::uint8_t>(body.size() & 0xff);
@@ -51,8 +47,7 @@ inline Bytes framed(const Bytes& body)
     return out;
 }
 
-inline Bytes operator+(Bytes a, const Bytes& b)
-{
+inline Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -61,8 +56,7 @@ inline Bytes operator+(Bytes a, const Bytes& b)
 // and a resolver that knows only the names a test adds.
 class NetFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FirstRecordMsg::ResetState();
         FirstUtil::IsShowLog = false;
         SocketLayer::IsSendApm = true;
@@ -76,8 +70,7 @@ protected:
         };
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         ProtoLayer::Listener = {};
         CProto::ListenTypes.clear();
         SocketLayer::IsSendApm = true;
@@ -92,4 +85,4 @@ protected:
     std::vector<Delivery> deliveries;
 };
 
-} // namespace qelt::test
+}  // namespace qelt::test

@@ -8,8 +8,7 @@ namespace {
 // A ProtoLayer connected to a raw peer that sends exactly the bytes a test gives it.
 class ProtoLayerTest : public NetFixture {
 protected:
-    void connect(std::int32_t bufferSize = 1024)
-    {
+    void connect(std::int32_t bufferSize = 1024) {
         proto = std::make_unique<ProtoLayer>(bufferSize, Bytes{0, 1, 5});
         proto->SetType(7);
         proto->client->Connect("127.0.0.1", peer.port());
@@ -19,16 +18,14 @@ protected:
     }
 
     // Calls ReceiveAll once per pass until `done` holds.
-    bool receiveUntil(const std::function<bool()>& done)
-    {
+    bool receiveUntil(const std::function<bool()>& done) {
         return eventually([&] {
             proto->ReceiveAll();
             return done();
         });
     }
 
-    bool receiveDeliveries(std::size_t count)
-    {
+    bool receiveDeliveries(std::size_t count) {
         return receiveUntil([&] { return deliveries.size() >= count; });
     }
 
@@ -36,74 +33,67 @@ protected:
     std::unique_ptr<ProtoLayer> proto;
 };
 
-TEST_F(ProtoLayerTest, OneFrameIsDeliveredWithItsBodyAndTag)
-{
+TEST_F(ProtoLayerTest, OneFrameIsDeliveredWithItsBodyAndTag) {
     connect();
     peer.send({0, 3, 3, 0x41, 0x42});
     ASSERT_TRUE(receiveDeliveries(1));
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{"toc", {3, 0x41, 0x42}, 7}}));
-    EXPECT_EQ(proto->RecvPackId, 1);
-    EXPECT_EQ(proto->recvLen, 0);
+    EXPECT_EQ(proto->RecvPackId(), 1);
+    EXPECT_EQ(proto->recvLen(), 0);
 }
 
-TEST_F(ProtoLayerTest, AFrameSplitOverTwoReadsIsDeliveredOnceComplete)
-{
+TEST_F(ProtoLayerTest, AFrameSplitOverTwoReadsIsDeliveredOnceComplete) {
     connect();
     peer.send({0, 5});
-    ASSERT_TRUE(receiveUntil([&] { return proto->recvLen == 2; }));
+    ASSERT_TRUE(receiveUntil([&] { return proto->recvLen() == 2; }));
     EXPECT_TRUE(deliveries.empty());
 
     peer.send({3, 1, 2, 3, 4});
     ASSERT_TRUE(receiveDeliveries(1));
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{"toc", {3, 1, 2, 3, 4}, 7}}));
-    EXPECT_EQ(proto->RecvPackId, 1);
+    EXPECT_EQ(proto->RecvPackId(), 1);
 }
 
-TEST_F(ProtoLayerTest, FramesOfOneReadAreDeliveredInOrderByOneCall)
-{
+TEST_F(ProtoLayerTest, FramesOfOneReadAreDeliveredInOrderByOneCall) {
     connect();
     peer.send(framed({3, 1}) + framed({3, 2}) + framed({3, 3}));
     ASSERT_TRUE(receiveDeliveries(1));
     const std::vector<Delivery> expected{{"toc", {3, 1}, 7}, {"toc", {3, 2}, 7}, {"toc", {3, 3}, 7}};
     EXPECT_EQ(deliveries, expected);
-    EXPECT_EQ(proto->RecvPackId, 3);
+    EXPECT_EQ(proto->RecvPackId(), 3);
 }
 
-TEST_F(ProtoLayerTest, PingIsConsumedAndPongDeliveredNeitherCounted)
-{
+TEST_F(ProtoLayerTest, PingIsConsumedAndPongDeliveredNeitherCounted) {
     connect();
     peer.send(framed({5, 1}) + framed({6, 2}) + framed({3, 3}));
     ASSERT_TRUE(receiveDeliveries(2));
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{"toc", {6, 2}, 7}, {"toc", {3, 3}, 7}}));
-    EXPECT_EQ(proto->RecvPackId, 1);
-    EXPECT_EQ(proto->recvLen, 0);
+    EXPECT_EQ(proto->RecvPackId(), 1);
+    EXPECT_EQ(proto->recvLen(), 0);
 }
 
-TEST_F(ProtoLayerTest, ATypeIsDeliveredOnlyOnceItIsListenedTo)
-{
+TEST_F(ProtoLayerTest, ATypeIsDeliveredOnlyOnceItIsListenedTo) {
     connect();
     peer.send(framed({4, 1}));
-    ASSERT_TRUE(receiveUntil([&] { return proto->RecvPackId == 1; }));
+    ASSERT_TRUE(receiveUntil([&] { return proto->RecvPackId() == 1; }));
     EXPECT_TRUE(deliveries.empty());
 
     CProto::ListenTypes.push_back(4);
     peer.send(framed({4, 2}));
     ASSERT_TRUE(receiveDeliveries(1));
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{"all", {4, 2}, 7}}));
-    EXPECT_EQ(proto->RecvPackId, 2);
+    EXPECT_EQ(proto->RecvPackId(), 2);
 }
 
-TEST_F(ProtoLayerTest, AnEmptyFrameIsConsumedWithoutDeliveryOrCount)
-{
+TEST_F(ProtoLayerTest, AnEmptyFrameIsConsumedWithoutDeliveryOrCount) {
     connect();
     peer.send(Bytes{0, 0} + framed({3, 1}));
     ASSERT_TRUE(receiveDeliveries(1));
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{"toc", {3, 1}, 7}}));
-    EXPECT_EQ(proto->RecvPackId, 1);
+    EXPECT_EQ(proto->RecvPackId(), 1);
 }
 
-TEST_F(ProtoLayerTest, SendBytesCountsMessagesAndSendsThemUnchanged)
-{
+TEST_F(ProtoLayerTest, SendBytesCountsMessagesAndSendsThemUnchanged) {
     connect();
     EXPECT_EQ(proto->SendBytes(std::nullopt), 0);
     EXPECT_EQ(proto->SendPackID, 0);
@@ -116,8 +106,7 @@ TEST_F(ProtoLayerTest, SendBytesCountsMessagesAndSendsThemUnchanged)
     EXPECT_EQ(peer.receive(message.size() + 3), message + Bytes({0, 1, 5}));
 }
 
-TEST_F(ProtoLayerTest, ConnectReplyComesWithItsLengthFieldAndLeavesTheNextFrameBuffered)
-{
+TEST_F(ProtoLayerTest, ConnectReplyComesWithItsLengthFieldAndLeavesTheNextFrameBuffered) {
     struct Case {
         bool reconnect;
         std::int32_t recvPackIdAfter;
@@ -125,7 +114,7 @@ TEST_F(ProtoLayerTest, ConnectReplyComesWithItsLengthFieldAndLeavesTheNextFrameB
     for (Case c : {Case{false, 0}, Case{true, 9}}) {
         deliveries.clear();
         connect();
-        proto->RecvPackId = 9;
+        proto->setRecvPackId(9);
         Bytes connectPacket = framed({2, 0x55});
         c.reconnect ? proto->DoReconnect(connectPacket) : proto->DoConnect(connectPacket);
         EXPECT_EQ(peer.receive(connectPacket.size()), connectPacket);
@@ -136,8 +125,8 @@ TEST_F(ProtoLayerTest, ConnectReplyComesWithItsLengthFieldAndLeavesTheNextFrameB
             return (c.reconnect ? proto->DoCheckReconnectBack(reply) : proto->DoCheckConnectBack(reply)) == 2;
         }));
         EXPECT_EQ(reply, (Bytes{0, 3, 2, 0, 1}));
-        EXPECT_EQ(proto->RecvPackId, c.recvPackIdAfter);
-        EXPECT_EQ(proto->recvLen, 4);
+        EXPECT_EQ(proto->RecvPackId(), c.recvPackIdAfter);
+        EXPECT_EQ(proto->recvLen(), 4);
         std::span<std::uint8_t> pending = proto->recvBuf().first(4);
         EXPECT_EQ(Bytes(pending.begin(), pending.end()), framed({3, 8}));
         EXPECT_TRUE(deliveries.empty());
@@ -148,36 +137,33 @@ TEST_F(ProtoLayerTest, ConnectReplyComesWithItsLengthFieldAndLeavesTheNextFrameB
     }
 }
 
-TEST_F(ProtoLayerTest, CheckingForAReplyBeforeItArrivesKeepsTheBytes)
-{
+TEST_F(ProtoLayerTest, CheckingForAReplyBeforeItArrivesKeepsTheBytes) {
     connect();
     peer.send({0, 3, 2});
     std::optional<Bytes> reply = Bytes{1};
     ASSERT_TRUE(eventually([&] {
         EXPECT_EQ(proto->DoCheckConnectBack(reply), 0);
-        return proto->recvLen == 3;
+        return proto->recvLen() == 3;
     }));
     EXPECT_FALSE(reply.has_value());
 }
 
-TEST_F(ProtoLayerTest, CloseEmptiesTheBufferAndResetsCountersOnlyWhenAsked)
-{
+TEST_F(ProtoLayerTest, CloseEmptiesTheBufferAndResetsCountersOnlyWhenAsked) {
     for (bool resetConnect : {false, true}) {
         connect();
         proto->SendBytes(Bytes{0, 1, 3});
         peer.send(framed({3, 1}) + Bytes{0, 9});
-        ASSERT_TRUE(receiveUntil([&] { return proto->recvLen == 2; }));
+        ASSERT_TRUE(receiveUntil([&] { return proto->recvLen() == 2; }));
 
         proto->Close(resetConnect);
         EXPECT_FALSE(proto->client->hasClient());
-        EXPECT_EQ(proto->recvLen, 0);
+        EXPECT_EQ(proto->recvLen(), 0);
         EXPECT_EQ(proto->SendPackID, resetConnect ? 0 : 1) << resetConnect;
-        EXPECT_EQ(proto->RecvPackId, resetConnect ? 0 : 1) << resetConnect;
+        EXPECT_EQ(proto->RecvPackId(), resetConnect ? 0 : 1) << resetConnect;
     }
 }
 
-TEST_F(ProtoLayerTest, AListenerThatClosesTheLayerStopsTheDelivery)
-{
+TEST_F(ProtoLayerTest, AListenerThatClosesTheLayerStopsTheDelivery) {
     connect();
     ProtoLayer::Listener.ListenerToc = [&](std::span<const std::uint8_t> body, int socketType) {
         deliveries.push_back({"toc", Bytes(body.begin(), body.end()), socketType});
@@ -186,11 +172,30 @@ TEST_F(ProtoLayerTest, AListenerThatClosesTheLayerStopsTheDelivery)
     peer.send(framed({3, 1}) + framed({3, 2}));
     ASSERT_TRUE(receiveDeliveries(1));
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{"toc", {3, 1}, 7}}));
-    EXPECT_EQ(proto->recvLen, 0);
+    EXPECT_EQ(proto->recvLen(), 0);
 }
 
-TEST_F(ProtoLayerTest, AFrameAsLongAsTheWholeBufferIsAssembled)
-{
+TEST_F(ProtoLayerTest, AListenerThatChangesTheCountersOrReadsOnIsFollowed) {
+    connect();
+    ProtoLayer::Listener.ListenerToc = [&](std::span<const std::uint8_t> body, int socketType) {
+        deliveries.push_back({"toc", Bytes(body.begin(), body.end()), socketType});
+        if (body[1] == 1) {
+            proto->setRecvPackId(100);
+            // Reading inside the listener appends behind the frames still pending.
+            peer.send(framed({3, 4}));
+            ASSERT_TRUE(eventually([&] { return proto->RecvBytes() > 0; }));
+        }
+    };
+    peer.send(framed({3, 1}) + framed({3, 2}) + framed({3, 3}));
+    ASSERT_TRUE(receiveDeliveries(4));
+    const std::vector<Delivery> expected{
+        {"toc", {3, 1}, 7}, {"toc", {3, 2}, 7}, {"toc", {3, 3}, 7}, {"toc", {3, 4}, 7}};
+    EXPECT_EQ(deliveries, expected);
+    EXPECT_EQ(proto->RecvPackId(), 104);
+    EXPECT_EQ(proto->recvLen(), 0);
+}
+
+TEST_F(ProtoLayerTest, AFrameAsLongAsTheWholeBufferIsAssembled) {
     connect(4);  // reads of 4 bytes, a buffer of 256
     Bytes body(254, 0x33);
     body[0] = 3;
@@ -199,19 +204,17 @@ TEST_F(ProtoLayerTest, AFrameAsLongAsTheWholeBufferIsAssembled)
     EXPECT_EQ(deliveries[0].body, body);
 }
 
-TEST_F(ProtoLayerTest, AFrameLongerThanTheBufferBreaksTheConnection)
-{
+TEST_F(ProtoLayerTest, AFrameLongerThanTheBufferBreaksTheConnection) {
     connect(4);
     peer.send(Bytes{1, 0, 3} + Bytes(40, 0));  // announces 256 body bytes: 258 in all
     ASSERT_TRUE(receiveUntil([&] { return proto->client->IsSockeException.load(); }));
-    EXPECT_EQ(proto->recvLen, 0);
+    EXPECT_EQ(proto->recvLen(), 0);
 
     // What follows on that stream is never taken for frames.
     peer.send(framed({3, 1}) + framed({3, 2}));
-    for (int i = 0; i < 20; ++i)
-        proto->ReceiveAll();
+    for (int i = 0; i < 20; ++i) proto->ReceiveAll();
     EXPECT_TRUE(deliveries.empty());
-    EXPECT_EQ(proto->recvLen, 0);
+    EXPECT_EQ(proto->recvLen(), 0);
 
     std::vector<RecordMsgVo> filed = records();
     ASSERT_EQ(filed.size(), 1u);
@@ -219,10 +222,9 @@ TEST_F(ProtoLayerTest, AFrameLongerThanTheBufferBreaksTheConnection)
     EXPECT_TRUE(filed[0].msg.starts_with("Receive3==Message:")) << filed[0].msg;
 }
 
-TEST_F(ProtoLayerTest, RejectsABufferSizeBelowOne)
-{
+TEST_F(ProtoLayerTest, RejectsABufferSizeBelowOne) {
     EXPECT_THROW(ProtoLayer(0, {}), std::invalid_argument);
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

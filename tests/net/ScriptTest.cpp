@@ -12,28 +12,24 @@ namespace {
 // The network classes as game scripts reach them, against the demo server.
 class ScriptTest : public NetFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         NetFixture::SetUp();
         env.set("PORT", static_cast<int>(server.start()));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         run("if proto then proto:Close(true) end");
         server.stop();
         NetFixture::TearDown();
     }
 
-    void run(const char* script)
-    {
+    void run(const char* script) {
         try {
             env.doString(script, "test");
         } catch (const lua::LuaError& e) {
             ADD_FAILURE() << e.what();
         }
     }
-    bool until(const char* condition)
-    {
+    bool until(const char* condition) {
         return eventually([&] { return env.evaluate<bool>(condition); });
     }
 
@@ -41,8 +37,7 @@ protected:
     lua::LuaEnv env;
 };
 
-TEST_F(ScriptTest, AScriptConnectsShakesHandsAndExchangesMessages)
-{
+TEST_F(ScriptTest, AScriptConnectsShakesHandsAndExchangesMessages) {
     run("proto = ProtoLayer(1024, '\\0\\1\\5')\n"
         "proto:SetType(4)\n"
         "assert(proto.client.SocketNameType == 4 and proto._bufferSize == 1024)\n"
@@ -50,9 +45,10 @@ TEST_F(ScriptTest, AScriptConnectsShakesHandsAndExchangesMessages)
     ASSERT_TRUE(until("return proto.client.connectback"));
     run("assert(proto.client.connectbackResult and proto.client.Connected)\n"
         "proto:DoConnect('\\0\\1\\2')");
-    ASSERT_TRUE(until("local ret, pack = proto:DoCheckConnectBack(nil)\n"
-                      "if ret == 2 then reply = pack end\n"
-                      "return ret == 2"));
+    ASSERT_TRUE(
+        until("local ret, pack = proto:DoCheckConnectBack(nil)\n"
+              "if ret == 2 then reply = pack end\n"
+              "return ret == 2"));
     run("assert(#reply == 8 and reply:byte(3) == 2 and reply:byte(4) == 0)\n"
         "assert(proto:SendBytes('\\0\\6\\3hello') == 1 and proto:SendBytes() == 0)\n"
         "CProto.ListenTypes:Add(CProto.PType_Json)");
@@ -74,8 +70,7 @@ TEST_F(ScriptTest, AScriptConnectsShakesHandsAndExchangesMessages)
         "assert(proto.client.client == false and proto.recvLen == 0 and proto.SendPackID == 1)");
 }
 
-TEST_F(ScriptTest, TheFramingOperationsAndSwitchesAreScriptVisible)
-{
+TEST_F(ScriptTest, TheFramingOperationsAndSwitchesAreScriptVisible) {
     run("local t, rest, len = CProto.BytesToProto('\\0\\3\\3AB\\0\\2\\6\\1', 9, 9)\n"
         "assert(t == 3 and len == 4 and rest:sub(1, 4) == '\\0\\2\\6\\1')\n"
         "assert(CProto.UnWrapperBytes('\\0\\3\\3AB', 5) == 3 and CProto.PackHeadSize == 2)\n"
@@ -92,5 +87,5 @@ TEST_F(ScriptTest, TheFramingOperationsAndSwitchesAreScriptVisible)
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{"toc", {3, 0x41, 0x42}, 9}}));
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

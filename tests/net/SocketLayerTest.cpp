@@ -23,18 +23,14 @@ public:
     std::optional<std::vector<std::string>> addresses;
     std::atomic<int> lookups{0};
 
-    std::vector<std::string> hostEntry(const std::string&) override
-    {
+    std::vector<std::string> hostEntry(const std::string&) override {
         ++lookups;
-        if (!entry)
-            throw HostResolveError("entry lookup failed");
+        if (!entry) throw HostResolveError("entry lookup failed");
         return *entry;
     }
-    std::vector<std::string> hostAddresses(const std::string&) override
-    {
+    std::vector<std::string> hostAddresses(const std::string&) override {
         ++lookups;
-        if (!addresses)
-            throw HostResolveError("address lookup failed");
+        if (!addresses) throw HostResolveError("address lookup failed");
         return *addresses;
     }
 };
@@ -43,16 +39,13 @@ class SocketLayerTest : public NetFixture {
 protected:
     void useResolver(std::shared_ptr<HostResolver> resolver) { scoped.emplace(std::move(resolver)); }
 
-    static bool awaitConnect(SocketLayer& layer)
-    {
+    static bool awaitConnect(SocketLayer& layer) {
         return eventually([&] { return layer.connectback.load(); });
     }
 
-    static std::vector<int> codes()
-    {
+    static std::vector<int> codes() {
         std::vector<int> out;
-        for (const RecordMsgVo& record : records())
-            out.push_back(record.msgType);
+        for (const RecordMsgVo& record : records()) out.push_back(record.msgType);
         return out;
     }
 
@@ -61,8 +54,7 @@ protected:
     SocketLayer layer;
 };
 
-TEST_F(SocketLayerTest, ALiteralAddressConnectsWithoutALookup)
-{
+TEST_F(SocketLayerTest, ALiteralAddressConnectsWithoutALookup) {
     auto resolver = std::make_shared<CountingResolver>();
     useResolver(resolver);
 
@@ -84,8 +76,7 @@ TEST_F(SocketLayerTest, ALiteralAddressConnectsWithoutALookup)
     EXPECT_EQ(resolver->lookups.load(), 0);
 }
 
-TEST_F(SocketLayerTest, ANameThatResolvesToNothingFailsAtOnce)
-{
+TEST_F(SocketLayerTest, ANameThatResolvesToNothingFailsAtOnce) {
     layer.Connect("nothing.test", 9);
     EXPECT_TRUE(layer.connectback.load());
     EXPECT_FALSE(layer.connectbackResult.load());
@@ -93,8 +84,7 @@ TEST_F(SocketLayerTest, ANameThatResolvesToNothingFailsAtOnce)
     EXPECT_EQ(records(), (std::vector<RecordMsgVo>{{"域名解析不出IP", MsgType::GetHostAddresses}}));
 }
 
-TEST_F(SocketLayerTest, AFailedFirstLookupFallsBackToTheSecond)
-{
+TEST_F(SocketLayerTest, AFailedFirstLookupFallsBackToTheSecond) {
     auto resolver = std::make_shared<CountingResolver>();
     resolver->addresses = std::vector<std::string>{"127.0.0.1"};
     useResolver(resolver);
@@ -106,12 +96,12 @@ TEST_F(SocketLayerTest, AFailedFirstLookupFallsBackToTheSecond)
     std::vector<RecordMsgVo> filed = records();
     ASSERT_EQ(filed.size(), 1u);
     EXPECT_EQ(filed[0].msgType, MsgType::GetHostAddresses);
-    EXPECT_TRUE(filed[0].msg.starts_with("GetHostEntry==hostStr:game.test Message:entry lookup failed Stack:"))
+    EXPECT_TRUE(
+        filed[0].msg.starts_with("GetHostEntry==hostStr:game.test Message:entry lookup failed Stack:"))
         << filed[0].msg;
 }
 
-TEST_F(SocketLayerTest, BothLookupsFailingYieldTwoRecords)
-{
+TEST_F(SocketLayerTest, BothLookupsFailingYieldTwoRecords) {
     useResolver(std::make_shared<CountingResolver>());
     layer.Connect("game.test", 9);
     EXPECT_TRUE(layer.connectback.load());
@@ -119,12 +109,12 @@ TEST_F(SocketLayerTest, BothLookupsFailingYieldTwoRecords)
     std::vector<RecordMsgVo> filed = records();
     ASSERT_EQ(filed.size(), 3u);
     EXPECT_TRUE(filed[0].msg.starts_with("GetHostEntry==hostStr:game.test Message:entry lookup failed"));
-    EXPECT_TRUE(filed[1].msg.starts_with("GetHostAddresses==hostStr:game.test Message:address lookup failed"));
+    EXPECT_TRUE(
+        filed[1].msg.starts_with("GetHostAddresses==hostStr:game.test Message:address lookup failed"));
     EXPECT_EQ(filed[2].msg, "域名解析不出IP");
 }
 
-TEST_F(SocketLayerTest, ConnectingAgainClosesThePendingAttemptWhoseCompletionIsIgnored)
-{
+TEST_F(SocketLayerTest, ConnectingAgainClosesThePendingAttemptWhoseCompletionIsIgnored) {
     StalledListener stalled;
     layer.Connect("127.0.0.1", stalled.port());
     EXPECT_TRUE(layer.hasClient());
@@ -138,8 +128,7 @@ TEST_F(SocketLayerTest, ConnectingAgainClosesThePendingAttemptWhoseCompletionIsI
     EXPECT_TRUE(records().empty());
 }
 
-TEST_F(SocketLayerTest, ConnectingTwiceClosesTheFirstConnection)
-{
+TEST_F(SocketLayerTest, ConnectingTwiceClosesTheFirstConnection) {
     layer.Connect("127.0.0.1", peer.port());
     ASSERT_TRUE(peer.accept());
     ASSERT_TRUE(awaitConnect(layer));
@@ -154,8 +143,7 @@ TEST_F(SocketLayerTest, ConnectingTwiceClosesTheFirstConnection)
     EXPECT_TRUE(records().empty());
 }
 
-TEST_F(SocketLayerTest, APeerThatClosesRaisesTheExceptionFlagWithoutARecord)
-{
+TEST_F(SocketLayerTest, APeerThatClosesRaisesTheExceptionFlagWithoutARecord) {
     layer.Connect("127.0.0.1", peer.port());
     ASSERT_TRUE(peer.accept());
     ASSERT_TRUE(awaitConnect(layer));
@@ -173,8 +161,7 @@ TEST_F(SocketLayerTest, APeerThatClosesRaisesTheExceptionFlagWithoutARecord)
     EXPECT_TRUE(layer.IsSockeException.load());
 }
 
-TEST_F(SocketLayerTest, SendingWhileNotConnectedDoesNothing)
-{
+TEST_F(SocketLayerTest, SendingWhileNotConnectedDoesNothing) {
     const Bytes bytes{0, 1, 3};
     auto sendBoth = [&] {
         layer.SendBytes(bytes);
@@ -194,16 +181,14 @@ TEST_F(SocketLayerTest, SendingWhileNotConnectedDoesNothing)
     EXPECT_EQ(layer.Receive(buffer), 0);
 }
 
-TEST_F(SocketLayerTest, BlockingAndAsynchronousSendsArriveInOrder)
-{
+TEST_F(SocketLayerTest, BlockingAndAsynchronousSendsArriveInOrder) {
     layer.Connect("127.0.0.1", peer.port());
     ASSERT_TRUE(peer.accept());
     ASSERT_TRUE(awaitConnect(layer));
 
     // Far more than the socket buffers hold, so that the asynchronous sends wait for room.
     Bytes big(8 << 20);
-    for (std::size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + 7);
     Bytes received;
     std::thread reader([&] { received = peer.receive(3 + big.size() + 2); });
     layer.SendBytes(Bytes{1, 2, 3});
@@ -216,8 +201,7 @@ TEST_F(SocketLayerTest, BlockingAndAsynchronousSendsArriveInOrder)
     EXPECT_TRUE(records().empty());
 }
 
-TEST_F(SocketLayerTest, ARefusedConnectIsRecordedAndFlagged)
-{
+TEST_F(SocketLayerTest, ARefusedConnectIsRecordedAndFlagged) {
     const std::int32_t port = closedPort();
     layer.Connect("127.0.0.1", port, true);
     ASSERT_TRUE(awaitConnect(layer));
@@ -230,11 +214,11 @@ TEST_F(SocketLayerTest, ARefusedConnectIsRecordedAndFlagged)
     EXPECT_EQ(filed[1].msgType, MsgType::SocketConnectException);
     EXPECT_TRUE(filed[1].msg.starts_with("Message:Connection refused Stack:")) << filed[1].msg;
     EXPECT_EQ(filed[2].msgType, MsgType::ConnectBgpFail);
-    EXPECT_TRUE(filed[2].msg.starts_with("Host:127.0.0.1 port:" + std::to_string(port) + " msg:")) << filed[2].msg;
+    EXPECT_TRUE(filed[2].msg.starts_with("Host:127.0.0.1 port:" + std::to_string(port) + " msg:"))
+        << filed[2].msg;
 }
 
-TEST_F(SocketLayerTest, TheEnterRecordOfIsbgpIsKeptOncePerProcess)
-{
+TEST_F(SocketLayerTest, TheEnterRecordOfIsbgpIsKeptOncePerProcess) {
     for (int i = 0; i < 2; ++i) {
         layer.connectback = false;
         layer.Connect("127.0.0.1", peer.port(), true);
@@ -247,8 +231,7 @@ TEST_F(SocketLayerTest, TheEnterRecordOfIsbgpIsKeptOncePerProcess)
     EXPECT_EQ(records(), expected);
 }
 
-TEST_F(SocketLayerTest, WithIsSendApmOffNoRecordLeavesButFlagsStillChange)
-{
+TEST_F(SocketLayerTest, WithIsSendApmOffNoRecordLeavesButFlagsStillChange) {
     SocketLayer::IsSendApm = false;
     layer.Connect("nothing.test", 9, true);
     EXPECT_TRUE(layer.connectback.load());
@@ -261,8 +244,7 @@ TEST_F(SocketLayerTest, WithIsSendApmOffNoRecordLeavesButFlagsStillChange)
     EXPECT_TRUE(records().empty());
 }
 
-TEST_F(SocketLayerTest, EndPointsAreBuiltForTheAddressFamily)
-{
+TEST_F(SocketLayerTest, EndPointsAreBuiltForTheAddressFamily) {
     names->add("dual.test", {"::1", "127.0.0.1"});
     struct Case {
         const char* host;
@@ -287,8 +269,7 @@ TEST_F(SocketLayerTest, EndPointsAreBuiltForTheAddressFamily)
 // The log lines of a connection's life, read from the engine's console.
 class SocketLogTest : public SocketLayerTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SocketLayerTest::SetUp();
         folder = std::filesystem::temp_directory_path() / ("qelt-net-log-" + std::to_string(::getpid()));
         engine.application().setPersistentDataPath(folder.string());
@@ -299,17 +280,16 @@ protected:
         });
         FirstUtil::IsShowLog = true;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         layer.Close();
         FirstUtil::IsShowLog = false;
         Log::CloseLogFile();
+        Log::LOG_DIR.clear();
         std::filesystem::remove_all(folder);
         SocketLayerTest::TearDown();
     }
 
-    std::vector<std::string> taken()
-    {
+    std::vector<std::string> taken() {
         std::lock_guard lock(mutex);
         return std::exchange(lines, {});
     }
@@ -320,8 +300,7 @@ protected:
     std::vector<std::string> lines;
 };
 
-TEST_F(SocketLogTest, ConnectingTwiceClosesOnceAndClosingNothingWritesNothing)
-{
+TEST_F(SocketLogTest, ConnectingTwiceClosesOnceAndClosingNothingWritesNothing) {
     layer.Close();
     EXPECT_TRUE(taken().empty());
 
@@ -347,5 +326,5 @@ TEST_F(SocketLogTest, ConnectingTwiceClosesOnceAndClosingNothingWritesNothing)
     EXPECT_EQ(second.front(), "Socket Close,type:3");
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

@@ -32,21 +32,17 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t MaxBody = 65535;
 constexpr int MaxBurst = 1000;
 
-void appendBigEndian32(Bytes& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
+void appendBigEndian32(Bytes& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-std::uint32_t readBigEndian32(const std::uint8_t* data)
-{
+std::uint32_t readBigEndian32(const std::uint8_t* data) {
     return (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) | (std::uint32_t{data[2]} << 8) |
            std::uint32_t{data[3]};
 }
 
 // One frame: the 2-byte big-endian body length, the type, the payload.
-Bytes frame(std::uint8_t type, std::string_view payload)
-{
+Bytes frame(std::uint8_t type, std::string_view payload) {
     const std::size_t bodyLength = std::min(payload.size() + 1, MaxBody);
     Bytes out;
     out.reserve(bodyLength + 2);
@@ -57,8 +53,7 @@ Bytes frame(std::uint8_t type, std::string_view payload)
     return out;
 }
 
-Bytes frame(std::uint8_t type, const Bytes& payload)
-{
+Bytes frame(std::uint8_t type, const Bytes& payload) {
     return frame(type, std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
 }
 
@@ -67,7 +62,7 @@ struct SessionState {
     std::uint32_t received = 0;
 };
 
-} // namespace
+}  // namespace
 
 struct DemoGameServer::Impl {
     class Connection;
@@ -100,26 +95,21 @@ class DemoGameServer::Impl::Connection : public std::enable_shared_from_this<Con
 public:
     Connection(Impl& server, tcp::socket socket) : server_(server), socket_(std::move(socket)) {}
 
-    void start()
-    {
+    void start() {
         error_code ignored;
         socket_.set_option(tcp::no_delay(true), ignored);
         read();
     }
 
-    void close()
-    {
+    void close() {
         error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
-        if (server_.live.erase(shared_from_this()) > 0)
-            server_.connections.fetch_sub(1);
+        if (server_.live.erase(shared_from_this()) > 0) server_.connections.fetch_sub(1);
     }
 
-    void push(std::uint32_t tick)
-    {
-        if (session_ == 0)
-            return;
+    void push(std::uint32_t tick) {
+        if (session_ == 0) return;
         Bytes both = frame(DemoProtocol::Buff, "tick " + std::to_string(tick));
         Bytes json = frame(DemoProtocol::Json, "{\"tick\":" + std::to_string(tick) + "}");
         both.insert(both.end(), json.begin(), json.end());
@@ -127,8 +117,7 @@ public:
     }
 
 private:
-    void read()
-    {
+    void read() {
         auto self = shared_from_this();
         socket_.async_read_some(asio::buffer(chunk_), [self](const error_code& ec, std::size_t count) {
             if (ec) {
@@ -138,90 +127,82 @@ private:
             self->inbox_.insert(self->inbox_.end(), self->chunk_.begin(),
                                 self->chunk_.begin() + static_cast<std::ptrdiff_t>(count));
             self->takeFrames();
-            if (self->socket_.is_open())
-                self->read();
+            if (self->socket_.is_open()) self->read();
         });
     }
 
-    void takeFrames()
-    {
+    void takeFrames() {
         std::size_t at = 0;
         while (inbox_.size() - at >= 2) {
             const std::size_t length = (std::size_t{inbox_[at]} << 8) | inbox_[at + 1];
-            if (inbox_.size() - at - 2 < length)
-                break;
+            if (inbox_.size() - at - 2 < length) break;
             Bytes body(inbox_.begin() + static_cast<std::ptrdiff_t>(at + 2),
                        inbox_.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
             at += 2 + length;
-            if (!body.empty())
-                handle(body);
+            if (!body.empty()) handle(body);
         }
         inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(at));
     }
 
-    void handle(const Bytes& body)
-    {
+    void handle(const Bytes& body) {
         const std::uint8_t type = body[0];
         const Bytes payload(body.begin() + 1, body.end());
         switch (type) {
-        case DemoProtocol::Connect: {
-            session_ = ++server_.nextSession;
-            server_.sessions[session_] = SessionState{};
-            Bytes reply{DemoProtocol::StatusOk};
-            appendBigEndian32(reply, session_);
-            send(frame(DemoProtocol::Connect, reply));
-            break;
-        }
-        case DemoProtocol::Reconnect: {
-            Bytes reply;
-            auto found = payload.size() >= 4 ? server_.sessions.find(readBigEndian32(payload.data()))
-                                             : server_.sessions.end();
-            if (found == server_.sessions.end()) {
-                reply.push_back(DemoProtocol::StatusUnknownSession);
-                appendBigEndian32(reply, 0);
-            } else {
-                session_ = found->first;
-                reply.push_back(DemoProtocol::StatusOk);
-                appendBigEndian32(reply, found->second.received);
+            case DemoProtocol::Connect: {
+                session_ = ++server_.nextSession;
+                server_.sessions[session_] = SessionState{};
+                Bytes reply{DemoProtocol::StatusOk};
+                appendBigEndian32(reply, session_);
+                send(frame(DemoProtocol::Connect, reply));
+                break;
             }
-            send(frame(DemoProtocol::Reconnect, reply));
-            break;
-        }
-        case DemoProtocol::Ping:
-            send(frame(DemoProtocol::Pong, payload));
-            break;
-        case DemoProtocol::Buff:
-            countReceived();
-            command(std::string(payload.begin(), payload.end()));
-            break;
-        case DemoProtocol::Json:
-            countReceived();
-            send(frame(DemoProtocol::Json, payload));
-            break;
-        default:
-            break;
+            case DemoProtocol::Reconnect: {
+                Bytes reply;
+                auto found = payload.size() >= 4 ? server_.sessions.find(readBigEndian32(payload.data()))
+                                                 : server_.sessions.end();
+                if (found == server_.sessions.end()) {
+                    reply.push_back(DemoProtocol::StatusUnknownSession);
+                    appendBigEndian32(reply, 0);
+                } else {
+                    session_ = found->first;
+                    reply.push_back(DemoProtocol::StatusOk);
+                    appendBigEndian32(reply, found->second.received);
+                }
+                send(frame(DemoProtocol::Reconnect, reply));
+                break;
+            }
+            case DemoProtocol::Ping:
+                send(frame(DemoProtocol::Pong, payload));
+                break;
+            case DemoProtocol::Buff:
+                countReceived();
+                command(std::string(payload.begin(), payload.end()));
+                break;
+            case DemoProtocol::Json:
+                countReceived();
+                send(frame(DemoProtocol::Json, payload));
+                break;
+            default:
+                break;
         }
     }
 
-    void countReceived()
-    {
-        if (session_ != 0)
-            ++server_.sessions[session_].received;
+    void countReceived() {
+        if (session_ != 0) ++server_.sessions[session_].received;
     }
 
-    void command(const std::string& text)
-    {
+    void command(const std::string& text) {
         if (text == "close") {
             closeWhenSent_ = true;
-            if (writes_.empty())
-                close();
+            if (writes_.empty()) close();
             return;
         }
         if (text.rfind("burst ", 0) == 0) {
             int count = std::clamp(std::atoi(text.c_str() + 6), 0, MaxBurst);
             Bytes all;
             for (int i = 1; i <= count; ++i) {
-                Bytes one = frame(DemoProtocol::Buff, "burst " + std::to_string(i) + "/" + std::to_string(count));
+                Bytes one =
+                    frame(DemoProtocol::Buff, "burst " + std::to_string(i) + "/" + std::to_string(count));
                 all.insert(all.end(), one.begin(), one.end());
             }
             send(std::move(all));
@@ -234,17 +215,13 @@ private:
         send(frame(DemoProtocol::Buff, "echo:" + text));
     }
 
-    void send(Bytes bytes)
-    {
-        if (bytes.empty() || !socket_.is_open())
-            return;
+    void send(Bytes bytes) {
+        if (bytes.empty() || !socket_.is_open()) return;
         writes_.push_back(std::move(bytes));
-        if (writes_.size() == 1)
-            write();
+        if (writes_.size() == 1) write();
     }
 
-    void write()
-    {
+    void write() {
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(writes_.front()), [self](const error_code& ec, std::size_t) {
             if (ec) {
@@ -268,8 +245,7 @@ private:
     bool closeWhenSent_ = false;
 };
 
-void DemoGameServer::Impl::bind()
-{
+void DemoGameServer::Impl::bind() {
     tcp::endpoint endPoint(asio::ip::make_address(options.host), options.port);
     acceptor.open(endPoint.protocol());
     acceptor.set_option(tcp::acceptor::reuse_address(true));
@@ -280,11 +256,9 @@ void DemoGameServer::Impl::bind()
     schedulePush();
 }
 
-void DemoGameServer::Impl::accept()
-{
+void DemoGameServer::Impl::accept() {
     acceptor.async_accept([this](const error_code& ec, tcp::socket socket) {
-        if (ec)
-            return;
+        if (ec) return;
         auto connection = std::make_shared<Connection>(*this, std::move(socket));
         live.insert(connection);
         connections.fetch_add(1);
@@ -293,12 +267,10 @@ void DemoGameServer::Impl::accept()
     });
 }
 
-void DemoGameServer::Impl::schedulePush()
-{
+void DemoGameServer::Impl::schedulePush() {
     pushTimer.expires_after(options.pushInterval);
     pushTimer.async_wait([this](const error_code& ec) {
-        if (ec)
-            return;
+        if (ec) return;
         ++ticks;
         for (const auto& connection : std::vector<std::shared_ptr<Connection>>(live.begin(), live.end()))
             connection->push(ticks);
@@ -306,13 +278,11 @@ void DemoGameServer::Impl::schedulePush()
     });
 }
 
-void DemoGameServer::Impl::serve()
-{
+void DemoGameServer::Impl::serve() {
     io.run();
 }
 
-void DemoGameServer::Impl::shutdown()
-{
+void DemoGameServer::Impl::shutdown() {
     asio::post(io, [this] {
         error_code ignored;
         acceptor.close(ignored);
@@ -323,43 +293,36 @@ void DemoGameServer::Impl::shutdown()
     });
 }
 
-DemoGameServer::DemoGameServer(DemoServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+DemoGameServer::DemoGameServer(DemoServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-DemoGameServer::~DemoGameServer()
-{
+DemoGameServer::~DemoGameServer() {
     stop();
 }
 
-std::uint16_t DemoGameServer::start()
-{
+std::uint16_t DemoGameServer::start() {
     impl_->bind();
     impl_->thread = std::thread([this] { impl_->serve(); });
     return impl_->boundPort.load();
 }
 
-void DemoGameServer::run()
-{
+void DemoGameServer::run() {
     impl_->bind();
     impl_->serve();
 }
 
-void DemoGameServer::stop()
-{
-    if (impl_->stopped.exchange(true))
-        return;
+void DemoGameServer::stop() {
+    if (impl_->stopped.exchange(true)) return;
     impl_->shutdown();
-    if (impl_->thread.joinable())
-        impl_->thread.join();
+    if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::uint16_t DemoGameServer::port() const
-{
+std::uint16_t DemoGameServer::port() const {
     return impl_->boundPort.load();
 }
 
-std::size_t DemoGameServer::connectionCount() const
-{
+std::size_t DemoGameServer::connectionCount() const {
     return impl_->connections.load();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,28 +12,25 @@
 
 namespace {
 
-void usage()
-{
-    std::fprintf(stderr, "usage: qelt-demo-server [--port N] [--host ADDRESS] [--push-interval-ms N]\n"
-                         "  --port N              port to listen on (default 9100; 0 picks a free one)\n"
-                         "  --host ADDRESS        address to bind (default 127.0.0.1)\n"
-                         "  --push-interval-ms N  pace of the pushed messages (default 1000)\n");
+void usage() {
+    std::fprintf(stderr,
+                 "usage: qelt-demo-server [--port N] [--host ADDRESS] [--push-interval-ms N]\n"
+                 "  --port N              port to listen on (default 9100; 0 picks a free one)\n"
+                 "  --host ADDRESS        address to bind (default 127.0.0.1)\n"
+                 "  --push-interval-ms N  pace of the pushed messages (default 1000)\n");
 }
 
-bool parseNumber(const char* text, long min, long max, long& out)
-{
+bool parseNumber(const char* text, long min, long max, long& out) {
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < min || value > max)
-        return false;
+    if (end == text || *end != '\0' || value < min || value > max) return false;
     out = value;
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qelt::DemoServerOptions options;
     options.port = 9100;
     for (int i = 1; i < argc; ++i) {
@@ -70,7 +67,8 @@ int main(int argc, char** argv)
     qelt::DemoGameServer server(options);
     try {
         std::uint16_t port = server.start();
-        std::printf("qelt-demo-server listening on %s:%u\n", options.host.c_str(), static_cast<unsigned>(port));
+        std::printf("qelt-demo-server listening on %s:%u\n", options.host.c_str(),
+                    static_cast<unsigned>(port));
         std::fflush(stdout);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "qelt-demo-server: %s\n", failure.what());

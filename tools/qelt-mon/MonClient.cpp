@@ -2,7 +2,6 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -23,7 +22,6 @@ struct MonClient::Impl {
     websocket::stream<beast::tcp_stream> ws{ioc};
     beast::flat_buffer buffer;
     bool open = false;
-    int expirations = 0;
 
     // Runs the pending operation until it is done; when the time-out passes first, cancels it and
     // lets it finish with the cancellation. No timer is involved, so nothing outlives the call.
@@ -34,7 +32,6 @@ struct MonClient::Impl {
             if (ioc.run_one_until(deadline) == 0) break;
         }
         if (done) return true;
-        fprintf(stderr, "DEBUG timeout after %lld ms\n", (long long)timeout.count());
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().cancel(ignored);
         ioc.restart();

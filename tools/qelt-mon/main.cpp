@@ -188,14 +188,22 @@ public:
         auto frames = LuaMonFrame::split(newTaskId(), command, path, content, options_.chunk);
         for (const auto& frame : frames) {
             client_.sendFrame(frame);
-            waitFor([](const std::string& m) { return m.rfind("90@", 0) == 0; }, "the next-frame request");
+            // The run's result may overtake the last frame's flow-control reply; keep it.
+            waitFor(
+                [this](const std::string& m) {
+                    if (isResult(m)) {
+                        result_ = m;
+                        return false;
+                    }
+                    return m.rfind("90@", 0) == 0;
+                },
+                "the next-frame request");
         }
     }
 
     // Waits for the "03@" or "00@" reply of a sent file and prints it.
     int awaitResult() {
-        std::string reply = waitFor(
-            [](const std::string& m) { return m.rfind("03@", 0) == 0 || m.rfind("00@", 0) == 0; }, "the result");
+        std::string reply = result_ ? *result_ : waitFor([](const std::string& m) { return isResult(m); }, "the result");
         std::cout << reply << '\n' << std::flush;
         return reply.rfind("00@", 0) == 0 ? ExitRunError : ExitOk;
     }
@@ -215,6 +223,8 @@ public:
     void close() { client_.close(); }
 
 private:
+    static bool isResult(const std::string& m) { return m.rfind("03@", 0) == 0 || m.rfind("00@", 0) == 0; }
+
     template <class Match>
     std::string waitFor(Match match, const char* what) {
         while (true) {
@@ -224,13 +234,14 @@ private:
                                      std::string("no answer within ") + std::to_string(options_.timeoutSeconds) +
                                          " s while waiting for " + what + " (a frame the client dropped gets none)");
             if (match(*message)) return *message;
-            printAside(*message);
+            if (!isResult(*message)) printAside(*message);
         }
     }
 
     const Options& options_;
     std::chrono::milliseconds timeout_;
     MonClient client_;
+    std::optional<std::string> result_;
 };
 
 int runFile(const Options& o, const std::string& path, const std::string& content, bool hotload) {

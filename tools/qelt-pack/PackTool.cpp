@@ -11,6 +11,7 @@
 #include "engine/io/AssetBundleWriter.h"
 #include "engine/io/PackageWriter.h"
 #include "src/launcher/FirstUtil.h"
+#include "tools/qelt-pack/PackServer.h"
 
 namespace qelt {
 
@@ -141,14 +142,9 @@ std::string luaModuleName(const fs::path& relative)
     return name;
 }
 
-int bundle(const std::vector<std::string>& args, std::ostream& out)
+// Every file below dir as one bundle; with lua only the .lua files, as text assets named by module.
+AssetBundleWriter collectBundle(const fs::path& dir, bool lua)
 {
-    Arguments arguments = parse(args, 1, {}, {"--lua", "--mask"});
-    requirePositional(arguments, 2, "bundle");
-    fs::path output = arguments.positional[0];
-    fs::path dir = arguments.positional[1];
-    bool lua = arguments.flag("--lua");
-
     AssetBundleWriter writer;
     std::map<std::string, fs::path> named;
     for (const fs::path& relative : filesBelow(dir)) {
@@ -174,13 +170,136 @@ int bundle(const std::vector<std::string>& args, std::ostream& out)
     }
     if (writer.empty())
         throw Failure{dir.string() + (lua ? " holds no .lua file" : " holds no file")};
+    return writer;
+}
 
+int bundle(const std::vector<std::string>& args, std::ostream& out)
+{
+    Arguments arguments = parse(args, 1, {}, {"--lua", "--mask"});
+    requirePositional(arguments, 2, "bundle");
+    fs::path output = arguments.positional[0];
+    AssetBundleWriter writer = collectBundle(arguments.positional[1], arguments.flag("--lua"));
     Bytes bytes = writer.writeToMemory();
     if (arguments.flag("--mask"))
         FirstUtil::_MaskData(bytes);
     writeFile(output, bytes);
     out << fmt::format("{0}: {1} assets, {2} bytes, crc {3}\n", output.string(), writer.size(), bytes.size(),
                        FirstUtil::CRC32string(bytes));
+    return PackTool::Ok;
+}
+
+void createFolder(const fs::path& dir)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        throw Failure{"cannot create " + dir.string() + ": " + ec.message()};
+}
+
+void writeText(const fs::path& path, std::string_view text)
+{
+    writeFile(path, Bytes(text.begin(), text.end()));
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t comma = text.find(',', from);
+        std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (!item.empty())
+            items.push_back(item);
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    return items;
+}
+
+// A content-host folder: check data and version data at the top, and a version folder (one per
+// language when given) holding the masked first-script bundle, the resource files and their list.
+int layout(const std::vector<std::string>& args, std::ostream& out)
+{
+    Arguments arguments = parse(args, 1,
+                                {"--version", "--first", "--first-ab", "--files", "--check", "--id", "--update-url",
+                                 "--server-list", "--langs"},
+                                {});
+    requirePositional(arguments, 1, "layout");
+    std::optional<std::string> version = arguments.value("--version");
+    if (!version || version->empty())
+        throw UsageError{"layout needs --version V"};
+    if (version->find_first_of("/\\") != std::string::npos || *version == "." || *version == "..")
+        throw UsageError{"--version must be a plain folder name"};
+    std::optional<std::string> first = arguments.value("--first");
+    std::optional<std::string> firstAb = arguments.value("--first-ab");
+    if (first.has_value() == firstAb.has_value())
+        throw UsageError{"layout needs either --first LUA_DIR or --first-ab FILE"};
+
+    fs::path root = arguments.positional[0];
+    Bytes firstBundle;
+    if (first) {
+        firstBundle = collectBundle(*first, true).writeToMemory();
+        FirstUtil::_MaskData(firstBundle);
+    } else {
+        firstBundle = readFile(*firstAb);
+    }
+    std::string firstCrc = FirstUtil::CRC32string(firstBundle);
+
+    // The resource files and their list "path,crc,size", read before anything is written.
+    std::vector<std::pair<std::string, Bytes>> files;
+    std::string fileList;
+    if (std::optional<std::string> filesDir = arguments.value("--files")) {
+        for (const fs::path& relative : filesBelow(*filesDir)) {
+            std::string name = relative.generic_string();
+            if (name.find(',') != std::string::npos)
+                throw Failure{"a resource file name may not hold a comma: " + name};
+            Bytes data = readFile(fs::path(*filesDir) / relative);
+            fileList += fmt::format("{0},{1},{2}\n", name, FirstUtil::CRC32string(data), data.size());
+            files.emplace_back(name, std::move(data));
+        }
+    }
+
+    std::vector<std::string> langs = splitList(arguments.value("--langs").value_or(""));
+    std::vector<fs::path> versionFolders;
+    if (langs.empty())
+        versionFolders.push_back(root / *version);
+    for (const std::string& lang : langs) {
+        if (lang.find_first_of("/\\.") != std::string::npos)
+            throw UsageError{"a language code must be a plain folder name: " + lang};
+        versionFolders.push_back(root / *version / lang);
+    }
+
+    for (const fs::path& folder : versionFolders) {
+        createFolder(folder);
+        writeFile(folder / "lua_first.ab", firstBundle);
+        writeText(folder / "files.txt", fileList);
+        for (const auto& [name, data] : files) {
+            createFolder((folder / name).parent_path());
+            writeFile(folder / name, data);
+        }
+    }
+
+    std::string versionText = fmt::format("version={0}\nfirstVersion={1}\n", *version, firstCrc);
+    for (const std::string& lang : langs)
+        versionText += fmt::format("firstVersion{0}={1}\n", lang, firstCrc);
+
+    std::string checkText;
+    if (std::optional<std::string> check = arguments.value("--check")) {
+        Bytes data = readFile(*check);
+        checkText.assign(data.begin(), data.end());
+    } else if (std::optional<std::string> id = arguments.value("--id")) {
+        checkText = fmt::format("{0};{1};{2};0\n", *id, arguments.value("--update-url").value_or(""),
+                                arguments.value("--server-list").value_or(""));
+    } else {
+        // No package entry: every package keeps the update root it was built with.
+        checkText = "ctr,0,0\n";
+    }
+    // Version data last, so that a host being laid out never publishes a version whose folder is incomplete.
+    writeText(root / "check.txt", checkText);
+    writeText(root / "version.txt", versionText);
+    out << fmt::format("{0}: version {1}, lua_first.ab crc {2}, {3} resource files\n", root.string(), *version,
+                       firstCrc, files.size());
     return PackTool::Ok;
 }
 
@@ -263,6 +382,12 @@ void PackTool::PrintHelp(std::ostream& out)
            "      an installed package holding every file of ASSETS_DIR under assets/.\n"
            "  qelt-pack crc FILE\n"
            "      prints the CRC text of the file (lowercase hexadecimal without leading zeros).\n"
+           "  qelt-pack layout OUT_DIR --version V (--first LUA_DIR | --first-ab FILE) [--files DIR]\n"
+           "                   [--langs cn,en] [--check FILE | --id ID [--update-url URL] [--server-list URL]]\n"
+           "      a content-host folder: check.txt, version.txt and the version folder V (or V/<lang>/ for\n"
+           "      each language) holding lua_first.ab, the files of DIR and their list files.txt.\n"
+           "  qelt-pack serve DIR [--port N] [--port-file FILE]\n"
+           "      serves DIR over HTTP on 127.0.0.1 until interrupted (port 0, the default, picks a free one).\n"
            "  qelt-pack --help\n"
            "\n"
            "exit status: 0 done, 1 failed, 2 wrong usage\n";
@@ -290,6 +415,10 @@ int PackTool::Run(const std::vector<std::string>& args, std::ostream& out, std::
             return package(args, out);
         if (command == "crc")
             return crc(args, out);
+        if (command == "layout")
+            return layout(args, out);
+        if (command == "serve")
+            return PackServer::Run(args, out, err);
         throw UsageError{"unknown command " + command};
     } catch (const UsageError& e) {
         err << "qelt-pack: " << e.message << "\n(qelt-pack --help lists the commands)\n";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <chrono>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"

@@ -166,7 +166,8 @@ void LuaMonManager::LuaMonLogSetting(const std::string& type, const std::string&
                         : i         ? "信息"
                         : w         ? "警告"
                                     : nullptr;
-    if (kinds) Console::current().log(std::string("LuaMon：日志类型\u00A0->\u00A0") + kinds);
+    Engine* engine = Engine::currentOrNull();
+    if (kinds && engine) engine->console().log(std::string("LuaMon：日志类型\u00A0->\u00A0") + kinds);
 }
 
 QELT_REFLECT(LuaMonManager) {

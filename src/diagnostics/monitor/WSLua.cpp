@@ -1,12 +1,14 @@
 #include "src/diagnostics/monitor/WSLua.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "src/diagnostics/monitor/ClientController.h"
 #include "src/diagnostics/monitor/LuaMon.h"
 #include "src/diagnostics/monitor/LuaMonFrame.h"
-#include "engine/core/Console.h"
+#include "engine/core/Engine.h"
 
 namespace qelt {
 
@@ -50,16 +52,30 @@ std::size_t validSequence(std::string_view s, std::size_t i, std::size_t& skip) 
     return need + 1;
 }
 
+// Connection events may come while the engine is being torn down; they are then not written.
+void consoleLine(LogType type, const std::string& text) {
+    if (Engine* engine = Engine::currentOrNull()) engine->console().write(type, text);
+}
+
 } // namespace
 
-std::string WSLua::decodeUtf8(std::string_view bytes) {
+std::string WSLua::decodeUtf8(std::string text) {
+    std::string_view bytes = text;
     std::size_t i = 0, skip = 0;
     while (i < bytes.size()) {
+        // Scripts are mostly ASCII: pass eight such bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i == bytes.size()) break;
         std::size_t n = validSequence(bytes, i, skip);
         if (n == 0) break;
         i += n;
     }
-    if (i == bytes.size()) return std::string(bytes);
+    if (i == bytes.size()) return text;
     std::string out(bytes.substr(0, i));
     while (i < bytes.size()) {
         std::size_t n = validSequence(bytes, i, skip);
@@ -75,31 +91,34 @@ std::string WSLua::decodeUtf8(std::string_view bytes) {
 }
 
 void WSLua::onOpen() {
-    Console::current().log("LuaMon：连接了 -> " + id());
-    Console::current().log("LuaMon：连接数 -> " + std::to_string(server().connectionCount()));
+    consoleLine(LogType::Log, "LuaMon：连接了 -> " + id());
+    consoleLine(LogType::Log, "LuaMon：连接数 -> " + std::to_string(server().connectionCount()));
     LuaMon::clientControllers.add(std::make_shared<ClientController>(id(), server().weak_from_this()));
 }
 
 void WSLua::onClose() {
-    Console::current().log("LuaMon：断开了 -> " + id());
+    consoleLine(LogType::Log, "LuaMon：断开了 -> " + id());
     LuaMon::clientControllers.remove(id());
 }
 
 void WSLua::onError(const std::string& message) {
-    Console::current().error("LuaMon：出错了 -> " + message);
+    consoleLine(LogType::Error, "LuaMon：出错了 -> " + message);
     LuaMon::clientControllers.remove(id());
 }
 
 void WSLua::onMessage(std::string_view data, bool) {
+    ready_.reset();
     try {
         receiveFrame(data);
     } catch (const std::exception& e) {
         // The frame is dropped without a flow-control reply, but the connection and its client
         // stay, so that the tool can go on with a well-formed frame.
-        Console::current().error("LuaMon：出错了 -> " + std::string(e.what()));
+        consoleLine(LogType::Error, "LuaMon：出错了 -> " + std::string(e.what()));
         return;
     }
     send(std::string(LuaMonFrame::NextTaskReply) + LuaMon::delimiter);
+    if (ready_) LuaMon::queue.push(std::move(*ready_));
+    ready_.reset();
 }
 
 void WSLua::receiveFrame(std::string_view frame) {
@@ -109,16 +128,21 @@ void WSLua::receiveFrame(std::string_view frame) {
         totalCount = 0;
         currentTaskId = header.taskId;
         currentTaskFilePath = decodeUtf8(header.filePath);
-        result.clear();
+        dispatched_ = false;
+        result = std::string();
         result.reserve(static_cast<std::size_t>(header.totalLength));
     }
     if (totalCount + header.payload.size() > LuaMonFrame::MaxContentSize)
         throw LuaMonFrameError("content is larger than 12582912 bytes");
-    result.resize(totalCount);
-    result.append(header.payload);
     totalCount += header.payload.size();
-    if (static_cast<std::size_t>(header.totalLength) == totalCount)
-        dispatch(decodeUtf8(header.commandType), currentTaskFilePath, decodeUtf8(result));
+    // Frames of a task whose content already went out only count: it cannot complete again.
+    if (dispatched_) return;
+    result.append(header.payload);
+    if (static_cast<std::size_t>(header.totalLength) == totalCount) {
+        dispatched_ = true;
+        dispatch(decodeUtf8(header.commandType), currentTaskFilePath, decodeUtf8(std::move(result)));
+        result = std::string();
+    }
 }
 
 void WSLua::dispatch(const std::string& commandType, const std::string& path, std::string content) {
@@ -130,13 +154,13 @@ void WSLua::dispatch(const std::string& commandType, const std::string& path, st
     if (commandType == "sendFile") eventType = "change";
     else if (commandType == "removeFile") eventType = "remove";
     else {
-        Console::current().warning("LuaMon：未知的指令类型 -> " + commandType);
+        consoleLine(LogType::Warning, "LuaMon：未知的指令类型 -> " + commandType);
         return;
     }
     if (content.empty()) return;
     auto client = LuaMon::clientControllers.find(id());
     if (!client) client = std::make_shared<ClientController>(id(), server().weak_from_this());
-    LuaMon::queue.push(Session{std::move(eventType), path, std::move(content), std::move(client)});
+    ready_ = Session{std::move(eventType), path, std::move(content), std::move(client)};
 }
 
 void WSLua::applySetting(const std::string& content) {
@@ -148,7 +172,7 @@ void WSLua::applySetting(const std::string& content) {
     } else if (pieces[0] == "--hotload") {
         if (auto client = LuaMon::clientControllers.find(id())) client->hotload = true;
     } else {
-        Console::current().warning("LuaMon：未处理的设置指令 -> " + content);
+        consoleLine(LogType::Warning, "LuaMon：未处理的设置指令 -> " + content);
     }
 }
 

@@ -1,0 +1,251 @@
+#include "app/qelt-client/ClientApp.h"
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <ostream>
+
+#include "app/presenter/LoadingScreenPresenter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/RectTransform.h"
+#include "engine/io/PackageArchive.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/io/AssetBundle.h"
+#include "engine/io/Font.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/FontFace.h"
+#include "engine/ui/UIComponentTypes.h"
+#include "src/launcher/FirstUtil.h"
+#include "src/launcher/FirstLoadingView.h"
+#include "src/launcher/LauncherHost.h"
+#include "src/ui/UIListenerTypes.h"
+#if QELT_HAS_UPDATE_WORK
+#include "src/launcher/UpdateWork.h"
+#endif
+
+namespace qelt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<int> stopSignal{0};
+
+extern "C" void onStopSignal(int signal)
+{
+    stopSignal.store(signal);
+}
+
+} // namespace
+
+ClientApp::ClientApp(ClientOptions options) : options_(std::move(options)) {}
+
+ClientApp::~ClientApp() = default;
+
+bool ClientApp::checkPackage(std::ostream& err)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(options_.packagePath, ec)) {
+        err << "qelt-client: no package at " << options_.packagePath << " (give one with --package FILE.apk)\n";
+        return false;
+    }
+    std::string error;
+    package_ = PackageArchive::open(options_.packagePath, &error);
+    if (!package_) {
+        err << "qelt-client: " << options_.packagePath << " is not a readable package: " << error << '\n';
+        return false;
+    }
+    bool hasAssets = false;
+    for (const std::string& entry : package_->entries())
+        hasAssets = hasAssets || entry.rfind(PackageArchive::AssetsFolder, 0) == 0;
+    if (!hasAssets) {
+        err << "qelt-client: " << options_.packagePath << " holds no assets/ folder, so it is no game package\n";
+        return false;
+    }
+    return true;
+}
+
+bool ClientApp::prepareDataFolder(std::ostream& err)
+{
+    std::error_code ec;
+    fs::create_directories(options_.dataPath, ec);
+    if (ec || !fs::is_directory(options_.dataPath, ec)) {
+        err << "qelt-client: cannot use the data folder " << options_.dataPath << ": " << ec.message() << '\n';
+        return false;
+    }
+    options_.dataPath = fs::absolute(options_.dataPath).lexically_normal().string();
+    if (options_.dataPath.size() > 1 && options_.dataPath.back() == '/')
+        options_.dataPath.pop_back();
+    return true;
+}
+
+void ClientApp::configureEngine(Engine& engine)
+{
+    Application& application = engine.application();
+    std::string packagePath = fs::absolute(options_.packagePath).lexically_normal().string();
+    application.setDataPath(packagePath);
+    application.setStreamingAssetsPath("jar:file://" + packagePath + "!/assets");
+    application.setPersistentDataPath(options_.dataPath);
+    application.setTemporaryCachePath((fs::temp_directory_path() / "qelt-client").string());
+    if (!package_->packageId().empty())
+        application.setIdentifier(package_->packageId());
+    if (!package_->productName().empty())
+        application.setProductName(package_->productName());
+    application.setPlatform(RuntimePlatform::Android);
+    application.setTargetFrameRate(options_.frameRate);
+
+    const DeviceProfile* profile = DeviceProfile::Find(options_.device);
+    engine.screen().setResolution(profile->width, profile->height);
+    engine.screen().setDpi(profile->dpi);
+    engine.systemInfo().setDeviceModel(profile->model);
+
+    SettingsStore::openCurrent(options_.dataPath);
+    if (options_.language) {
+        // The player's choice is what the launcher reads before the system language.
+        LauncherHost::SystemLanguageOverride = *options_.language;
+        SettingsStore::current().setString("LangKey", *options_.language);
+        SettingsStore::current().save();
+    }
+}
+
+void ClientApp::routeConsole(Engine& engine)
+{
+    std::string logPath = options_.logPath;
+    if (logPath.empty() && terminal_)
+        logPath = (fs::path(options_.dataPath) / "console.log").string();
+    if (logPath.empty())
+        return;
+    auto file = std::make_unique<std::ofstream>(logPath, std::ios::app);
+    if (!*file) {
+        std::cerr << "qelt-client: cannot write the console log " << logPath << ", it stays on the terminal\n";
+        return;
+    }
+    std::ostream* out = file.get();
+    consoleFile_ = std::move(file);
+    engine.console().setSink([out](LogType type, std::string_view message, std::string_view stackTrace) {
+        if (type != LogType::Log)
+            *out << '[' << logTypeName(type) << "] ";
+        *out << message << '\n';
+        if (!stackTrace.empty())
+            *out << stackTrace << (stackTrace.back() == '\n' ? "" : "\n");
+        out->flush();
+    });
+}
+
+void ClientApp::buildFirstScene()
+{
+    GameObject::create(UICameraName);
+    uiRoot_ = GameObject::createWithRectTransform(UIRootName);
+    uiRoot_->addComponent<Canvas>();
+    if (auto* rect = dynamic_cast<RectTransform*>(uiRoot_->transform())) {
+        const Screen& screen = Engine::current().screen();
+        rect->setSizeDelta({static_cast<float>(screen.width()), static_cast<float>(screen.height())});
+    }
+    GameObject* launcher = GameObject::create(LauncherObjectName);
+#if QELT_HAS_UPDATE_WORK
+    // The scene's references are in place before the driver's first frame, as a scene editor leaves them.
+    UpdateWork* driver = launcher->addComponent<UpdateWork>();
+    driver->UIParent = dynamic_cast<RectTransform*>(uiRoot_->transform());
+#else
+    (void)launcher;
+#endif
+}
+
+void ClientApp::adoptLauncherFont()
+{
+    if (fontAdopted_ || !FirstUtil::FontAb || FirstUtil::FontAb->isUnloaded())
+        return;
+    fontAdopted_ = true;
+    // Text without a font of its own is laid out with the game font the launcher loaded.
+    std::vector<std::shared_ptr<Font>> fonts = FirstUtil::FontAb->loadAllAssets<Font>();
+    if (!fonts.empty())
+        FontFace::setDefaultFont(fonts.front());
+}
+
+void ClientApp::presentFrame()
+{
+    if (!presenter_)
+        return;
+    FirstLoadingView* view = nullptr;
+#if QELT_HAS_UPDATE_WORK
+    if (UpdateWork* driver = UpdateWork::Instance())
+        view = driver->GetFirstLoadingView();
+#endif
+    if (view == nullptr && uiRoot_ != nullptr && !uiRoot_->isDestroyed())
+        view = uiRoot_->getComponentInChildren<FirstLoadingView>(true);
+    // A new screen is drawn afresh; the same screen only shows what changed.
+    GameObject* screen = view != nullptr ? view->gameObject() : nullptr;
+    if (!screenPresented_ || screen != presentedScreen_.get()) {
+        screenPresented_ = true;
+        presenter_->setScreen(screen);
+        presentedScreen_ = Ref<GameObject>(screen);
+    }
+    presenter_->present();
+}
+
+int ClientApp::runLoop(Engine& engine)
+{
+    FrameLoop& loop = engine.frameLoop();
+    Application& application = engine.application();
+    auto stopRequested = [&] {
+        if (int signal = stopSignal.exchange(0); signal != 0)
+            application.quit(128 + signal);
+    };
+    if (options_.frames) {
+        for (int i = 0; i < *options_.frames && !loop.ended(); ++i) {
+            stopRequested();
+            loop.runFrames(1);
+        }
+    } else {
+        const double end = options_.seconds ? engine.clock().nowSeconds() + *options_.seconds : -1.0;
+        while (!loop.ended() && (end < 0.0 || engine.clock().nowSeconds() < end)) {
+            stopRequested();
+            loop.runFrames(1);
+        }
+    }
+    if (!loop.ended()) {
+        // The run's limit is a normal end: the game hears its quit like any other.
+        application.quit(application.quitRequested() ? application.exitCode() : 0);
+        loop.step();
+    }
+    return application.exitCode();
+}
+
+int ClientApp::run(std::ostream& err)
+{
+    if (!checkPackage(err) || !prepareDataFolder(err))
+        return 1;
+    terminal_ = !options_.plain && LoadingScreenPresenter::stdoutIsTerminal();
+
+    Engine engine(std::make_unique<SteadyClock>());
+    configureEngine(engine);
+    routeConsole(engine);
+    presenter_ = std::make_unique<LoadingScreenPresenter>(std::cout, terminal_);
+    // Interface templates name their component types, which must be creatable before the
+    // launcher instantiates the loading screen.
+    UIComponentTypes::registerAll();
+    UIListenerTypes::registerAll();
+    engine.frameLoop().stage(FrameStage::PreRender).add([this] {
+        adoptLauncherFont();
+        presentFrame();
+    });
+
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    engine.sceneManager().registerScene("First", [this](Scene&) { buildFirstScene(); });
+    if (engine.sceneManager().loadScene("First") == nullptr) {
+        err << "qelt-client: the first scene could not be built\n";
+        return 1;
+    }
+    int exitCode = runLoop(engine);
+    presenter_->present();
+    presenter_.reset();
+    SettingsStore::closeCurrent();
+    return exitCode;
+}
+
+} // namespace qelt

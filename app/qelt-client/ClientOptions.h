@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qelt {
+
+// The command line of qelt-client, with the defaults a user would expect when options are left out.
+struct ClientOptions {
+    std::string packagePath;
+    std::string dataPath;
+    std::optional<int> frames;
+    std::optional<double> seconds;
+    int frameRate = 30;
+    std::optional<std::string> language;
+    std::string device = "phone";
+    // Where the console goes; empty: a file in the data folder on a terminal, standard output otherwise.
+    std::string logPath;
+    // One plain line per change of the loading screen even on a terminal.
+    bool plain = false;
+    bool help = false;
+
+    // Throws std::invalid_argument with a message for the user on a bad command line.
+    static ClientOptions Parse(const std::vector<std::string>& args);
+    static std::string Usage();
+    static std::string DefaultPackagePath();
+    static std::string DefaultDataPath();
+};
+
+// Screen and device facts the client presents itself with.
+struct DeviceProfile {
+    std::string name;
+    int width;
+    int height;
+    float dpi;
+    std::string model;
+
+    // Null when the name is unknown.
+    static const DeviceProfile* Find(const std::string& name);
+    static std::string Names();
+};
+
+} // namespace qelt

@@ -1,0 +1,57 @@
+-- The demo's first script: brings the resources up to the host's version, then runs the game loop.
+local Build = require 'First.FirstBuild'
+local ResUpdate = require 'First.ResUpdate'
+local GameLink = require 'First.GameLink'
+
+local function say(text)
+    print('[demo] ' .. text)
+end
+
+say('first scripts ' .. Build.name .. ' running')
+
+local state = 'update'
+local updater = ResUpdate.new(say)
+local link = nil
+local firstUpdate = true
+local gameTime = 0
+local doneAt = nil
+local updateStart = nil
+
+function Update(time, realtime, deltaTime)
+    if firstUpdate then
+        firstUpdate = false
+        say(string.format('first Update at %.3f s real time', realtime))
+    end
+    gameTime = time
+    if state == 'update' then
+        updateStart = updateStart or realtime
+        if updater:step() then
+            state = 'game'
+            say(updater:summary())
+            say(string.format('resource update took %.3f s', realtime - updateStart))
+            link = GameLink.new(say)
+        end
+    elseif state == 'game' then
+        if link:step(time) and doneAt == nil then
+            doneAt = time
+            say('game loop running')
+        end
+        if doneAt ~= nil and time - doneAt > 0.5 then
+            state = 'done'
+            GameLink.quit(updater.failed and 3 or 0)
+        end
+    end
+end
+
+function OnApplicationQuit()
+    if link then link:close() end
+    say(string.format('quit after %.2f s of game time', gameTime))
+end
+
+function ListenerToc(bytes, socketType)
+    if link then link:received(bytes, socketType) end
+end
+
+function ListenerAllToc(bytes, socketType)
+    if link then link:received(bytes, socketType) end
+end

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/RectTransform.h"
+#include "engine/core/Routine.h"
+#include "engine/io/Bytes.h"
+#include "src/launcher/FirstUtil.h"
+#include "src/luahost/SingletonBehaviour.h"
+
+namespace qelt {
+
+class AssetBundle;
+class FirstLoadingView;
+class GameObject;
+class Texture2D;
+class WebForm;
+class WebRequest;
+
+// The first scene's driver: prepares the out folder, reads the launcher files, builds the loading
+// screen, runs the version check and the download of the first script bundle, then hands over to
+// the Lua host and stays as the scripts' file and download service.
+class UpdateWork final : public SingletonBehaviour<UpdateWork> {
+    QELT_OBJECT(UpdateWork)
+public:
+    enum class LoadType : std::int32_t { Text = 0, TextOrNull = 1, Texture = 2, Bundle = 3, Lua = 4, Byte = 5, OriginBytes = 6 };
+
+    // What GetWebData turns a request into; monostate is "no result".
+    using WebData = std::variant<std::monostate, std::string, bool, Bytes, std::shared_ptr<Texture2D>,
+                                 std::shared_ptr<AssetBundle>>;
+    using TextCallback = std::function<void(const std::string&)>;
+    using BundleCallback = std::function<void(const std::shared_ptr<AssetBundle>&)>;
+    using AssetCallback = std::function<void(const WebData& result, const std::string& path)>;
+    using CdnCallback = std::function<void(int code, const std::string& text, const std::string& eTag)>;
+    using LocalCdnCallback = std::function<void(int code, const std::string& text)>;
+    using PostCallback = std::function<void(const std::string* text)>;
+
+    static constexpr std::string_view ABExtension = ".ab";
+
+    // Services that belong to other subsystems or to the platform; the application binds them.
+    // Unbound, the step they serve is skipped.
+    static inline std::function<void(GameObject&)> AddNativeReceiver;           // the native-callback receiver
+    static inline std::function<void(const std::string& method)> InvokeSdk;     // the platform SDK's invoke
+    static inline std::function<void(const std::string& serverlist)> FindRegionName;
+    static inline std::function<void(Component& camera, float size)> SetOrthographicSize;
+    // Whether the launcher adds the Lua host when its work is done (off for hosts that drive it themselves).
+    static inline bool AddLuaHost = true;
+
+    Ref<Component> UICamera;
+    Ref<RectTransform> UIParent;
+
+    UpdateWork() = default;
+
+    // ---- properties ----
+    FirstLoadingView* GetFirstLoadingView() const;
+    void SetFirstLoadingView(FirstLoadingView* view);
+    float ProcessPercent() const noexcept { return _processPercent; }
+    void SetProcessPercent(float value);
+    void SetInfoTips(const std::string& text);
+
+    // ---- launcher steps ----
+    void StatMain();
+    Routine InitInfos();
+    void InitLocalGameDefine(const std::string& localGameDefine);
+    void InitOutDir();
+    void ResetPackData();
+    void InitBakHost();
+    void InitCurrLang();
+    void InitBuglySDK();
+    void InitLang(const std::string& m_Data);
+    Routine WorkerUI();
+    Routine WorkerFunction();
+    void InitLua();
+    Routine LoadFirstLua();
+    void CheckComplete();
+
+    // ---- file and path operations ----
+    void StartInitInfos();
+    void ResetInitPack();
+    void WriteOutText(const std::string& path, const std::string& text);
+    bool WriteOutFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback, bool isPlatform);
+    bool WriteTmpFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback);
+    void DeleteFile(const std::string& path);
+    void DeleteRootFile(const std::string& path);
+    void RemoveDir(const std::string& path);
+    bool DeleteDir(const std::string& path);
+    void SendFileException(const std::exception& e, const std::string& path, int msgType);
+    template <class... A>
+    void WriteLog(std::string_view msg, const A&... args);
+    std::string GetPathNoTarget(const std::string& fileName, bool& isLocal) const;
+    std::string GetStreamingAssetsPathNoTarget(const std::string& fileName) const;
+    std::string GetAbPath(const std::string& fileName, bool& isLocal, bool isPlatform) const;
+
+    // ---- requests ----
+    std::shared_ptr<WebRequest> GetWebRequest(const std::string& path, LoadType loadType, bool isXor, bool isWriteLog,
+                                              int timeout);
+    WebData GetWebData(const std::shared_ptr<WebRequest>& www, LoadType loadType, bool isXor, int msgType);
+    static std::string GetErrorInfo(const WebRequest& www, const std::string& keyInfo);
+
+    // ---- version check and downloads ----
+    Routine LoadKeyTxt(std::string path, bool isRoot);
+    // Starts LoadKeyTxt on this component; `done`, if given, runs when it has finished.
+    void StartLoadKeyTxt(const std::string& path, bool isRoot, std::function<void()> done);
+    const std::string& GetKeyTxtResult() const noexcept { return _keyTxtResult; }
+    void SetKeyTxtNull() { _keyTxtResult.clear(); }
+    bool CheckTxtFile(const std::string& fileName, int checkSize);
+    void InitCheck(const std::string& txt);
+    void SetCheckData();
+    void InitServerVersion(const std::string& serverVersion);
+    void InitLoadRootPathBakHost();
+    void SetCmdUpdateUrl();
+    void LoadAgain();
+    std::string GetUrl(const std::string& fileName, bool isRoot, bool isBakHost);
+    std::string ChangePath(const std::string& fileName, std::string version, bool isBakHost);
+    int WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std::string& path, const std::string& needCRC,
+                       const TextCallback& diskFullCallback, bool isTmp, const BundleCallback& callback,
+                       bool isPlatform);
+    int WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const std::string& path, const std::string& needCRC,
+                          const TextCallback& diskFullCallback, const BundleCallback& callback);
+    bool CopyOutTmpFile(const std::vector<std::string>& fileList);
+    void LoadHttpAssetByWWW(const std::string& path, int loadType, AssetCallback callback);
+    void WebPost(const std::string& url, const WebForm& form, PostCallback callback);
+    void GetCDNFilterString(const std::string& url, CdnCallback callback, const std::string& savePath,
+                            const std::string& eTag);
+    void GetLocalCDNFilterString(const std::string& savePath, const LocalCdnCallback& callback);
+
+    // A root template with "{0}" replaced by value.
+    static std::string ExpandRoot(std::string_view root, std::string_view value);
+    // Whole seconds since 1601-01-01 UTC, in decimal: the cache value of host addresses.
+    static std::string TimeValue();
+
+    // ---- state, for scripts and tests ----
+    const std::string& updateUrl() const noexcept { return _updateUrl; }
+    void setUpdateUrl(std::string url) { _updateUrl = std::move(url); }
+    bool updateOk() const noexcept { return _updateOk; }
+    bool isCmd() const noexcept { return _isCmd; }
+    bool listnerInput() const noexcept { return _listnerInput; }
+    const std::string& loadRootPath() const noexcept { return _loadRootPath; }
+    const std::string& loadRootMain() const noexcept { return _loadRootMain; }
+    const std::string& loadRootMainBak() const noexcept { return _loadRootMainBak; }
+    void setLoadRoots(std::string path, std::string main, std::string mainBak)
+    {
+        _loadRootPath = std::move(path);
+        _loadRootMain = std::move(main);
+        _loadRootMainBak = std::move(mainBak);
+    }
+    const std::string& grayUpdateUrl() const noexcept { return tempGrayUpdateUrl; }
+    const std::string& grayUpdateServerListUrl() const noexcept { return tempGrayUpdateServerListUrl; }
+
+protected:
+    void awake() override;
+    void update() override;
+
+private:
+    friend struct UpdateWorkAccess;
+
+    Routine FetchAsset(std::string path, int loadType, AssetCallback callback);
+    Routine PostForm(std::string url, std::string body, PostCallback callback);
+    Routine FetchCdnFilter(std::string url, CdnCallback callback, std::string savePath, std::string eTag);
+    Routine DownloadFirstLua();
+    // Sends a request for a launcher file and waits for it.
+    static std::shared_ptr<WebRequest> LocalFileRequest(const std::string& address);
+    Routine LoadKeyTxtThen(std::string path, bool isRoot, std::function<void()> done);
+    void BuildLoadingView(const std::shared_ptr<AssetBundle>& bundle);
+    void WriteDebug(std::string_view line) const;
+
+    std::string _updateUrl;
+    bool _updateOk = false;
+    std::string _keyTxtResult;
+    bool _keyTxtLoaded = false;
+    std::string tempGrayUpdateUrl;
+    std::string tempGrayUpdateServerListUrl;
+    bool _listnerInput = true;
+    bool _isCmd = false;
+    Ref<FirstLoadingView> _loadingView;
+    float _processPercent = 0.0f;
+    std::string _loadRootPath;
+    std::string _loadRootMain;
+    std::string _loadRootMainBak;
+    // Pictures and bundles handed to scripts, which hold them only weakly.
+    std::vector<std::shared_ptr<Object>> _scriptHeld;
+};
+
+template <class... A>
+void UpdateWork::WriteLog(std::string_view msg, const A&... args)
+{
+    FirstUtil::WriteLog(msg, args...);
+}
+
+} // namespace qelt

@@ -1,0 +1,86 @@
+#include "tests/luahost/HostFixture.h"
+
+#include <unistd.h>
+
+#include "engine/io/TextAsset.h"
+#include "src/diagnostics/monitor/LuaMon.h"
+#include "src/diagnostics/monitor/LuaMonManager.h"
+#include "src/luahost/CommonVar.h"
+#include "src/luahost/MiniGameBehaviour.h"
+#include "src/net/ClientCmd.h"
+#include "src/net/ProtoLayer.h"
+#include "src/ui/UIHostHooks.h"
+
+namespace qelt::test {
+
+namespace {
+
+void resetProcessState() {
+    CommonVar::IsQuitApp = false;
+    MainLua::LuaDic.clear();
+    MainLua::UIClickSound = nullptr;
+    MiniGameBehaviour::ResetState();
+    MiniGameBehaviour::lastGCTime = 0.0f;
+    ProtoLayer::Listener = {};
+    ClientCmd::SendClientCmd = nullptr;
+    UIHostHooks::IsQuitApp = nullptr;
+    LuaMon::LuaMonLogFun.reset();
+    LuaMon::LuaMonRunFun = nullptr;
+    LuaMonManager::luamon.reset();
+    LuaMonManager::_luaEnv = nullptr;
+}
+
+}  // namespace
+
+void HostFixture::SetUp() {
+    static int counter = 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("qelt-luahost-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(dir);
+    resetProcessState();
+    auto manual = std::make_unique<ManualClock>();
+    clock = manual.get();
+    engine = std::make_unique<Engine>(std::move(manual));
+    engine->application().setPersistentDataPath((dir / "persistent").string());
+    engine->application().setStreamingAssetsPath((dir / "StreamingAssets").string());
+    engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
+        logs.emplace_back(type, std::string(message));
+    });
+}
+
+void HostFixture::TearDown() {
+    engine.reset();
+    resetProcessState();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+void HostFixture::script(const std::string& module, std::string_view text) {
+    MainLua::LuaDic[module] = std::make_shared<TextAsset>(module, Bytes(text.begin(), text.end()));
+}
+
+MainLua* HostFixture::startHost(std::string_view firstLua) {
+    script("First.FirstLua", firstLua);
+    return GameObject::create("Launcher")->addComponent<MainLua>();
+}
+
+void HostFixture::frame(double dt) {
+    clock->advance(dt);
+    engine->frameLoop().step();
+}
+
+void HostFixture::frames(int n, double dt) {
+    for (int i = 0; i < n; ++i) frame(dt);
+}
+
+int HostFixture::logged(LogType type, std::string_view part) const {
+    int n = 0;
+    for (const auto& [t, m] : logs) n += t == type && m.find(part) != std::string::npos;
+    return n;
+}
+
+int HostFixture::exceptions() const {
+    return logged(LogType::Exception, "");
+}
+
+}  // namespace qelt::test

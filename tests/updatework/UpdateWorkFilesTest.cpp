@@ -1,0 +1,143 @@
+#include "tests/updatework/UpdateWorkFixture.h"
+
+#include <fstream>
+
+#include "engine/io/WebRequest.h"
+#include "src/diagnostics/MsgType.h"
+#include "src/launcher/FirstUtil.h"
+#include "src/launcher/SafeFiles.h"
+
+namespace qelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public UpdateWorkFixture {
+protected:
+    void SetUp() override
+    {
+        UpdateWorkFixture::SetUp();
+        server_.http.Get("/asset", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("asset-bytes", "application/octet-stream");
+        });
+        server_.start();
+        work_ = startLauncher();
+        FirstUtil::TargetPath = FirstUtil::OutDir + "Android/";
+    }
+    std::shared_ptr<WebRequest> download()
+    {
+        auto www = work_->GetWebRequest(server_.url("/asset"), UpdateWork::LoadType::Text, false, true, 60);
+        www->send();
+        runUntil([&] { return www->isDone(); });
+        return www;
+    }
+    UpdateWork* work_ = nullptr;
+};
+
+TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites)
+{
+    const std::string crc = FirstUtil::CRC32string(std::string_view("asset-bytes"));
+    EXPECT_EQ(work_->WriteHttpAsset(download(), "a/b.ab", crc, nullptr, false, nullptr, true), 0);
+    EXPECT_EQ(readText(data_ / "out/Android/a/b.ab"), "asset-bytes");
+
+    // A mismatch (a leading zero never matches either) writes nothing.
+    EXPECT_EQ(work_->WriteHttpAsset(download(), "c.ab", "0" + crc, nullptr, false, nullptr, true), 2);
+    EXPECT_FALSE(fs::exists(data_ / "out/Android/c.ab"));
+    EXPECT_EQ(work_->WriteHttpOutAsset(download(), "d.ab", "bad", nullptr, nullptr), 2);
+    EXPECT_FALSE(fs::exists(data_ / "out/Android/d.ab"));
+
+    // A write that fails calls the disk-full callback and reports 1003.
+    fs::create_directories(data_ / "out_tmp/taken.ab/inside");
+    std::string diskFull;
+    EXPECT_EQ(work_->WriteHttpAsset(download(), "taken.ab", crc, [&](const std::string& m) { diskFull = m; }, true,
+                                    nullptr, false),
+              3);
+    EXPECT_FALSE(diskFull.empty());
+
+    auto failed = work_->GetWebRequest(server_.url("/nothing"), UpdateWork::LoadType::Text, false, true, 60);
+    failed->send();
+    runUntil([&] { return failed->isDone(); });
+    EXPECT_EQ(work_->WriteHttpOutAsset(failed, "e.ab", crc, nullptr, nullptr), 1);
+
+    std::vector<int> codes = recordCodes();
+    auto count = [&](int code) { return std::count(codes.begin(), codes.end(), code); };
+    EXPECT_EQ(count(MsgType::CrcError), 2);
+    EXPECT_EQ(count(MsgType::WriteFileError), 1);
+    EXPECT_EQ(count(MsgType::DownLoadNetFileFail2), 1);
+}
+
+TEST_F(FilesTest, PathsThatLeaveTheirFolderAreRefused)
+{
+    std::ofstream(data_ / "outside.txt") << "keep";
+    const Bytes bytes = toBytes("x");
+    const std::string escapes[] = {"../outside.txt", "a/../../outside.txt", (data_ / "outside.txt").string(), ""};
+    for (const std::string& path : escapes) {
+        bool called = false;
+        EXPECT_FALSE(work_->WriteOutFile(path, bytes, [&](const std::string&) { called = true; }, false)) << path;
+        EXPECT_TRUE(called) << path;
+        EXPECT_FALSE(work_->WriteTmpFile(path, bytes, nullptr)) << path;
+        work_->DeleteRootFile(path);
+        work_->DeleteFile("../" + path);
+        EXPECT_FALSE(work_->CopyOutTmpFile({path})) << path;
+    }
+    EXPECT_FALSE(work_->DeleteDir(root_.string()));
+    work_->RemoveDir(root_.string());
+    work_->RemoveDir("relative/folder");
+    EXPECT_EQ(readText(data_ / "outside.txt"), "keep");
+    EXPECT_TRUE(work_->WriteOutFile("fine/./x.txt", bytes, nullptr, false));
+    EXPECT_TRUE(fs::exists(data_ / "out/fine/x.txt"));
+}
+
+TEST_F(FilesTest, StagedFilesAreCopiedAndFoldersEmptied)
+{
+    ASSERT_TRUE(work_->WriteTmpFile("s/one.ab", toBytes("1"), nullptr));
+    ASSERT_TRUE(work_->WriteTmpFile("two.ab", toBytes("2"), nullptr));
+    EXPECT_TRUE(work_->CopyOutTmpFile({"s/one.ab", "two.ab"}));
+    EXPECT_EQ(readText(data_ / "out/Android/s/one.ab"), "1");
+    EXPECT_EQ(readText(data_ / "out/Android/two.ab"), "2");
+    EXPECT_TRUE(fs::exists(data_ / "out_tmp/two.ab"));
+    // The first missing file stops the copy; what was copied stays.
+    EXPECT_FALSE(work_->CopyOutTmpFile({"two.ab", "missing.ab", "s/one.ab"}));
+
+    EXPECT_TRUE(work_->DeleteDir(FirstUtil::OutTmpPath));
+    EXPECT_TRUE(fs::is_directory(data_ / "out_tmp"));
+    EXPECT_TRUE(fs::is_empty(data_ / "out_tmp"));
+    EXPECT_FALSE(work_->DeleteDir((data_ / "nowhere").string()));
+    work_->RemoveDir(FirstUtil::OutTmpPath);
+    EXPECT_FALSE(fs::exists(data_ / "out_tmp"));
+    work_->DeleteFile("s/one.ab");
+    EXPECT_FALSE(fs::exists(data_ / "out/Android/s/one.ab"));
+}
+
+TEST_F(FilesTest, AtomicWriteLeavesNoTemporaryAndReplacesWhole)
+{
+    const fs::path target = data_ / "atomic.bin";
+    SafeFiles::WriteAtomic(target, toBytes("first version"));
+    SafeFiles::WriteAtomic(target, toBytes("2"));
+    EXPECT_EQ(readText(target), "2");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data_))
+        ++entries;
+    // The settings store, the out folder and the file itself: no leftover temporary.
+    for (const auto& entry : fs::directory_iterator(data_))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+    EXPECT_THROW(SafeFiles::WriteAtomic(data_ / "no/such/folder/x", toBytes("x")), fs::filesystem_error);
+    (void)entries;
+}
+
+TEST_F(FilesTest, PathLookupPrefersTheOutFolder)
+{
+    FirstUtil::Platform = "Android";
+    bool isLocal = false;
+    EXPECT_EQ(work_->GetAbPath("ui/x", isLocal, true), "jar:file://" + package_.string() + "!/assets/Android/ui/x.ab");
+    EXPECT_TRUE(isLocal);
+    fs::create_directories(data_ / "out/Android/ui");
+    std::ofstream(data_ / "out/Android/ui/x.ab") << "b";
+    EXPECT_EQ(work_->GetAbPath("ui/x", isLocal, true), "file://" + (data_ / "out/Android/ui/x.ab").string());
+    EXPECT_FALSE(isLocal);
+    EXPECT_EQ(work_->GetPathNoTarget("gameDefine.txt", isLocal), "jar:file://" + package_.string() + "!/assets/gameDefine.txt");
+    EXPECT_TRUE(isLocal);
+}
+
+} // namespace
+} // namespace qelt::test

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/io/Bytes.h"
+#include "src/launcher/UpdateWork.h"
+#include "tests/io/LoopbackServer.h"
+
+namespace qelt::test {
+
+struct SentRecord {
+    int code = 0;
+    std::string text;
+};
+
+// A fresh engine, data folder and installed package per test, a loopback content host, and the
+// records the launcher sends.
+class UpdateWorkFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The built-in files of the package; the update root points at the loopback host.
+    std::map<std::string, Bytes> packageFiles(const std::string& updateUrl);
+    void writePackage(const std::map<std::string, Bytes>& files);
+    // Adds a scene object with an UpdateWork (which starts the launcher at once).
+    UpdateWork* startLauncher();
+    // Steps frames until `done` holds, giving loopback I/O a moment between frames.
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 3000);
+    std::vector<int> recordCodes();
+    std::vector<SentRecord> records();
+
+    // A masked "lua_first.ab" holding one script module.
+    static Bytes luaFirstBundle(const std::string& module, const std::string& source);
+    static std::string readText(const std::filesystem::path& path);
+
+    std::filesystem::path root_;
+    std::filesystem::path data_;
+    std::filesystem::path package_;
+    std::unique_ptr<Engine> engine_;
+    LoopbackServer server_;
+    std::mutex mutex_;
+    std::vector<SentRecord> sent_;
+};
+
+} // namespace qelt::test

@@ -1,0 +1,311 @@
+#include "tests/updatework/UpdateWorkFixture.h"
+
+#include <fstream>
+
+#include "engine/io/SettingsStore.h"
+#include "engine/io/WebForm.h"
+#include "engine/io/WebRequest.h"
+#include "src/diagnostics/FirstRecordMsg.h"
+#include "src/diagnostics/MsgType.h"
+#include "src/launcher/CryptoUtil.h"
+#include "src/launcher/FirstResource.h"
+#include "src/launcher/FirstUtil.h"
+
+namespace qelt::test {
+namespace {
+
+using LoadType = UpdateWork::LoadType;
+
+class HostRulesTest : public UpdateWorkFixture {
+protected:
+    void SetUp() override
+    {
+        UpdateWorkFixture::SetUp();
+        work_ = startLauncher();
+        work_->setUpdateUrl("http://main/cdnres/{0}/");
+        FirstUtil::BakHost = "http://bak/cdnres-bak/{0}/";
+    }
+    UpdateWork* work_ = nullptr;
+};
+
+TEST_F(HostRulesTest, GetUrlSwitchesToTheBackupHostAfterThreeBackupRequestsAndBackAtOnce)
+{
+    const std::string t = "T";
+    auto url = [&](bool isBak) {
+        std::string address = work_->GetUrl("check.txt", true, isBak);
+        // The cache value is the time; replace it to compare the shape.
+        std::string time = UpdateWork::TimeValue();
+        std::size_t at = address.find(time);
+        if (at == std::string::npos)
+            at = address.find(std::to_string(std::stoll(time) - 1));
+        return at == std::string::npos ? address : address.substr(0, at) + t + address.substr(at + time.size());
+    };
+    struct Step {
+        bool isBak;
+        std::string address;
+        int useUrlType;
+        int errorUrlNum;
+    };
+    const Step steps[] = {
+        {false, "http://main/cdnres/T/check.txt", 1, 0},
+        {true, "http://bak/cdnres-bak/T/check.txt", 1, 1},
+        {true, "http://bak/cdnres-bak/T/check.txt", 1, 2},
+        {true, "http://bak/cdnres-bak/T/check.txt", 2, 3},
+        {false, "http://bak/cdnres-bak/T/check.txt", 2, 3}, // every address goes to the backup now
+        {true, "http://bak/cdnres-bak/T/check.txt", 1, 4},  // and the next backup request switches back
+        {false, "http://main/cdnres/T/check.txt", 1, 4},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(url(steps[i].isBak), steps[i].address) << i;
+        EXPECT_EQ(FirstUtil::UseUrlType, steps[i].useUrlType) << i;
+        EXPECT_EQ(FirstUtil::ErrorUrlNum, steps[i].errorUrlNum) << i;
+    }
+    FirstUtil::IsPcIn = true;
+    EXPECT_EQ(work_->GetUrl("a.txt", true, true).rfind("http://main/cdnres/{0}/a.txt?", 0), 0u);
+}
+
+TEST_F(HostRulesTest, ChangePathRules)
+{
+    // Resource roots as the version check leaves them.
+    FirstUtil::LoadRootPathBakHost = "http://bak/res/";
+    struct Case {
+        const char* label;
+        bool multiLang;
+        bool langFile;
+        int useUrlType;
+        bool isBak;
+        std::string expected;
+        int useUrlTypeAfter;
+    };
+    const Case cases[] = {
+        {"single main", false, false, 1, false, "RES/a.ab", 1},
+        {"single backup", false, false, 1, true, "http://bak/res/a.ab", 1},
+        {"single on backup type", false, false, 2, false, "http://bak/res/a.ab", 2},
+        {"multi main-language file", true, false, 1, false, "MAIN/a.ab", 1},
+        {"multi language file", true, true, 1, false, "RES/a.ab", 1},
+        {"multi backup main-language file", true, false, 1, true, "MAINBAK/a.ab", 1},
+        {"multi backup language file", true, true, 2, false, "http://bak/res/a.ab", 2},
+    };
+    for (const Case& c : cases) {
+        FirstUtil::UseUrlType = c.useUrlType;
+        FirstUtil::ErrorUrlNum = 0;
+        FirstUtil::IsMultLang = c.multiLang;
+        FirstUtil::CurrLangDic.clear();
+        if (c.langFile)
+            FirstUtil::CurrLangDic["a.ab"] = 1;
+        work_->setLoadRoots("RES/", "MAIN/", "MAINBAK/");
+        EXPECT_EQ(work_->ChangePath("a.ab", "v1", c.isBak), c.expected) << c.label;
+        EXPECT_EQ(FirstUtil::UseUrlType, c.useUrlTypeAfter) << c.label;
+    }
+    FirstUtil::IsMultLang = false;
+    work_->setLoadRoots("http://main/{0}/", "", "");
+    FirstUtil::UseUrlType = 1;
+    EXPECT_EQ(work_->ChangePath("a.ab", "v7", false), "http://main/v7/a.ab");
+    EXPECT_EQ(work_->ChangePath("a.ab", "", false), "http://main/" + UpdateWork::TimeValue() + "/a.ab");
+    FirstUtil::IsPcIn = true;
+    EXPECT_EQ(work_->ChangePath("a.ab", "v7", false), "http://main/{0}/a.ab?v7");
+}
+
+TEST_F(HostRulesTest, CheckDataGrayUpdateMatchesByContainment)
+{
+    FirstUtil::ApkId = "apk";
+    FirstUtil::PackageName = "com.pkg";
+    FirstUtil::PackVersion = "2.0";
+    FirstRecordMsg::did = "dev42";
+    work_->InitCheck("apk_2.0;http://res/;http://list/;0\n"
+                     "ctr,p1,p2\n"
+                     "grayupdate,aaa|xdev4299|bbb,http://gray/\n"
+                     "grayupdate,nobody,http://other/,http://otherlist/\n");
+    work_->SetCheckData();
+    EXPECT_EQ(work_->updateUrl(), "http://gray/");
+    EXPECT_EQ(FirstUtil::ServerlistUrl.value_or(""), "http://list/");
+    EXPECT_EQ(FirstUtil::CtrPara1.value_or(""), "p1");
+    EXPECT_EQ(FirstUtil::CtrPara2.value_or(""), "p2");
+    EXPECT_EQ(FirstUtil::CheckYCCtr, "0");
+    EXPECT_FALSE(FirstUtil::IsShenHe);
+    EXPECT_EQ(FirstUtil::CheckTxt.value_or("").substr(0, 7), "apk_2.0");
+
+    // Three ";" fields leave the review flag unset; the settings-store user id matches too.
+    FirstUtil::CheckYCCtr.clear();
+    FirstResource::CheckDic.clear();
+    FirstRecordMsg::did.clear();
+    SettingsStore::current().setString(FirstUtil::UIDKey, "u77");
+    work_->InitCheck("com.pkg_2.0;http://res2/;http://list2/\ngrayupdate,u7788,http://gray2/,http://glist/\n");
+    work_->SetCheckData();
+    EXPECT_EQ(FirstUtil::CheckYCCtr, "");
+    EXPECT_FALSE(FirstUtil::IsShenHe);
+    EXPECT_EQ(work_->updateUrl(), "http://gray2/");
+    EXPECT_EQ(FirstUtil::ServerlistUrl.value_or(""), "http://glist/");
+}
+
+TEST_F(HostRulesTest, GameDefineParsingEdgeCases)
+{
+    FirstUtil::IsShowLog = true;
+    work_->InitLocalGameDefine("#update_url=http://commented/\n"
+                               "  SDKName  =  vey = ignored\n"
+                               "id=pc_qelt_out_1\n"
+                               "nocheck=x1\n"
+                               "loginbg=\n"
+                               "packType=4\n"
+                               "novalue\n"
+                               "custom=kept\n"
+                               "isShowLog=yes\n");
+    EXPECT_EQ(FirstUtil::SDKName, "vey");
+    EXPECT_TRUE(FirstUtil::IsPcIn);
+    EXPECT_EQ(FirstUtil::PackageName, "com.qelt.test");
+    EXPECT_EQ(FirstUtil::Platform, "Android");
+    EXPECT_EQ(FirstUtil::NoCheck, 0); // not a number: ignored
+    EXPECT_EQ(FirstUtil::LoginBgTag, 0);
+    EXPECT_EQ(FirstUtil::PackType, 4);
+    EXPECT_EQ(FirstUtil::GameDefineDic.at("custom"), "kept");
+    EXPECT_FALSE(FirstUtil::GameDefineDic.contains("novalue"));
+    EXPECT_FALSE(FirstUtil::GameDefineDic.contains("#update_url"));
+    EXPECT_EQ(work_->updateUrl(), "http://main/cdnres/{0}/");
+    EXPECT_FALSE(FirstUtil::IsShowLog);
+    work_->InitLocalGameDefine("isShowLog=QWPN\nupdate_url= http://u/ \n");
+    EXPECT_TRUE(FirstUtil::IsShowLog);
+    EXPECT_EQ(work_->updateUrl(), "http://u/");
+}
+
+TEST_F(HostRulesTest, ServerVersionData)
+{
+    FirstUtil::IsMultLang = true;
+    FirstUtil::CurrLang = "th";
+    work_->InitServerVersion("firstVersionth = abc\nversion = 3.1\nfirstVersion=def\nbroken\n");
+    EXPECT_EQ(FirstUtil::ServerVersion, "3.1");
+    EXPECT_EQ(FirstUtil::ServerFirstVersion, "def"); // the last line that sets it wins
+}
+
+class ServedHostTest : public UpdateWorkFixture {
+protected:
+    void SetUp() override
+    {
+        UpdateWorkFixture::SetUp();
+        server_.http.Get("/filter", [this](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("If-None-Match") == "\"v1\"") {
+                res.status = 304;
+                return;
+            }
+            res.set_header("ETag", "\"v1\"");
+            res.set_content(toText(encrypted_), "application/octet-stream");
+        });
+        server_.http.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server_.http.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("X-A", "1");
+            res.set_content("hello", "text/plain");
+        });
+        server_.http.Post("/post", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("got " + req.get_param_value("name") + "/" + req.get_param_value("n"), "text/plain");
+        });
+        server_.start();
+        CryptoUtil::FilterKey key = CryptoUtil::CdnFilterKey();
+        encrypted_ = CryptoUtil::AESEncrypte(toBytes("blocked-word"), key.Key, key.IV);
+        work_ = startLauncher();
+    }
+    std::shared_ptr<WebRequest> fetch(const std::string& path, LoadType type)
+    {
+        auto www = work_->GetWebRequest(server_.url(path), type, false, false, 60);
+        www->send();
+        runUntil([&] { return www->isDone(); });
+        return www;
+    }
+    Bytes encrypted_;
+    UpdateWork* work_ = nullptr;
+};
+
+TEST_F(ServedHostTest, CdnFilterTextIsDecryptedSavedAndAnswered304WithItsETag)
+{
+    const std::string savePath = (data_ / "filter.bin").string();
+    struct Answer {
+        int code = -1;
+        std::string text, eTag;
+    } first, second;
+    work_->GetCDNFilterString(server_.url("/filter"), [&](int c, const std::string& t, const std::string& e) {
+        first = {c, t, e};
+    }, savePath, "");
+    ASSERT_TRUE(runUntil([&] { return first.code >= 0; }));
+    EXPECT_EQ(first.code, 1);
+    EXPECT_EQ(first.text, "blocked-word");
+    EXPECT_EQ(first.eTag, "\"v1\"");
+    EXPECT_EQ(readText(savePath), toText(encrypted_));
+
+    std::filesystem::remove(savePath);
+    work_->GetCDNFilterString(server_.url("/filter"), [&](int c, const std::string& t, const std::string& e) {
+        second = {c, t, e};
+    }, savePath, first.eTag);
+    ASSERT_TRUE(runUntil([&] { return second.code >= 0; }));
+    EXPECT_EQ(second.code, 2);
+    EXPECT_EQ(second.text, "");
+    EXPECT_FALSE(std::filesystem::exists(savePath)); // nothing written
+
+    int localCode = -1;
+    std::string localText;
+    work_->GetLocalCDNFilterString(savePath, [&](int c, const std::string& t) { localCode = c, localText = t; });
+    EXPECT_EQ(localCode, 0);
+    std::ofstream(savePath, std::ios::binary) << toText(encrypted_);
+    work_->GetLocalCDNFilterString(savePath, [&](int c, const std::string& t) { localCode = c, localText = t; });
+    EXPECT_EQ(localCode, 1);
+    EXPECT_EQ(localText, "blocked-word");
+}
+
+TEST_F(ServedHostTest, WebPostAnswersTheBodyOrNothing)
+{
+    WebForm form;
+    form.addField("name", "a b");
+    form.addField("n", 5);
+    std::optional<std::string> answer, failed = "unset";
+    bool answered = false, failedAnswered = false;
+    work_->WebPost(server_.url("/post"), form, [&](const std::string* text) {
+        answered = true;
+        if (text)
+            answer = *text;
+    });
+    work_->WebPost(server_.url("/missing"), form, [&](const std::string* text) {
+        failedAnswered = true;
+        failed = text ? std::optional<std::string>(*text) : std::nullopt;
+    });
+    ASSERT_TRUE(runUntil([&] { return answered && failedAnswered; }));
+    EXPECT_EQ(answer.value_or(""), "got a b/5");
+    EXPECT_FALSE(failed.has_value());
+}
+
+TEST_F(ServedHostTest, GetWebDataResultsPerLoadType)
+{
+    struct Case {
+        LoadType type;
+        std::size_t failureIndex; // variant index of the failure result
+    };
+    const Case cases[] = {
+        {LoadType::Text, 1}, {LoadType::TextOrNull, 0}, {LoadType::Texture, 0}, {LoadType::Bundle, 0},
+        {LoadType::Lua, 2},  {LoadType::Byte, 0},       {LoadType::OriginBytes, 0},
+    };
+    for (const Case& c : cases) {
+        auto www = fetch("/missing", c.type);
+        UpdateWork::WebData data = work_->GetWebData(www, c.type, false, 0);
+        EXPECT_EQ(data.index(), c.failureIndex) << static_cast<int>(c.type);
+        if (c.type == LoadType::Text)
+            EXPECT_EQ(std::get<std::string>(data), "");
+        if (c.type == LoadType::Lua)
+            EXPECT_FALSE(std::get<bool>(data));
+        EXPECT_TRUE(www->isDestroyed());
+    }
+    // Success, and the error text of a failure under a host code.
+    auto ok = fetch("/text", LoadType::TextOrNull);
+    EXPECT_EQ(std::get<std::string>(work_->GetWebData(ok, LoadType::TextOrNull, false, 0)), "hello");
+    auto bytes = fetch("/text", LoadType::Byte);
+    EXPECT_EQ(toText(std::get<Bytes>(work_->GetWebData(bytes, LoadType::Byte, false, 0))), "hello");
+
+    auto failed = fetch("/missing", LoadType::Text);
+    std::string info = UpdateWork::GetErrorInfo(*failed, "MainHost Download Error:");
+    EXPECT_EQ(info.rfind("MainHost Download Error:\nurl:" + server_.url("/missing") + "\nerrorInfo:", 0), 0u);
+    EXPECT_NE(info.find("\nresponseCode:404\nResponseHeaders:\n"), std::string::npos);
+    work_->GetWebData(failed, LoadType::Text, false, 1002);
+    bool found = false;
+    for (const SentRecord& record : records())
+        if (record.code == 1002)
+            found = found || record.text.rfind(server_.url("/missing") + " download error: ", 0) == 0;
+    EXPECT_TRUE(found);
+}
+
+} // namespace
+} // namespace qelt::test
