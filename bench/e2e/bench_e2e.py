@@ -125,7 +125,7 @@ def main():
                 continue
             client_times.append(float(took[-1].split("took")[1].split()[0]))
         if client_times:
-            print(f"qelt-client scripts (8 at a time, verified write): {min(client_times):.3f} s best of "
+            print(f"qelt-client scripts (32 at a time, verified write): {min(client_times):.3f} s best of "
                   f"{len(client_times)}  ({mib / min(client_times):.1f} MiB/s)")
         if sequential:
             print(f"curl sequential:                                   {min(sequential):.3f} s")

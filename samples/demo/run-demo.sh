@@ -61,6 +61,7 @@ if [ -d "$out/data/out/Android" ]; then
   done < "$list"
   echo "out folder: all $(wc -l < "$list") resource files current"
 else
-  echo "the scripts could not run the resource update (web requests are not open to them yet)"
+  echo "run-demo.sh: the scripts brought no resource files into out/Android" >&2
+  exit 1
 fi
 echo "demo done"

@@ -73,6 +73,12 @@ TEST_F(Binding, ReachesRegisteredClassesFromScripts) {
         {"records", "local n = Note('hi', 3); assert(n.text == 'hi' and n:Weigh(2) == 6)\n"
                     "n.replies:Add(Note.new()); n.replies[0].text = 'r'; assert(n.replies[0].text == 'r')\n"
                     "assert(#n.replies == 1 and n.replies[0] == n.replies[0])"},
+        {"inside a coroutine", "local co = coroutine.wrap(function(x)\n"
+                               "  local a = w:Add(2, 3); local y = coroutine.yield(a + x)\n"
+                               "  local ok, err = pcall(function() return g:Add({}) end)\n"
+                               "  assert(not ok and err ~= nil)\n"
+                               "  return Widget.Twice(y) end)\n"
+                               "assert(co(1) == 6 and co(4) == 8)"},
         {"record by plain pointer", "local p = w:Pinned(); assert(p.text == 'pinned'); p.weight = 4; assert(w:Pinned():Weigh(2) == 8)"},
     };
     for (const auto& c : cases) {

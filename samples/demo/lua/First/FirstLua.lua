@@ -32,11 +32,18 @@ function Update(time, realtime, deltaTime)
             link = GameLink.new(say)
         end
     elseif state == 'game' then
-        if link:step(time) and doneAt == nil then
+        local ok, up = pcall(link.step, link, time)
+        if not ok then
+            say('game link stopped: ' .. tostring(up))
+            link:close()
+            link.phase, up = 'offline', true
+        end
+        if up and doneAt == nil then
             doneAt = time
             say('game loop running')
         end
-        if doneAt ~= nil and time - doneAt > 0.5 then
+        -- Long enough to see the server's first push.
+        if doneAt ~= nil and time - doneAt > 1.5 then
             state = 'done'
             GameLink.quit(updater.failed and 3 or 0)
         end

@@ -3,7 +3,8 @@
 local ResUpdate = {}
 ResUpdate.__index = ResUpdate
 
-local PARALLEL = 8
+-- Downloads in flight at once; requests finish between frames, so more in flight means fewer frames.
+local PARALLEL = 32
 
 local function call(object, names, ...)
     for _, name in ipairs(names) do
@@ -99,15 +100,6 @@ function ResUpdate:advance()
         self:parseList(text)
         self.phase = 'files'
     elseif self.phase == 'files' then
-        while #self.running < PARALLEL and self.next <= #self.files do
-            local file = self.files[self.next]
-            self.next = self.next + 1
-            if self:isCurrent(file) then
-                self.current = self.current + 1
-            else
-                self.running[#self.running + 1] = { file = file, www = self:request(file.name, file.crc) }
-            end
-        end
         for i = #self.running, 1, -1 do
             local job = self.running[i]
             if isDone(job.www) then
@@ -119,6 +111,16 @@ function ResUpdate:advance()
                     self.failed = true
                     self.say('download of ' .. job.file.name .. ' ended with ' .. tostring(result))
                 end
+            end
+        end
+        -- Freed slots are refilled in the same frame, so a download never waits a frame to start.
+        while #self.running < PARALLEL and self.next <= #self.files do
+            local file = self.files[self.next]
+            self.next = self.next + 1
+            if self:isCurrent(file) then
+                self.current = self.current + 1
+            else
+                self.running[#self.running + 1] = { file = file, www = self:request(file.name, file.crc) }
             end
         end
         local total = math.max(#self.files, 1)
