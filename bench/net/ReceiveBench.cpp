@@ -1,5 +1,6 @@
-// Frames per second through ProtoLayer::ReceiveAll with a C++ listener, against plain recv and parse of the
-// same stream in a tight loop. Each iteration writes one block of frames into two loopback connections (not
+// Frames per second through ProtoLayer::ReceiveAll with a C++ listener and with a Lua listener (a script
+// "ListenerToc" that counts, called through the same typed hook the Lua host uses), against plain recv and
+// parse of the same stream in a tight loop. Each iteration writes one block of frames into two loopback connections (not
 // timed), then drains one with the protocol layer and the other with the plain loop, in alternating order,
 // timing each. The machine is shared with builds, so the figures are medians over the iterations: of each
 // reader's times, and of the ratio of the two times within an iteration.
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "lua/LuaEnv.h"
 #include "src/launcher/FirstUtil.h"
 #include "src/net/ProtoLayer.h"
 
@@ -140,8 +142,10 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// range(0): frame size; range(1): 0 for the C++ listener, 1 for the Lua listener.
 void ReceiveAllAgainstPlainLoop(benchmark::State& state) {
     qelt::FirstUtil::IsShowLog = false;
+    const bool luaListener = state.range(1) != 0;
     std::size_t framesPerBlock = 0;
     const Bytes block = makeBlock(static_cast<std::size_t>(state.range(0)), framesPerBlock);
 
@@ -161,9 +165,23 @@ void ReceiveAllAgainstPlainLoop(benchmark::State& state) {
 
     Sink layerSink;
     Sink plainSink;
-    qelt::ProtoLayer::Listener.ListenerToc = [&layerSink](std::span<const std::uint8_t> body, int) {
-        layerSink.take(body.data(), body.size());
-    };
+    qelt::lua::LuaEnv env;
+    using TocHook = qelt::lua::Hook<void(std::span<const std::uint8_t>, int)>;
+    TocHook luaToc;
+    if (luaListener) {
+        // The script sees each body as a Lua string and counts it; the checksum is kept on the C++ side.
+        env.doString("frames = 0\nfunction ListenerToc(bytes, socketType) frames = frames + 1 end", "bench");
+        luaToc = env.hook<void(std::span<const std::uint8_t>, int)>("ListenerToc");
+        qelt::ProtoLayer::Listener.ListenerToc = [&layerSink, &luaToc](std::span<const std::uint8_t> body,
+                                                                      int socketType) {
+            luaToc(body, socketType);
+            layerSink.take(body.data(), body.size());
+        };
+    } else {
+        qelt::ProtoLayer::Listener.ListenerToc = [&layerSink](std::span<const std::uint8_t> body, int) {
+            layerSink.take(body.data(), body.size());
+        };
+    }
 
     std::vector<double> layerSeconds;
     std::vector<double> plainSeconds;
@@ -201,12 +219,18 @@ void ReceiveAllAgainstPlainLoop(benchmark::State& state) {
     state.counters["layer_frames_per_s"] = static_cast<double>(framesPerBlock) / median(layerSeconds);
     state.counters["plain_frames_per_s"] = static_cast<double>(framesPerBlock) / median(plainSeconds);
     state.counters["ratio"] = median(ratios);
+    if (luaListener && env.evaluate<double>("return frames") != static_cast<double>(layerSink.frames))
+        state.SkipWithError("the script counted a different number of frames");
     qelt::ProtoLayer::Listener = {};
     proto.Close(true);
 }
 
 }  // namespace
 
-BENCHMARK(ReceiveAllAgainstPlainLoop)->Arg(16)->Arg(512)->UseManualTime()->MinTime(2.0);
+BENCHMARK(ReceiveAllAgainstPlainLoop)
+    ->ArgNames({"frame", "lua"})
+    ->ArgsProduct({{16, 512}, {0, 1}})
+    ->UseManualTime()
+    ->MinTime(2.0);
 
 BENCHMARK_MAIN();

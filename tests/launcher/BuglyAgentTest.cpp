@@ -78,6 +78,12 @@ TEST_F(BuglyAgentTest, UserIdSurvivesARestart)
     EXPECT_EQ(BuglyAgent::CurrentAppId(), "app");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerHandlesSignals = true;
+#else
+constexpr bool kSanitizerHandlesSignals = false;
+#endif
+
 TEST_F(BuglyAgentTest, FatalSignalsWriteACrashRecordAndStillEndTheProcess)
 {
     const std::pair<int, std::string> cases[] = {
@@ -103,9 +109,10 @@ TEST_F(BuglyAgentTest, FatalSignalsWriteACrashRecordAndStillEndTheProcess)
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        // Without a sanitizer's own handler in the chain, the process dies of the same signal.
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
-        if (WIFSIGNALED(status)) {
+        // Without a sanitizer's own handler in the chain, the process dies of the same signal; with
+        // AddressSanitizer the re-raised signal reaches its handler, which aborts.
+        if (WIFSIGNALED(status) && !kSanitizerHandlesSignals) {
             EXPECT_EQ(WTERMSIG(status), sig) << name;
         }
 
