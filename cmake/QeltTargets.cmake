@@ -55,6 +55,10 @@ function(qelt_tests room)
   target_compile_definitions(${target} PRIVATE
     QELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QELT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(labels ${room} ${ARG_LABELS})
+  # gtest_discover_tests splits a list-valued property into further property names, so the labels go
+  # in as one text ("net,threads"); `ctest -L` matches labels as regular expressions, so -L net and
+  # -L threads both find these tests.
+  list(JOIN labels "," labels)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
 endfunction()
 
