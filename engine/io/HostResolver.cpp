@@ -1,5 +1,8 @@
 #include "engine/io/HostResolver.h"
 
+#include <cctype>
+#include <string_view>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -42,7 +45,17 @@ bool HostResolver::isLiteralAddress(const std::string& host) {
     return inet_pton(AF_INET, host.c_str(), &address) == 1 || isIPv6Literal(host);
 }
 
+bool HostResolver::isReservedInvalidName(const std::string& host) {
+    std::string name = host;
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    constexpr std::string_view tld = "invalid";
+    if (name == tld) return true;
+    return name.size() > tld.size() && name.ends_with(tld) && name[name.size() - tld.size() - 1] == '.';
+}
+
 std::vector<std::string> SystemHostResolver::hostAddresses(const std::string& host) {
+    if (isReservedInvalidName(host)) return {};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -40,6 +40,9 @@ public:
 
     // True when `host` is a literal IPv4 or IPv6 address (brackets allowed around IPv6).
     static bool isLiteralAddress(const std::string& host);
+    // Names under the reserved top-level domain "invalid" never resolve (RFC 6761): they are answered
+    // negatively at once, without asking any name server.
+    static bool isReservedInvalidName(const std::string& host);
     static bool isIPv6Literal(const std::string& host);
 };
 

@@ -223,6 +223,10 @@ bool WebTransfer::configureHop() {
     std::string hostPort = where->host + ":" + std::to_string(where->port);
     // Drop what an earlier request may have pinned for this name in the shared cache.
     resolveList = curl_slist_append(resolveList, ("-" + hostPort).c_str());
+    if (HostResolver::isReservedInvalidName(where->host)) {
+        fail(WebRequestResult::ConnectionError, WebErrorKind::NameResolution, "Cannot resolve destination host");
+        return false;
+    }
     auto resolver = HostResolver::current();
     if (!resolver->isSystemResolver() && !HostResolver::isLiteralAddress(where->host)) {
         std::vector<std::string> addresses;

@@ -2,12 +2,16 @@
 
 #include <deque>
 #include <mutex>
-#include <set>
 
+#include "engine/core/Engine.h"
 #include "engine/core/reflect/Registry.h"
+#include "src/diagnostics/AppPerMonitoring.h"
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
+#include "src/diagnostics/NewerEventMgr.h"
 #include "src/launcher/FirstUtil.h"
+#include "src/platform/PlatformUtil.h"
+#include "src/platform/crash/BuglyAgent.h"
 
 namespace qelt {
 
@@ -15,7 +19,7 @@ namespace {
 
 // Namespace-scope so that they outlive every worker thread that may still report while the process ends.
 std::mutex queueMutex;
-std::deque<RecordMsgVo> queue;           // guarded by queueMutex
+std::deque<RecordMsgVo> queue;                     // guarded by queueMutex
 std::map<std::string, int, std::less<>> reported;  // guarded by queueMutex
 
 constexpr std::string_view DefaultPathId = "a0c2e4b6d8f1a3c50";
@@ -24,41 +28,35 @@ constexpr std::string_view EnPathId = "c2e4a6b8d0f3c5e72";
 constexpr std::string_view UsPathId = "d3f5b7c9e1a4d6f83";
 constexpr std::string_view KrPathId = "e4a6c8d0f2b5e7a94";
 
-std::string reportUrl(std::string_view host, std::string_view pathId)
-{
+std::string reportUrl(std::string_view host, std::string_view pathId) {
     std::string url = "http://";
     url.append(host).append("/api/apm/").append(pathId);
     return url;
 }
 
-std::vector<std::string> splitAtSpaces(const std::string& text)
-{
+std::vector<std::string> splitAtSpaces(const std::string& text) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
     for (;;) {
         std::size_t space = text.find(' ', start);
         pieces.push_back(text.substr(start, space - start));
-        if (space == std::string::npos)
-            return pieces;
+        if (space == std::string::npos) return pieces;
         start = space + 1;
     }
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
-{
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
 
-} // namespace
+}  // namespace
 
-void FirstRecordMsg::Init()
-{
+void FirstRecordMsg::Init() {
     int mark = Platform.getInt ? Platform.getInt(NewDeviceTag) : 0;
     if (mark < 1) {
         IsNewDevice = true;
-        if (Platform.setInt)
-            Platform.setInt(NewDeviceTag, 1);
+        if (Platform.setInt) Platform.setInt(NewDeviceTag, 1);
     }
 
     apmHost_ = DefaultApmHost;
@@ -84,8 +82,7 @@ void FirstRecordMsg::Init()
     isInit_ = true;
 }
 
-void FirstRecordMsg::SetRecordUrl()
-{
+void FirstRecordMsg::SetRecordUrl() {
     const std::string& lang = FirstUtil::DefaultLang;
     std::string_view pathId;
     if (lang == "tw")
@@ -101,74 +98,85 @@ void FirstRecordMsg::SetRecordUrl()
     Record_Url = reportUrl(FirstUtil::apmHost, pathId);
 }
 
-void FirstRecordMsg::SetTestApmUrl()
-{
+void FirstRecordMsg::SetTestApmUrl() {
     Record_Url = reportUrl(DefaultApmHost, TwPathId);
 }
 
-void FirstRecordMsg::Record(int type, std::string_view recordMsg)
-{
-    if (IsNewDevice)
-        Send(recordMsg, type);
+void FirstRecordMsg::SetPlatformInfo() {
+    std::shared_ptr<DeviceInfo> deviceInfo = PlatformUtil::GetDeviceInfo();
+    std::shared_ptr<PlatformInfo> platformInfo = PlatformUtil::GetPlatformInfo();
+
+    did = deviceInfo->deviceId();
+    device_name = deviceInfo->deviceName();
+    os = deviceInfo->deviceType();
+    os_version = deviceInfo->osVersion();
+    Nm = deviceInfo->networkName();
+    Mno = deviceInfo->operatorName();
+
+    NewerEventMgr::did = deviceInfo->deviceId();
+    NewerEventMgr::device_name = deviceInfo->deviceName();
+    NewerEventMgr::device = deviceInfo->deviceType();
+    NewerEventMgr::os = deviceInfo->deviceType();
+    NewerEventMgr::game_version = deviceInfo->appVersion();
+    NewerEventMgr::os_version = deviceInfo->osVersion();
+    NewerEventMgr::nm = deviceInfo->networkName();
+    NewerEventMgr::mno = deviceInfo->operatorName();
+    if (Engine* engine = Engine::currentOrNull())
+        NewerEventMgr::screen =
+            std::to_string(engine->screen().width()) + "*" + std::to_string(engine->screen().height());
+
+    BuglyAgent::SetUserId(did);
+    channel = platformInfo->veypid();
+    NewerEventMgr::channel = platformInfo->veypidraw() + "_" + platformInfo->veygid();
 }
 
-void FirstRecordMsg::Record1(int type, std::string_view recordMsg)
-{
-    if (IsNewAccount)
-        Send(recordMsg, type);
+void FirstRecordMsg::Record(int type, std::string_view recordMsg) {
+    if (IsNewDevice) Send(recordMsg, type);
 }
 
-void FirstRecordMsg::Record2(int type, std::string_view recordMsg)
-{
-    if (IsNewRole)
-        Send(recordMsg, type);
+void FirstRecordMsg::Record1(int type, std::string_view recordMsg) {
+    if (IsNewAccount) Send(recordMsg, type);
 }
 
-void FirstRecordMsg::Error(std::string_view recordMsg, int msgType, bool isRepeat)
-{
-    if (recordMsg.empty())
-        return;
+void FirstRecordMsg::Record2(int type, std::string_view recordMsg) {
+    if (IsNewRole) Send(recordMsg, type);
+}
+
+void FirstRecordMsg::Error(std::string_view recordMsg, int msgType, bool isRepeat) {
+    if (recordMsg.empty()) return;
     std::lock_guard lock(queueMutex);
     if (!isRepeat) {
-        if (reported.find(recordMsg) != reported.end())
-            return;
+        if (reported.find(recordMsg) != reported.end()) return;
         reported.emplace(std::string(recordMsg), msgType);
     }
     if (msgType > 0 && queue.size() < MaxQueued)
         queue.push_back(RecordMsgVo{std::string(recordMsg), msgType});
 }
 
-void FirstRecordMsg::Send(std::string_view recordMsg, int msgType)
-{
+void FirstRecordMsg::Send(std::string_view recordMsg, int msgType) {
     std::lock_guard lock(queueMutex);
     if (msgType > 0 && queue.size() < MaxQueued)
         queue.push_back(RecordMsgVo{std::string(recordMsg), msgType});
 }
 
-void FirstRecordMsg::Update()
-{
-    if (!isInit_ || isSending_.load())
-        return;
+void FirstRecordMsg::Update() {
+    if (!isInit_ || isSending_.load()) return;
     RecordMsgVo next;
     {
         std::lock_guard lock(queueMutex);
-        if (queue.empty())
-            return;
+        if (queue.empty()) return;
         next = std::move(queue.front());
         queue.pop_front();
     }
     SendAPM(next.msg, next.msgType);
 }
 
-void FirstRecordMsg::APMBack()
-{
+void FirstRecordMsg::APMBack() {
     isSending_.store(false);
 }
 
-void FirstRecordMsg::SendAPM(const std::string& recordMsg, int msgType)
-{
-    if (Record_Url.empty())
-        return;
+void FirstRecordMsg::SendAPM(const std::string& recordMsg, int msgType) {
+    if (Record_Url.empty()) return;
     isSending_.store(true);
 
     ApmRecord record;
@@ -189,27 +197,49 @@ void FirstRecordMsg::SendAPM(const std::string& recordMsg, int msgType)
     record.geo = geo;
     record.f_code = MsgType::ApmDnsFail;
 
-    if (Sender)
-        Sender(record);
-    else
+    try {
+        if (Sender) {
+            Sender(record);
+        } else {
+            AppPerMonitoring& apm = AppPerMonitoring::Inst();
+            apm.apiUrl = record.apiUrl;
+            apm.code = record.code;
+            apm.server_id = record.server_id;
+            apm.uid = record.uid;
+            apm.code_msg = record.code_msg;
+            apm.did = record.did;
+            apm.device = record.device;
+            apm.device_name = record.device_name;
+            apm.game_version = record.game_version;
+            apm.os = record.os;
+            apm.os_version = record.os_version;
+            apm.Mno = record.Mno;
+            apm.Nm = record.Nm;
+            apm.channel = record.channel;
+            apm.geo = record.geo;
+            apm.f_code = record.f_code;
+            apm.Run();
+        }
+    } catch (const std::exception& e) {
+        // A post that could not even start must not leave the queue waiting for an answer.
         APMBack();
+        Log::Exception(e);
+        return;
+    }
     Log::Debug(recordMsg);
 }
 
-std::vector<RecordMsgVo> FirstRecordMsg::msgCacheList()
-{
+std::vector<RecordMsgVo> FirstRecordMsg::msgCacheList() {
     std::lock_guard lock(queueMutex);
     return {queue.begin(), queue.end()};
 }
 
-std::map<std::string, int> FirstRecordMsg::recordDic()
-{
+std::map<std::string, int> FirstRecordMsg::recordDic() {
     std::lock_guard lock(queueMutex);
     return {reported.begin(), reported.end()};
 }
 
-void FirstRecordMsg::ResetState()
-{
+void FirstRecordMsg::ResetState() {
     {
         std::lock_guard lock(queueMutex);
         queue.clear();
@@ -228,8 +258,7 @@ void FirstRecordMsg::ResetState()
         field->clear();
 }
 
-QELT_REFLECT(FirstRecordMsg)
-{
+QELT_REFLECT(FirstRecordMsg) {
     cls.constant("NewDeviceTag", std::string(FirstRecordMsg::NewDeviceTag));
     cls.staticField("IsNewDevice", &FirstRecordMsg::IsNewDevice);
     cls.staticField("IsNewAccount", &FirstRecordMsg::IsNewAccount);
@@ -255,9 +284,13 @@ QELT_REFLECT(FirstRecordMsg)
     cls.staticMethod("Init", &FirstRecordMsg::Init);
     cls.staticMethod("SetRecordUrl", &FirstRecordMsg::SetRecordUrl);
     cls.staticMethod("SetTestApmUrl", &FirstRecordMsg::SetTestApmUrl);
-    cls.staticMethod("Record", [](int type, std::string recordMsg) { FirstRecordMsg::Record(type, recordMsg); });
-    cls.staticMethod("Record1", [](int type, std::string recordMsg) { FirstRecordMsg::Record1(type, recordMsg); });
-    cls.staticMethod("Record2", [](int type, std::string recordMsg) { FirstRecordMsg::Record2(type, recordMsg); });
+    cls.staticMethod("SetPlatformInfo", &FirstRecordMsg::SetPlatformInfo);
+    cls.staticMethod("Record",
+                     [](int type, std::string recordMsg) { FirstRecordMsg::Record(type, recordMsg); });
+    cls.staticMethod("Record1",
+                     [](int type, std::string recordMsg) { FirstRecordMsg::Record1(type, recordMsg); });
+    cls.staticMethod("Record2",
+                     [](int type, std::string recordMsg) { FirstRecordMsg::Record2(type, recordMsg); });
     cls.staticMethod("Error", [](std::string recordMsg, int msgType, bool isRepeat) {
         FirstRecordMsg::Error(recordMsg, msgType, isRepeat);
     });
@@ -266,8 +299,7 @@ QELT_REFLECT(FirstRecordMsg)
 }
 
 // MsgType and RecordMsgVo have no source file of their own.
-QELT_REFLECT(MsgType)
-{
+QELT_REFLECT(MsgType) {
     cls.constant("None", MsgType::None);
     cls.constant("LoadLocalFileFail", MsgType::LoadLocalFileFail);
     cls.constant("DownLoadNetFileFail", MsgType::DownLoadNetFileFail);
@@ -302,11 +334,10 @@ QELT_REFLECT(MsgType)
     cls.constant("MainHostKeyFile", MsgType::MainHostKeyFile);
 }
 
-QELT_REFLECT(RecordMsgVo)
-{
+QELT_REFLECT(RecordMsgVo) {
     cls.constructor<>();
     cls.field("msg", &RecordMsgVo::msg);
     cls.field("msgType", &RecordMsgVo::msgType);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -79,13 +79,16 @@ public:
     static inline std::string DefaultApmHost = "apm.qelt.invalid";
 
     // Posts one record; the sender calls APMBack when the post has ended, whatever its outcome.
-    // While no sender is installed, records leave the queue without being posted.
+    // Unset, records go to the performance-monitoring sender (AppPerMonitoring).
     static inline std::function<void(const ApmRecord&)> Sender;
     static inline RecordPlatform Platform;
 
     static void Init();
     static void SetRecordUrl();
     static void SetTestApmUrl();
+    // Copies the platform SDK's device and platform records into the records' and the newcomer
+    // events' device description, and names the crash reports' user by the device id.
+    static void SetPlatformInfo();
 
     static void Record(int type, std::string_view recordMsg);
     static void Record1(int type, std::string_view recordMsg);
@@ -113,4 +116,4 @@ private:
     static inline std::string apmHost_;
 };
 
-} // namespace qelt
+}  // namespace qelt

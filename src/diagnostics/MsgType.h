@@ -38,4 +38,4 @@ struct MsgType {
     static constexpr int MainHostKeyFile = 9996;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,4 +12,4 @@ struct RecordMsgVo {
     friend bool operator==(const RecordMsgVo&, const RecordMsgVo&) = default;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,21 +16,21 @@ namespace {
 // A fresh reporter per test, with an in-memory settings store and a sender that keeps what it is given.
 class FirstRecordMsgTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FirstRecordMsg::ResetState();
         FirstUtil::IsShowLog = false;
         FirstRecordMsg::Platform.getInt = [this](std::string_view key) {
             auto found = store.find(std::string(key));
             return found == store.end() ? 0 : found->second;
         };
-        FirstRecordMsg::Platform.setInt = [this](std::string_view key, int value) { store[std::string(key)] = value; };
+        FirstRecordMsg::Platform.setInt = [this](std::string_view key, int value) {
+            store[std::string(key)] = value;
+        };
         FirstRecordMsg::Platform.device = [this] { return facts; };
         FirstRecordMsg::Sender = [this](const ApmRecord& record) { sent.push_back(record); };
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         FirstRecordMsg::Platform = {};
         FirstRecordMsg::Sender = nullptr;
         FirstRecordMsg::ResetState();
@@ -41,8 +41,7 @@ protected:
     std::vector<ApmRecord> sent;
 };
 
-TEST_F(FirstRecordMsgTest, TheFirstStartMarksTheDeviceAndLaterStartsDoNot)
-{
+TEST_F(FirstRecordMsgTest, TheFirstStartMarksTheDeviceAndLaterStartsDoNot) {
     FirstRecordMsg::Init();
     EXPECT_TRUE(FirstRecordMsg::IsNewDevice);
     EXPECT_EQ(store["NewDeviceTag"], 1);
@@ -56,8 +55,7 @@ TEST_F(FirstRecordMsgTest, TheFirstStartMarksTheDeviceAndLaterStartsDoNot)
     EXPECT_TRUE(FirstRecordMsg::msgCacheList().empty());
 }
 
-TEST_F(FirstRecordMsgTest, InitDescribesTheDevice)
-{
+TEST_F(FirstRecordMsgTest, InitDescribesTheDevice) {
     struct Case {
         const char* description;
         bool lan;
@@ -81,19 +79,18 @@ TEST_F(FirstRecordMsgTest, InitDescribesTheDevice)
               "http://" + FirstRecordMsg::DefaultApmHost + "/api/apm/a0c2e4b6d8f1a3c50");
 }
 
-TEST_F(FirstRecordMsgTest, TheReportAddressFollowsTheDefaultLanguage)
-{
+TEST_F(FirstRecordMsgTest, TheReportAddressFollowsTheDefaultLanguage) {
     FirstUtil::apmHost = "apm.example.test";
     struct Case {
         const char* lang;
         const char* url;
     };
-    for (const Case& c : {Case{"tw", "http://apm.example.test/api/apm/b1d3f5a7c9e2b4d61"},
-                          Case{"en", "http://apm.example.test/api/apm/c2e4a6b8d0f3c5e72"},
-                          Case{"vn", "http://apm.example.test/api/apm/c2e4a6b8d0f3c5e72"},
-                          Case{"us", "http://apm.example.test/api/apm/d3f5b7c9e1a4d6f83"},
-                          Case{"kr", "http://apm.example.test/api/apm/e4a6c8d0f2b5e7a94"},
-                          Case{"cn", "unchanged"}}) {
+    for (const Case& c :
+         {Case{"tw", "http://apm.example.test/api/apm/b1d3f5a7c9e2b4d61"},
+          Case{"en", "http://apm.example.test/api/apm/c2e4a6b8d0f3c5e72"},
+          Case{"vn", "http://apm.example.test/api/apm/c2e4a6b8d0f3c5e72"},
+          Case{"us", "http://apm.example.test/api/apm/d3f5b7c9e1a4d6f83"},
+          Case{"kr", "http://apm.example.test/api/apm/e4a6c8d0f2b5e7a94"}, Case{"cn", "unchanged"}}) {
         FirstRecordMsg::Record_Url = "unchanged";
         FirstUtil::DefaultLang = c.lang;
         FirstRecordMsg::SetRecordUrl();
@@ -107,8 +104,7 @@ TEST_F(FirstRecordMsgTest, TheReportAddressFollowsTheDefaultLanguage)
               "http://" + FirstRecordMsg::DefaultApmHost + "/api/apm/b1d3f5a7c9e2b4d61");
 }
 
-TEST_F(FirstRecordMsgTest, ErrorReportsANonRepeatingTextOnce)
-{
+TEST_F(FirstRecordMsgTest, ErrorReportsANonRepeatingTextOnce) {
     FirstRecordMsg::Error("disk full", MsgType::WriteFileError, false);
     FirstRecordMsg::Error("disk full", MsgType::WriteFileError, false);
     FirstRecordMsg::Error("crc", MsgType::CrcError, true);
@@ -122,8 +118,7 @@ TEST_F(FirstRecordMsgTest, ErrorReportsANonRepeatingTextOnce)
     EXPECT_EQ(FirstRecordMsg::recordDic().count("disk full"), 1u);
 }
 
-TEST_F(FirstRecordMsgTest, TheQueueHoldsAHundredRecords)
-{
+TEST_F(FirstRecordMsgTest, TheQueueHoldsAHundredRecords) {
     for (int i = 0; i < 101; ++i)
         FirstRecordMsg::Error("record " + std::to_string(i), MsgType::TestMsg, false);
     std::vector<RecordMsgVo> queued = FirstRecordMsg::msgCacheList();
@@ -131,8 +126,7 @@ TEST_F(FirstRecordMsgTest, TheQueueHoldsAHundredRecords)
     EXPECT_EQ(queued.back().msg, "record 99");
 }
 
-TEST_F(FirstRecordMsgTest, UpdateHandsOneRecordPerFrameOnceInitialisedAndFree)
-{
+TEST_F(FirstRecordMsgTest, UpdateHandsOneRecordPerFrameOnceInitialisedAndFree) {
     FirstRecordMsg::Error("first", MsgType::SocketConnectException, false);
     FirstRecordMsg::Error("second", MsgType::SocketReceiveException, false);
     FirstRecordMsg::Update();
@@ -166,8 +160,7 @@ TEST_F(FirstRecordMsgTest, UpdateHandsOneRecordPerFrameOnceInitialisedAndFree)
     EXPECT_TRUE(FirstRecordMsg::msgCacheList().empty());
 }
 
-TEST_F(FirstRecordMsgTest, WithoutAReportAddressTheRecordIsLost)
-{
+TEST_F(FirstRecordMsgTest, WithoutAReportAddressTheRecordIsLost) {
     FirstRecordMsg::Init();
     FirstRecordMsg::Record_Url.clear();
     FirstRecordMsg::Error("lost", MsgType::TestMsg, false);
@@ -177,8 +170,7 @@ TEST_F(FirstRecordMsgTest, WithoutAReportAddressTheRecordIsLost)
     EXPECT_TRUE(FirstRecordMsg::msgCacheList().empty());
 }
 
-TEST_F(FirstRecordMsgTest, ErrorsFromSeveralThreadsMeetTheMainThreadsUpdate)
-{
+TEST_F(FirstRecordMsgTest, ErrorsFromSeveralThreadsMeetTheMainThreadsUpdate) {
     FirstRecordMsg::Init();
     // The sender frees itself at once, as a post that ends immediately would.
     FirstRecordMsg::Sender = [this](const ApmRecord& record) {
@@ -192,29 +184,25 @@ TEST_F(FirstRecordMsgTest, ErrorsFromSeveralThreadsMeetTheMainThreadsUpdate)
     for (int t = 0; t < Threads; ++t)
         workers.emplace_back([t, &running] {
             for (int i = 0; i < PerThread; ++i) {
-                FirstRecordMsg::Error("t" + std::to_string(t) + " shared", MsgType::SocketSendException, false);
-                FirstRecordMsg::Error("t" + std::to_string(t) + " #" + std::to_string(i), MsgType::SocketSendException,
+                FirstRecordMsg::Error("t" + std::to_string(t) + " shared", MsgType::SocketSendException,
                                       false);
+                FirstRecordMsg::Error("t" + std::to_string(t) + " #" + std::to_string(i),
+                                      MsgType::SocketSendException, false);
             }
             --running;
         });
-    while (running.load() > 0)
-        FirstRecordMsg::Update();
-    for (std::thread& worker : workers)
-        worker.join();
-    for (int frame = 0; frame < 1000; ++frame)
-        FirstRecordMsg::Update();
+    while (running.load() > 0) FirstRecordMsg::Update();
+    for (std::thread& worker : workers) worker.join();
+    for (int frame = 0; frame < 1000; ++frame) FirstRecordMsg::Update();
 
     // Every distinct text once, less whatever a full queue turned away.
     EXPECT_LE(sent.size(), std::size_t{Threads * (PerThread + 1)});
     EXPECT_GE(sent.size(), 100u);
     std::map<std::string, int> seen;
-    for (const ApmRecord& record : sent)
-        ++seen[record.code_msg];
-    for (const auto& [text, count] : seen)
-        EXPECT_EQ(count, 1) << text;
+    for (const ApmRecord& record : sent) ++seen[record.code_msg];
+    for (const auto& [text, count] : seen) EXPECT_EQ(count, 1) << text;
     EXPECT_EQ(FirstRecordMsg::recordDic().size(), std::size_t{Threads * (PerThread + 1)});
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -56,5 +56,15 @@ TEST(HostResolverTest, SystemResolverAnswersLoopbackNames) {
     for (const auto& a : local) EXPECT_TRUE(a == "127.0.0.1" || a == "::1") << a;
 }
 
+TEST(HostResolverTest, ReservedInvalidNamesFailAtOnceWithoutALookup) {
+    const struct {
+        const char* host;
+        bool reserved;
+    } cases[] = {{"invalid", true},       {"apm.qelt.invalid", true}, {"A.B.INVALID.", true},
+                 {"notinvalid", false},   {"invalid.example", false}, {"127.0.0.1", false}};
+    for (const auto& c : cases) EXPECT_EQ(HostResolver::isReservedInvalidName(c.host), c.reserved) << c.host;
+    EXPECT_TRUE(SystemHostResolver().hostAddresses("apm.qelt.invalid").empty());
+}
+
 } // namespace
 } // namespace qelt
