@@ -22,6 +22,12 @@
 #include "src/launcher/FirstLoadingView.h"
 #include "src/launcher/LauncherHost.h"
 #include "src/ui/UIListenerTypes.h"
+#include "engine/android/AndroidDeviceProfile.h"
+#include "engine/android/AndroidNativeSide.h"
+#include "src/diagnostics/NewerEventMgr.h"
+#include "src/luahost/MainLua.h"
+#include "src/platform/AndroidActionHandler.h"
+#include "src/platform/sdk/VeySDKApi.h"
 #if QELT_HAS_UPDATE_WORK
 #include "src/launcher/UpdateWork.h"
 #endif
@@ -154,6 +160,34 @@ void ClientApp::buildFirstScene()
 #endif
 }
 
+bool ClientApp::bindPlatform(std::ostream& err)
+{
+    AndroidDeviceProfile profile = AndroidDeviceProfile::defaults();
+    if (!options_.deviceProfilePath.empty()) {
+        try {
+            profile = AndroidDeviceProfile::load(options_.deviceProfilePath);
+        } catch (const std::exception& e) {
+            err << "qelt-client: device profile " << options_.deviceProfilePath << ": " << e.what() << '\n';
+            return false;
+        }
+    }
+    AndroidNativeSide::install(std::move(profile));
+    AndroidActionHandler::AndroidCallBack = [](const std::string& param) {
+        if (MainLua* host = MainLua::Instance()) host->AndroidCallBack(param);
+    };
+#if QELT_HAS_UPDATE_WORK
+    UpdateWork::AddNativeReceiver = [](GameObject& object) {
+        if (object.getComponent<AndroidActionHandler>() == nullptr) object.addComponent<AndroidActionHandler>();
+    };
+    UpdateWork::InvokeSdk = [](const std::string& method) { VeySDKApi::invoke(method); };
+    UpdateWork::FindRegionName = [](const std::string& serverlist) { NewerEventMgr::FindRegionName(serverlist); };
+    NewerEventMgr::WebPost = [](const std::string& url, const WebForm& form) {
+        if (UpdateWork* driver = UpdateWork::Instance()) driver->WebPost(url, form, nullptr);
+    };
+#endif
+    return true;
+}
+
 void ClientApp::adoptLauncherFont()
 {
     if (fontAdopted_ || !FirstUtil::FontAb || FirstUtil::FontAb->isUnloaded())
@@ -236,6 +270,8 @@ int ClientApp::run(std::ostream& err)
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
 
+    if (!bindPlatform(err))
+        return 1;
     engine.sceneManager().registerScene("First", [this](Scene&) { buildFirstScene(); });
     if (engine.sceneManager().loadScene("First") == nullptr) {
         err << "qelt-client: the first scene could not be built\n";
@@ -244,6 +280,7 @@ int ClientApp::run(std::ostream& err)
     int exitCode = runLoop(engine);
     presenter_->present();
     presenter_.reset();
+    AndroidNativeSide::uninstall();
     SettingsStore::closeCurrent();
     return exitCode;
 }

@@ -37,6 +37,8 @@ private:
     void configureEngine(Engine& engine);
     void routeConsole(Engine& engine);
     void buildFirstScene();
+    // Installs the substitute native side and joins the launcher, the Lua host and the platform bridges.
+    bool bindPlatform(std::ostream& err);
     void adoptLauncherFont();
     void presentFrame();
     int runLoop(Engine& engine);

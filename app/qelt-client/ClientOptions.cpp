@@ -61,7 +61,7 @@ std::string ClientOptions::Usage()
            "                   [--fps 30|60] [--lang CODE] [--device " +
            DeviceProfile::Names() +
            "]\n"
-           "                   [--log FILE] [--plain] [--help]\n"
+           "                   [--device-profile FILE] [--log FILE] [--plain] [--help]\n"
            "\n"
            "  --package FILE  the installed package (default $QELT_PACKAGE, else ./game.apk)\n"
            "  --data DIR      the persistent data folder (default $QELT_DATA, else\n"
@@ -71,6 +71,8 @@ std::string ClientOptions::Usage()
            "  --fps R         frame rate, 30 (default) or 60\n"
            "  --lang CODE     the language (cn, en, ...), stored as the game's language choice\n"
            "  --device NAME   the screen and device profile (default phone)\n"
+           "  --device-profile FILE\n"
+           "                  JSON answers of the platform SDK's device and platform records\n"
            "  --log FILE      where the console log goes (default: DIR/console.log on a terminal,\n"
            "                  standard output otherwise)\n"
            "  --plain         one line per change of the loading screen, also on a terminal\n"
@@ -116,6 +118,8 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
             options.device = value();
             if (!DeviceProfile::Find(options.device))
                 throw std::invalid_argument("unknown device \"" + options.device + "\" (" + DeviceProfile::Names() + ")");
+        } else if (arg == "--device-profile") {
+            options.deviceProfilePath = value();
         } else if (arg == "--log") {
             options.logPath = value();
         } else if (arg == "--plain") {

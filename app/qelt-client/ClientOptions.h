@@ -15,6 +15,8 @@ struct ClientOptions {
     int frameRate = 30;
     std::optional<std::string> language;
     std::string device = "phone";
+    // A JSON device profile for the platform SDK's answers (device and platform records); empty: defaults.
+    std::string deviceProfilePath;
     // Where the console goes; empty: a file in the data folder on a terminal, standard output otherwise.
     std::string logPath;
     // One plain line per change of the loading screen even on a terminal.
