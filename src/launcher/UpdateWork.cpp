@@ -615,21 +615,19 @@ bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const T
 
 void UpdateWork::DeleteFile(const std::string& path)
 {
-    WriteLog("delete File :" + path);
-    try {
-        fs::path target = SafeFiles::Inside(FirstUtil::TargetPath, path);
-        if (fs::exists(target))
-            fs::remove(target);
-    } catch (const std::exception& e) {
-        SendFileException(e, path, MsgType::HandleFileException);
-    }
+    DeleteFileUnder(FirstUtil::TargetPath, path);
 }
 
 void UpdateWork::DeleteRootFile(const std::string& path)
 {
+    DeleteFileUnder(FirstUtil::OutDir, path);
+}
+
+void UpdateWork::DeleteFileUnder(const std::string& root, const std::string& path)
+{
     WriteLog("delete File :" + path);
     try {
-        fs::path target = SafeFiles::Inside(FirstUtil::OutDir, path);
+        fs::path target = SafeFiles::Inside(root, path);
         if (fs::exists(target))
             fs::remove(target);
     } catch (const std::exception& e) {

@@ -168,6 +168,8 @@ private:
     Routine PostForm(std::string url, std::string body, PostCallback callback);
     Routine FetchCdnFilter(std::string url, CdnCallback callback, std::string savePath, std::string eTag);
     Routine DownloadFirstLua();
+    // DeleteFile and DeleteRootFile: `path` must stay inside `root`.
+    void DeleteFileUnder(const std::string& root, const std::string& path);
     // Sends a request for a launcher file and waits for it.
     static std::shared_ptr<WebRequest> LocalFileRequest(const std::string& address);
     Routine LoadKeyTxtThen(std::string path, bool isRoot, std::function<void()> done);
