@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -55,7 +57,7 @@ protected:
     void SetUp() override
     {
         dir_ = fs::path(::testing::TempDir()) /
-               ("log_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("log_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         engine_.console().setSink([this](LogType type, std::string_view message, std::string_view) {
             std::lock_guard lock(mutex_);

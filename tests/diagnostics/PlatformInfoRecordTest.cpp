@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -17,7 +19,7 @@ TEST(PlatformInfoRecord, TheSdkRecordsDescribeTheDeviceForRecordsEventsAndCrashR
     Engine engine(std::make_unique<ManualClock>());
     engine.console().setSink({});
     engine.screen().setResolution(1080, 2400);
-    const std::filesystem::path reports = std::filesystem::temp_directory_path() / "qelt-platform-info-test";
+    const std::filesystem::path reports = std::filesystem::temp_directory_path() / ("qelt-platform-info-test-" + std::to_string(::getpid()));
     BuglyAgent::ReportDir = reports.string();
     VeySDKApi::Reset();
     VeySDK::ResetState();

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 #include <random>
 
@@ -99,7 +101,7 @@ TEST(Crc32Test, ContinuesAcrossPiecesLikeZlib)
 
 TEST(Crc32Test, FileFormMatchesBytes)
 {
-    std::string path = ::testing::TempDir() + "crc_file.bin";
+    std::string path = ::testing::TempDir() + "crc_file_" + std::to_string(::getpid()) + ".bin";
     std::string content(200000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 31 + 7);

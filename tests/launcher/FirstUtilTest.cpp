@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,7 @@ protected:
     void SetUp() override
     {
         root_ = fs::path(::testing::TempDir()) /
-                ("firstutil_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("firstutil_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
@@ -129,7 +131,7 @@ protected:
     void SetUp() override
     {
         root_ = fs::path(::testing::TempDir()) /
-                ("firstutil_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("firstutil_engine_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_);
         engine_.application().setPersistentDataPath(root_.string());

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 #include "engine/io/SettingsStore.h"
 #include "src/launcher/FirstLang.h"
@@ -241,7 +243,7 @@ class HandlerPrefabTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        assets_ = fs::path(::testing::TempDir()) / "langutil_assets";
+        assets_ = fs::path(::testing::TempDir()) / ("langutil_assets_" + std::to_string(::getpid()));
         fs::remove_all(assets_);
         fs::create_directories(assets_ / "replacePic");
         engine_.application().setStreamingAssetsPath(assets_.string());

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -57,7 +59,7 @@ protected:
     void SetUp() override
     {
         dir_ = fs::path(::testing::TempDir()) /
-               ("qelt_pack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("qelt_pack_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
