@@ -68,7 +68,7 @@ case "$cmd" in
   tsan)
     install_packages
     configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=thread
-    TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L threads "$@"
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp" run_ctest build-tsan -L threads "$@"
     ;;
   bench)
     install_packages
