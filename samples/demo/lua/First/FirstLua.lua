@@ -41,6 +41,11 @@ function Update(time, realtime, deltaTime)
         if up and doneAt == nil then
             doneAt = time
             say('game loop running')
+            -- Device and platform records come from the platform SDK (the substitute native side here).
+            local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
+            if okInfo and device then
+                say('device: ' .. tostring(device.deviceName) .. ', ' .. tostring(device.osVersion))
+            end
         end
         -- Long enough to see the server's first push.
         if doneAt ~= nil and time - doneAt > 1.5 then
