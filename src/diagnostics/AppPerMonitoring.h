@@ -4,34 +4,21 @@
 #include <string>
 #include <string_view>
 
+#include "src/diagnostics/ApmRecord.h"
+
 namespace qelt {
 
 // Posts one diagnostic record at a time to the performance-monitoring service, as a form, on a worker
 // thread. When the service's name does not resolve it asks the HTTP-DNS service for the address,
 // posts again through that address as a proxy, and files a follow-up report about the failure.
 // Every post ends by freeing the sender (FirstRecordMsg::APMBack), so the record queue never stalls.
-class AppPerMonitoring {
+class AppPerMonitoring : public ApmRecord {
 public:
     // The shared record, created at first use; filled on the main thread before Run.
     static AppPerMonitoring& Inst();
 
-    int server_id = 0;
-    std::string uid = "0";
+    // The record's own fields (server_id, uid, code, code_msg, did, ..., apiUrl) are ApmRecord's.
     int log_time = 0;
-    int code = 0;
-    std::string code_msg;
-    std::string did;
-    std::string device;
-    std::string device_name;
-    std::string game_version;
-    std::string os;
-    std::string os_version;
-    std::string Mno;
-    std::string Nm;
-    std::string channel;
-    std::string geo;
-    int f_code = 0;
-    std::string apiUrl;
     int timeout = 5000;
 
     // The port of the address the HTTP-DNS service names, used as a proxy on the retry.

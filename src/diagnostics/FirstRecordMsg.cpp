@@ -202,22 +202,7 @@ void FirstRecordMsg::SendAPM(const std::string& recordMsg, int msgType) {
             Sender(record);
         } else {
             AppPerMonitoring& apm = AppPerMonitoring::Inst();
-            apm.apiUrl = record.apiUrl;
-            apm.code = record.code;
-            apm.server_id = record.server_id;
-            apm.uid = record.uid;
-            apm.code_msg = record.code_msg;
-            apm.did = record.did;
-            apm.device = record.device;
-            apm.device_name = record.device_name;
-            apm.game_version = record.game_version;
-            apm.os = record.os;
-            apm.os_version = record.os_version;
-            apm.Mno = record.Mno;
-            apm.Nm = record.Nm;
-            apm.channel = record.channel;
-            apm.geo = record.geo;
-            apm.f_code = record.f_code;
+            static_cast<ApmRecord&>(apm) = record;
             apm.Run();
         }
     } catch (const std::exception& e) {
