@@ -75,6 +75,16 @@ ArchiveCache& archiveCache() {
     return cache;
 }
 
+constexpr std::uint64_t MiB = 1024 * 1024;
+
+// Large enough for the biggest file of its kind a content host serves (a script bundle fetched as
+// bytes, a full-screen picture, a resource bundle held in memory, a package written to disk), small
+// enough that a host sending without end cannot exhaust memory or disk.
+std::atomic<std::uint64_t>& defaultLimitOf(WebBodyKind kind) {
+    static std::atomic<std::uint64_t> limits[] = {64 * MiB, 32 * MiB, 256 * MiB, 2048 * MiB};
+    return limits[static_cast<std::size_t>(kind)];
+}
+
 } // namespace
 
 std::shared_ptr<WebRequest> WebRequest::get(std::string url) {
@@ -129,6 +139,19 @@ std::optional<std::string> WebRequest::responseHeader(std::string_view name) con
     return std::nullopt;
 }
 
+std::uint64_t WebRequest::defaultBodyLimit(WebBodyKind kind) { return defaultLimitOf(kind).load(); }
+
+void WebRequest::setDefaultBodyLimit(WebBodyKind kind, std::uint64_t bytes) { defaultLimitOf(kind).store(bytes); }
+
+WebBodyKind WebRequest::bodyKind() const noexcept {
+    if (downloadFile_) return WebBodyKind::File;
+    if (handler_ == Handler::Texture) return WebBodyKind::Texture;
+    if (handler_ == Handler::AssetBundle) return WebBodyKind::Bundle;
+    return WebBodyKind::Text;
+}
+
+std::uint64_t WebRequest::bodyLimit() const { return bodyLimit_ ? *bodyLimit_ : defaultBodyLimit(bodyKind()); }
+
 std::shared_ptr<WebTransfer> WebRequest::makeTransfer() {
     auto transfer = std::make_shared<WebTransfer>();
     transfer->method = method_;
@@ -138,6 +161,7 @@ std::shared_ptr<WebTransfer> WebRequest::makeTransfer() {
     transfer->timeoutSeconds = timeout_;
     transfer->proxy = proxy_;
     transfer->followRedirects = followRedirects_;
+    transfer->bodyLimit = bodyLimit();
     transfer->downloadFile = downloadFile_;
     transfer->owner = weak_from_this();
     return transfer;
@@ -265,6 +289,10 @@ void WebRequest::completeLocal() {
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec))
             return fail(WebRequestResult::ConnectionError, WebErrorKind::File, "Cannot read " + path.string() + ": a folder");
+        if (auto size = std::filesystem::file_size(path, ec); !ec && size > bodyLimit())
+            return fail(WebRequestResult::ConnectionError, WebErrorKind::BodyTooLarge,
+                        "Body too large: " + std::to_string(size) + " bytes declared, more than " +
+                            std::to_string(bodyLimit()) + " bytes");
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return fail(WebRequestResult::ConnectionError, WebErrorKind::File,
@@ -330,6 +358,9 @@ QELT_REFLECT(WebRequest) {
     });
     // The body goes to this file instead of memory, as a file download handler does.
     cls.method("SetDownloadFile", [](WebRequest& r, const std::string& path) { r.setDownloadFile(path); });
+    cls.property(
+        "bodyLimit", [](const WebRequest& r) { return static_cast<long long>(r.bodyLimit()); },
+        [](WebRequest& r, long long bytes) { r.setBodyLimit(bytes < 0 ? 0 : static_cast<std::uint64_t>(bytes)); });
     cls.method("SendWebRequest", [](WebRequest& r) { r.send(); });
     cls.method("Abort", &WebRequest::abort);
     cls.method("Dispose", &WebRequest::dispose);

@@ -30,7 +30,10 @@ enum class WebRequestResult {
 
 // Finer reason behind a failed result, for callers that react to one cause (e.g. a name that
 // does not resolve).
-enum class WebErrorKind { None, NameResolution, Connect, Timeout, Tls, Aborted, Transfer, Http, File, Decode };
+enum class WebErrorKind { None, NameResolution, Connect, Timeout, Tls, Aborted, Transfer, Http, File, Decode, BodyTooLarge };
+
+// What a request's body becomes; each kind has its own default body limit.
+enum class WebBodyKind { Text, Texture, Bundle, File };
 
 // One request for an HTTP(S), "file://" or "jar:file://<archive>!/<entry>" address. Build it, adjust
 // it, send() it, then poll isDone() (routines co_await it) and take the result. HTTP runs on
@@ -73,6 +76,15 @@ public:
     void setProxy(std::string proxy) { proxy_ = std::move(proxy); }
     const std::string& proxy() const noexcept { return proxy_; }
     void setFollowRedirects(bool follow) { followRedirects_ = follow; }
+    // The most body bytes this request takes (after any content decoding). An answer that declares a
+    // longer length is refused before its body is read, and one that runs past the limit is cut off;
+    // either fails as a network error "Body too large". Unset, the default of the request's kind holds.
+    void setBodyLimit(std::uint64_t bytes) { bodyLimit_ = bytes; }
+    std::uint64_t bodyLimit() const;
+    // Text for plain requests (text or bytes in memory), Texture, Bundle, or File once a download file is set.
+    WebBodyKind bodyKind() const noexcept;
+    static std::uint64_t defaultBodyLimit(WebBodyKind kind);
+    static void setDefaultBodyLimit(WebBodyKind kind, std::uint64_t bytes);
     const Bytes& uploadBody() const noexcept { return upload_; }
 
     // Starts the request (once; later calls do nothing).
@@ -142,6 +154,7 @@ private:
     std::optional<std::filesystem::path> downloadFile_;
     std::string proxy_;
     bool followRedirects_ = true;
+    std::optional<std::uint64_t> bodyLimit_;
 
     bool sent_ = false;
     std::atomic<bool> blocking_{false};

@@ -3,7 +3,9 @@
 #include "engine/io/HostResolver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include <unistd.h>
@@ -33,10 +35,31 @@ bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The length the final answer declares for its body; none for answers that have no body.
+std::optional<std::uint64_t> declaredLength(const WebTransfer& t) {
+    if (t.method == "HEAD" || t.status < 200 || t.status == 204 || t.status == 304) return std::nullopt;
+    for (auto it = t.completion.headers.rbegin(); it != t.completion.headers.rend(); ++it) {
+        if (it->first.size() != 14 || !startsWithNoCase(it->first, "content-length")) continue;
+        std::uint64_t length = 0;
+        const char* end = it->second.data() + it->second.size();
+        auto [at, ec] = std::from_chars(it->second.data(), end, length);
+        if (ec == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+        if (ec != std::errc() || at != end) return std::nullopt; // libcurl refuses a malformed length itself
+        return length;
+    }
+    return std::nullopt;
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* context) {
     auto* t = static_cast<WebTransfer*>(context);
     size_t bytes = size * count;
     if (t->cancelled.load(std::memory_order_relaxed)) return 0;
+    // Counted before anything is kept, so that an endless answer stops at the limit whatever it is.
+    if (bytes > t->bodyLimit - t->answerBytes) {
+        t->overLimit = "Body too large: more than " + std::to_string(t->bodyLimit) + " bytes";
+        return 0;
+    }
+    t->answerBytes += bytes;
     if (t->discardBody) return bytes;
     if (t->file) {
         if (std::fwrite(data, 1, bytes, t->file) != bytes) {
@@ -60,6 +83,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         t->statusLine = trim(line);
         t->sawLocation = false;
         t->discardBody = false;
+        t->answerBytes = 0;
         auto space = t->statusLine.find(' ');
         t->status = space == std::string::npos ? 0 : std::atol(t->statusLine.c_str() + space + 1);
         return bytes;
@@ -67,6 +91,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     std::string trimmed = trim(line);
     if (trimmed.empty()) {
         if (t->followRedirects && isRedirectStatus(t->status) && t->sawLocation) t->discardBody = true;
+        // A length above the limit is refused before a byte of the body is read.
+        if (auto declared = declaredLength(*t); declared && *declared > t->bodyLimit) {
+            t->overLimit = "Body too large: " + std::to_string(*declared) + " bytes declared, more than " +
+                           std::to_string(t->bodyLimit) + " bytes";
+            return 0;
+        }
         return bytes;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !t->completion.headers.empty()) {
@@ -265,6 +295,11 @@ bool WebTransfer::configureHop() {
 WebTransfer::HopEnd WebTransfer::endHop(CURLcode code) {
     if (code != CURLE_OK) {
         if (cancelled.load()) fail(WebRequestResult::ConnectionError, WebErrorKind::Aborted, "Request aborted");
+        else if (!overLimit.empty()) {
+            Bytes().swap(completion.body); // what arrived up to the limit is of no use to anyone
+            completion.headers.clear();
+            fail(WebRequestResult::ConnectionError, WebErrorKind::BodyTooLarge, std::move(overLimit));
+        }
         else if (fileFailed)
             fail(WebRequestResult::DataProcessingError, WebErrorKind::File,
                  "Cannot write " + downloadFile->string() + ": " + std::strerror(errno));

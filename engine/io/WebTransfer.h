@@ -25,6 +25,7 @@ struct WebTransfer {
     int timeoutSeconds = 0;
     std::string proxy;
     bool followRedirects = true;
+    std::uint64_t bodyLimit = 0;
     std::optional<std::filesystem::path> downloadFile;
     std::weak_ptr<WebRequest> owner;
 
@@ -38,6 +39,9 @@ struct WebTransfer {
     curl_slist* resolveList = nullptr;
     std::FILE* file = nullptr;
     bool fileFailed = false;
+    // Body bytes of the current answer, kept or not; an answer past bodyLimit stops the transfer.
+    std::uint64_t answerBytes = 0;
+    std::string overLimit;
     std::string currentUrl;
     std::string statusLine;
     long status = 0;

@@ -123,6 +123,8 @@ std::string_view statusName(const WebRequest& request) {
             return "RequestCanceled";
         case WebErrorKind::Transfer:
             return "ReceiveFailure";
+        case WebErrorKind::BodyTooLarge:
+            return "MessageLengthLimitExceeded";
         case WebErrorKind::Http:
             return "ProtocolError";
         case WebErrorKind::File:

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -36,6 +38,33 @@ public:
         }
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    // A hostile host: `path` answers a chunked body that never ends (until the client hangs up or
+    // the server stops). `sent` counts the body bytes handed to the connection.
+    void answerEndlessly(const std::string& path, std::atomic<std::uint64_t>* sent = nullptr) {
+        http.Get(path, [this, sent](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [this, sent](std::size_t, httplib::DataSink& sink) {
+                static const std::string filler(64 * 1024, 'x');
+                if (release || !sink.write(filler.data(), filler.size())) return false;
+                if (sent) *sent += filler.size();
+                return true;
+            });
+        });
+    }
+    // `path` declares a body of `length` bytes and then sends filler for as long as the client reads.
+    void answerWithDeclaredLength(const std::string& path, std::uint64_t length,
+                                  std::atomic<std::uint64_t>* sent = nullptr) {
+        http.Get(path, [this, length, sent](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(static_cast<std::size_t>(length), "application/octet-stream",
+                                     [this, sent](std::size_t, std::size_t left, httplib::DataSink& sink) {
+                                         static const std::string filler(64 * 1024, 'y');
+                                         std::size_t n = std::min(left, filler.size());
+                                         if (release || !sink.write(filler.data(), n)) return false;
+                                         if (sent) *sent += n;
+                                         return true;
+                                     });
+        });
+    }
 
     // For handlers that must outlast a request: they wait until the test lets them go.
     void holdUntilReleased() const {

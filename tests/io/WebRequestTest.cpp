@@ -80,6 +80,8 @@ protected:
         http.Get("/echo-headers", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("X-Token") + "|" + req.get_header_value("Host"), "text/plain");
         });
+        server.answerEndlessly("/endless");
+        server.answerWithDeclaredLength("/declared", DeclaredLength);
         server.start();
     }
 
@@ -91,6 +93,8 @@ protected:
     static WebRequestDriver& driver() { return WebRequestDriver::instance(); }
 
     static void finish(WebRequest& request) { ASSERT_TRUE(driver().waitFor(request, 30s)) << request.url(); }
+
+    static constexpr std::uint64_t DeclaredLength = std::uint64_t{1} << 40;
 
     test::LoopbackServer server;
     std::atomic<bool> slowEntered{false};
@@ -229,6 +233,111 @@ TEST_F(WebRequestTest, BodyStreamsIntoAFileAndAFailedDownloadLeavesNone) {
     finish(*missing);
     EXPECT_TRUE(missing->isHttpError());
     EXPECT_FALSE(std::filesystem::exists(temp / "missing.ab"));
+}
+
+// A host that sends without end, or declares more than the request takes, ends the request as a
+// network error of its own, wherever the body was going and whichever way the request ran.
+TEST_F(WebRequestTest, BodyOverItsLimitIsANetworkErrorOfItsOwn) {
+    using H = WebRequest::Handler;
+    constexpr std::uint64_t Limit = 256 * 1024;
+    const std::string endless = "Body too large: more than 262144 bytes";
+    const std::string declared = "Body too large: 1099511627776 bytes declared, more than 262144 bytes";
+    struct Case {
+        std::string path;
+        H handler;
+        bool toFile;
+        bool blocking;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/endless", H::Buffer, false, false, endless},   {"/endless", H::AssetBundle, false, false, endless},
+        {"/endless", H::Buffer, true, false, endless},    {"/endless", H::Texture, false, true, endless},
+        {"/declared", H::Buffer, false, false, declared}, {"/declared", H::Buffer, true, true, declared},
+    };
+    test::TempFolder temp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " handler " + std::to_string(static_cast<int>(c.handler)) + (c.toFile ? " file" : "") +
+                     (c.blocking ? " blocking" : ""));
+        auto request = std::make_shared<WebRequest>("GET", server.url(c.path), c.handler);
+        request->setBodyLimit(Limit);
+        if (c.toFile) request->setDownloadFile(temp / "body.bin");
+        if (c.blocking) {
+            request->sendAndWait();
+        } else {
+            request->send();
+            finish(*request);
+        }
+        EXPECT_TRUE(request->isNetworkError());
+        EXPECT_EQ(request->errorKind(), WebErrorKind::BodyTooLarge);
+        EXPECT_EQ(request->error(), c.error);
+        EXPECT_EQ(request->responseCode(), 0);
+        EXPECT_LE(request->downloadedBytes(), Limit);
+        // A declared length is refused before a byte of the body is taken.
+        if (c.path == "/declared") {
+            EXPECT_EQ(request->downloadedBytes(), 0u);
+        }
+        EXPECT_TRUE(request->data().empty());
+        EXPECT_FALSE(request->texture());
+        EXPECT_FALSE(request->assetBundle());
+        EXPECT_FALSE(std::filesystem::exists(temp / "body.bin"));
+    }
+}
+
+TEST_F(WebRequestTest, BodyUpToItsLimitArrivesWhole) {
+    test::TempFolder temp;
+    for (bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "file" : "memory");
+        auto whole = WebRequest::get(server.url("/big"));
+        auto over = WebRequest::get(server.url("/big"));
+        whole->setBodyLimit(1 << 20);
+        over->setBodyLimit((1 << 20) - 1);
+        if (toFile) {
+            whole->setDownloadFile(temp / "whole.bin");
+            over->setDownloadFile(temp / "over.bin");
+        }
+        whole->send();
+        over->send();
+        finish(*whole);
+        finish(*over);
+        EXPECT_EQ(whole->result(), WebRequestResult::Success) << whole->error();
+        EXPECT_EQ(toFile ? test::readFile(temp / "whole.bin") : whole->data(), test::randomBytes(1 << 20, 5));
+        EXPECT_EQ(over->errorKind(), WebErrorKind::BodyTooLarge);
+        EXPECT_FALSE(std::filesystem::exists(temp / "over.bin"));
+    }
+}
+
+TEST_F(WebRequestTest, EachKindHasItsOwnDefaultLimit) {
+    auto text = WebRequest::get(server.url("/big"));
+    auto file = WebRequest::get(server.url("/big"));
+    file->setDownloadFile("unused.bin");
+    auto picture = WebRequest::getTexture(server.url("/picture.png"));
+    auto bundle = WebRequest::getAssetBundle(server.url("/lua_first.ab"));
+    EXPECT_EQ(text->bodyKind(), WebBodyKind::Text);
+    EXPECT_EQ(file->bodyKind(), WebBodyKind::File);
+    EXPECT_EQ(picture->bodyKind(), WebBodyKind::Texture);
+    EXPECT_EQ(bundle->bodyKind(), WebBodyKind::Bundle);
+    for (auto* r : {&text, &file, &picture, &bundle})
+        EXPECT_EQ((*r)->bodyLimit(), WebRequest::defaultBodyLimit((*r)->bodyKind()));
+    // Room for the largest file of each kind, yet far from what a phone's memory or disk holds.
+    EXPECT_EQ(WebRequest::defaultBodyLimit(WebBodyKind::Text), 64u << 20);
+    EXPECT_EQ(WebRequest::defaultBodyLimit(WebBodyKind::Texture), 32u << 20);
+    EXPECT_EQ(WebRequest::defaultBodyLimit(WebBodyKind::Bundle), 256u << 20);
+    EXPECT_EQ(WebRequest::defaultBodyLimit(WebBodyKind::File), std::uint64_t{2} << 30);
+
+    // A changed default holds for requests of that kind that set no limit of their own.
+    const auto saved = WebRequest::defaultBodyLimit(WebBodyKind::Text);
+    WebRequest::setDefaultBodyLimit(WebBodyKind::Text, 1000);
+    bundle->setBodyLimit(10);
+    EXPECT_EQ(text->bodyLimit(), 1000u);
+    EXPECT_EQ(file->bodyLimit(), WebRequest::defaultBodyLimit(WebBodyKind::File));
+    EXPECT_EQ(bundle->bodyLimit(), 10u);
+    text->send();
+    bundle->send();
+    WebRequest::setDefaultBodyLimit(WebBodyKind::Text, saved);
+    finish(*text);
+    finish(*bundle);
+    EXPECT_EQ(text->errorKind(), WebErrorKind::BodyTooLarge);
+    EXPECT_EQ(bundle->errorKind(), WebErrorKind::BodyTooLarge);
 }
 
 TEST_F(WebRequestTest, PictureAndBundleRequestsDecodeTheirBody) {
@@ -459,6 +568,12 @@ TEST(WebRequestLocalTest, LocalReadCanBeCopiedIntoAFileAndWaitedForOnAnyThread) 
     EXPECT_TRUE(copy->isDone());
     EXPECT_EQ(copy->result(), WebRequestResult::Success);
     EXPECT_EQ(test::readFile(temp / "deep/copy.bin"), test::randomBytes(1000, 2));
+
+    auto tooLong = WebRequest::get("file://" + (temp / "src.bin").string());
+    tooLong->setBodyLimit(999);
+    tooLong->sendAndWait();
+    EXPECT_TRUE(tooLong->isNetworkError());
+    EXPECT_EQ(tooLong->error(), "Body too large: 1000 bytes declared, more than 999 bytes");
 }
 
 } // namespace
