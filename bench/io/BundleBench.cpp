@@ -1,4 +1,5 @@
-// Opening a bundle of 1,000 text assets (the size of a script bundle) and taking every asset.
+// Opening a bundle of 1,000 text assets (the size of a script bundle) and taking every asset; and
+// writing and opening bundles of 1k, 10k and 100k small assets, whose ns_per_asset should stay flat.
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
 #include "engine/io/TextAsset.h"
@@ -65,6 +66,44 @@ void BM_OpenFromFileAndTakeEachByName(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_OpenFromFileAndTakeEachByName)->Unit(benchmark::kMillisecond);
+
+void perAsset(benchmark::State& state, std::int64_t count) {
+    state.counters["ns_per_asset"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(count),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::string smallText(std::int64_t i) { return "return " + std::to_string(i * 7919) + "\n"; }
+
+// Adding every asset (each name checked against the earlier ones) and building the archive.
+void BM_WriteBundle(benchmark::State& state) {
+    const auto count = state.range(0);
+    std::vector<std::string> names;
+    for (std::int64_t i = 0; i < count; ++i) names.push_back("Game.Sub" + std::to_string(i % 97) + ".Module" + std::to_string(i));
+    for (auto _ : state) {
+        qelt::AssetBundleWriter writer;
+        for (std::int64_t i = 0; i < count; ++i) writer.addText(names[static_cast<std::size_t>(i)], smallText(i));
+        auto bytes = writer.writeToMemory();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    perAsset(state, count);
+}
+BENCHMARK(BM_WriteBundle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Opening (reading the archive's directory and the index), without taking the assets.
+void BM_OpenBundle(benchmark::State& state) {
+    const auto count = state.range(0);
+    qelt::AssetBundleWriter writer;
+    for (std::int64_t i = 0; i < count; ++i) writer.addText("Game.Module" + std::to_string(i), smallText(i));
+    const qelt::Bytes bytes = writer.writeToMemory();
+    for (auto _ : state) {
+        auto bundle = qelt::AssetBundle::loadFromMemory(bytes);
+        if (!bundle) state.SkipWithError("bundle does not open");
+        benchmark::DoNotOptimize(bundle.get());
+    }
+    perAsset(state, count);
+}
+BENCHMARK(BM_OpenBundle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

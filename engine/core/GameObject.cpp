@@ -28,7 +28,7 @@ GameObject::GameObject(Engine& engine, std::string name, bool rectTransform)
 
 GameObject::~GameObject() {
     // Children first, then components from last to first: the Transform goes last.
-    while (!children_.empty()) children_.pop_back();
+    children_.clear();
     while (!components_.empty()) components_.pop_back();
 }
 
@@ -169,30 +169,22 @@ void GameObject::collectBehaviours(std::vector<Ref<Behaviour>>& out) const {
 
 // ---- hierarchy plumbing -------------------------------------------------------------------
 
-std::vector<std::unique_ptr<GameObject>>& GameObject::ownerList() const {
+SiblingList& GameObject::ownerList() const {
     if (parent_) return parent_->children_;
     if (!scene_) throw std::logic_error("scene object has no owner");
     return scene_->roots_;
 }
 
 std::unique_ptr<GameObject> GameObject::detachFromOwner() {
-    auto& list = ownerList();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == this) {
-            std::unique_ptr<GameObject> self = std::move(*it);
-            list.erase(it);
-            parent_ = nullptr;
-            return self;
-        }
-    }
-    throw std::logic_error("scene object is not in its owner's list");
+    std::unique_ptr<GameObject> self = ownerList().remove(*this);
+    parent_ = nullptr;
+    return self;
 }
 
 void GameObject::attachTo(GameObject* parent, Scene* scene, std::unique_ptr<GameObject> self, std::size_t index) {
     parent_ = parent;
     auto& list = parent ? parent->children_ : scene->roots_;
-    index = std::min(index, list.size());
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+    list.insert(index, std::move(self));
     setSceneRecursive(scene);
 }
 

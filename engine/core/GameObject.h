@@ -11,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/SiblingList.h"
 
 namespace qelt {
 
@@ -101,7 +102,7 @@ public:
     // ---- hierarchy (Transform offers the usual view of it) ----
     GameObject* parent() const noexcept { return parent_; }
     std::size_t childCount() const noexcept { return children_.size(); }
-    GameObject* childAt(std::size_t index) const { return children_.at(index).get(); }
+    GameObject* childAt(std::size_t index) const { return children_.at(index); }
 
     // Marks this object to survive single-mode scene loads (moves its root to the
     // "DontDestroyOnLoad" scene).
@@ -116,6 +117,7 @@ private:
     friend class SceneManager;
     friend class FrameLoop;
     friend class Engine;
+    friend class SiblingList;
 
     GameObject(Engine& engine, std::string name, bool rectTransform);
     static GameObject* createIn(Engine& engine, Scene* scene, std::string name, Transform* parent, bool rect);
@@ -129,7 +131,7 @@ private:
     std::unique_ptr<GameObject> detachFromOwner();
     void attachTo(GameObject* parent, Scene* scene, std::unique_ptr<GameObject> self, std::size_t index);
     void setSceneRecursive(Scene* scene);
-    std::vector<std::unique_ptr<GameObject>>& ownerList() const;
+    SiblingList& ownerList() const;
 
     // Recomputes activeInHierarchy below (and including) this object and runs the
     // enable/disable steps that follow from it.
@@ -142,7 +144,9 @@ private:
     Engine* engine_;
     Scene* scene_ = nullptr;
     GameObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children_;
+    SiblingList children_;
+    // Where this object sits in its owner's SiblingList.
+    std::size_t siblingSlot_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
     Transform* transform_ = nullptr;
     std::string tag_ = "Untagged";

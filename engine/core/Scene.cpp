@@ -9,7 +9,7 @@ Scene::Scene(Engine& engine, std::string name, std::string path, int buildIndex,
     : Object(std::move(name)), engine_(engine), path_(std::move(path)), buildIndex_(buildIndex), handle_(handle) {}
 
 Scene::~Scene() {
-    while (!roots_.empty()) roots_.pop_back();
+    roots_.clear();
 }
 
 std::vector<GameObject*> Scene::rootGameObjects() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/SiblingList.h"
 
 namespace qelt {
 
@@ -45,7 +46,7 @@ private:
     int buildIndex_;
     int handle_;
     bool loaded_ = true;
-    std::vector<std::unique_ptr<GameObject>> roots_;
+    SiblingList roots_;
 };
 
 } // namespace qelt

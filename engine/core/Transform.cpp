@@ -269,7 +269,7 @@ std::size_t Transform::childCount() const {
 Transform* Transform::getChild(std::size_t index) const {
     checkAlive();
     if (index >= gameObject_->children_.size()) throw std::out_of_range("Transform child out of bounds");
-    return gameObject_->children_[index]->transform_;
+    return gameObject_->children_.at(index)->transform_;
 }
 
 Transform* Transform::find(std::string_view path) const {
@@ -300,11 +300,7 @@ void Transform::detachChildren() {
 
 std::size_t Transform::siblingIndex() const {
     checkAlive();
-    const auto& list = gameObject_->ownerList();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].get() == gameObject_) return i;
-    }
-    return 0;
+    return gameObject_->ownerList().indexOf(*gameObject_);
 }
 
 void Transform::setSiblingIndex(std::size_t index) {
@@ -313,14 +309,7 @@ void Transform::setSiblingIndex(std::size_t index) {
     const std::size_t from = siblingIndex();
     const std::size_t to = std::min(index, list.size() - 1);
     if (from == to) return;
-    auto first = list.begin();
-    if (from < to) {
-        std::rotate(first + static_cast<std::ptrdiff_t>(from), first + static_cast<std::ptrdiff_t>(from) + 1,
-                    first + static_cast<std::ptrdiff_t>(to) + 1);
-    } else {
-        std::rotate(first + static_cast<std::ptrdiff_t>(to), first + static_cast<std::ptrdiff_t>(from),
-                    first + static_cast<std::ptrdiff_t>(from) + 1);
-    }
+    list.move(from, to);
     if (GameObject* p = gameObject_->parent_) p->transform_->raiseChildrenChanged();
 }
 

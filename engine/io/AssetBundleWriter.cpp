@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -15,9 +14,9 @@
 namespace qelt {
 
 void AssetBundleWriter::add(const std::string& name, AssetKind kind, Bytes data) {
-    auto it = std::find_if(assets_.begin(), assets_.end(), [&](const Item& item) { return item.name == name; });
-    if (it != assets_.end()) *it = Item{name, kind, std::move(data)};
-    else assets_.push_back(Item{name, kind, std::move(data)});
+    auto [at, added] = positions_.try_emplace(name, assets_.size());
+    if (added) assets_.push_back(Item{name, kind, std::move(data)});
+    else assets_[at->second] = Item{name, kind, std::move(data)};
 }
 
 void AssetBundleWriter::addText(const std::string& name, std::string_view text) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qelt {
@@ -39,6 +40,8 @@ private:
     void add(const std::string& name, AssetKind kind, Bytes data);
 
     std::vector<Item> assets_;
+    // Name -> place in assets_, so that a repeated name is found without a pass over the others.
+    std::unordered_map<std::string, std::size_t> positions_;
 };
 
 } // namespace qelt

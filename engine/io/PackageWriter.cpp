@@ -50,9 +50,9 @@ PackageWriter::PackageWriter(std::string packageId, std::string productName)
 
 bool PackageWriter::addAsset(const std::string& entry, Bytes data) {
     if (!PackageArchive::isSafeEntryName(entry) || entry.back() == '/') return false;
-    auto it = std::find_if(assets_.begin(), assets_.end(), [&](const auto& a) { return a.first == entry; });
-    if (it != assets_.end()) it->second = std::move(data);
-    else assets_.emplace_back(entry, std::move(data));
+    auto [at, added] = positions_.try_emplace(entry, assets_.size());
+    if (added) assets_.emplace_back(entry, std::move(data));
+    else assets_[at->second].second = std::move(data);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,8 @@ private:
     std::string packageId_;
     std::string productName_;
     std::vector<std::pair<std::string, Bytes>> assets_;
+    // Entry name -> place in assets_, so that a repeated name is found without a pass over the others.
+    std::unordered_map<std::string, std::size_t> positions_;
 };
 
 } // namespace qelt

@@ -1,7 +1,23 @@
 #include "engine/io/ZipSupport.h"
 
+#include <cstdlib>
+#include <ctime>
 
 namespace qelt::zipsupport {
+
+namespace {
+
+// libzip turns the DOS time of every entry into a time_t with mktime while it reads an archive's
+// directory, and with TZ unset the C library looks at its zone file again on each call (a stat per
+// entry, a third of a bundle's open time). Naming that same zone file in TZ, once at start-up before
+// any thread runs, leaves the zone as it was and makes the lookup happen once.
+[[maybe_unused]] const bool timeZoneNamed = [] {
+    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
+    ::tzset();
+    return true;
+}();
+
+} // namespace
 
 std::string errorText(int code) {
     zip_error_t error;
