@@ -36,11 +36,13 @@ void BM_DestroySiblings(benchmark::State& state) {
     const auto order = static_cast<Order>(state.range(1));
     const bool underParent = state.range(2) != 0;
     std::mt19937 random(7);
+    // Kept across iterations, so that its own freeing is not part of the timing.
+    std::vector<GameObject*> objects;
+    objects.reserve(static_cast<std::size_t>(count));
     for (auto _ : state) {
         state.PauseTiming();
         GameObject* parent = underParent ? GameObject::create("parent") : nullptr;
-        std::vector<GameObject*> objects;
-        objects.reserve(static_cast<std::size_t>(count));
+        objects.clear();
         for (std::int64_t i = 0; i < count; ++i)
             objects.push_back(GameObject::create("sibling", parent ? parent->transform() : nullptr));
         if (order == LastToFirst) std::reverse(objects.begin(), objects.end());

@@ -40,6 +40,7 @@ protected:
         http.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
         });
+        server_->answerEndlessly("/endless");
         server_->start();
     }
     static void TearDownTestSuite()
@@ -104,6 +105,20 @@ TEST_F(ScriptIo, FailuresShowAsResultsNotErrors)
             assert(c.www.result == c[2], c[1] .. ' gave ' .. tostring(c.www.result))
             assert(c.www.responseCode == c[3] and c.www.error ~= '', c[1] .. ': ' .. c.www.error)
         end
+    )");
+}
+
+TEST_F(ScriptIo, ABodyPastTheLimitTheScriptSetIsANetworkError)
+{
+    runRequests(R"(
+        www = WebRequest.Get(base .. '/endless')
+        assert(www.bodyLimit == 64 * 1024 * 1024, tostring(www.bodyLimit))
+        www.bodyLimit = 4096
+        finish(www)
+    )", R"(
+        assert(www.result == WebRequest.Result.ConnectionError and www.isNetworkError, tostring(www.result))
+        assert(www.error == 'Body too large: more than 4096 bytes', www.error)
+        assert(www.data == '')
     )");
 }
 
