@@ -101,6 +101,11 @@ void ClientApp::configureEngine(Engine& engine)
     if (!package_->productName().empty())
         application.setProductName(package_->productName());
     application.setPlatform(RuntimePlatform::Android);
+    if (!package_->maskKey().empty()) {
+        // A masked package names its key, as a game build carries the key its launcher files were masked with.
+        FirstUtil::XorKey = 1;
+        FirstUtil::XorKeyStr = package_->maskKey();
+    }
     application.setTargetFrameRate(options_.frameRate);
 
     const DeviceProfile* profile = DeviceProfile::Find(options_.device);
