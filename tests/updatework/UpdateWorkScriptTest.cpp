@@ -6,7 +6,12 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/RectTransform.h"
 #include "engine/io/AssetBundleWriter.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
 #include "lua/LuaEnv.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/CryptoUtil.h"
@@ -67,11 +72,13 @@ protected:
     // Starts the launcher with `body` as the inside of a coroutine that the first script's Update
     // resumes every frame; `await(fn)` yields until fn() is true and `work` is the launcher, taken when
     // the module loads. Runs until the coroutine has ended.
-    void runScript(const std::string& body)
+    // `moduleTop` runs as the module loads, outside the coroutine.
+    void runScript(const std::string& body, const std::string& moduleTop = {})
     {
         std::string script = R"(
             base = FirstUtil.GameDefineDic['test_base']
             local work = UpdateWork.Instance
+)" + moduleTop + R"(
             local function await(ready) while not ready() do coroutine.yield() end end
             local steps = coroutine.wrap(function()
                 local ok, err = pcall(function()
@@ -134,9 +141,11 @@ TEST_F(ScriptServiceTest, LoadHttpAssetByWWWHandsEachLoadTypeToTheScriptCallback
     std::vector<SentRecord> sent = records();
     ASSERT_EQ(sent.size(), countOf(sent, MsgType::DownNetResFail) + countOf(sent, MsgType::LoadLocalFileFail));
     ASSERT_EQ(countOf(sent, MsgType::DownNetResFail), 1u);
-    for (const SentRecord& record : sent)
-        if (record.code == MsgType::DownNetResFail)
+    for (const SentRecord& record : sent) {
+        if (record.code == MsgType::DownNetResFail) {
             EXPECT_EQ(record.text.rfind("Error Path:" + server_.url("/missing") + "||Error Msg:", 0), 0u) << record.text;
+        }
+    }
 }
 
 TEST_F(ScriptServiceTest, LoadKeyTxtRunsItsDoneCallbackAfterTheResultIsIn)
@@ -218,6 +227,47 @@ TEST_F(ScriptServiceTest, WriteOutFileCallsTheScriptCallbackWhenTheWriteFails)
     EXPECT_EQ(readText(data_ / "out/saves/slot.bin"), std::string("a\0b", 3));
     EXPECT_EQ(readText(data_ / "out/Android/cfg/table.bin"), "tbl");
     EXPECT_EQ(countOf(records(), MsgType::WriteFileError), 2u);
+}
+
+TEST_F(ScriptServiceTest, SetLoadingBgSizeFitsAnyPictureUnderTheInterfaceRoot)
+{
+    engine_->screen().setResolution(1080, 1920);
+    GameObject* root = GameObject::createWithRectTransform("UIRoot");
+    root->addComponent<Canvas>();
+    GameObject* panel = GameObject::createWithRectTransform("Panel");
+    panel->transform()->setParent(root->transform(), false);
+    auto addPicture = [](const char* name, Transform* parent, bool raw) {
+        GameObject* go = GameObject::createWithRectTransform(name);
+        if (parent)
+            go->transform()->setParent(parent, false);
+        if (raw)
+            go->addComponent<RawImage>();
+        else
+            go->addComponent<Image>();
+        auto* rect = dynamic_cast<RectTransform*>(go->transform());
+        rect->setSizeDelta({100.0f, 50.0f});
+        return rect;
+    };
+    RectTransform* bg = addPicture("Bg", panel->transform(), true);
+    RectTransform* icon = addPicture("Icon", panel->transform(), false);
+    RectTransform* loose = addPicture("Loose", nullptr, true);
+
+    runScript("", R"(
+        local function fit(path, kind) FirstUtil.SetLoadingBgSize(GameObject.Find(path):GetComponent(kind)) end
+        fit('UIRoot/Panel/Bg', 'RawImage')
+        fit('UIRoot/Panel/Icon', 'Image')
+        fit('Loose', 'RawImage')
+        FirstUtil.SetLoadingBgSize(nil)
+    )");
+    // 1920 / 1080 is a relatively wide screen: stretched across at twice the width of the root, which
+    // covers the screen.
+    ASSERT_EQ(dynamic_cast<RectTransform*>(root->transform())->sizeDelta().x, 1080.0f);
+    for (RectTransform* fitted : {bg, icon}) {
+        EXPECT_EQ(fitted->anchorMin(), Vector2(0.0f, 0.5f));
+        EXPECT_EQ(fitted->anchorMax(), Vector2(1.0f, 0.5f));
+        EXPECT_EQ(fitted->sizeDelta(), Vector2(0.0f, 2160.0f));
+    }
+    EXPECT_EQ(loose->sizeDelta(), Vector2(100.0f, 50.0f)) << "a picture outside any interface stays as it is";
 }
 
 }  // namespace
