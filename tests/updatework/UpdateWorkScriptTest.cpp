@@ -63,11 +63,6 @@ protected:
         server_.start();
         UpdateWork::AddLuaHost = true;
     }
-    void TearDown() override
-    {
-        // The host goes with the engine, before the launcher state is reset.
-        UpdateWorkFixture::TearDown();
-    }
 
     // Starts the launcher with `body` as the inside of a coroutine that the first script's Update
     // resumes every frame; `await(fn)` yields until fn() is true and `work` is the launcher, taken when
