@@ -41,9 +41,14 @@ TEST_F(ScriptTest, AScriptConnectsShakesHandsAndExchangesMessages) {
     run("proto = ProtoLayer(1024, '\\0\\1\\5')\n"
         "proto:SetType(4)\n"
         "assert(proto.client.SocketNameType == 4 and proto._bufferSize == 1024)\n"
+        "assert(proto.client.client == nil)\n"
         "proto.client:Connect('127.0.0.1', PORT)");
     ASSERT_TRUE(until("return proto.client.connectback"));
     run("assert(proto.client.connectbackResult and proto.client.Connected)\n"
+        "socket = proto.client.client\n"
+        "assert(socket ~= nil and socket == proto.client.client and socket.Connected and socket.Handle >= 0)\n"
+        "assert(socket.RemoteEndPoint:ToString() == '127.0.0.1:' .. PORT and socket.LocalEndPoint.port > 0)\n"
+        "assert(socket.AddressFamily == AddressFamily.InterNetwork and socket.Available == 0)\n"
         "proto:DoConnect('\\0\\1\\2')");
     ASSERT_TRUE(
         until("local ret, pack = proto:DoCheckConnectBack(nil)\n"
@@ -67,7 +72,8 @@ TEST_F(ScriptTest, AScriptConnectsShakesHandsAndExchangesMessages) {
         return delivered("all", {4});
     }));
     run("proto:Close(false)\n"
-        "assert(proto.client.client == false and proto.recvLen == 0 and proto.SendPackID == 1)");
+        "assert(proto.client.client == nil and proto.recvLen == 0 and proto.SendPackID == 1)\n"
+        "assert(not socket.Connected and socket.Handle == -1 and socket.RemoteEndPoint == nil and socket.Available == 0)");
 }
 
 TEST_F(ScriptTest, TheFramingOperationsAndSwitchesAreScriptVisible) {
