@@ -547,23 +547,35 @@ MethodBindings& methodBindings() {
     return b;
 }
 
+// Trailing nil arguments stand for arguments left out (to a script f(nil) is f()): how many
+// of the arguments at the end are nil.
+int trailingNils(lua_State* L, int top) {
+    int n = 0;
+    while (n < top && lua_isnil(L, top - n)) ++n;
+    return n;
+}
+
 int callMethodGeneric(lua_State* L, MethodBinding* b) {
     const char* name = b->method->name().data();
     const int top = lua_gettop(L);
+    const int omittable = trailingNils(L, top);
     const Overload* ov = b->single;
     if (ov) {
         const int expected = static_cast<int>(ov->arity()) + (ov->isStatic() ? 0 : 1);
-        if (top != expected) {
+        if (top != expected && !(top > expected && top - expected <= omittable)) {
             luaL_error(L, "wrong number of arguments to '%s' (expected %d, got %d)", nameOf(ov, name).c_str(),
                        static_cast<int>(ov->arity()), ov->isStatic() ? top : top - 1);
         }
     } else {
-        // Overloads by argument count, then by how well the arguments fit.
+        // Overloads by argument count, then by how well the arguments fit. An overload that
+        // leaves trailing nils out fits better than one that reads them as empty values, so
+        // SendBytes(nil) is SendBytes().
         int best = -1;
         for (const Overload* candidate : b->method->overloads()) {
             const int first = candidate->isStatic() ? 1 : 2;
-            if (top - first + 1 != static_cast<int>(candidate->arity())) continue;
-            int score = 1;
+            const int left = top - first + 1 - static_cast<int>(candidate->arity());
+            if (left < 0 || left > omittable) continue;
+            int score = 1 + 2 * left;
             if (!candidate->isStatic()) {
                 UdHeader* h = toUserdata(L, 1);
                 if (!h || !h->cls || !h->cls->derivesFrom(candidate->owner())) continue;

@@ -529,6 +529,11 @@ bool readSlot(lua_State* L, int index, const TypeInfo* type, void* slot) {
             return true;
         }
         case TypeKind::Bytes: {
+            // A byte array may be none, as a text may: nil reads as no bytes.
+            if (lt == LUA_TNIL) {
+                static_cast<std::vector<std::uint8_t>*>(slot)->clear();
+                return true;
+            }
             if (lt != LUA_TSTRING) return false;
             auto bytes = toBytes(L, index);
             static_cast<std::vector<std::uint8_t>*>(slot)->assign(bytes.begin(), bytes.end());
@@ -607,7 +612,7 @@ int fitScore(lua_State* L, int index, const ParamInfo& param) {
             return h->cls == type->cls ? 3 : 2;
         }
         case TypeKind::Struct: return toValue(L, index, type) ? 3 : 0;
-        case TypeKind::Bytes: return lt == LUA_TSTRING ? 3 : 0;
+        case TypeKind::Bytes: return lt == LUA_TSTRING ? 3 : lt == LUA_TNIL ? 1 : 0;
         case TypeKind::Array:
         case TypeKind::Map:
             if (sameReference(L, index, type, UdKind::Container)) return 3;

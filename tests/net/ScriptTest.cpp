@@ -56,6 +56,7 @@ TEST_F(ScriptTest, AScriptConnectsShakesHandsAndExchangesMessages) {
               "return ret == 2"));
     run("assert(#reply == 8 and reply:byte(3) == 2 and reply:byte(4) == 0)\n"
         "assert(proto:SendBytes('\\0\\6\\3hello') == 1 and proto:SendBytes() == 0)\n"
+        "assert(proto:SendBytes(nil) == 0 and proto.SendPackID == 1)\n"
         "CProto.ListenTypes:Add(CProto.PType_Json)");
     ASSERT_TRUE(until("proto:ReceiveAll() return proto.RecvPackId >= 3"));
 
@@ -80,6 +81,7 @@ TEST_F(ScriptTest, TheFramingOperationsAndSwitchesAreScriptVisible) {
     run("local t, rest, len = CProto.BytesToProto('\\0\\3\\3AB\\0\\2\\6\\1', 9, 9)\n"
         "assert(t == 3 and len == 4 and rest:sub(1, 4) == '\\0\\2\\6\\1')\n"
         "assert(CProto.UnWrapperBytes('\\0\\3\\3AB', 5) == 3 and CProto.PackHeadSize == 2)\n"
+        "assert(CProto.UnWrapperBytes(nil, 5) == -1 and CProto.BytesToProto(nil, 0, 0) == CProto.PType_None)\n"
         "SocketLayer.IsSendApm = false\n"
         "local layer = ProtoLayer(16, '').client\n"
         "layer:Connect('nothing.test', 1)\n"
