@@ -168,7 +168,7 @@ int invokeOverload(lua_State* L, const Overload* ov, void* self, int first, cons
         h->magic = 0;
         ov->invoke(self, frame.args, valuePayload(h));
         h->magic = kUserdataMagic;
-        Binder::of(L).pushInstanceMetatable(rt->cls);
+        Binder::of(L).pushInstanceMetatable(L, rt->cls);
         lua_setmetatable(L, -2);
         results = 1;
     } else {
@@ -347,7 +347,7 @@ FastPlan planFor(const Overload* ov) {
             h->magic = 0;
             ov->invoke(self, args, valuePayload(h));
             h->magic = kUserdataMagic;
-            Binder::of(L).pushInstanceMetatable(rt->cls);
+            Binder::of(L).pushInstanceMetatable(L, rt->cls);
             lua_setmetatable(L, -2);
             return 1;
         }
@@ -410,7 +410,7 @@ template <FastKind R>
         h->magic = 0;
         ov->invoke(self, args, valuePayload(h));
         h->magic = kUserdataMagic;
-        Binder::of(L).pushInstanceMetatable(rt->cls);
+        Binder::of(L).pushInstanceMetatable(L, rt->cls);
         lua_setmetatable(L, -2);
         return 1;
     } else {
@@ -507,13 +507,8 @@ MethodBinding* trampolineSlots[kTrampolines];
 
 // Shared by every trampoline: one guarded body, reached by a jump.
 [[gnu::noinline]] int callBoundGuarded(lua_State* L, MethodBinding* b) {
-    struct Depth {
-        EnvState* env;
-        explicit Depth(EnvState* e) : env(e) { ++env->callDepth; }
-        ~Depth() { --env->callDepth; }
-    };
     try {
-        Depth depth(envOf(L));
+        CallScope scope(L);
         return callBound(L, b);
     } catch (const std::exception& e) {
         luaL_where(L, 1);
@@ -552,23 +547,35 @@ MethodBindings& methodBindings() {
     return b;
 }
 
+// Trailing nil arguments stand for arguments left out (to a script f(nil) is f()): how many
+// of the arguments at the end are nil.
+int trailingNils(lua_State* L, int top) {
+    int n = 0;
+    while (n < top && lua_isnil(L, top - n)) ++n;
+    return n;
+}
+
 int callMethodGeneric(lua_State* L, MethodBinding* b) {
     const char* name = b->method->name().data();
     const int top = lua_gettop(L);
+    const int omittable = trailingNils(L, top);
     const Overload* ov = b->single;
     if (ov) {
         const int expected = static_cast<int>(ov->arity()) + (ov->isStatic() ? 0 : 1);
-        if (top != expected) {
+        if (top != expected && !(top > expected && top - expected <= omittable)) {
             luaL_error(L, "wrong number of arguments to '%s' (expected %d, got %d)", nameOf(ov, name).c_str(),
                        static_cast<int>(ov->arity()), ov->isStatic() ? top : top - 1);
         }
     } else {
-        // Overloads by argument count, then by how well the arguments fit.
+        // Overloads by argument count, then by how well the arguments fit. An overload that
+        // leaves trailing nils out fits better than one that reads them as empty values, so
+        // SendBytes(nil) is SendBytes().
         int best = -1;
         for (const Overload* candidate : b->method->overloads()) {
             const int first = candidate->isStatic() ? 1 : 2;
-            if (top - first + 1 != static_cast<int>(candidate->arity())) continue;
-            int score = 1;
+            const int left = top - first + 1 - static_cast<int>(candidate->arity());
+            if (left < 0 || left > omittable) continue;
+            int score = 1 + 2 * left;
             if (!candidate->isStatic()) {
                 UdHeader* h = toUserdata(L, 1);
                 if (!h || !h->cls || !h->cls->derivesFrom(candidate->owner())) continue;
@@ -1077,7 +1084,7 @@ void setFunction(lua_State* L, int table, const char* name, lua_CFunction f) {
 
 // ---- Binder
 
-Binder::Binder(lua_State* L, std::shared_ptr<EnvState> env) : L_(L), env_(std::move(env)) {
+Binder::Binder(lua_State* L, std::shared_ptr<EnvState> env) : env_(std::move(env)) {
     *static_cast<EnvState**>(lua_getextraspace(L)) = env_.get();
     env_->binder = this;
     lua_newtable(L);
@@ -1124,35 +1131,34 @@ MethodBinding* Binder::methodBinding(const ClassInfo* cls, const MethodInfo* met
     return it->second;
 }
 
-void Binder::pushMethodClosure(const ClassInfo* cls, const MethodInfo* method) {
+void Binder::pushMethodClosure(lua_State* L, const ClassInfo* cls, const MethodInfo* method) {
     MethodBinding* b = methodBinding(cls, method);
     if (b->slot >= 0) {
-        lua_pushcfunction(L_, trampolines[b->slot]);
+        lua_pushcfunction(L, trampolines[b->slot]);
     } else {
-        lua_pushlightuserdata(L_, b);
-        lua_pushcclosure(L_, guarded<callMethod>, 1);
+        lua_pushlightuserdata(L, b);
+        lua_pushcclosure(L, guarded<callMethod>, 1);
     }
 }
 
-void Binder::addRawMethods(const ClassInfo* cls, int membersIndex, bool statics) {
+void Binder::addRawMethods(lua_State* L, const ClassInfo* cls, int membersIndex, bool statics) {
     // Bases first, so that a derived class's own raw method wins.
-    if (cls->base()) addRawMethods(cls->base(), membersIndex, statics);
+    if (cls->base()) addRawMethods(L, cls->base(), membersIndex, statics);
     for (const RawMethods::Entry* e : RawMethods::of(cls)) {
         if (e->isStatic != statics) continue;
-        lua_pushlightuserdata(L_, const_cast<RawMethods::Entry*>(e));
-        lua_pushcclosure(L_, guarded<callRaw>, 1);
-        lua_setfield(L_, membersIndex, e->name.c_str());
+        lua_pushlightuserdata(L, const_cast<RawMethods::Entry*>(e));
+        lua_pushcclosure(L, guarded<callRaw>, 1);
+        lua_setfield(L, membersIndex, e->name.c_str());
     }
 }
 
-void Binder::pushInstanceMetatable(const ClassInfo* cls) {
-    if (lua_rawgetp(L_, LUA_REGISTRYINDEX, instanceKey(cls)) == LUA_TTABLE) return;
-    lua_pop(L_, 1);
-    buildInstanceMetatable(cls);
+void Binder::pushInstanceMetatable(lua_State* L, const ClassInfo* cls) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, instanceKey(cls)) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    buildInstanceMetatable(L, cls);
 }
 
-void Binder::buildInstanceMetatable(const ClassInfo* cls) {
-    lua_State* L = L_;
+void Binder::buildInstanceMetatable(lua_State* L, const ClassInfo* cls) {
     lua_checkstack(L, 8);
     lua_newtable(L);
     const int mt = lua_gettop(L);
@@ -1172,7 +1178,7 @@ void Binder::buildInstanceMetatable(const ClassInfo* cls) {
                 bool instance = false;
                 for (const Overload* o : member.method()->overloads()) instance = instance || !o->isStatic();
                 if (!instance) continue;
-                pushMethodClosure(cls, member.method());
+                pushMethodClosure(L, cls, member.method());
                 break;
             }
             default: continue;
@@ -1180,7 +1186,7 @@ void Binder::buildInstanceMetatable(const ClassInfo* cls) {
         lua_setfield(L, members, name.c_str());
     }
     if (cls->isObject()) setFunction(L, members, "IsNull", isNullFunction);
-    addRawMethods(cls, members, false);
+    addRawMethods(L, cls, members, false);
 
     lua_pushvalue(L, members);
     lua_pushcclosure(L, guarded<instanceIndex>, 1);
@@ -1202,10 +1208,9 @@ void Binder::buildInstanceMetatable(const ClassInfo* cls) {
     lua_rawsetp(L, LUA_REGISTRYINDEX, instanceKey(cls));
 }
 
-void Binder::pushReferenceMetatable(const TypeInfo* type) {
-    if (lua_rawgetp(L_, LUA_REGISTRYINDEX, type) == LUA_TTABLE) return;
-    lua_pop(L_, 1);
-    lua_State* L = L_;
+void Binder::pushReferenceMetatable(lua_State* L, const TypeInfo* type) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, type) == LUA_TTABLE) return;
+    lua_pop(L, 1);
     lua_newtable(L);
     const int mt = lua_gettop(L);
     lua_newtable(L);
@@ -1244,22 +1249,21 @@ void Binder::pushReferenceMetatable(const TypeInfo* type) {
     lua_rawsetp(L, LUA_REGISTRYINDEX, type);
 }
 
-void Binder::pushEnumTable(const EnumInfo* info) {
-    lua_createtable(L_, 0, static_cast<int>(info->entries().size()));
+void Binder::pushEnumTable(lua_State* L, const EnumInfo* info) {
+    lua_createtable(L, 0, static_cast<int>(info->entries().size()));
     for (const auto& e : info->entries()) {
-        lua_pushinteger(L_, e.value);
-        lua_setfield(L_, -2, e.name.c_str());
+        lua_pushinteger(L, e.value);
+        lua_setfield(L, -2, e.name.c_str());
     }
 }
 
-void Binder::pushClassTable(const ClassInfo* cls) {
-    if (lua_rawgetp(L_, LUA_REGISTRYINDEX, classKey(cls)) == LUA_TTABLE) return;
-    lua_pop(L_, 1);
-    buildClassTable(cls);
+void Binder::pushClassTable(lua_State* L, const ClassInfo* cls) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, classKey(cls)) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    buildClassTable(L, cls);
 }
 
-void Binder::buildClassTable(const ClassInfo* cls) {
-    lua_State* L = L_;
+void Binder::buildClassTable(lua_State* L, const ClassInfo* cls) {
     lua_checkstack(L, 8);
     lua_newtable(L);
     const int table = lua_gettop(L);
@@ -1280,14 +1284,14 @@ void Binder::buildClassTable(const ClassInfo* cls) {
                 lua_pushlightuserdata(L, memberBinding(member));
                 lua_setfield(L, statics, name.c_str());
                 continue;
-            case MemberKind::Method: pushMethodClosure(cls, member.method()); break;
-            case MemberKind::Enum: pushEnumTable(member.enumeration()); break;
-            case MemberKind::Class: pushClassTable(member.nestedClass()); break;
+            case MemberKind::Method: pushMethodClosure(L, cls, member.method()); break;
+            case MemberKind::Enum: pushEnumTable(L, member.enumeration()); break;
+            case MemberKind::Class: pushClassTable(L, member.nestedClass()); break;
             default: continue;
         }
         lua_setfield(L, table, name.c_str());
     }
-    addRawMethods(cls, table, true);
+    addRawMethods(L, cls, table, true);
 
     lua_newtable(L);
     const int mt = lua_gettop(L);
@@ -1300,7 +1304,7 @@ void Binder::buildClassTable(const ClassInfo* cls) {
     lua_pushlstring(L, cls->fullName().data(), cls->fullName().size());
     lua_setfield(L, mt, "__name");
     if (const MethodInfo* ctors = cls->constructors()) {
-        pushMethodClosure(cls, ctors);
+        pushMethodClosure(L, cls, ctors);
         lua_setfield(L, table, "new");
         lua_pushlightuserdata(L, methodBinding(cls, ctors));
         lua_pushcclosure(L, guarded<callConstructor>, 1);
@@ -1310,9 +1314,8 @@ void Binder::buildClassTable(const ClassInfo* cls) {
     lua_settop(L, table);
 }
 
-void Binder::setGlobalPath(std::string_view path) {
+void Binder::setGlobalPath(lua_State* L, std::string_view path) {
     // The value to store is at the top; intermediate tables are created as needed.
-    lua_State* L = L_;
     const int value = lua_gettop(L);
     lua_pushglobaltable(L);
     std::size_t start = 0;
@@ -1336,15 +1339,14 @@ void Binder::setGlobalPath(std::string_view path) {
     lua_settop(L, value - 1);
 }
 
-void Binder::installGlobals() {
-    lua_State* L = L_;
+void Binder::installGlobals(lua_State* L) {
     for (const ClassInfo* cls : Registry::instance().classes()) {
-        pushClassTable(cls);
-        setGlobalPath(cls->fullName());
+        pushClassTable(L, cls);
+        setGlobalPath(L, cls->fullName());
     }
     for (const EnumInfo* e : Registry::instance().enums()) {
-        pushEnumTable(e);
-        setGlobalPath(e->fullName());
+        pushEnumTable(L, e);
+        setGlobalPath(L, e->fullName());
     }
     lua_pushcfunction(L, isNullFunction);
     lua_setglobal(L, "IsNull");

@@ -45,7 +45,9 @@ struct MemberBinding {
 };
 
 // The per-environment side of the binding: class tables, instance metatables (built once per
-// class, on first use), member bindings and the object identity cache.
+// class, on first use), member bindings and the object identity cache. They live in the registry,
+// which every thread of the environment shares, so each operation works on the stack of the
+// thread it is given: the coroutine that called, not the main thread.
 class Binder {
 public:
     Binder(lua_State* L, std::shared_ptr<EnvState> env);
@@ -56,27 +58,26 @@ public:
     const std::shared_ptr<EnvState>& env() const noexcept { return env_; }
 
     // Installs every registered class and enum as globals, the value-type constructors and IsNull.
-    void installGlobals();
+    void installGlobals(lua_State* L);
     // Pushes the class table of `cls` (built on first use).
-    void pushClassTable(const ClassInfo* cls);
+    void pushClassTable(lua_State* L, const ClassInfo* cls);
     // Pushes the metatable of instances of `cls` (built on first use).
-    void pushInstanceMetatable(const ClassInfo* cls);
+    void pushInstanceMetatable(lua_State* L, const ClassInfo* cls);
     // Pushes the metatable of containers, events and C++ functions of `type`.
-    void pushReferenceMetatable(const TypeInfo* type);
+    void pushReferenceMetatable(lua_State* L, const TypeInfo* type);
     // Pushes the weak identity cache of engine objects.
-    void pushObjectCache() { lua_rawgeti(L_, LUA_REGISTRYINDEX, objectCacheRef_); }
+    void pushObjectCache(lua_State* L) const { lua_rawgeti(L, LUA_REGISTRYINDEX, objectCacheRef_); }
 
 private:
-    void buildInstanceMetatable(const ClassInfo* cls);
-    void buildClassTable(const ClassInfo* cls);
-    void pushMethodClosure(const ClassInfo* cls, const MethodInfo* method);
+    void buildInstanceMetatable(lua_State* L, const ClassInfo* cls);
+    void buildClassTable(lua_State* L, const ClassInfo* cls);
+    static void pushMethodClosure(lua_State* L, const ClassInfo* cls, const MethodInfo* method);
     static MethodBinding* methodBinding(const ClassInfo* cls, const MethodInfo* method);
-    void addRawMethods(const ClassInfo* cls, int membersIndex, bool statics);
+    static void addRawMethods(lua_State* L, const ClassInfo* cls, int membersIndex, bool statics);
     MemberBinding* memberBinding(const Member& member);
-    void setGlobalPath(std::string_view path);
-    void pushEnumTable(const EnumInfo* info);
+    static void setGlobalPath(lua_State* L, std::string_view path);
+    static void pushEnumTable(lua_State* L, const EnumInfo* info);
 
-    lua_State* L_;
     std::shared_ptr<EnvState> env_;
     int objectCacheRef_ = LUA_NOREF;
     std::deque<MemberBinding> members_;

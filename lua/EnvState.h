@@ -21,6 +21,9 @@ struct EnvState {
     // Nesting of the binding's C functions now running (main thread only). At depth 0 the
     // message handler pinned at stack slot 1 serves protected calls from C++.
     int callDepth = 0;
+    // The thread (main state or coroutine) of the innermost of those C functions: a call from
+    // C++ into Lua made while it runs must use that thread's stack, not the main one's.
+    lua_State* caller = nullptr;
 
     std::mutex releasedMutex;
     std::vector<int> released;
@@ -31,11 +34,34 @@ struct EnvState {
         released.push_back(ref);
     }
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
+    // The stack a call from C++ into Lua works on now.
+    lua_State* callingThread() const noexcept { return callDepth ? caller : L; }
 };
 
-// The environment state of L (kept in the state's extra space).
+// The environment state of L (kept in the state's extra space, which every coroutine copies
+// from the main state when it is created).
 inline EnvState* envOf(lua_State* L) noexcept {
     return *static_cast<EnvState**>(lua_getextraspace(L));
 }
+
+// Marks one of the binding's C functions as running on L, for as long as it is in scope (also
+// when a Lua error unwinds it, since Lua errors are C++ exceptions in this build).
+class CallScope {
+public:
+    explicit CallScope(lua_State* L) noexcept : env_(envOf(L)), saved_(env_->caller) {
+        ++env_->callDepth;
+        env_->caller = L;
+    }
+    ~CallScope() {
+        --env_->callDepth;
+        env_->caller = saved_;
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    EnvState* env_;
+    lua_State* saved_;
+};
 
 }  // namespace qelt::lua

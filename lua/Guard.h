@@ -18,14 +18,8 @@ bool isLuaUnwind() noexcept;
 // Lua error is raised. Lua's own errors pass through unchanged.
 template <lua_CFunction F>
 int guarded(lua_State* L) {
-    // Counts the nesting both on return and on unwinding (Lua errors unwind as C++ exceptions).
-    struct Depth {
-        EnvState* env;
-        explicit Depth(EnvState* e) : env(e) { ++env->callDepth; }
-        ~Depth() { --env->callDepth; }
-    };
     try {
-        Depth depth(envOf(L));
+        CallScope scope(L);
         return F(L);
     } catch (const std::exception& e) {
         luaL_where(L, 1);

@@ -15,7 +15,7 @@ void LuaCallTarget::call(void* const* args, void* result) {
     if (!env || env->closed.load(std::memory_order_acquire)) {
         throw LuaError("the Lua environment of this callable has been disposed", {});
     }
-    lua_State* L = env->L;
+    lua_State* L = env->callingThread();
     const int n = static_cast<int>(signature_.params.size());
     if (!lua_checkstack(L, n + 3)) throw LuaError("Lua stack overflow", {});
     // At the top level the handler pinned at slot 1 serves; nested, one is pushed for this call.

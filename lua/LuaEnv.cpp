@@ -154,7 +154,7 @@ void LuaEnv::open(lua_Alloc allocator, void* allocatorData) {
     pushTracebackHandler(L_);
     lua_pushlightuserdata(L_, this);
     lua_rawsetp(L_, LUA_REGISTRYINDEX, &kEnvKey);
-    binder_->installGlobals();
+    binder_->installGlobals(L_);
 }
 
 LuaEnv::~LuaEnv() {
@@ -182,7 +182,7 @@ void LuaEnv::dispose() {
 
 void LuaEnv::addLoader(Loader loader) {
     loaders_.push_back(std::move(loader));
-    lua_State* L = L_;
+    lua_State* L = thread();
     const int base = lua_gettop(L);
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "searchers");
@@ -201,7 +201,7 @@ void LuaEnv::addLoader(Loader loader) {
 }
 
 void LuaEnv::doString(std::string_view chunk, std::string_view chunkName) {
-    lua_State* L = L_;
+    lua_State* L = thread();
     const int base = lua_gettop(L);
     pushTracebackHandler(L);
     int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), std::string(chunkName).c_str(), "t");
@@ -215,7 +215,7 @@ void LuaEnv::doString(std::string_view chunk, std::string_view chunkName) {
 
 void LuaEnv::pushPath(std::string_view path) const {
     // Metamethods may run on the way (class tables), so the walk is a protected call.
-    lua_State* L = L_;
+    lua_State* L = thread();
     const int base = lua_gettop(L);
     pushTracebackHandler(L);
     lua_pushcfunction(L, guarded<protectedGet>);
@@ -226,16 +226,17 @@ void LuaEnv::pushPath(std::string_view path) const {
 }
 
 LuaFunction LuaEnv::function(std::string_view path) const {
+    lua_State* L = thread();
     pushPath(path);
-    if (lua_type(L_, -1) != LUA_TFUNCTION) {
-        lua_pop(L_, 1);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
         return {};
     }
-    return LuaFunction(LuaRef::pop(state_, L_));
+    return LuaFunction(LuaRef::pop(state_, L));
 }
 
 void LuaEnv::storeAtTop(std::string_view path) {
-    lua_State* L = L_;
+    lua_State* L = thread();
     const int value = lua_gettop(L);
     pushTracebackHandler(L);
     lua_pushcfunction(L, guarded<protectedSet>);
@@ -251,14 +252,15 @@ void LuaEnv::storeAtTop(std::string_view path) {
 }
 
 void LuaEnv::setNil(std::string_view path) {
-    lua_pushnil(L_);
+    lua_pushnil(thread());
     storeAtTop(path);
 }
 
 void LuaEnv::registerFunction(std::string_view path, lua_CFunction function) {
     functions_.push_back(function);
-    lua_pushlightuserdata(L_, &functions_.back());
-    lua_pushcclosure(L_, guarded<callRegistered>, 1);
+    lua_State* L = thread();
+    lua_pushlightuserdata(L, &functions_.back());
+    lua_pushcclosure(L, guarded<callRegistered>, 1);
     storeAtTop(path);
 }
 

@@ -82,6 +82,9 @@ public:
 
 private:
     void open(lua_Alloc allocator, void* allocatorData);
+    // The stack to work on: the main state's, or, while a script's call into C++ is running, the
+    // stack of the thread (perhaps a coroutine) that made it.
+    lua_State* thread() const noexcept { return state_->callingThread(); }
     void storeAtTop(std::string_view path);
 
     std::shared_ptr<EnvState> state_;
@@ -93,7 +96,7 @@ private:
 
 template <class R>
 R LuaEnv::evaluate(std::string_view chunk, std::string_view chunkName) {
-    lua_State* L = L_;
+    lua_State* L = thread();
     const int base = lua_gettop(L);
     pushTracebackHandler(L);
     int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), std::string(chunkName).c_str(), "t");
@@ -107,20 +110,21 @@ R LuaEnv::evaluate(std::string_view chunk, std::string_view chunkName) {
 
 template <class T>
 std::optional<T> LuaEnv::get(std::string_view path) const {
-    const int base = lua_gettop(L_);
+    lua_State* L = thread();
+    const int base = lua_gettop(L);
     pushPath(path);
     std::optional<T> out;
-    if (!lua_isnil(L_, -1)) {
+    if (!lua_isnil(L, -1)) {
         T value{};
-        if (read(L_, -1, value)) out = std::move(value);
+        if (read(L, -1, value)) out = std::move(value);
     }
-    lua_settop(L_, base);
+    lua_settop(L, base);
     return out;
 }
 
 template <class T>
 void LuaEnv::set(std::string_view path, const T& value) {
-    push(L_, value);
+    push(thread(), value);
     storeAtTop(path);
 }
 

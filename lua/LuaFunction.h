@@ -22,15 +22,15 @@ struct CallFrame {
 };
 
 // Calls the function with the arguments in a protected call. At the top level the handler
-// pinned at slot 1 builds the traceback; nested inside a C function of the binding, a handler is
-// pushed below the function for this call.
+// pinned at slot 1 builds the traceback; nested inside a C function of the binding, the call runs
+// on that function's thread (a coroutine, perhaps) with a handler pushed below the function.
 template <class... A>
 CallFrame protectedCall(const LuaRef& function, int results, const A&... args) {
     EnvState* env = function.env();
     if (!env || env->closed.load(std::memory_order_acquire)) {
         throw LuaError("the Lua environment of this function has been disposed", {});
     }
-    lua_State* L = env->L;
+    lua_State* L = env->callingThread();
     constexpr int n = static_cast<int>(sizeof...(A));
     if (env->callDepth == 0 && n < LUA_MINSTACK - 4) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, function.ref());

@@ -40,7 +40,7 @@ bool LuaRef::sameValue(const LuaRef& other) const {
     if (cell_->env != other.cell_->env || !alive()) return false;
     // Tables, functions and userdata have stable identities; other values compare by content.
     if (cell_->identity && cell_->identity == other.cell_->identity) return true;
-    lua_State* L = cell_->env->L;
+    lua_State* L = cell_->env->callingThread();
     push(L);
     other.push(L);
     bool same = lua_rawequal(L, -1, -2) != 0;

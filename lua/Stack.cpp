@@ -29,7 +29,7 @@ void pushObject(lua_State* L, Object* object, const ClassInfo* staticClass) {
     }
     Binder& binder = Binder::of(L);
     ObjectLifeline* key = object->lifeline().get();
-    binder.pushObjectCache();
+    binder.pushObjectCache(L);
     if (lua_rawgetp(L, -1, key) == LUA_TUSERDATA) {
         lua_remove(L, -2);
         return;
@@ -42,7 +42,7 @@ void pushObject(lua_State* L, Object* object, const ClassInfo* staticClass) {
     ud->kind = UdKind::Object;
     ud->cls = cls;
     ud->lifeline = object->lifeline();
-    binder.pushInstanceMetatable(cls);
+    binder.pushInstanceMetatable(L, cls);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     lua_rawsetp(L, -3, key);
@@ -109,7 +109,7 @@ void* pushValue(lua_State* L, const TypeInfo* type, const void* source) {
             }
         }
     }
-    Binder::of(L).pushInstanceMetatable(type->cls);
+    Binder::of(L).pushInstanceMetatable(L, type->cls);
     lua_setmetatable(L, -2);
     return payload;
 }
@@ -161,7 +161,7 @@ void pushShared(lua_State* L, std::shared_ptr<void> pointer, const ClassInfo* cl
     ud->kind = UdKind::Shared;
     ud->cls = cls;
     ud->pointer = std::move(pointer);
-    Binder::of(L).pushInstanceMetatable(cls);
+    Binder::of(L).pushInstanceMetatable(L, cls);
     lua_setmetatable(L, -2);
 }
 
@@ -193,7 +193,7 @@ void pushReference(lua_State* L, UdKind kind, const TypeInfo* type, const void* 
             throw;
         }
     }
-    Binder::of(L).pushReferenceMetatable(type);
+    Binder::of(L).pushReferenceMetatable(L, type);
     lua_setmetatable(L, -2);
 }
 
@@ -205,7 +205,7 @@ void pushCppFunction(lua_State* L, const TypeInfo* type, const void* slot) {
     void* payload = valuePayload(h);
     type->construct(payload);
     type->copy(payload, slot);
-    Binder::of(L).pushReferenceMetatable(type);
+    Binder::of(L).pushReferenceMetatable(L, type);
     lua_setmetatable(L, -2);
 }
 
@@ -529,6 +529,11 @@ bool readSlot(lua_State* L, int index, const TypeInfo* type, void* slot) {
             return true;
         }
         case TypeKind::Bytes: {
+            // A byte array may be none, as a text may: nil reads as no bytes.
+            if (lt == LUA_TNIL) {
+                static_cast<std::vector<std::uint8_t>*>(slot)->clear();
+                return true;
+            }
             if (lt != LUA_TSTRING) return false;
             auto bytes = toBytes(L, index);
             static_cast<std::vector<std::uint8_t>*>(slot)->assign(bytes.begin(), bytes.end());
@@ -607,7 +612,7 @@ int fitScore(lua_State* L, int index, const ParamInfo& param) {
             return h->cls == type->cls ? 3 : 2;
         }
         case TypeKind::Struct: return toValue(L, index, type) ? 3 : 0;
-        case TypeKind::Bytes: return lt == LUA_TSTRING ? 3 : 0;
+        case TypeKind::Bytes: return lt == LUA_TSTRING ? 3 : lt == LUA_TNIL ? 1 : 0;
         case TypeKind::Array:
         case TypeKind::Map:
             if (sameReference(L, index, type, UdKind::Container)) return 3;

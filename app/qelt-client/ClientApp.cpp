@@ -24,7 +24,9 @@
 #include "src/ui/UIListenerTypes.h"
 #include "engine/android/AndroidDeviceProfile.h"
 #include "engine/android/AndroidNativeSide.h"
+#include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/NewerEventMgr.h"
+#include "src/diagnostics/monitor/LuaMonManager.h"
 #include "src/luahost/MainLua.h"
 #include "src/platform/AndroidActionHandler.h"
 #include "src/platform/sdk/VeySDKApi.h"
@@ -101,12 +103,18 @@ void ClientApp::configureEngine(Engine& engine)
     if (!package_->productName().empty())
         application.setProductName(package_->productName());
     application.setPlatform(RuntimePlatform::Android);
+    if (!package_->maskKey().empty()) {
+        // A masked package names its key, as a game build carries the key its launcher files were masked with.
+        FirstUtil::XorKey = 1;
+        FirstUtil::XorKeyStr = package_->maskKey();
+    }
     application.setTargetFrameRate(options_.frameRate);
 
     const DeviceProfile* profile = DeviceProfile::Find(options_.device);
     engine.screen().setResolution(profile->width, profile->height);
     engine.screen().setDpi(profile->dpi);
     engine.systemInfo().setDeviceModel(profile->model);
+    engine.systemInfo().setOperatingSystem(profile->operatingSystem);
 
     SettingsStore::openCurrent(options_.dataPath);
     if (options_.language) {
@@ -114,6 +122,20 @@ void ClientApp::configureEngine(Engine& engine)
         LauncherHost::SystemLanguageOverride = *options_.language;
         SettingsStore::current().setString("LangKey", *options_.language);
         SettingsStore::current().save();
+    }
+
+    // The same settings the scripts could write; the Lua host applies them when it installs the monitor.
+    if (options_.monitor) {
+        if (!options_.monitorListen.empty())
+            LuaMonManager::ListenAddress = options_.monitorListen;
+        if (!options_.monitorProbe.empty())
+            LuaMonManager::ProbeUrl = options_.monitorProbe;
+        if (!options_.monitorRegistry.empty())
+            LuaMonManager::RegistryUrl = options_.monitorRegistry;
+        if (!options_.monitorGateway.empty())
+            LuaMonManager::GatewayHost = options_.monitorGateway;
+        if (!options_.monitorKey.empty())
+            LuaMonManager::AccessKey = options_.monitorKey;
     }
 }
 
@@ -172,6 +194,23 @@ bool ClientApp::bindPlatform(std::ostream& err)
         }
     }
     AndroidNativeSide::install(std::move(profile));
+    // The step records learn from the device whether it ran the game before, and what it is.
+    FirstRecordMsg::Platform.getInt = [](std::string_view key) { return SettingsStore::current().getInt(key); };
+    FirstRecordMsg::Platform.setInt = [](std::string_view key, int value) {
+        SettingsStore& store = SettingsStore::current();
+        store.setInt(key, value);
+        // Saved at once: a run that is killed must not come back as a new device.
+        store.save();
+    };
+    FirstRecordMsg::Platform.device = [] {
+        Engine& engine = Engine::current();
+        DeviceFacts facts;
+        facts.operatingSystem = engine.systemInfo().operatingSystem();
+        facts.deviceModel = engine.systemInfo().deviceModel();
+        facts.localAreaNetwork =
+            engine.application().internetReachability() == NetworkReachability::ReachableViaLocalAreaNetwork;
+        return facts;
+    };
     AndroidActionHandler::AndroidCallBack = [](const std::string& param) {
         if (MainLua* host = MainLua::Instance()) host->AndroidCallBack(param);
     };
@@ -220,13 +259,52 @@ void ClientApp::presentFrame()
     presenter_->present();
 }
 
-int ClientApp::runLoop(Engine& engine)
+void ClientApp::startMonitorWhenReady()
+{
+    if (MainLua::Instance() != nullptr)
+        handedOver_ = true;
+    if (!options_.monitor || monitorStarted_)
+        return;
+    // The component takes the device description at its start, which the server's start sends on.
+    LuaMon* mon = LuaMonManager::luamon.get();
+    if (mon == nullptr || mon->startTime == 0)
+        return;
+    monitorStarted_ = true;
+    LuaMonManager::StartWebServer();
+}
+
+std::string ClientApp::launcherStandstill() const
+{
+    if (!presenter_ || !screenPresented_ || presentedScreen_.get() == nullptr)
+        return "the loading screen was never built";
+    LoadingScreenPresenter::View view = presenter_->read();
+    auto box = [](const LoadingScreenPresenter::View::Box& b) {
+        std::string text = b.title;
+        if (!b.message.empty())
+            text += (text.empty() ? "" : ": ") + b.message;
+        return text;
+    };
+    if (view.messageBox)
+        return "an alert is waiting: " + box(*view.messageBox);
+    if (view.sizeAlert)
+        return "the download-size alert is waiting: " + box(*view.sizeAlert);
+    if (!view.commands.empty())
+        return "the command buttons are waiting";
+    if (!view.info.empty())
+        return "the loading screen shows: " + view.info;
+    return "the launcher was still at work";
+}
+
+int ClientApp::runLoop(Engine& engine, std::ostream& err)
 {
     FrameLoop& loop = engine.frameLoop();
     Application& application = engine.application();
+    bool stoppedByRun = false;
     auto stopRequested = [&] {
-        if (int signal = stopSignal.exchange(0); signal != 0)
+        if (int signal = stopSignal.exchange(0); signal != 0) {
+            stoppedByRun = true;
             application.quit(128 + signal);
+        }
     };
     if (options_.frames) {
         for (int i = 0; i < *options_.frames && !loop.ended(); ++i) {
@@ -242,8 +320,16 @@ int ClientApp::runLoop(Engine& engine)
     }
     if (!loop.ended()) {
         // The run's limit is a normal end: the game hears its quit like any other.
+        stoppedByRun = stoppedByRun || !application.quitRequested();
         application.quit(application.quitRequested() ? application.exitCode() : 0);
         loop.step();
+    }
+    handedOver_ = handedOver_ || MainLua::Instance() != nullptr;
+    if (stoppedByRun && !handedOver_) {
+        // A smoke test must tell a launcher that never reached the game from a game that ran.
+        err << "qelt-client: the run ended before the launcher handed over to the game's scripts: "
+            << launcherStandstill() << " (exit status " << ExitBeforeHandOver << ")\n";
+        return ExitBeforeHandOver;
     }
     return application.exitCode();
 }
@@ -265,6 +351,7 @@ int ClientApp::run(std::ostream& err)
     engine.frameLoop().stage(FrameStage::PreRender).add([this] {
         adoptLauncherFont();
         presentFrame();
+        startMonitorWhenReady();
     });
 
     std::signal(SIGINT, onStopSignal);
@@ -277,9 +364,10 @@ int ClientApp::run(std::ostream& err)
         err << "qelt-client: the first scene could not be built\n";
         return 1;
     }
-    int exitCode = runLoop(engine);
+    int exitCode = runLoop(engine, err);
     presenter_->present();
     presenter_.reset();
+    FirstRecordMsg::Platform = {};
     AndroidNativeSide::uninstall();
     SettingsStore::closeCurrent();
     return exitCode;

@@ -26,6 +26,9 @@ public:
     // The exit code of the run; problems found before the engine starts are written to err.
     int run(std::ostream& err);
 
+    // The run was ended by its limit or a stop signal before the launcher handed over to the scripts.
+    static constexpr int ExitBeforeHandOver = 4;
+
     // The first scene's objects: the interface root and camera, and the launcher driver's object.
     static constexpr const char* LauncherObjectName = "UpdateWork";
     static constexpr const char* UIRootName = "UIRoot";
@@ -41,7 +44,11 @@ private:
     bool bindPlatform(std::ostream& err);
     void adoptLauncherFont();
     void presentFrame();
-    int runLoop(Engine& engine);
+    // Switches the monitor's server on once the Lua host has installed and started it.
+    void startMonitorWhenReady();
+    int runLoop(Engine& engine, std::ostream& err);
+    // What keeps the launcher from handing over, as the loading screen shows it.
+    std::string launcherStandstill() const;
 
     ClientOptions options_;
     std::shared_ptr<PackageArchive> package_;
@@ -52,6 +59,8 @@ private:
     bool fontAdopted_ = false;
     Ref<GameObject> presentedScreen_;
     bool screenPresented_ = false;
+    bool handedOver_ = false;
+    bool monitorStarted_ = false;
 };
 
 } // namespace qelt

@@ -9,9 +9,9 @@ namespace qelt {
 namespace {
 
 const DeviceProfile profiles[] = {
-    {"phone", 720, 1440, 320.0f, "qelt phone"},
-    {"tablet", 1536, 2048, 264.0f, "qelt tablet"},
-    {"pc", 1920, 1080, 96.0f, "qelt pc"},
+    {"phone", 720, 1440, 320.0f, "qelt phone", "Android OS 13 / API-33"},
+    {"tablet", 1536, 2048, 264.0f, "qelt tablet", "Android OS 13 / API-33"},
+    {"pc", 1920, 1080, 96.0f, "qelt pc", "Android OS 13 / API-33"},
 };
 
 std::string envOr(const char* name, std::string fallback)
@@ -62,6 +62,8 @@ std::string ClientOptions::Usage()
            DeviceProfile::Names() +
            "]\n"
            "                   [--device-profile FILE] [--log FILE] [--plain] [--help]\n"
+           "                   [--monitor] [--monitor-listen ADDR] [--monitor-probe URL]\n"
+           "                   [--monitor-registry URL] [--monitor-gateway HOST[:PORT]] [--monitor-key KEY]\n"
            "\n"
            "  --package FILE  the installed package (default $QELT_PACKAGE, else ./game.apk)\n"
            "  --data DIR      the persistent data folder (default $QELT_DATA, else\n"
@@ -77,8 +79,24 @@ std::string ClientOptions::Usage()
            "                  standard output otherwise)\n"
            "  --plain         one line per change of the loading screen, also on a terminal\n"
            "\n"
-           "exit status: the game's own exit code; 1 when the package or data folder cannot be used,\n"
-           "2 for a wrong command line\n";
+           "remote Lua monitor (any of these switches it on; its server starts once the scripts run,\n"
+           "and only after its probe answers; reach it with qelt-mon):\n"
+           "  --monitor       switch the monitor on with its settings as they are\n"
+           "  --monitor-listen ADDR\n"
+           "                  the address it listens on (default 127.0.0.1, this machine only)\n"
+           "  --monitor-probe URL\n"
+           "                  the reachability probe; the monitor stays off unless a GET answers 2xx\n"
+           "  --monitor-registry URL\n"
+           "                  http://HOST:PORT of the registry it announces itself to (qelt-mon registry)\n"
+           "  --monitor-gateway HOST[:PORT]\n"
+           "                  connected to once to learn the local address (default: the registry's)\n"
+           "  --monitor-key KEY\n"
+           "                  the access key a tool must present (default $QELT_MON_KEY, else mutrefa)\n"
+           "\n"
+           "exit status: the game's own exit code once the launcher has handed over to the game's\n"
+           "scripts; 4 when the run ended (--frames, --seconds, or a stop signal) before that hand-over,\n"
+           "as when an alert waits for the user or a download failed; 1 when the package or data folder\n"
+           "cannot be used; 2 for a wrong command line\n";
 }
 
 ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
@@ -124,15 +142,41 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
             options.logPath = value();
         } else if (arg == "--plain") {
             options.plain = true;
+        } else if (arg == "--monitor") {
+            options.monitor = true;
+        } else if (arg == "--monitor-listen" || arg == "--monitor-probe" || arg == "--monitor-registry" ||
+                   arg == "--monitor-gateway" || arg == "--monitor-key") {
+            const std::string& text = value();
+            if (text.empty())
+                throw std::invalid_argument(arg + " needs a value");
+            std::string& target = arg == "--monitor-listen"     ? options.monitorListen
+                                  : arg == "--monitor-probe"    ? options.monitorProbe
+                                  : arg == "--monitor-registry" ? options.monitorRegistry
+                                  : arg == "--monitor-gateway"  ? options.monitorGateway
+                                                                : options.monitorKey;
+            target = text;
+            options.monitor = true;
         } else {
             throw std::invalid_argument("unknown argument \"" + arg + "\"");
         }
     }
     if (options.frames && options.seconds)
         throw std::invalid_argument("give either --frames or --seconds, not both");
+    if (options.monitor && options.monitorKey.empty())
+        options.monitorKey = envOr("QELT_MON_KEY", "");
+    if (options.monitor && options.monitorGateway.empty() && !options.monitorRegistry.empty())
+        options.monitorGateway = RegistryGateway(options.monitorRegistry);
     if (options.packagePath.empty() || options.dataPath.empty())
         throw std::invalid_argument("--package and --data need a path");
     return options;
+}
+
+std::string ClientOptions::RegistryGateway(const std::string& registryUrl)
+{
+    std::string rest = registryUrl;
+    if (std::size_t scheme = rest.find("://"); scheme != std::string::npos)
+        rest = rest.substr(scheme + 3);
+    return rest.substr(0, rest.find('/'));
 }
 
 const DeviceProfile* DeviceProfile::Find(const std::string& name)

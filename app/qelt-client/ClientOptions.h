@@ -23,11 +23,24 @@ struct ClientOptions {
     bool plain = false;
     bool help = false;
 
+    // The remote Lua monitor, switched on for this run: the options write the monitor's settings, and
+    // its server starts once the scripts run. Empty texts keep the settings' own values.
+    bool monitor = false;
+    std::string monitorListen;
+    std::string monitorProbe;
+    std::string monitorRegistry;
+    std::string monitorGateway;
+    // --monitor-key, else $QELT_MON_KEY (the variable qelt-mon reads too), else the monitor's default.
+    std::string monitorKey;
+
     // Throws std::invalid_argument with a message for the user on a bad command line.
     static ClientOptions Parse(const std::vector<std::string>& args);
     static std::string Usage();
     static std::string DefaultPackagePath();
     static std::string DefaultDataPath();
+    // "HOST:PORT" of a registry address "http://HOST:PORT/...": the host that shows the local address
+    // the registry is reached from.
+    static std::string RegistryGateway(const std::string& registryUrl);
 };
 
 // Screen and device facts the client presents itself with.
@@ -37,6 +50,8 @@ struct DeviceProfile {
     int height;
     float dpi;
     std::string model;
+    // The operating system's description, as the device reports it.
+    std::string operatingSystem;
 
     // Null when the name is unknown.
     static const DeviceProfile* Find(const std::string& name);

@@ -135,7 +135,7 @@ QELT_REFLECT(Application) {
     reflectStatic(cls, "productName", [a] { return a().productName(); });
     reflectStatic(cls, "companyName", [a] { return a().companyName(); });
     reflectStatic(cls, "version", [a] { return a().version(); });
-    reflectStatic(cls, "unityVersion", [a] { return a().engineVersion(); });
+    reflectStatic(cls, "engineVersion", [a] { return a().engineVersion(); });
     reflectStatic(cls, "platform", [a] { return a().platform(); });
     reflectStatic(cls, "isMobilePlatform", [a] { return a().isMobilePlatform(); });
     reflectStatic(cls, "isEditor", [a] { return a().isEditor(); });

@@ -62,6 +62,7 @@ std::shared_ptr<PackageArchive> PackageArchive::open(const std::filesystem::path
         }
         if (auto it = json.find("id"); it != json.end() && it->is_string()) package->packageId_ = *it;
         if (auto it = json.find("name"); it != json.end() && it->is_string()) package->productName_ = *it;
+        if (auto it = json.find("xorKey"); it != json.end() && it->is_string()) package->maskKey_ = *it;
     }
     return package;
 }

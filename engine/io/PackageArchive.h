@@ -15,7 +15,8 @@ struct zip;
 namespace qelt {
 
 // The installed application package: a zip archive whose "assets/" folder holds the launcher files
-// and bundles, with "manifest.json" at the root naming the package ("id") and the product ("name").
+// and bundles, with "manifest.json" at the root naming the package ("id") and the product ("name"),
+// and, for a package whose launcher files are masked, the key text they are masked with ("xorKey").
 // Read-only; safe to share between threads.
 class PackageArchive {
 public:
@@ -33,6 +34,7 @@ public:
     // From the manifest; empty when the archive has none.
     const std::string& packageId() const noexcept { return packageId_; }
     const std::string& productName() const noexcept { return productName_; }
+    const std::string& maskKey() const noexcept { return maskKey_; }
 
     // File entries (folders left out) in archive order; entries whose names escape the archive are never listed.
     const std::vector<std::string>& entries() const noexcept { return entries_; }
@@ -53,6 +55,7 @@ private:
     std::vector<std::string> entries_;
     std::string packageId_;
     std::string productName_;
+    std::string maskKey_;
 };
 
 } // namespace qelt

@@ -89,7 +89,9 @@ bool PackageWriter::addAssetsFolder(const std::filesystem::path& folder, std::st
 }
 
 bool PackageWriter::write(const std::filesystem::path& out, std::string* error) const {
-    std::string manifest = nlohmann::json{{"id", packageId_}, {"name", productName_}}.dump(2);
+    nlohmann::json fields{{"id", packageId_}, {"name", productName_}};
+    if (!maskKey_.empty()) fields["xorKey"] = maskKey_;
+    std::string manifest = fields.dump(2);
     int code = 0;
     // libzip writes into a temporary file and renames it over `out` only when everything was written.
     zip_t* archive = zip_open(out.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

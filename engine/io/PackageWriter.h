@@ -21,6 +21,10 @@ public:
     // False when the name would escape the assets folder.
     bool addAsset(const std::string& entry, Bytes data);
 
+    // The key text the package's launcher files are XOR-masked with; the manifest carries it, so the
+    // client reading the package can unmask them. Empty (the default) for an unmasked package.
+    void setMaskKey(std::string key) { maskKey_ = std::move(key); }
+
     // Writes the archive (through a temporary file, so a failed write leaves no half package).
     bool write(const std::filesystem::path& out, std::string* error = nullptr) const;
 
@@ -29,6 +33,7 @@ public:
 private:
     std::string packageId_;
     std::string productName_;
+    std::string maskKey_;
     std::vector<std::pair<std::string, Bytes>> assets_;
     // Entry name -> place in assets_, so that a repeated name is found without a pass over the others.
     std::unordered_map<std::string, std::size_t> positions_;

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Packs the demo: the installed package and the content-host folder.
-#   build-demo.sh BUILD_DIR OUT_DIR --update-url URL [--game-server HOST:PORT] [--files DIR]
+#   build-demo.sh BUILD_DIR OUT_DIR --update-url URL [--game-server HOST:PORT] [--files DIR] [--xor-key TEXT]
 # Writes OUT_DIR/demo.apk and lays out OUT_DIR/host (whose lua_first.ab is newer than the installed one).
+# With --xor-key the package is a masked one (qelt-pack package --xor-key).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: build-demo.sh BUILD_DIR OUT_DIR --update-url URL [--game-server HOST:PORT]}
 out=${2:?usage: build-demo.sh BUILD_DIR OUT_DIR --update-url URL [--game-server HOST:PORT]}
 shift 2
-update_url="" game_server="" files=$here/host-files
+update_url="" game_server="" files=$here/host-files xor_key=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --update-url) update_url=$2; shift 2 ;;
     --game-server) game_server=$2; shift 2 ;;
     --files) files=$2; shift 2 ;;
+    --xor-key) xor_key=(--xor-key "$2"); shift 2 ;;
     *) echo "build-demo.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -40,7 +42,7 @@ cp "$font" "$stage/font/gamefont.ttf"
 "$pack" bundle "$stage/assets/Android/lib/ttffont/gamefont.ab" "$stage/font" >/dev/null
 bash "$here/ui/build-bundle.sh" "$stage/assets/Android/firstui/firstloadingview.ab" "$pack" >/dev/null
 
-"$pack" package "$out/demo.apk" "$stage/assets" --id com.qelt.demo --name "qelt demo" >/dev/null
+"$pack" package "$out/demo.apk" "$stage/assets" --id com.qelt.demo --name "qelt demo" "${xor_key[@]}" >/dev/null
 "$pack" layout "$out/host" --version 1.0.1 --first "$here/lua" --files "$files" --langs cn,en \
   --id Android_qelt_demo >/dev/null
 echo "demo packed: $out/demo.apk (installed scripts $(cat "$stage/assets/firstVersion.txt")), host folder $out/host"

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# The demo from a built tree: run-demo.sh BUILD_DIR
+# The demo from a built tree: run-demo.sh BUILD_DIR [--xor-key TEXT]
 # Packs the demo, serves its content folder on loopback, starts the demo game server and runs
 # qelt-client twice: the first run creates the out folder and downloads, the second finds it current.
+# With --xor-key the installed package is a masked one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:?usage: run-demo.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: run-demo.sh BUILD_DIR [--xor-key TEXT]}" && pwd)
+shift
+pack_options=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --xor-key) pack_options+=(--xor-key "${2:?--xor-key needs a key text}"); shift 2 ;;
+    *) echo "run-demo.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
 out=$build/demo-run
 client=$build/bin/qelt-client
 pack=$build/tools/qelt-pack/qelt-pack
@@ -37,7 +46,7 @@ game_port=$(sed -n 's/.*listening on [^:]*:\([0-9]*\).*/\1/p' "$out/game.log")
 echo "content host http://127.0.0.1:$host_port/, game server 127.0.0.1:$game_port"
 
 bash "$here/build-demo.sh" "$build" "$out" --update-url "http://127.0.0.1:$host_port/" \
-  --game-server "127.0.0.1:$game_port"
+  --game-server "127.0.0.1:$game_port" "${pack_options[@]}"
 
 run_client() {
   echo "== qelt-client run $1"

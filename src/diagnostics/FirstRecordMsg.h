@@ -20,7 +20,7 @@ struct DeviceFacts {
     bool localAreaNetwork = false;
 };
 
-// The platform services Init reads; the launcher points them at the engine's settings store and
+// The platform services Init reads; the application points them at the engine's settings store and
 // device description. An unset settings reader finds no mark of an earlier start.
 struct RecordPlatform {
     std::function<int(std::string_view key)> getInt;

@@ -76,7 +76,7 @@ void FirstLoadingView::awake() {
     slider_updatecr->onValueChanged.addListener([this](float v) { SliderChanged(v); });
     _width = dynamic_cast<RectTransform*>(go_fillAreacr->transform())->rect().width;
     if (FirstUtil::BgLoading) bgLoading->setTexture(FirstUtil::BgLoading);
-    SetLoadingBgSize(bgLoading.get());
+    FirstUtil::SetLoadingBgSize(bgLoading.get());
     InitUiLang();
     SetUiVisble(false);
 }
@@ -254,28 +254,6 @@ void FirstLoadingView::OnDrag() {
     }
 }
 
-void FirstLoadingView::SetLoadingBgSize(RawImage* bgLoading) {
-    if (!bgLoading) return;
-    RectTransform* picture = bgLoading->rectTransform();
-    // The interface parent is where the launcher placed the loading screen.
-    RectTransform* uiParent = nullptr;
-    if (auto* view = bgLoading->getComponentInParent<FirstLoadingView>(true))
-        uiParent = dynamic_cast<RectTransform*>(view->transform()->parent());
-    if (!picture || !uiParent) return;
-    const Screen& screen = bgLoading->gameObject()->engine().screen();
-    const float ratio = static_cast<float>(screen.height()) / static_cast<float>(screen.width());
-    const double r = ratio;
-    if (r < 1.9) {
-        picture->setAnchorMin(Vector2(0.0f, 0.5f));
-        picture->setAnchorMax(Vector2(1.0f, 0.5f));
-        picture->setSizeDelta(Vector2(0.0f, 2.0f * uiParent->sizeDelta().x));
-    } else if (r > 2.05) {
-        picture->setAnchorMin(Vector2(0.5f, 0.0f));
-        picture->setAnchorMax(Vector2(0.5f, 1.0f));
-        picture->setSizeDelta(Vector2(0.5f * uiParent->sizeDelta().y, 0.0f));
-    }
-}
-
 QELT_REFLECT(FirstLoadingView) {
     cls.base<Behaviour>();
     cls.field("cachedTransform", &FirstLoadingView::cachedTransform);
@@ -309,7 +287,6 @@ QELT_REFLECT(FirstLoadingView) {
     cls.method("SetLoadPercent", &FirstLoadingView::SetLoadPercent);
     cls.method("ShowAlert", &FirstLoadingView::ShowAlert);
     cls.method("ShowMsg", &FirstLoadingView::ShowMsg);
-    cls.staticMethod("SetLoadingBgSize", &FirstLoadingView::SetLoadingBgSize);
 }
 
 } // namespace qelt

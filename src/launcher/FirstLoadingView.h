@@ -67,10 +67,6 @@ public:
     void ShowAlert(double size, Action onConfirm, Action onCancel);
     void ShowMsg(const std::string& msg, Action okAction);
 
-    // Fits the background picture to the screen's shape (FirstUtil.SetLoadingBgSize): stretched
-    // across on relatively wider screens, from top to bottom on relatively taller ones.
-    static void SetLoadingBgSize(RawImage* bgLoading);
-
     // State, for the presenter and tests.
     bool isMessageBoxOpen() const noexcept { return _isClickClear; }
     float fillWidth() const noexcept { return _width; }

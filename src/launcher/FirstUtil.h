@@ -16,6 +16,8 @@
 
 namespace qelt {
 
+class Graphic;
+
 class AssetBundle;
 class Texture2D;
 class WebRequest;
@@ -169,6 +171,11 @@ public:
     // Exit.
     static void ReleaseAndExit(bool isRemoveOut);
     static void ExitApp(bool isRemoveOut);
+
+    // Fits a background picture to the screen's shape against the root of the interface it is under:
+    // stretched across on relatively wider screens, from top to bottom on relatively taller ones.
+    // A picture outside any interface is left as it is.
+    static void SetLoadingBgSize(Graphic* bgLoading);
 
     // Language.
     static void SetLang();

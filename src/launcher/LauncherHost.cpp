@@ -10,6 +10,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/PackageArchive.h"
+#include "src/platform/sdk/VeySDK.h"
+#include "src/platform/sdk/VeySDKApi.h"
 
 namespace qelt {
 
@@ -127,9 +129,17 @@ std::string LauncherHost::SystemLanguage()
 
 void LauncherHost::Release(std::function<void()> done)
 {
-    // No platform SDK answers "release" in this build, so its answer is immediate.
-    if (done)
-        done();
+    // Answers reach callbacks only through the holder that the SDK's first use registers, so asking
+    // whether "release" is offered registers it; an SDK that does not offer it would never answer.
+    if (!VeySDK::isSupport("release")) {
+        if (done)
+            done();
+        return;
+    }
+    VeySDKApi::invoke("release", [done = std::move(done)](int, std::string, Value) {
+        if (done)
+            done();
+    });
 }
 
 void LauncherHost::Quit()

@@ -20,7 +20,8 @@ public:
     static std::vector<std::string> CommandLineArgs();
     // Two-letter language code of the system ("zh", "en", ...), empty when unknown.
     static std::string SystemLanguage();
-    // Hands the platform SDK its "release" call; `done` runs once the SDK has answered.
+    // Hands the platform SDK its "release" call; `done` runs once the SDK has answered, whatever the
+    // answer, or at once when the SDK does not offer "release".
     static void Release(std::function<void()> done);
     static void Quit();
 

@@ -30,6 +30,7 @@
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
+#include "src/net/Socket.h"
 
 namespace qelt {
 
@@ -322,6 +323,7 @@ void SocketLayer::Connect(const std::string& host, std::int32_t port, bool isbgp
             connection->fd = ::socket(domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (connection->fd < 0) throwErrno("socket");
             client_ = connection;
+            socket_ = std::make_shared<Socket>(*this, family);
             flags_->currentId.store(connection->id);
             connection->sendTimeout = ReceiveTimeout;
             setTimeout(connection->fd, SO_RCVTIMEO, ReceiveTimeout);
@@ -418,6 +420,29 @@ bool SocketLayer::Connected() const {
         if (::ioctl(client_->fd, FIONREAD, &available) != 0 || available <= 0) return false;
     }
     return true;
+}
+
+std::int32_t SocketLayer::availableBytes() const {
+    int available = 0;
+    if (!client_ || client_->fd < 0 || ::ioctl(client_->fd, FIONREAD, &available) != 0) return 0;
+    return available;
+}
+
+std::optional<IPEndPoint> SocketLayer::endPointOf(bool remote) const {
+    if (!ConnectedSimple()) return std::nullopt;
+    tcp::endpoint endPoint;
+    socklen_t length = static_cast<socklen_t>(endPoint.capacity());
+    const int result = remote ? ::getpeername(client_->fd, endPoint.data(), &length)
+                              : ::getsockname(client_->fd, endPoint.data(), &length);
+    if (result != 0) return std::nullopt;
+    endPoint.resize(length);
+    const asio::ip::address address = endPoint.address();
+    return IPEndPoint{address.to_string(), endPoint.port(),
+                      address.is_v6() ? AddressFamily::InterNetworkV6 : AddressFamily::InterNetwork};
+}
+
+int SocketLayer::descriptor() const {
+    return client_ ? client_->fd : -1;
 }
 
 std::int32_t SocketLayer::Receive(std::span<std::uint8_t> buffer) {
@@ -602,6 +627,8 @@ void SocketLayer::Close() {
     if (!client_) return;
     Log::Debug("Socket Close,type:" + tagText(SocketNameType));
     std::shared_ptr<SocketConnection> connection = std::move(client_);
+    // A handle a script still holds reports a released socket from now on.
+    if (std::shared_ptr<Socket> handle = std::exchange(socket_, nullptr)) handle->detach();
     flags_->currentId.store(0);
 
     std::lock_guard lock(connection->mutex);
@@ -665,7 +692,7 @@ QELT_REFLECT(IPEndPoint) {
 }
 
 QELT_REFLECT(SocketLayer) {
-    cls.property("client", &SocketLayer::hasClient);
+    cls.property("client", [](const SocketLayer& s) { return s.client(); });
     cls.field("serverHost", &SocketLayer::serverHost);
     cls.field("serverPort", &SocketLayer::serverPort);
     cls.property(

@@ -13,6 +13,7 @@ namespace qelt {
 // Defined where the socket layer is implemented.
 struct SocketFlags;
 struct SocketConnection;
+class Socket;
 
 enum class AddressFamily { Unspecified, InterNetwork, InterNetworkV6 };
 
@@ -56,8 +57,13 @@ public:
     // When false, SendAPM drops every record of this class.
     static inline std::atomic<bool> IsSendApm{true};
 
-    // True while a socket exists (between Connect and Close).
-    bool hasClient() const noexcept { return client_ != nullptr; }
+    // The handle of the current socket, none between Close and the next Connect.
+    const std::shared_ptr<Socket>& client() const noexcept { return socket_; }
+    // What the handle shows of the current socket: bytes waiting, an end point (the peer's when
+    // remote), the descriptor; 0, none and -1 without a socket.
+    std::int32_t availableBytes() const;
+    std::optional<IPEndPoint> endPointOf(bool remote) const;
+    int descriptor() const;
 
     void Connect(const std::string& host, std::int32_t port, bool isbgp = false);
     // The layer has no connect time-out of its own: the caller decides how long to wait.
@@ -92,6 +98,7 @@ private:
     void failConnect(const std::string& message, std::string_view stack);
 
     std::shared_ptr<SocketConnection> client_;
+    std::shared_ptr<Socket> socket_;
 };
 
 }  // namespace qelt

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/io/PackageArchive.h"
 #include "engine/io/PackageWriter.h"
 #include "src/launcher/FirstUtil.h"
 #include "tests/e2e/ChildProcess.h"
@@ -52,7 +53,7 @@ protected:
     }
 
     // Serves the host folder through nginx and packs the demo against it.
-    void packDemo(const std::string& filesDir = {}, long rateLimit = 0)
+    void packDemo(const std::string& filesDir = {}, long rateLimit = 0, const std::string& xorKey = {})
     {
         nginx_ = std::make_unique<NginxHost>(work_.string(), (work_ / "host").string(), rateLimit);
         std::vector<std::string> args{"/bin/bash", kSource + "/samples/demo/build-demo.sh", kBinary, work_.string(),
@@ -60,6 +61,10 @@ protected:
         if (!filesDir.empty()) {
             args.push_back("--files");
             args.push_back(filesDir);
+        }
+        if (!xorKey.empty()) {
+            args.push_back("--xor-key");
+            args.push_back(xorKey);
         }
         ASSERT_EQ(ChildProcess::run(args, (work_ / "pack.log").string()), 0) << readText((work_ / "pack.log").string());
     }
@@ -124,6 +129,30 @@ TEST_F(ClientEndToEnd, FirstRunDownloadsAndSecondFindsEverythingCurrent)
     EXPECT_NE(run2.find(counts + "0 downloaded, " + std::to_string(files.size()) + " current"), std::string::npos)
         << run2;
     EXPECT_EQ(fs::last_write_time(out() / "lua_first.ab"), firstWritten);
+}
+
+TEST_F(ClientEndToEnd, MaskedPackageStartsAndUpdatesLikeThePlainOne)
+{
+    if (!kLauncherWired)
+        GTEST_SKIP() << "qelt-client was built without the launcher driver";
+    packDemo({}, 0, "0121807");
+    auto package = PackageArchive::open(work_ / "demo.apk");
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(package->maskKey(), "0121807");
+    for (const char* plain : {"assets/gameDefine.txt", "assets/lua_first.ab", "assets/Android/firstui/firstloadingview.ab"})
+        EXPECT_FALSE(package->exists(plain)) << plain;
+    EXPECT_TRUE(package->exists("assets/firstkey.txt"));
+
+    ASSERT_EQ(runClient("masked.log"), 0) << readText((work_ / "masked.log").string());
+    std::string run = readText((work_ / "masked.log").string());
+    // The loading screen came from the masked bundle and showed the masked launcher texts.
+    EXPECT_NE(run.find("info: The first start loads resources"), std::string::npos) << run;
+    EXPECT_NE(run.find("package version: 1.0.0"), std::string::npos) << run;
+    EXPECT_NE(run.find("first scripts host running"), std::string::npos) << run;
+    EXPECT_EQ(readText((out() / "packVersion.txt").string()), "1.0.0");
+    EXPECT_EQ(crcOf(out() / "lua_first.ab"), hostFirstVersion());
+    for (const ListedFile& file : hostList())
+        EXPECT_EQ(crcOf(out() / "Android" / file.name), file.crc) << file.name;
 }
 
 TEST_F(ClientEndToEnd, KilledWhileDownloadingLeavesOnlyCompleteFiles)

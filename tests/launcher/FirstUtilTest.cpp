@@ -122,6 +122,11 @@ TEST(FirstUtilTest, SettingDefaults)
 #include "engine/io/WebRequest.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/platform/crash/BuglyAgent.h"
+#include "engine/android/AndroidNativeSide.h"
+#include "src/platform/sdk/VeySDK.h"
+#include "src/platform/sdk/VeySDKApi.h"
+
+#include <algorithm>
 
 namespace qelt {
 namespace {
@@ -203,6 +208,31 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitRemovesTheOutFolderAndQuits)
     EXPECT_TRUE(FirstUtil::IsRemoveOut);
     EXPECT_FALSE(fs::exists(root_ / "out"));
     FirstUtil::IsRemoveOut = false;
+}
+
+TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
+{
+    AndroidNativeSide& native = AndroidNativeSide::install();
+    VeySDKApi::Reset();
+    VeySDK::ResetState();
+    FirstUtil::CreateDirectory(FirstUtil::OutDir + "Android");
+
+    FirstUtil::ReleaseAndExit(true);
+    std::vector<std::string> apis;
+    for (const auto& [api, json] : native.sdk().requests())
+        apis.push_back(api);
+    EXPECT_NE(std::find(apis.begin(), apis.end(), "release"), apis.end());
+    // The answer comes back as a message to the callback holder, so nothing ends before it arrives.
+    EXPECT_FALSE(engine_.application().quitRequested());
+    EXPECT_TRUE(fs::exists(root_ / "out"));
+    engine_.frameLoop().step();
+    EXPECT_TRUE(engine_.application().quitRequested());
+    EXPECT_FALSE(fs::exists(root_ / "out"));
+
+    FirstUtil::IsRemoveOut = false;
+    VeySDK::ResetState();
+    VeySDKApi::Reset();
+    AndroidNativeSide::uninstall();
 }
 
 TEST_F(FirstUtilEngineTest, DownloadRequestStreamsIntoThePlatformFolder)

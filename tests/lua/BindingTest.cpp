@@ -70,6 +70,8 @@ TEST_F(Binding, ReachesRegisteredClassesFromScripts) {
         {"identity", "assert(w:Child(0) == nil); local c = w:MakeChild('c'); assert(c == w:Child(0) and c.name == 'c')"},
         {"object argument", "w.Partner = g; assert(w.Partner == g); w.Partner = nil; assert(w.Partner == nil)"},
         {"bytes", "local s = '\\0\\1\\255'; assert(w:Echo(s) == s)"},
+        {"nil for none", "assert(w:Echo(nil) == '' and g:Add(nil) == 't')\n"
+                         "assert(g:Add(2, nil) == 3 and g:Add(1, 2, nil) == 3 and Widget.Twice(4, nil) == 8)"},
         {"records", "local n = Note('hi', 3); assert(n.text == 'hi' and n:Weigh(2) == 6)\n"
                     "n.replies:Add(Note.new()); n.replies[0].text = 'r'; assert(n.replies[0].text == 'r')\n"
                     "assert(#n.replies == 1 and n.replies[0] == n.replies[0])"},

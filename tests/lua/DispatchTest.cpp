@@ -70,3 +70,12 @@ TEST(Dispatch, ScriptErrorsInHooksAreLoggedAsExceptions) {
     destroyImmediate(go);
     env.doString("assert(IsNull(go))");
 }
+
+// Scripts read the engine's version under the engine's own name.
+TEST(Dispatch, ApplicationStaticsCarryTheEnginesOwnNames) {
+    Engine engine(std::make_unique<ManualClock>());
+    LuaEnv env;
+    EXPECT_EQ(env.evaluate<std::string>("return Application.engineVersion"), engine.application().engineVersion());
+    EXPECT_FALSE(engine.application().engineVersion().empty());
+    EXPECT_TRUE(env.evaluate<bool>("return Application.unityVersion == nil"));
+}

@@ -263,6 +263,36 @@ TEST_F(MainLuaTest, ScriptsReachTheHost) {
     (void)host;
 }
 
+// The game's frame handler drives its work as coroutines resumed frame by frame; whatever the
+// binding hands them, and the listeners the host calls from inside them, stay on their stack.
+TEST_F(MainLuaTest, UpdateDrivesCoroutinesAcrossFrames) {
+    GameObject::create("Mover");
+    startHost(std::string(kRecorder) + R"(
+        local function onCoroutine() local _, main = coroutine.running(); return not main end
+        function ListenerToc(bytes, socket) assert(onCoroutine()); note('toc ' .. bytes .. ' ' .. socket) end
+        local step
+        function Update()
+            step = step or coroutine.wrap(function()
+                local go = GameObject.Find('Mover')
+                local target = Vector3(1, 2, 3)
+                go.transform.position = target
+                coroutine.yield()
+                assert(go.transform.position == target and go.name == 'Mover')
+                MainLua.Instance:ListenerToc('ab', 3)
+                coroutine.yield()
+                note('ready')
+                coroutine.yield()
+                error('late failure')
+            end)
+            step()
+        end
+    )");
+    frames(4);
+    EXPECT_EQ(env().evaluate<std::string>("return table.concat(calls, '|')"), "toc ab 3|ready");
+    EXPECT_EQ(logged(LogType::Exception, "late failure"), 1);
+    EXPECT_EQ(GameObject::find("Mover")->transform()->position(), Vector3(1, 2, 3));
+}
+
 TEST_F(MainLuaTest, ScriptErrorsReachTheExceptionChannel) {
     startHost(R"(
         updates = 0

@@ -108,6 +108,8 @@ void MonitorFixture::TearDown() {
     LuaMonManager::ProbeUrl.clear();
     LuaMonManager::GatewayHost.clear();
     LuaMonManager::RegistryUrl.clear();
+    LuaMonManager::ListenAddress.clear();
+    LuaMonManager::AnnounceKey = false;
     engine_.reset();
     env_.reset();
     std::error_code ignored;

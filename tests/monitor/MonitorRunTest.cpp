@@ -66,6 +66,16 @@ TEST_F(MonitorRunTest, ErrorsReplyWithTheirFullText) {
     EXPECT_NE(shortPath.find("shorter than 9 characters"), std::string::npos);
 }
 
+TEST_F(MonitorRunTest, PrecompiledChunksAreRefused) {
+    env_->doString("dumped = string.dump(function() runs = runs + 1 return 'ran' end)");
+    std::string binary = global("dumped");
+    ASSERT_EQ(binary.rfind("\x1bLua", 0), 0u);
+    std::string reply = run("bin@test.lua", binary);
+    EXPECT_EQ(reply.rfind("00@", 0), 0u) << reply;
+    EXPECT_NE(reply.find("attempt to load a binary chunk"), std::string::npos) << reply;
+    EXPECT_EQ(env_->get<int>("runs"), 0);
+}
+
 TEST_F(MonitorRunTest, HotLoadPathBecomesAModuleNameForHotReload) {
     const std::string root = LuaMonManager::SourceRoot();
     ASSERT_EQ(root, engine_->application().dataPath() + "../../GameLua/");

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "src/diagnostics/monitor/WebSocketServer.h"
 #include "tests/monitor/MonitorClients.h"
@@ -179,18 +183,121 @@ TEST_F(MonitorServerTest, FailedProbeSwitchesTheMonitorOff) {
 
 TEST_F(MonitorServerTest, AnnouncesTheDeviceUnlessStealthy) {
     startServer();
+    // The key stays out of the plain-http query unless a setting asks for it.
     std::string query = "/pulse?ip=127.0.0.1&port=" + std::to_string(port_) +
-                        "&type=Handheld&name=Test%20Phone&model=QP%2F7&project=qelt&key=mutrefa&platform=LinuxPlayer";
+                        "&type=Handheld&name=Test%20Phone&model=QP%2F7&project=qelt&platform=LinuxPlayer";
     EXPECT_EQ(mon_->pulseUrl, hosts_->url(query));
     EXPECT_EQ(hosts_->pulses(), std::vector<std::string>{query});
     EXPECT_EQ(mon_->localIp, "127.0.0.1");
+
+    mon_->Shutdown();
+    mon_->isAnnounceKey = true;
+    port_ = mon_->port = freeLoopbackPort();
+    startServer();
+    ASSERT_EQ(hosts_->pulses().size(), 2u);
+    EXPECT_EQ(hosts_->pulses()[1], "/pulse?ip=127.0.0.1&port=" + std::to_string(port_) +
+                                       "&type=Handheld&name=Test%20Phone&model=QP%2F7&project=qelt&key=mutrefa"
+                                       "&platform=LinuxPlayer");
 
     mon_->Shutdown();
     mon_->isStealth = true;
     mon_->port = freeLoopbackPort();
     startServer();
     EXPECT_NE(mon_->ws(), nullptr);
-    EXPECT_EQ(hosts_->pulses().size(), 1u);
+    EXPECT_EQ(hosts_->pulses().size(), 2u);
+}
+
+TEST_F(MonitorServerTest, ListensOnLoopbackUnlessToldAndWarnsWhenExposedWithTheDocumentedKey) {
+    EXPECT_EQ(GameObject::create("Fresh")->addComponent<LuaMon>()->hostName, "127.0.0.1");
+    LuaMonManager::ListenAddress = "127.0.0.2";
+    LuaMonManager::Init(GameObject::create("Configured"), *env_);
+    EXPECT_EQ(LuaMonManager::luamon->hostName, "127.0.0.2");
+    LuaMonManager::ListenAddress.clear();
+    LuaMonManager::luamon = Ref<LuaMon>(mon_);
+
+    struct Case {
+        const char* host;
+        const char* key;
+        bool warns;
+    } cases[] = {
+        {"127.0.0.1", "mutrefa", false}, {"127.9.8.7", "mutrefa", false}, {"localhost", "mutrefa", false},
+        {"::1", "mutrefa", false},       {"0.0.0.0", "mutrefa", true},    {"::", "mutrefa", true},
+        {"192.168.1.20", "mutrefa", true}, {"0.0.0.0", "a-key-of-our-own", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!LuaMon::ExposureWarning(c.host, c.key).empty(), c.warns) << c.host << " " << c.key;
+
+    startServer();
+    ASSERT_NE(mon_->ws(), nullptr);
+    for (const auto& line : consoleLines()) EXPECT_NE(line.type, LogType::Error) << line.text;
+}
+
+TEST_F(MonitorServerTest, KeepsAcceptingAfterTheDescriptorsRanOut) {
+    startServer();
+    auto server = mon_->ws();
+    ASSERT_NE(server, nullptr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(mon_->port));
+
+    // A connection waits in the listen queue while this process, the server's, has no descriptor left.
+    int pending = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(pending, 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<int> filler;
+    {
+        rlimit tight = saved;
+        tight.rlim_cur = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) (void)entry, ++tight.rlim_cur;
+        tight.rlim_cur += 16;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        for (int fd; (fd = dup(pending)) >= 0;) filler.push_back(fd);
+        ASSERT_EQ(connect(pending, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        for (int i = 0; i < 400 && server->failedAcceptCount() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int fd : filler) close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    EXPECT_GT(server->failedAcceptCount(), 0u);
+    PythonRun run = python(json::array({sendStep("fd", "sendFile", "fd@test.lua", "return 1"), expectStep("03@")}));
+    EXPECT_TRUE(run.opened);
+    EXPECT_EQ(runs_.size(), 1u);
+    close(pending);
+}
+
+TEST_F(MonitorServerTest, CapsConnectionsAndDropsHandshakesThatTakeTooLong) {
+    mon_->maxConnections = 3;
+    mon_->handshakeTimeout = 300;
+    startServer();
+    auto server = mon_->ws();
+    ASSERT_NE(server, nullptr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(mon_->port));
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    for (int i = 0; i < 1000 && server->refusedCount() < 37; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server->refusedCount(), 37u);
+
+    // Every idle socket is closed by the server: at once past the cap, after the handshake time within it.
+    for (int fd : idle) {
+        timeval wait{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte;
+        EXPECT_LE(recv(fd, &byte, 1, 0), 0) << "socket " << fd << " still open";
+        close(fd);
+    }
+    PythonRun run = python(json::array({sendStep("cap", "sendFile", "cap@test.lua", "return 1"), expectStep("03@")}));
+    EXPECT_TRUE(run.opened);
+    EXPECT_EQ(runs_.size(), 1u);
 }
 
 TEST_F(MonitorServerTest, QeltMonIsTheRegistryAndListsTheDevices) {

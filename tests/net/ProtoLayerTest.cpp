@@ -156,7 +156,7 @@ TEST_F(ProtoLayerTest, CloseEmptiesTheBufferAndResetsCountersOnlyWhenAsked) {
         ASSERT_TRUE(receiveUntil([&] { return proto->recvLen() == 2; }));
 
         proto->Close(resetConnect);
-        EXPECT_FALSE(proto->client->hasClient());
+        EXPECT_EQ(proto->client->client(), nullptr);
         EXPECT_EQ(proto->recvLen(), 0);
         EXPECT_EQ(proto->SendPackID, resetConnect ? 0 : 1) << resetConnect;
         EXPECT_EQ(proto->RecvPackId(), resetConnect ? 0 : 1) << resetConnect;

@@ -80,7 +80,7 @@ TEST_F(SocketLayerTest, ANameThatResolvesToNothingFailsAtOnce) {
     layer.Connect("nothing.test", 9);
     EXPECT_TRUE(layer.connectback.load());
     EXPECT_FALSE(layer.connectbackResult.load());
-    EXPECT_FALSE(layer.hasClient());
+    EXPECT_EQ(layer.client(), nullptr);
     EXPECT_EQ(records(), (std::vector<RecordMsgVo>{{"域名解析不出IP", MsgType::GetHostAddresses}}));
 }
 
@@ -117,7 +117,7 @@ TEST_F(SocketLayerTest, BothLookupsFailingYieldTwoRecords) {
 TEST_F(SocketLayerTest, ConnectingAgainClosesThePendingAttemptWhoseCompletionIsIgnored) {
     StalledListener stalled;
     layer.Connect("127.0.0.1", stalled.port());
-    EXPECT_TRUE(layer.hasClient());
+    EXPECT_NE(layer.client(), nullptr);
     EXPECT_FALSE(layer.connectback.load());
 
     layer.Connect("127.0.0.1", peer.port());
@@ -157,7 +157,7 @@ TEST_F(SocketLayerTest, APeerThatClosesRaisesTheExceptionFlagWithoutARecord) {
     EXPECT_TRUE(records().empty());
 
     layer.Close();
-    EXPECT_FALSE(layer.hasClient());
+    EXPECT_EQ(layer.client(), nullptr);
     EXPECT_TRUE(layer.IsSockeException.load());
 }
 
@@ -206,7 +206,7 @@ TEST_F(SocketLayerTest, ARefusedConnectIsRecordedAndFlagged) {
     layer.Connect("127.0.0.1", port, true);
     ASSERT_TRUE(awaitConnect(layer));
     EXPECT_FALSE(layer.connectbackResult.load());
-    EXPECT_TRUE(layer.hasClient());
+    EXPECT_NE(layer.client(), nullptr);
 
     std::vector<RecordMsgVo> filed = records();
     ASSERT_EQ(filed.size(), 3u);

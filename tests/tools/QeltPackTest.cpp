@@ -2,45 +2,23 @@
 #include <string>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
-
-#include <sys/wait.h>
 
 #include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
 #include "engine/io/TextAsset.h"
 #include "src/launcher/FirstUtil.h"
+#include "tests/tools/PackRunner.h"
 
 namespace qelt {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-// Runs the built qelt-pack with the given arguments (each quoted), capturing standard output.
-RunResult runPack(const std::vector<std::string>& args)
-{
-    std::string command = std::string("'") + QELT_PACK_EXE + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {-1, {}};
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using test::runPack;
 
 Bytes readBytes(const fs::path& path)
 {
@@ -70,7 +48,7 @@ protected:
 
 TEST_F(QeltPackTest, HelpListsEveryCommand)
 {
-    RunResult result = runPack({"--help"});
+    test::PackResult result = runPack({"--help"});
     EXPECT_EQ(result.status, 0);
     for (const char* command : {"bundle", "mask", "unmask", "xor", "package", "crc"})
         EXPECT_NE(result.out.find(std::string("qelt-pack ") + command), std::string::npos) << command;
@@ -139,6 +117,84 @@ TEST_F(QeltPackTest, PackageHoldsTheAssetsAndManifest)
     EXPECT_TRUE(archive->exists("assets/Android/lib/ttffont/gamefont.ab"));
 }
 
+TEST_F(QeltPackTest, MaskedPackageMasksRenamesAndMapsTheLauncherFiles)
+{
+    const std::string key = "0121807";
+    // name in the assets folder -> (bytes, XOR-masked in the package)
+    const std::map<std::string, std::pair<std::string, bool>> files = {
+        {"firstVersion.txt", {"4ca106b0", true}},
+        {"gameDefine.txt", {"id=Android_qelt_cn\n", true}},
+        {"Langs/en/FirstLang.txt", {"FIRST_MSG_15=Note\n", true}},
+        {"Android/firstui/firstloadingview.ab", {"bundle bytes", true}},
+        {"lua_first.ab", {"lua bundle, masked its own way", false}},
+        {"Loading/bg_loading.png", {"picture", false}},
+    };
+    for (const auto& [name, content] : files)
+        writeText(dir_ / "assets" / name, content.first);
+    writeText(dir_ / "assets/Android/other.ab", "not the launcher's");
+    fs::path apk = dir_ / "masked.apk";
+    ASSERT_EQ(runPack({"package", apk.string(), (dir_ / "assets").string(), "--id", "com.qelt.demo", "--name", "Demo",
+                       "--xor-key", key})
+                  .status,
+              0);
+    auto archive = PackageArchive::open(apk);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->maskKey(), key);
+    const Bytes keyBytes = FirstUtil::ParseXorKey(key);
+
+    auto keyFile = archive->read("assets/firstkey.txt");
+    ASSERT_TRUE(keyFile.has_value());
+    FirstUtil::SimpleXor(*keyFile, keyBytes);
+    std::map<std::string, std::string> map;
+    std::istringstream lines(toText(*keyFile));
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        map[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    ASSERT_EQ(map.size(), files.size()) << toText(*keyFile);
+    for (const auto& [name, content] : files) {
+        SCOPED_TRACE(name);
+        bool platform = name.starts_with("Android/");
+        std::string mapped = platform ? name.substr(8) : name;
+        ASSERT_TRUE(map.count(mapped));
+        EXPECT_FALSE(archive->exists("assets/" + name)) << "the plain name is gone";
+        auto stored = archive->read("assets/" + std::string(platform ? "Android/" : "") + map[mapped]);
+        ASSERT_TRUE(stored.has_value());
+        if (content.second) {
+            EXPECT_NE(toText(*stored), content.first);
+            FirstUtil::SimpleXor(*stored, keyBytes);
+        }
+        EXPECT_EQ(toText(*stored), content.first);
+    }
+    auto other = archive->read("assets/Android/other.ab");
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(toText(*other), "not the launcher's");
+
+    // The same input gives the same package, and an unmasked package names no key.
+    fs::path again = dir_ / "again.apk";
+    ASSERT_EQ(runPack({"package", again.string(), (dir_ / "assets").string(), "--id", "com.qelt.demo", "--name",
+                       "Demo", "--xor-key", key})
+                  .status,
+              0);
+    EXPECT_EQ(PackageArchive::open(again)->entries(), archive->entries());
+    ASSERT_EQ(runPack({"package", again.string(), (dir_ / "assets").string(), "--id", "a", "--name", "b"}).status, 0);
+    EXPECT_EQ(PackageArchive::open(again)->maskKey(), "");
+}
+
+TEST_F(QeltPackTest, XorMaskedBundleLoadsAfterUnmaskingWithTheKey)
+{
+    writeText(dir_ / "font/notes.txt", "glyphs");
+    fs::path bundle = dir_ / "gamefont.ab";
+    ASSERT_EQ(runPack({"bundle", bundle.string(), (dir_ / "font").string(), "--xor-key", "200017"}).status, 0);
+    Bytes bytes = readBytes(bundle);
+    EXPECT_EQ(AssetBundle::loadFromMemory(bytes), nullptr);
+    FirstUtil::SimpleXor(bytes, FirstUtil::ParseXorKey("200017"));
+    auto loaded = AssetBundle::loadFromMemory(bytes);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->loadAsset<TextAsset>("notes")->text(), "glyphs");
+}
+
 TEST_F(QeltPackTest, CrcPrintsTheTextForm)
 {
     writeText(dir_ / "digits.txt", "123456789");
@@ -163,6 +219,8 @@ TEST_F(QeltPackTest, BadInputFailsWithoutWriting)
 {
     writeText(dir_ / "short.ab", "abc");
     writeText(dir_ / "file.txt", "x");
+    writeText(dir_ / "assets/version.txt", "1.0.0");
+    writeText(dir_ / "keyed/firstkey.txt", "version.txt\tv.dat\n");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -178,6 +236,14 @@ TEST_F(QeltPackTest, BadInputFailsWithoutWriting)
         {{"crc", (dir_ / "missing").string()}, 1},
         {{"bundle", (dir_ / "x.ab").string(), (dir_ / "nowhere").string()}, 1},
         {{"package", (dir_ / "x.apk").string(), (dir_ / "nowhere").string(), "--id", "a", "--name", "b"}, 1},
+        {{"package", (dir_ / "x.apk").string(), (dir_ / "assets").string(), "--id", "a", "--name", "b", "--xor-key",
+          "12x"},
+         1},
+        // A masked package writes its own key file.
+        {{"package", (dir_ / "x.apk").string(), (dir_ / "keyed").string(), "--id", "a", "--name", "b", "--xor-key",
+          "012"},
+         1},
+        {{"bundle", (dir_ / "x.ab").string(), (dir_ / "assets").string(), "--mask", "--xor-key", "012"}, 2},
     };
     for (const Case& c : cases) {
         std::string joined;

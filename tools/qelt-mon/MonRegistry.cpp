@@ -66,6 +66,9 @@ struct MonRegistry::Impl : std::enable_shared_from_this<MonRegistry::Impl> {
                 record(query, peer);
                 response.body() = "ok";
             }
+        } else if (path == "/probe") {
+            // Lets a client on the developer's network use the registry as its reachability probe.
+            response.body() = "ok";
         } else if (path == "/devices") {
             std::vector<MonDevice> list;
             {

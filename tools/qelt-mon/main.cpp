@@ -38,7 +38,8 @@ commands:
                        (all when left out); stops at Ctrl-C, or after --count lines
   setting TEXT         send a raw setting such as "--hotload"
   registry             act as the registry that clients announce themselves to, printing
-                       each new device; stops at Ctrl-C
+                       each new device; it answers a client's reachability probe at /probe
+                       too; stops at Ctrl-C
   devices              list the devices a running registry has heard from
 
 options:

@@ -173,15 +173,36 @@ AssetBundleWriter collectBundle(const fs::path& dir, bool lua)
     return writer;
 }
 
+// The key bytes of a key text, refused unless the client would accept the same text.
+Bytes xorKeyBytes(const std::string& text)
+{
+    Bytes key = FirstUtil::ParseXorKey(text);
+    if (key.empty())
+        throw Failure{"the key text must be groups of three decimal digits, each 0 to 255"};
+    return key;
+}
+
+std::optional<Bytes> xorKeyOption(const Arguments& arguments)
+{
+    std::optional<std::string> text = arguments.value("--xor-key");
+    return text ? std::optional<Bytes>(xorKeyBytes(*text)) : std::nullopt;
+}
+
 int bundle(const std::vector<std::string>& args, std::ostream& out)
 {
-    Arguments arguments = parse(args, 1, {}, {"--lua", "--mask"});
+    Arguments arguments = parse(args, 1, {"--xor-key"}, {"--lua", "--mask"});
     requirePositional(arguments, 2, "bundle");
+    std::optional<Bytes> xorKey = xorKeyOption(arguments);
+    // The client never XOR-unmasks a Lua bundle, so a bundle masked both ways could not be read at all.
+    if (xorKey && arguments.flag("--mask"))
+        throw UsageError{"--mask (Lua bundles) and --xor-key (other built-in bundles) exclude each other"};
     fs::path output = arguments.positional[0];
     AssetBundleWriter writer = collectBundle(arguments.positional[1], arguments.flag("--lua"));
     Bytes bytes = writer.writeToMemory();
     if (arguments.flag("--mask"))
         FirstUtil::_MaskData(bytes);
+    if (xorKey)
+        FirstUtil::SimpleXor(bytes, *xorKey);
     writeFile(output, bytes);
     out << fmt::format("{0}: {1} assets, {2} bytes, crc {3}\n", output.string(), writer.size(), bytes.size(),
                        FirstUtil::CRC32string(bytes));
@@ -323,9 +344,7 @@ int xorFile(const std::vector<std::string>& args)
     std::optional<std::string> keyText = arguments.value("--key");
     if (!keyText)
         throw UsageError{"xor needs --key TEXT"};
-    Bytes key = FirstUtil::ParseXorKey(*keyText);
-    if (key.empty())
-        throw Failure{"the key text must be groups of three decimal digits, each 0 to 255"};
+    Bytes key = xorKeyBytes(*keyText);
     fs::path input = arguments.positional[0];
     Bytes bytes = readFile(input);
     FirstUtil::SimpleXor(bytes, key);
@@ -333,21 +352,88 @@ int xorFile(const std::vector<std::string>& args)
     return PackTool::Ok;
 }
 
+constexpr std::string_view PlatformFolder = "Android/";
+
+// The launcher files the client reads XOR-unmasked from the installed package: its text files and its
+// two platform bundles. The first-script bundle has a masking of its own, and pictures are never masked.
+bool isXorMaskedLauncherFile(std::string_view entry)
+{
+    static const std::string_view texts[] = {"firstVersion.txt", "version.txt",  "gameDefine.txt",
+                                             "ConstDefine.txt",  "initPack.txt", "FirstLang.txt"};
+    static const std::string_view bundles[] = {"Android/lib/ttffont/gamefont.ab", "Android/firstui/firstloadingview.ab"};
+    if (std::find(std::begin(texts), std::end(texts), entry) != std::end(texts) ||
+        std::find(std::begin(bundles), std::end(bundles), entry) != std::end(bundles))
+        return true;
+    // Per-language launcher texts: "Langs/<code>/FirstLang.txt".
+    constexpr std::string_view langs = "Langs/", file = "/FirstLang.txt";
+    return entry.size() > langs.size() + file.size() && entry.starts_with(langs) && entry.ends_with(file) &&
+           entry.substr(langs.size(), entry.size() - langs.size() - file.size()).find('/') == std::string_view::npos;
+}
+
+// Files the launcher finds through the replacement map of the key file, besides the masked ones.
+bool isRenamedLauncherFile(std::string_view entry)
+{
+    return isXorMaskedLauncherFile(entry) || entry == "lua_first.ab" || entry == "Loading/bg_loading.png";
+}
+
+// A masked package: every launcher file XOR-masked with the key and stored under a name of its own, and
+// the key file "firstkey.txt" (masked as well) mapping each file's name to its stored name. The launcher
+// maps a platform bundle by its name below the platform folder and keeps the folder in front.
+PackageWriter maskedPackage(const PackageWriter& plain, const std::string& id, const std::string& name,
+                            const std::string& keyText, const Bytes& key)
+{
+    if (std::any_of(plain.assets().begin(), plain.assets().end(),
+                    [](const auto& asset) { return asset.first == "firstkey.txt"; }))
+        throw Failure{"the assets folder already holds a firstkey.txt; a masked package writes its own"};
+    PackageWriter masked(id, name);
+    masked.setMaskKey(keyText);
+    std::map<std::string, std::string> stored; // stored entry -> the entry it came from
+    std::string keyFile;
+    for (const auto& [entry, data] : plain.assets()) {
+        Bytes bytes = data;
+        std::string target = entry;
+        if (isRenamedLauncherFile(entry)) {
+            bool platform = entry.starts_with(PlatformFolder);
+            std::string mapped = platform ? entry.substr(PlatformFolder.size()) : entry;
+            // Derived from the key and the name, so the same input always gives the same package.
+            std::string replacement = "q" + FirstUtil::CRC32string(toBytes(keyText + "/" + mapped)) + ".dat";
+            keyFile += mapped + "\t" + replacement + "\n";
+            target = platform ? std::string(PlatformFolder) + replacement : replacement;
+            if (isXorMaskedLauncherFile(entry))
+                FirstUtil::SimpleXor(bytes, key);
+        }
+        auto [it, fresh] = stored.emplace(target, entry);
+        if (!fresh)
+            throw Failure{fmt::format("{0} and {1} would both be stored as {2}", it->second, entry, target)};
+        masked.addAsset(target, std::move(bytes));
+    }
+    Bytes keyBytes = toBytes(keyFile);
+    FirstUtil::SimpleXor(keyBytes, key);
+    if (!stored.emplace("firstkey.txt", "firstkey.txt").second)
+        throw Failure{"a stored name collides with firstkey.txt"};
+    masked.addAsset("firstkey.txt", std::move(keyBytes));
+    return masked;
+}
+
 int package(const std::vector<std::string>& args, std::ostream& out)
 {
-    Arguments arguments = parse(args, 1, {"--id", "--name"}, {});
+    Arguments arguments = parse(args, 1, {"--id", "--name", "--xor-key"}, {});
     requirePositional(arguments, 2, "package");
     std::optional<std::string> id = arguments.value("--id");
     std::optional<std::string> name = arguments.value("--name");
     if (!id || !name)
         throw UsageError{"package needs --id ID and --name NAME"};
+    std::optional<Bytes> xorKey = xorKeyOption(arguments);
     PackageWriter writer(*id, *name);
     std::string error;
     if (!writer.addAssetsFolder(arguments.positional[1], &error))
         throw Failure{error};
+    if (xorKey)
+        writer = maskedPackage(writer, *id, *name, *arguments.value("--xor-key"), *xorKey);
     if (!writer.write(arguments.positional[0], &error))
         throw Failure{error};
-    out << fmt::format("{0}: {1} assets\n", arguments.positional[0], writer.assets().size());
+    out << fmt::format("{0}: {1} assets{2}\n", arguments.positional[0], writer.assets().size(),
+                       xorKey ? ", launcher files masked" : "");
     return PackTool::Ok;
 }
 
@@ -367,19 +453,22 @@ void PackTool::PrintHelp(std::ostream& out)
     out << "qelt-pack: builds and prepares the content of qelt-client\n"
            "\n"
            "usage:\n"
-           "  qelt-pack bundle OUT.ab DIR [--lua] [--mask]\n"
+           "  qelt-pack bundle OUT.ab DIR [--lua] [--mask | --xor-key TEXT]\n"
            "      a resource bundle of every file below DIR. With --lua only .lua files, each a text asset\n"
            "      named by its path with dots (First/FirstLua.lua -> First.FirstLua); otherwise assets are\n"
            "      named by file name without extension: .png/.jpg pictures, .ttf/.otf fonts, .prefab\n"
            "      scene-object templates, .txt/.json texts, anything else raw bytes. --mask masks the\n"
-           "      written bundle as the client unmasks Lua bundles.\n"
+           "      written bundle as the client unmasks Lua bundles; --xor-key XOR-masks it as the client\n"
+           "      unmasks the other bundles of a masked package.\n"
            "  qelt-pack mask FILE [-o OUT]\n"
            "  qelt-pack unmask FILE [-o OUT]\n"
            "      masks or unmasks a Lua bundle (the same operation both ways); in place without -o.\n"
            "  qelt-pack xor FILE --key TEXT [-o OUT]\n"
            "      XOR-masks a launcher file with a key text of three-digit decimal groups (\"0121800\").\n"
-           "  qelt-pack package OUT.apk ASSETS_DIR --id ID --name NAME\n"
-           "      an installed package holding every file of ASSETS_DIR under assets/.\n"
+           "  qelt-pack package OUT.apk ASSETS_DIR --id ID --name NAME [--xor-key TEXT]\n"
+           "      an installed package holding every file of ASSETS_DIR under assets/. --xor-key makes a\n"
+           "      masked package: the launcher's files are XOR-masked and stored under other names, which\n"
+           "      the masked key file firstkey.txt maps; the manifest names the key for the client.\n"
            "  qelt-pack crc FILE\n"
            "      prints the CRC text of the file (lowercase hexadecimal without leading zeros).\n"
            "  qelt-pack layout OUT_DIR --version V (--first LUA_DIR | --first-ab FILE) [--files DIR]\n"

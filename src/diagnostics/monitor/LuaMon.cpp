@@ -1,5 +1,6 @@
 #include "src/diagnostics/monitor/LuaMon.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include <arpa/inet.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/reflect/Registry.h"
@@ -65,6 +68,9 @@ struct LuaMon::StartPlan {
     int maxPort = 0;
     std::string key;
     bool isStealth = false;
+    bool isAnnounceKey = false;
+    int maxConnections = 0;
+    int handshakeTimeout = 0;
     std::string deviceType, deviceName, deviceModel, projectName, platformName;
     std::string probeUrl, gatewayHost, registryUrl;
     Console* console = nullptr;
@@ -138,6 +144,9 @@ void LuaMon::StartWebServer() {
     plan.maxPort = maxPort;
     plan.key = key;
     plan.isStealth = isStealth;
+    plan.isAnnounceKey = isAnnounceKey;
+    plan.maxConnections = maxConnections;
+    plan.handshakeTimeout = handshakeTimeout;
     plan.deviceType = deviceType;
     plan.deviceName = deviceName;
     plan.deviceModel = deviceModel;
@@ -186,6 +195,8 @@ bool LuaMon::StartOnPort(const StartPlan& plan, int candidate) {
     options.port = candidate;
     options.path = "/lua";
     options.accessKey = plan.key;
+    options.maxConnections = plan.maxConnections > 0 ? static_cast<std::size_t>(plan.maxConnections) : 0;
+    if (plan.handshakeTimeout > 0) options.handshakeTimeout = std::chrono::milliseconds(plan.handshakeTimeout);
     auto server = std::make_shared<WebSocketServer>(options, [] { return std::make_unique<WSLua>(); });
     try {
         server->start();
@@ -199,6 +210,8 @@ bool LuaMon::StartOnPort(const StartPlan& plan, int candidate) {
     }
     plan.onMainThread([address](LuaMon& mon) { mon.localIp = address; });
     plan.console->log("LuaMon：服务启动成功！-> " + address + ":" + std::to_string(candidate));
+    if (std::string warning = ExposureWarning(plan.hostName, plan.key); !warning.empty())
+        plan.console->error(warning + " (" + plan.hostName + ":" + std::to_string(candidate) + ")");
     if (!plan.isStealth) Announce(plan, address, candidate);
     return true;
 }
@@ -211,7 +224,7 @@ void LuaMon::Announce(const StartPlan& plan, const std::string& address, int bou
         url += "&name=" + UriText::escapeDataString(plan.deviceName);
         url += "&model=" + UriText::escapeDataString(plan.deviceModel);
         url += "&project=" + UriText::escapeDataString(plan.projectName);
-        url += "&key=" + UriText::escapeDataString(plan.key);
+        if (plan.isAnnounceKey) url += "&key=" + UriText::escapeDataString(plan.key);
         url += "&platform=" + plan.platformName;
     }
     plan.onMainThread([url](LuaMon& mon) { mon.pulseUrl = url; });
@@ -273,6 +286,26 @@ bool LuaMon::PassesFilter(std::string_view logType, std::string_view logMode) {
     if (logType == "--@") return true;
     char wanted = logType == "10@" ? '0' : logType == "11@" ? '1' : logType == "12@" ? '2' : '\0';
     return wanted != '\0' && logMode.find(wanted) != std::string_view::npos;
+}
+
+bool LuaMon::IsLoopback(std::string_view host) {
+    if (host == "localhost") return true;
+    std::string text(host);
+    if (text.size() > 1 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    unsigned char v4[4];
+    if (inet_pton(AF_INET, text.c_str(), v4) == 1) return v4[0] == 127;
+    unsigned char v6[16];
+    if (inet_pton(AF_INET6, text.c_str(), v6) != 1) return false;
+    static const unsigned char loopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    return std::equal(v6, v6 + 16, loopback6) || (std::equal(v6, v6 + 12, mapped) && v6[12] == 127);
+}
+
+std::string LuaMon::ExposureWarning(std::string_view host, std::string_view accessKey) {
+    if (IsLoopback(host) || accessKey != DocumentedKey) return {};
+    return "LuaMon：警告！监听本机以外的地址却使用文档里的默认密钥，任何能连到这台设备的人都能在游戏里运行 Lua"
+           " -> 请设置自己的密钥 (the monitor listens beyond loopback with the documented default key: anyone who"
+           " reaches this device can run Lua in the game; set a key of your own)";
 }
 
 void LuaMon::ShowCacheLog() {
@@ -368,6 +401,9 @@ QELT_REFLECT(LuaMon) {
     cls.field("maxPort", &LuaMon::maxPort);
     cls.field("key", &LuaMon::key);
     cls.field("isStealth", &LuaMon::isStealth);
+    cls.field("isAnnounceKey", &LuaMon::isAnnounceKey);
+    cls.field("maxConnections", &LuaMon::maxConnections);
+    cls.field("handshakeTimeout", &LuaMon::handshakeTimeout);
     cls.field("isEnable", &LuaMon::isEnable);
     cls.field("isCacheLog", &LuaMon::isCacheLog);
     cls.field("cacheLogPath", &LuaMon::cacheLogPath);

@@ -38,12 +38,21 @@ public:
     LuaMon();
     ~LuaMon() override;
 
-    std::string hostName = "0.0.0.0";
+    // The key the documentation names; a server beyond loopback that keeps it is open to anyone.
+    static constexpr std::string_view DocumentedKey = "mutrefa";
+
+    // Loopback unless a listen address is set: the monitor runs whatever Lua it is sent.
+    std::string hostName = "127.0.0.1";
     std::string projectName = "qelt";
     int port = 51736;
     int maxPort = 51766;
     std::string key;
     bool isStealth = false;
+    // The announcement travels as a plain-http query, so it carries the key only when asked to.
+    bool isAnnounceKey = false;
+    // Connections open or in their handshake at one time, and the time a handshake may take.
+    int maxConnections = 8;
+    int handshakeTimeout = 10000; // milliseconds
     bool isEnable = false;
     bool isCacheLog = false;
     std::string cacheLogPath;
@@ -86,6 +95,11 @@ public:
     static void EchoLogFun(const std::string& logType, const std::string& logContent, const ClientController& client);
     // The client filter: "--@" lines always pass; "10@", "11@", "12@" when the mode holds "0", "1", "2".
     static bool PassesFilter(std::string_view logType, std::string_view logMode);
+
+    // True for 127.0.0.0/8, ::1 and "localhost".
+    static bool IsLoopback(std::string_view host);
+    // The warning a server on `host` with `accessKey` deserves, or empty when it deserves none.
+    static std::string ExposureWarning(std::string_view host, std::string_view accessKey);
 
     // The quit-time teardown: server, timer, log writer and start-up thread.
     void Shutdown();

@@ -80,6 +80,10 @@ void LuaMonManager::Init(GameObject* mountObject, lua::LuaEnv& luaEnv) {
     mon->probeUrl = ProbeUrl;
     mon->gatewayHost = GatewayHost;
     mon->registryUrl = RegistryUrl;
+    if (!ListenAddress.empty()) mon->hostName = ListenAddress;
+    mon->isAnnounceKey = AnnounceKey;
+    mon->maxConnections = MaxConnections;
+    mon->handshakeTimeout = HandshakeTimeout;
     LuaMon::LuaMonRunFun = &LuaMonManager::LuaMonRunFun;
     LuaMon::LuaMonLogSetting = &LuaMonManager::LuaMonLogSetting;
     Application& app = mountObject->engine().application();
@@ -109,7 +113,8 @@ std::vector<std::string> LuaMonManager::RunChunk(std::string_view code) {
     lua_State* L = _luaEnv->state();
     const int base = lua_gettop(L);
     lua::pushTracebackHandler(L);
-    int status = luaL_loadbuffer(L, code.data(), code.size(), "chunk");
+    // Text only: a precompiled chunk from the network could break the interpreter's memory safety.
+    int status = luaL_loadbufferx(L, code.data(), code.size(), "chunk", "t");
     if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, base + 1);
     if (status != LUA_OK) {
         lua_remove(L, base + 1);
@@ -177,6 +182,10 @@ QELT_REFLECT(LuaMonManager) {
     cls.staticField("ProbeUrl", &LuaMonManager::ProbeUrl);
     cls.staticField("GatewayHost", &LuaMonManager::GatewayHost);
     cls.staticField("RegistryUrl", &LuaMonManager::RegistryUrl);
+    cls.staticField("ListenAddress", &LuaMonManager::ListenAddress);
+    cls.staticField("AnnounceKey", &LuaMonManager::AnnounceKey);
+    cls.staticField("MaxConnections", &LuaMonManager::MaxConnections);
+    cls.staticField("HandshakeTimeout", &LuaMonManager::HandshakeTimeout);
     cls.staticMethod("StartWebServer", &LuaMonManager::StartWebServer);
 }
 

@@ -29,7 +29,11 @@ public:
 
     // Settings applied to the component by Init.
     static inline std::string GameTitle = "qelt";     // sent as the project name
-    static inline std::string AccessKey = "mutrefa";  // a connecting tool must present it
+    static inline std::string AccessKey{LuaMon::DocumentedKey}; // a connecting tool must present it
+    static inline std::string ListenAddress;          // empty: loopback only (see LuaMon::hostName)
+    static inline bool AnnounceKey = false;           // see LuaMon::isAnnounceKey
+    static inline int MaxConnections = 8;             // see LuaMon::maxConnections
+    static inline int HandshakeTimeout = 10000;       // milliseconds, see LuaMon::handshakeTimeout
     static inline std::string ProbeUrl;               // see LuaMon::probeUrl
     static inline std::string GatewayHost;            // see LuaMon::gatewayHost
     static inline std::string RegistryUrl;            // see LuaMon::registryUrl

@@ -3,6 +3,7 @@
 #include "src/diagnostics/monitor/UriText.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -64,6 +65,8 @@ struct WebSocketServer::Impl {
     WebSocketServer* owner = nullptr;
     net::io_context ioc;
     tcp::acceptor acceptor{net::make_strand(ioc)};
+    // Paces the next accept after a failed one, on the acceptor's strand.
+    net::steady_timer acceptRetry{acceptor.get_executor()};
     std::vector<std::thread> threads;
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
@@ -73,8 +76,11 @@ struct WebSocketServer::Impl {
     // Every live connection by id; `open` ones are counted and reachable by send().
     std::unordered_map<std::string, std::weak_ptr<WebSocketConnection>> connections;
     std::size_t openCount = 0;
+    std::atomic<std::size_t> refused{0};
+    std::atomic<std::size_t> failedAccepts{0};
 
     void doAccept();
+    void retryAccept();
 };
 
 class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection> {
@@ -110,7 +116,7 @@ private:
         parser_.emplace();
         parser_->header_limit(8192);
         parser_->body_limit(0);
-        beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(30));
+        beast::get_lowest_layer(ws_).expires_after(server_.options.handshakeTimeout);
         http::async_read(ws_.next_layer(), buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
     }
@@ -129,7 +135,10 @@ private:
             return refuse(http::status::forbidden, "wrong key");
 
         beast::get_lowest_layer(ws_).expires_never();
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        // The rest of the handshake (the server's answer) runs under what is left of the same limit.
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeouts.handshake_timeout = server_.options.handshakeTimeout;
+        ws_.set_option(timeouts);
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& response) { response.set(http::field::server, "qelt-monitor"); }));
         ws_.read_message_max(server_.options.maxMessageSize);
@@ -225,7 +234,23 @@ private:
 
 void WebSocketServer::Impl::doAccept() {
     acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec) return;
+        if (stopping || !acceptor.is_open()) return;
+        if (ec) {
+            // Out of descriptors, an aborted peer, a short-lived kernel shortage: the listener stays.
+            ++failedAccepts;
+            return retryAccept();
+        }
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            if (options.maxConnections > 0 && connections.size() >= options.maxConnections) {
+                ++refused;
+                beast::error_code ignored;
+                socket.close(ignored);
+                net::post(acceptor.get_executor(), [this] { doAccept(); });
+                return;
+            }
+        }
         // Replies are small and awaited one by one, so they must not wait for coalescing.
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
@@ -241,6 +266,14 @@ void WebSocketServer::Impl::doAccept() {
         }
         connection->run();
         doAccept();
+    });
+}
+
+void WebSocketServer::Impl::retryAccept() {
+    // A pending connection that could not be taken stays queued, so an immediate retry would spin.
+    acceptRetry.expires_after(std::chrono::milliseconds(50));
+    acceptRetry.async_wait([this](beast::error_code ec) {
+        if (!ec && !stopping) doAccept();
     });
 }
 
@@ -289,6 +322,7 @@ void WebSocketServer::stop() {
     if (!impl_->running.exchange(false)) return;
     net::post(impl_->acceptor.get_executor(), [impl = impl_] {
         beast::error_code ignored;
+        impl->acceptRetry.cancel();
         impl->acceptor.close(ignored);
     });
     std::vector<std::shared_ptr<WebSocketConnection>> live;
@@ -324,6 +358,10 @@ std::size_t WebSocketServer::connectionCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->openCount;
 }
+
+std::size_t WebSocketServer::refusedCount() const { return impl_->refused; }
+
+std::size_t WebSocketServer::failedAcceptCount() const { return impl_->failedAccepts; }
 
 int WebSocketServer::port() const noexcept { return impl_->boundPort; }
 

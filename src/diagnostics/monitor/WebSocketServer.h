@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -37,18 +38,25 @@ private:
 // A WebSocket server over Boost.Beast serving one path. A connection is accepted only when its
 // opening request names the path and presents the access key, in the query ("?key=...") or in the
 // X-LuaMon-Key header; any other request is answered with an HTTP error before a frame is read.
+// A failed accept (descriptor exhaustion among others) never ends the listener: it tries again a
+// moment later. Connections beyond the cap are closed as soon as they are accepted, and a peer that
+// has not finished its opening handshake in time is dropped, so idle sockets cannot hold the server.
 class WebSocketServer : public std::enable_shared_from_this<WebSocketServer> {
 public:
     using BehaviorFactory = std::function<std::unique_ptr<WebSocketBehavior>()>;
 
     struct Options {
-        std::string address = "0.0.0.0";
+        std::string address = "127.0.0.1";
         int port = 0;
         std::string path = "/";
         std::string accessKey;
         int threads = 2;
         // Messages above this size close the connection inside the library.
         std::size_t maxMessageSize = 4 * 1024 * 1024;
+        // Connections open or still in their handshake; 0 means no cap.
+        std::size_t maxConnections = 16;
+        // Longest time from the accept to the end of the WebSocket handshake.
+        std::chrono::milliseconds handshakeTimeout{10000};
     };
 
     WebSocketServer(Options options, BehaviorFactory factory);
@@ -67,6 +75,9 @@ public:
     // Queues a text message to the connection `id`; false when no such connection is open.
     bool send(const std::string& id, std::string text);
     std::size_t connectionCount() const;
+    // Connections closed at once because the cap was reached, and accepts that failed, so far.
+    std::size_t refusedCount() const;
+    std::size_t failedAcceptCount() const;
     // The bound port (the chosen one when the options asked for port 0).
     int port() const noexcept;
 

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "lua/LuaEnv.h"
+#include "tests/lua/Widgets.h"
+
+using namespace qelt;
+using namespace qelt::lua;
+using qelt::test::Widget;
+
+// Scripts run most of their work inside coroutines: every value the binding hands out, and every
+// call back into a script, must land on the stack of the coroutine that asked for it.
+
+namespace {
+
+// A host function that, like the host's lazily fetched listeners, looks a global up and calls it
+// while a script is running.
+int callGlobal(lua_State* L) {
+    LuaFunction f = LuaEnv::from(L)->function(luaL_checkstring(L, 1));
+    lua_pushinteger(L, f ? f.call<int>(static_cast<int>(luaL_checkinteger(L, 2))) : -1);
+    return 1;
+}
+
+// A fresh environment and widget per script, so that class tables and metatables are first
+// built from inside the coroutine.
+struct World {
+    World() {
+        widget.Items = {10, 20, 30};
+        widget.Scores = {{"a", 1}};
+        widget.Transform = [](int v) { return v * 10; };
+        env.set("w", &widget);
+        env.registerFunction("Host.CallGlobal", callGlobal);
+        // Script functions that C++ calls check that they run on the coroutine that called C++.
+        env.doString(R"(
+            function onCoroutine() local _, main = coroutine.running(); return not main end
+            function Inc(v) assert(onCoroutine(), 'Inc ran on the main thread'); return v + 1 end
+        )");
+    }
+    void run(const std::string& script) {
+        try {
+            env.doString(script, "test");
+        } catch (const LuaError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    Widget widget{"main"};
+    LuaEnv env;
+};
+
+struct Case {
+    const char* name;
+    const char* body;  // runs inside a coroutine, resumed twice with a yield between
+};
+
+}  // namespace
+
+TEST(Coroutines, EveryKindOfResultLandsOnTheCallingCoroutine) {
+    const Case cases[] = {
+        {"value types", "local v = Vector3(1, 2, 3); coroutine.yield()\n"
+                        "assert(v + Vector3.one == Vector3(2, 3, 4) and w.Offset == Vector3(1, 2, 3))\n"
+                        "local c = Color(1, 0, 0, 1) * 2; local q = Quaternion.Euler(0, 90, 0) * Vector3(0, 0, 1)\n"
+                        "assert(c.r == 2 and math.abs(q.x - 1) < 1e-5 and Rect(0, 0, 2, 2):Contains(Vector2(1, 1)))\n"
+                        "local f = Vector3(0, 0, 0); w:Fill(f); assert(f == Vector3(1, 2, 3))"},
+        {"objects", "local c = w:MakeChild('kid'); coroutine.yield()\n"
+                    "assert(c == w:Child(0) and c.name == 'kid' and not IsNull(c))\n"
+                    "w.Partner = c; coroutine.yield(); assert(w.Partner == c); w.Partner = nil"},
+        {"records", "local n = Note('hi', 3); coroutine.yield(); n.replies:Add(Note.new())\n"
+                    "assert(n:Weigh(2) == 6 and #n.replies == 1 and w:Pinned().text == 'pinned')"},
+        {"containers", "local items = w.Items; coroutine.yield(); items:Add(40)\n"
+                       "local sum = 0; for _, v in pairs(items) do sum = sum + v end\n"
+                       "assert(sum == 100 and w:Doubled()[3] == 80 and w.Scores.a == 1)\n"
+                       "for k, v in pairs(w.Scores) do assert(k == 'a' and v == 1) end"},
+        {"callables", "local f = function(v) assert(onCoroutine()); return v + 1 end; w.Transform = f; coroutine.yield()\n"
+                      "assert(w:CallTransform(41) == 42 and w.Transform == f)\n"
+                      "local seen = 0; local h = function(v) assert(onCoroutine()); seen = seen + v end\n"
+                      "w.Clicked = w.Clicked + h; w:Click(2); coroutine.yield(); w.Clicked:Invoke(3)\n"
+                      "w.Clicked = w.Clicked - h; w:Click(5); assert(seen == 5 and w.Clicked.Count == 0)\n"
+                      "assert(Host.CallGlobal('Inc', 1) == 2)"},
+        {"C++ callables", "local t = w.Transform; coroutine.yield(); assert(t(4) == 40 and w:CallTransform(2) == 20)\n"
+                          "w.Transform = t; assert(w:CallTransform(3) == 30)"},
+        {"enums and statics", "coroutine.yield(); assert(Widget.Mood.Angry == 5 and Widget.Twice(4) == 8)\n"
+                              "assert(Framework.SDK.VeySDK.Echo('a') == 'sdk:a')"},
+        {"errors from C++", "local ok, err = pcall(function() w:Throw('kaput') end); coroutine.yield()\n"
+                            "assert(not ok and err:find('kaput'))\n"
+                            "ok, err = pcall(function() return w:Add({}) end); assert(not ok and err:find('no overload'))"},
+        {"errors from a handler C++ calls", "w.Transform = function(v) error('inner ' .. v) end; coroutine.yield()\n"
+                                            "local ok, err = pcall(function() return w:CallTransform(7) end)\n"
+                                            "assert(not ok and err:find('inner 7'))"},
+        {"yield inside a handler C++ calls", "w.Transform = function(v) coroutine.yield(v) end\n"
+                                             "local ok, err = pcall(function() return w:CallTransform(1) end)\n"
+                                             "assert(not ok and err:find('C%-call boundary'))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.run(std::string("local co = coroutine.wrap(function()\n") + c.body +
+                  "\nreturn 'done' end)\n"
+                  "local r repeat r = co() until r == 'done'");
+    }
+}
+
+TEST(Coroutines, ErrorsLeaveTheCoroutineAndKeepTheEnvironmentUsable) {
+    World world;
+    world.run(R"(
+        local function failing(body)
+            local co = coroutine.create(function() coroutine.yield(Vector3(1, 2, 3)); body() end)
+            local ok, v = coroutine.resume(co)
+            assert(ok and v == Vector3(1, 2, 3))
+            local ok2, err = coroutine.resume(co)
+            assert(not ok2 and coroutine.status(co) == 'dead')
+            return err
+        end
+        assert(failing(function() w:Throw('from C++') end):find('from C%+%+'))
+        assert(failing(function() error('from Lua') end):find('from Lua'))
+        w.Transform = function(v) error('handler ' .. v) end
+        assert(failing(function() w:CallTransform(5) end):find('handler 5'))
+        assert(failing(function() return w:MakeChild('x'):Add({}) end):find('no overload'))
+        local wrapped = coroutine.wrap(function() coroutine.yield(); error('through wrap') end)
+        wrapped()
+        local ok, err = pcall(wrapped)
+        assert(not ok and err:find('through wrap'))
+    )");
+    // Nothing was left behind on the main stack but the pinned message handler.
+    EXPECT_EQ(lua_gettop(world.env.state()), 1);
+    EXPECT_EQ(world.env.evaluate<int>("return w:Add(2, 3)"), 5);
+}
