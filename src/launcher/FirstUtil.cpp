@@ -590,14 +590,6 @@ void setOptionalText(std::optional<std::string>& field, const Value& value)
         field = value.isText() ? value.asText() : value.toString();
 }
 
-std::string writeLogText(const std::string& msg, std::initializer_list<const Value*> values)
-{
-    Log::Args args;
-    for (const Value* value : values)
-        Log::AddArg(args, *value);
-    return fmt::vformat(msg, args);
-}
-
 } // namespace
 
 #define QELT_OPTIONAL_TEXT(Name)                                                                        \
@@ -734,18 +726,10 @@ QELT_REFLECT(FirstUtil)
     cls.staticMethod("WriteMsg", &FirstUtil::WriteMsg);
     cls.staticMethod("GetDownloadHandlerFile", &FirstUtil::GetDownloadHandlerFile);
 
-    cls.staticMethod("WriteLog", [](const std::string& msg) { FirstUtil::WriteLog(msg); });
-    cls.staticMethod("WriteLog", [](const std::string& msg, Value a) {
+    // Any number of format arguments; the text is formatted only while the switch is on.
+    cls.staticMethod("WriteLog", [](const std::string& msg, VarArgs args) {
         if (FirstUtil::IsShowLog)
-            FirstUtil::WriteLog(writeLogText(msg, {&a}));
-    });
-    cls.staticMethod("WriteLog", [](const std::string& msg, Value a, Value b) {
-        if (FirstUtil::IsShowLog)
-            FirstUtil::WriteLog(writeLogText(msg, {&a, &b}));
-    });
-    cls.staticMethod("WriteLog", [](const std::string& msg, Value a, Value b, Value c) {
-        if (FirstUtil::IsShowLog)
-            FirstUtil::WriteLog(writeLogText(msg, {&a, &b, &c}));
+            FirstUtil::WriteLog(args.values.empty() ? msg : CompositeFormat::Format(msg, args.values));
     });
     cls.staticMethod("AddStepLog", [](const std::string& log) { FirstUtil::AddStepLog(log); });
     cls.staticMethod("SendStepLogList", &FirstUtil::SendStepLogList);

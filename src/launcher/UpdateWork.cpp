@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/CompositeFormat.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/reflect/ClassBuilder.h"
@@ -55,10 +56,10 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-// Launcher texts come from a data file, so their "{0}" is filled without trusting the rest of the text.
+// Launcher texts come from a data file: a text whose placeholders do not fit is shown as it is.
 std::string formatText(const std::string& text, std::string_view arg)
 {
-    return replaceAll(text, "{0}", arg);
+    return CompositeFormat::Format(text, arg);
 }
 
 std::vector<std::string> split(std::string_view text, char separator)
@@ -843,7 +844,7 @@ void UpdateWork::WriteDebug(std::string_view line) const
 
 std::string UpdateWork::ExpandRoot(std::string_view root, std::string_view value)
 {
-    return replaceAll(std::string(root), "{0}", value);
+    return CompositeFormat::Format(root, value);
 }
 
 std::string UpdateWork::TimeValue()
