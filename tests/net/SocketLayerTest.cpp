@@ -254,7 +254,7 @@ TEST_F(SocketFailureTest, AnAsynchronousSendOfADisposedSocketIsRecordedButMarksN
     EXPECT_EQ(record.msg.rfind("SendCallback2==Message:Cannot access a disposed object. Stack:", 0), 0u)
         << record.msg;
     EXPECT_FALSE(layer.IsSockeException.load());
-    EXPECT_FALSE(layer.hasClient());
+    EXPECT_EQ(layer.client(), nullptr);
 }
 
 TEST_F(SocketFailureTest, ShuttingDownAResetConnectionIsRecordedAndTheCloseStillEnds) {
@@ -262,7 +262,7 @@ TEST_F(SocketFailureTest, ShuttingDownAResetConnectionIsRecordedAndTheCloseStill
     peer.resetConnection();
     ASSERT_TRUE(eventually([&] { return !layer.Connected(); }));
     layer.Close();
-    EXPECT_FALSE(layer.hasClient());
+    EXPECT_EQ(layer.client(), nullptr);
     RecordMsgVo record = onlyRecord();
     EXPECT_EQ(record.msgType, MsgType::SocketCloseException);
     EXPECT_TRUE(record.msg.starts_with("Shutdown==Message:")) << record.msg;
