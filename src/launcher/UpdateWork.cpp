@@ -168,6 +168,25 @@ Bytes readFileBytes(const fs::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Every file the launcher writes, reads for scripts or deletes lies in the data folder once the links
+// on its way are resolved; with followLast false a link in the last place is handled as a link.
+fs::path confined(const fs::path& path, bool followLast = false)
+{
+    return SafeFiles::ResolveWithin(LauncherHost::PersistentDataPath(), path, followLast);
+}
+
+// Temporary files of writes that a killed process never finished are of no use to anyone.
+void removeStaleTemporaries(const std::string& folder)
+{
+    try {
+        std::size_t removed = SafeFiles::RemoveTemporaries(confined(folder, true));
+        if (removed > 0)
+            FirstUtil::WriteLog(fmt::format("Removed {0} unfinished temporary files from {1}", removed, folder));
+    } catch (const std::exception& e) {
+        Log::Error(fmt::format("temporary files of {0} left in place: {1}", folder, e.what()));
+    }
+}
+
 std::string decryptFilter(const Bytes& bytes)
 {
     CryptoUtil::FilterKey key = CryptoUtil::CdnFilterKey();
@@ -376,6 +395,8 @@ void UpdateWork::InitOutDir()
 {
     const fs::path outDir = FirstUtil::OutDir;
     std::error_code ec;
+    removeStaleTemporaries(FirstUtil::OutDir);
+    removeStaleTemporaries(FirstUtil::OutTmpPath);
     if (!fs::exists(outDir, ec) || !fs::exists(outDir / "packVersion.txt", ec)) {
         try {
             fs::create_directories(outDir);
@@ -571,7 +592,7 @@ void UpdateWork::ResetInitPack()
 void UpdateWork::WriteOutText(const std::string& path, const std::string& text)
 {
     try {
-        fs::path target = SafeFiles::Inside(FirstUtil::OutDir, path);
+        fs::path target = confined(SafeFiles::Inside(FirstUtil::OutDir, path));
         FirstUtil::CreateFileDirectory(target.string());
         std::string ascii = toAscii(text);
         SafeFiles::WriteAtomic(target, {reinterpret_cast<const std::uint8_t*>(ascii.data()), ascii.size()});
@@ -585,7 +606,7 @@ bool UpdateWork::WriteOutFile(const std::string& path, const Bytes& buf, const T
                               bool isPlatform)
 {
     try {
-        fs::path target = SafeFiles::Inside(isPlatform ? FirstUtil::TargetPath : FirstUtil::OutDir, path);
+        fs::path target = confined(SafeFiles::Inside(isPlatform ? FirstUtil::TargetPath : FirstUtil::OutDir, path));
         fs::create_directories(target.parent_path());
         SafeFiles::WriteAtomic(target, buf);
         return true;
@@ -600,7 +621,7 @@ bool UpdateWork::WriteOutFile(const std::string& path, const Bytes& buf, const T
 bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback)
 {
     try {
-        fs::path target = SafeFiles::Inside(FirstUtil::OutTmpPath, path);
+        fs::path target = confined(SafeFiles::Inside(FirstUtil::OutTmpPath, path));
         fs::create_directories(target.parent_path());
         SafeFiles::WriteAtomic(target, buf);
         WriteLog("WriteTmpFile: {0} ok!", path);
@@ -627,8 +648,8 @@ void UpdateWork::DeleteFileUnder(const std::string& root, const std::string& pat
 {
     WriteLog("delete File :" + path);
     try {
-        fs::path target = SafeFiles::Inside(root, path);
-        if (fs::exists(target))
+        fs::path target = confined(SafeFiles::Inside(root, path));
+        if (fs::exists(fs::symlink_status(target)))
             fs::remove(target);
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
@@ -638,9 +659,11 @@ void UpdateWork::DeleteFileUnder(const std::string& root, const std::string& pat
 void UpdateWork::RemoveDir(const std::string& path)
 {
     try {
-        SafeFiles::RequireWithin(LauncherHost::PersistentDataPath(), path);
-        if (fs::exists(path))
-            fs::remove_all(path);
+        fs::path target = confined(path);
+        if (fs::is_symlink(fs::symlink_status(target)))
+            fs::remove(target);
+        else if (fs::exists(target))
+            fs::remove_all(target); // links inside are removed as links, never followed
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
     }
@@ -649,18 +672,18 @@ void UpdateWork::RemoveDir(const std::string& path)
 bool UpdateWork::DeleteDir(const std::string& path)
 {
     try {
-        SafeFiles::RequireWithin(LauncherHost::PersistentDataPath(), path);
-        if (!fs::is_directory(path))
+        fs::path folder = confined(path, true);
+        if (!fs::is_directory(folder))
             return false;
         std::vector<fs::path> folders;
-        for (const auto& entry : fs::directory_iterator(path)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.is_directory() && !entry.is_symlink())
                 folders.push_back(entry.path());
             else
                 fs::remove(entry.path());
         }
-        for (const fs::path& folder : folders)
-            fs::remove_all(folder);
+        for (const fs::path& sub : folders)
+            fs::remove_all(sub);
         return true;
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
@@ -1275,8 +1298,8 @@ bool UpdateWork::CopyOutTmpFile(const std::vector<std::string>& fileList)
 {
     try {
         for (const std::string& name : fileList) {
-            fs::path destination = SafeFiles::Inside(FirstUtil::TargetPath, name);
-            fs::path source = SafeFiles::Inside(FirstUtil::OutTmpPath, name);
+            fs::path destination = confined(SafeFiles::Inside(FirstUtil::TargetPath, name));
+            fs::path source = confined(SafeFiles::Inside(FirstUtil::OutTmpPath, name), true);
             fs::create_directories(destination.parent_path());
             SafeFiles::WriteAtomic(destination, readFileBytes(source));
         }
@@ -1391,7 +1414,7 @@ Routine UpdateWork::FetchCdnFilter(std::string url, CdnCallback callback, std::s
         callback(1, text, newTag);
     if (!savePath.empty()) {
         try {
-            fs::path target(savePath);
+            fs::path target = confined(savePath);
             if (target.has_parent_path())
                 fs::create_directories(target.parent_path());
             SafeFiles::WriteAtomic(target, *bytes);
@@ -1411,7 +1434,7 @@ void UpdateWork::GetLocalCDNFilterString(const std::string& savePath, const Loca
     }
     std::string text;
     try {
-        text = decryptFilter(readFileBytes(savePath));
+        text = decryptFilter(readFileBytes(confined(savePath, true)));
     } catch (const std::exception& e) {
         Log::Error(fmt::format("CDN filter text cannot be decrypted: {0}", e.what()));
         if (callback)

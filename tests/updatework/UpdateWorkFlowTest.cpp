@@ -205,5 +205,35 @@ TEST_F(ContentHostTest, OutFolderStates)
     EXPECT_EQ(readText(data_ / "out/initPack.txt"), "1");
 }
 
+TEST_F(ContentHostTest, UnfinishedTemporaryFilesAreRemovedWhenTheOutFolderOpens)
+{
+    auto files = packageFiles(updateUrl_);
+    writePackage(files);
+    serve("/cdnres/check.txt", "");
+    serve("/cdnres/version.txt", "version=1.0.0\nfirstVersion=" + toText(files["firstVersion.txt"]) + "\n");
+    fs::create_directories(data_ / "out/Android/ui");
+    fs::create_directories(data_ / "out_tmp");
+    fs::create_directories(root_ / "outside");
+    fs::create_directory_symlink(root_ / "outside", data_ / "out/Android/linked");
+    std::ofstream(data_ / "out/packVersion.txt") << "1.0.0";
+    const fs::path stale[] = {data_ / "out/.firstVersion.txt.123.part", data_ / "out/Android/ui/.x.ab.4294967295.part",
+                              data_ / "out_tmp/.y.ab.7.part"};
+    const fs::path kept[] = {data_ / "out/Android/.hidden.part", data_ / "out/Android/x.ab.123.part",
+                             data_ / "out/Android/ui/real.ab", data_ / "out/.a.b.part", data_ / "out/..5.part",
+                             root_ / "outside/.z.ab.5.part"};
+    for (const fs::path& file : stale)
+        std::ofstream(file) << "partial";
+    for (const fs::path& file : kept)
+        std::ofstream(file) << "mine";
+
+    startLauncher();
+    ASSERT_TRUE(runUntil([] { return MainLua::LuaDic.count("First.FirstLua") > 0; }));
+    EXPECT_EQ(FirstUtil::PackState, 0);
+    for (const fs::path& file : stale)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
+}
+
 } // namespace
 } // namespace qelt::test
