@@ -61,9 +61,11 @@ std::string formatText(const std::string& text, std::string_view arg)
     return replaceAll(text, "{0}", arg);
 }
 
-std::vector<std::string> split(std::string_view text, char separator)
+// Key texts are parsed as views into the one copy of the text: a huge line must not be copied once
+// per way of splitting it.
+std::vector<std::string_view> split(std::string_view text, char separator)
 {
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (true) {
         std::size_t at = text.find(separator, start);
@@ -74,14 +76,57 @@ std::vector<std::string> split(std::string_view text, char separator)
     }
 }
 
-std::string trim(std::string_view text)
+std::string_view trim(std::string_view text)
 {
     const char* space = " \t\r\n\f\v";
     std::size_t first = text.find_first_not_of(space);
     if (first == std::string_view::npos)
         return {};
     std::size_t last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
+}
+
+// The lines of a text as FirstUtil::ReadAllLines cuts them, without copying any.
+template <class F>
+void forEachLine(std::string_view text, F&& handle)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            handle(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// Length in the platform's text units (UTF-16): one per character, two for those beyond the
+// basic plane, so that a limit in characters means the same for Chinese text as for ASCII.
+std::size_t textLength(std::string_view utf8)
+{
+    std::size_t length = 0;
+    for (char c : utf8) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            length += byte >= 0xF0 ? 2 : 1;
+    }
+    return length;
+}
+
+// A key text larger than this is no check or version data, whatever it holds.
+constexpr std::size_t MaxKeyTextBytes = 1u << 20;
+// How much of a refused key text goes into its record.
+constexpr std::size_t RecordedKeyTextBytes = 4096;
+
+// The first `bytes` bytes of a text, not cutting a character in two.
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
 }
 
 // ASCII encoding as the platform does it: every character outside ASCII becomes one "?".
@@ -960,10 +1005,46 @@ Routine UpdateWork::WorkerFunction()
                            FirstUtil::ServerFirstVersion));
 
     if (FirstUtil::ServerFirstVersion == FirstUtil::OutFirstVersion) {
-        _updateOk = true;
-        co_return;
+        // A damaged local copy would stop every later start at the hand-over: it counts as missing.
+        co_await CheckLocalFirstLua();
+        if (_localFirstLuaOk) {
+            _updateOk = true;
+            co_return;
+        }
     }
     co_await DownloadFirstLua();
+}
+
+Routine UpdateWork::CheckLocalFirstLua()
+{
+    _localFirstLuaOk = false;
+    bool isLocal = true;
+    std::string address = GetAbPath("lua_first", isLocal, false);
+    auto www = LocalFileRequest(address);
+    co_await *www;
+    std::string problem;
+    std::optional<Bytes> bytes;
+    if (requestSucceeded(*www))
+        bytes = www->data();
+    else
+        problem = www->error();
+    www->dispose();
+    if (bytes && !isLocal && FirstUtil::CRC32string(*bytes) != FirstUtil::OutFirstVersion) {
+        problem = fmt::format("crc {0} is not the recorded {1}", FirstUtil::CRC32string(*bytes),
+                              FirstUtil::OutFirstVersion);
+        bytes.reset();
+    }
+    if (bytes) {
+        FirstUtil::_MaskData(*bytes);
+        if (auto bundle = AssetBundle::loadFromMemory(std::move(*bytes), &problem, address)) {
+            bundle->unload(true);
+            _localFirstLuaOk = true;
+            co_return;
+        }
+    }
+    std::string text = fmt::format("{0} cannot be used ({1}); downloading it again", address, problem);
+    Log::ErrorDebug(text);
+    FirstRecordMsg::Error(text, MsgType::LoadLocalFileFail, true);
 }
 
 Routine UpdateWork::DownloadFirstLua()
@@ -1008,8 +1089,8 @@ Routine UpdateWork::LoadKeyTxt(std::string path, bool isRoot)
         co_await www->send();
         WebData data = GetWebData(www, LoadType::TextOrNull, false,
                                   isBakHost ? MsgType::BakHostKeyFile : MsgType::MainHostKeyFile);
-        if (const auto* text = std::get_if<std::string>(&data)) {
-            _keyTxtResult = *text;
+        if (auto* text = std::get_if<std::string>(&data)) {
+            _keyTxtResult = std::move(*text);
             _keyTxtLoaded = true;
             co_return;
         }
@@ -1018,12 +1099,15 @@ Routine UpdateWork::LoadKeyTxt(std::string path, bool isRoot)
 
 bool UpdateWork::CheckTxtFile(const std::string& fileName, int checkSize)
 {
-    bool bad = _keyTxtResult.find("html") != std::string::npos || _keyTxtResult.find("HTML") != std::string::npos ||
-               (checkSize > 0 && static_cast<long long>(_keyTxtResult.size()) > checkSize);
+    const bool oversized = _keyTxtResult.size() > MaxKeyTextBytes;
+    bool bad = oversized || _keyTxtResult.find("html") != std::string::npos ||
+               _keyTxtResult.find("HTML") != std::string::npos ||
+               (checkSize > 0 && textLength(_keyTxtResult) > static_cast<std::size_t>(checkSize));
     if (!bad)
         return false;
     SetInfoTips(formatText(FirstLang::FIRST_MSG_1, fileName));
-    FirstRecordMsg::Error(fmt::format("utl:{0} == fileName:{1} == TxtContent:{2}", _updateUrl, fileName, _keyTxtResult),
+    std::string_view content = oversized ? utf8Prefix(_keyTxtResult, RecordedKeyTextBytes) : _keyTxtResult;
+    FirstRecordMsg::Error(fmt::format("utl:{0} == fileName:{1} == TxtContent:{2}", _updateUrl, fileName, content),
                           MsgType::Hijack, true);
     _updateOk = false;
     return true;
@@ -1037,43 +1121,46 @@ void UpdateWork::InitCheck(const std::string& txt)
     std::string did = FirstRecordMsg::did;
     SettingsStore* store = settingsStore();
     std::string uid = store ? store->getString(FirstUtil::UIDKey) : std::string{};
-    for (const std::string& line : FirstUtil::ReadAllLines(txt)) {
-        std::vector<std::string> fields = split(line, ';');
-        const std::string& key = fields[0];
+    auto put = [](std::map<std::string, std::string>& dic, std::string_view key, std::string_view value) {
+        dic.insert_or_assign(std::string(key), std::string(value));
+    };
+    forEachLine(txt, [&](std::string_view line) {
+        std::vector<std::string_view> fields = split(line, ';');
+        const std::string_view key = fields[0];
         if (fields.size() > 1 && !fields[1].empty())
-            FirstResource::UpdateUrlDic[key] = fields[1];
+            put(FirstResource::UpdateUrlDic, key, fields[1]);
         if (fields.size() > 2 && !fields[2].empty())
-            FirstResource::ServerListDic[key] = fields[2];
+            put(FirstResource::ServerListDic, key, fields[2]);
         if (fields.size() > 3)
-            FirstResource::CheckDic[key] = fields[3];
+            put(FirstResource::CheckDic, key, fields[3]);
         if (fields.size() > 4)
-            FirstResource::SpcCheckDic[key] = fields[4];
+            put(FirstResource::SpcCheckDic, key, fields[4]);
         if (fields.size() > 5)
-            FirstResource::HotUpdateSizeDic[key] = fields[5];
+            put(FirstResource::HotUpdateSizeDic, key, fields[5]);
 
-        std::vector<std::string> bars = split(line, '|');
+        std::vector<std::string_view> bars = split(line, '|');
         if (bars.size() > 1 && !bars[1].empty())
-            FirstResource::UpdateUrlDic[bars[0]] = bars[1];
+            put(FirstResource::UpdateUrlDic, bars[0], bars[1]);
         if (bars.size() > 2 && !bars[2].empty())
-            FirstResource::ServerListDic[bars[0]] = bars[2];
+            put(FirstResource::ServerListDic, bars[0], bars[2]);
 
-        std::vector<std::string> commas = split(line, ',');
+        std::vector<std::string_view> commas = split(line, ',');
         if (commas.size() < 3)
-            continue;
+            return;
         if (commas[0] == "ctr") {
-            FirstUtil::CtrPara1 = commas[1];
-            FirstUtil::CtrPara2 = commas[2];
+            FirstUtil::CtrPara1 = std::string(commas[1]);
+            FirstUtil::CtrPara2 = std::string(commas[2]);
         } else if (commas[0] == "grayupdate") {
-            const std::string& ids = commas[1];
-            bool match = (!did.empty() && ids.find(did) != std::string::npos) ||
-                         (!uid.empty() && ids.find(uid) != std::string::npos);
+            const std::string_view ids = commas[1];
+            bool match = (!did.empty() && ids.find(did) != std::string_view::npos) ||
+                         (!uid.empty() && ids.find(uid) != std::string_view::npos);
             if (match) {
-                tempGrayUpdateUrl = commas[2];
+                tempGrayUpdateUrl = std::string(commas[2]);
                 if (commas.size() > 3)
-                    tempGrayUpdateServerListUrl = commas[3];
+                    tempGrayUpdateServerListUrl = std::string(commas[3]);
             }
         }
-    }
+    });
 }
 
 void UpdateWork::SetCheckData()
@@ -1122,19 +1209,20 @@ void UpdateWork::SetCheckData()
 
 void UpdateWork::InitServerVersion(const std::string& serverVersion)
 {
-    for (const std::string& line : FirstUtil::ReadAllLines(serverVersion)) {
-        std::vector<std::string> parts = split(line, '=');
+    const std::string langKey = "firstVersion" + FirstUtil::CurrLang;
+    forEachLine(serverVersion, [&](std::string_view line) {
+        std::vector<std::string_view> parts = split(line, '=');
         if (parts.size() < 2)
-            continue;
-        std::string key = trim(parts[0]);
-        std::string value = trim(parts[1]);
+            return;
+        std::string_view key = trim(parts[0]);
+        std::string_view value = trim(parts[1]);
         if (key == "firstVersion")
-            FirstUtil::ServerFirstVersion = value;
+            FirstUtil::ServerFirstVersion = std::string(value);
         else if (key == "version")
-            FirstUtil::ServerVersion = value;
-        else if (FirstUtil::IsMultLang && key == "firstVersion" + FirstUtil::CurrLang)
-            FirstUtil::ServerFirstVersion = value;
-    }
+            FirstUtil::ServerVersion = std::string(value);
+        else if (FirstUtil::IsMultLang && key == langKey)
+            FirstUtil::ServerFirstVersion = std::string(value);
+    });
 }
 
 void UpdateWork::InitLoadRootPathBakHost()

@@ -168,6 +168,9 @@ private:
     Routine PostForm(std::string url, std::string body, PostCallback callback);
     Routine FetchCdnFilter(std::string url, CdnCallback callback, std::string savePath, std::string eTag);
     Routine DownloadFirstLua();
+    // Sets _localFirstLuaOk: whether the first bundle the hand-over would load opens and, for the out
+    // folder's copy, still has the CRC recorded for it.
+    Routine CheckLocalFirstLua();
     // DeleteFile and DeleteRootFile: `path` must stay inside `root`.
     void DeleteFileUnder(const std::string& root, const std::string& path);
     // Sends a request for a launcher file and waits for it.
@@ -180,6 +183,7 @@ private:
     bool _updateOk = false;
     std::string _keyTxtResult;
     bool _keyTxtLoaded = false;
+    bool _localFirstLuaOk = false;
     std::string tempGrayUpdateUrl;
     std::string tempGrayUpdateServerListUrl;
     bool _listnerInput = true;

@@ -283,10 +283,12 @@ TEST_F(ServedHostTest, GetWebDataResultsPerLoadType)
         auto www = fetch("/missing", c.type);
         UpdateWork::WebData data = work_->GetWebData(www, c.type, false, 0);
         EXPECT_EQ(data.index(), c.failureIndex) << static_cast<int>(c.type);
-        if (c.type == LoadType::Text)
+        if (c.type == LoadType::Text) {
             EXPECT_EQ(std::get<std::string>(data), "");
-        if (c.type == LoadType::Lua)
+        }
+        if (c.type == LoadType::Lua) {
             EXPECT_FALSE(std::get<bool>(data));
+        }
         EXPECT_TRUE(www->isDestroyed());
     }
     // Success, and the error text of a failure under a host code.
