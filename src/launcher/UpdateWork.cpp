@@ -169,6 +169,13 @@ bool requestSucceeded(const WebRequest& www)
            www.result() == WebRequestResult::Success;
 }
 
+// Download failures go to the debug log (its day file as well as the console) while the switch is on.
+void debugLog(std::string_view line)
+{
+    if (FirstUtil::IsShowLog)
+        Log::Debug(line);
+}
+
 // Disposes a request when the routine that owns it ends or is abandoned.
 struct DisposeGuard {
     std::shared_ptr<WebRequest> request;
@@ -901,12 +908,6 @@ std::string UpdateWork::GetErrorInfo(const WebRequest& www, const std::string& k
     return text;
 }
 
-void UpdateWork::WriteDebug(std::string_view line) const
-{
-    if (FirstUtil::IsShowLog)
-        Log::Debug(line);
-}
-
 // ---- version check --------------------------------------------------------------------------------
 
 std::string UpdateWork::ExpandRoot(std::string_view root, std::string_view value)
@@ -1327,7 +1328,7 @@ std::optional<Bytes> downloadedBytes(const std::shared_ptr<WebRequest>& www, int
     if (!www || www->isHttpError() || www->isNetworkError() || !www->isDone() ||
         www->result() != WebRequestResult::Success) {
         std::string text = fmt::format("{0} download error: {1}", address, www ? www->error() : std::string{});
-        FirstUtil::WriteLog(text);
+        debugLog(text);
         FirstRecordMsg::Error(text, failCode, true);
     } else {
         bytes = www->data();
@@ -1351,7 +1352,7 @@ int UpdateWork::WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std
     if (crc != needCRC) {
         std::string text =
             fmt::format("{0} crc error! down:{1}  need:{2} len:{3} url:{4}", path, crc, needCRC, bytes->size(), address);
-        FirstUtil::WriteLog(text);
+        debugLog(text);
         FirstRecordMsg::Error(text, MsgType::CrcError, true);
         return 2;
     }
@@ -1373,7 +1374,7 @@ int UpdateWork::WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const 
     std::string crc = FirstUtil::CRC32string(*bytes);
     if (crc != needCRC) {
         std::string text = fmt::format("{0} crc error! down:{1}  need:{2}", path, crc, needCRC);
-        FirstUtil::WriteLog(text);
+        debugLog(text);
         FirstRecordMsg::Error(text, MsgType::CrcError, true);
         return 2;
     }

@@ -177,7 +177,6 @@ private:
     static std::shared_ptr<WebRequest> LocalFileRequest(const std::string& address);
     Routine LoadKeyTxtThen(std::string path, bool isRoot, std::function<void()> done);
     void BuildLoadingView(const std::shared_ptr<AssetBundle>& bundle);
-    void WriteDebug(std::string_view line) const;
 
     std::string _updateUrl;
     bool _updateOk = false;
