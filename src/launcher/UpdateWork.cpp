@@ -1479,15 +1479,15 @@ Routine UpdateWork::FetchCdnFilter(std::string url, CdnCallback callback, std::s
     if (guard.request->responseCode() == 304) {
         guard.request->dispose();
         if (callback)
-            callback(2, "", "");
+            callback(2, "", std::nullopt);
         co_return;
     }
-    std::string newTag = guard.request->responseHeader("ETag").value_or(std::string{});
+    std::optional<std::string> newTag = guard.request->responseHeader("ETag");
     WebData data = GetWebData(guard.request, LoadType::OriginBytes, false, 0);
     const Bytes* bytes = std::get_if<Bytes>(&data);
     if (!bytes) {
         if (callback)
-            callback(0, "", "");
+            callback(0, "", std::nullopt);
         co_return;
     }
     std::string text;
@@ -1496,7 +1496,7 @@ Routine UpdateWork::FetchCdnFilter(std::string url, CdnCallback callback, std::s
     } catch (const std::exception& e) {
         Log::Error(fmt::format("CDN filter text cannot be decrypted: {0}", e.what()));
         if (callback)
-            callback(0, "", "");
+            callback(0, "", std::nullopt);
         co_return;
     }
     if (callback)
@@ -1693,11 +1693,13 @@ QELT_REFLECT(UpdateWork)
         });
     });
     cls.method("GetCDNFilterString", [](UpdateWork& work, const std::string& url,
-                                        std::function<void(int, std::string, std::string)> callback,
+                                        std::function<void(int, std::string, Value)> callback,
                                         const std::string& savePath, const std::string& eTag) {
         UpdateWork::CdnCallback cb;
         if (callback)
-            cb = [callback](int code, const std::string& text, const std::string& tag) { callback(code, text, tag); };
+            cb = [callback](int code, const std::string& text, const std::optional<std::string>& tag) {
+                callback(code, text, tag ? Value(*tag) : Value());
+            };
         work.GetCDNFilterString(url, std::move(cb), savePath, eTag);
     });
     cls.method("GetLocalCDNFilterString", [](UpdateWork& work, const std::string& savePath,

@@ -41,7 +41,10 @@ public:
     using TextCallback = std::function<void(const std::string&)>;
     using BundleCallback = std::function<void(const std::shared_ptr<AssetBundle>&)>;
     using AssetCallback = std::function<void(const WebData& result, const std::string& path)>;
-    using CdnCallback = std::function<void(int code, const std::string& text, const std::string& eTag)>;
+    // eTag is none where there is no tag (not modified, no text, or no ETag header), which is not
+    // the same as an empty tag.
+    using CdnCallback =
+        std::function<void(int code, const std::string& text, const std::optional<std::string>& eTag)>;
     using LocalCdnCallback = std::function<void(int code, const std::string& text)>;
     using PostCallback = std::function<void(const std::string* text)>;
 
