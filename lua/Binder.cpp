@@ -2,6 +2,7 @@
 
 #include <lauxlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -137,6 +138,13 @@ int invokeOverload(lua_State* L, const Overload* ov, void* self, int first, cons
         const ParamInfo& p = params[i];
         const TypeInfo* t = p.type;
         const int index = first + i;
+        if (t->kind == TypeKind::Rest) {
+            auto* rest = static_cast<VarArgs*>(frame.slot(i, t));
+            const TypeInfo* any = typeOf<Value>();
+            for (int at = index; at <= lua_gettop(L); ++at) readSlot(L, at, any, &rest->values.emplace_back());
+            frame.args[i] = rest;
+            continue;
+        }
         if (isValueKind(t->kind)) {
             void* direct = toValue(L, index, t);
             if (!direct) argumentError(L, ov, method, i, index, p.out ? "expected to fill" : "expected");
@@ -562,7 +570,9 @@ int callMethodGeneric(lua_State* L, MethodBinding* b) {
     const Overload* ov = b->single;
     if (ov) {
         const int expected = static_cast<int>(ov->arity()) + (ov->isStatic() ? 0 : 1);
-        if (top != expected && !(top > expected && top - expected <= omittable)) {
+        const bool fits = ov->isVariadic() ? top >= expected - 1
+                                           : top == expected || (top > expected && top - expected <= omittable);
+        if (!fits) {
             luaL_error(L, "wrong number of arguments to '%s' (expected %d, got %d)", nameOf(ov, name).c_str(),
                        static_cast<int>(ov->arity()), ov->isStatic() ? top : top - 1);
         }
@@ -573,14 +583,20 @@ int callMethodGeneric(lua_State* L, MethodBinding* b) {
         int best = -1;
         for (const Overload* candidate : b->method->overloads()) {
             const int first = candidate->isStatic() ? 1 : 2;
-            const int left = top - first + 1 - static_cast<int>(candidate->arity());
-            if (left < 0 || left > omittable) continue;
-            int score = 1 + 2 * left;
+            int score = 1;
+            if (candidate->isVariadic()) {
+                if (!candidate->acceptsCount(static_cast<std::size_t>(std::max(0, top - first + 1)))) continue;
+            } else {
+                const int left = top - first + 1 - static_cast<int>(candidate->arity());
+                if (left < 0 || left > omittable) continue;
+                score += 2 * left;
+            }
             if (!candidate->isStatic()) {
                 UdHeader* h = toUserdata(L, 1);
                 if (!h || !h->cls || !h->cls->derivesFrom(candidate->owner())) continue;
             }
             for (std::size_t i = 0; i < candidate->arity() && score > 0; ++i) {
+                if (candidate->params()[i].type->kind == TypeKind::Rest) break;
                 int s = fitScore(L, first + static_cast<int>(i), candidate->params()[i]);
                 score = s == 0 ? 0 : score + s;
             }

@@ -200,6 +200,37 @@ void LuaEnv::addLoader(Loader loader) {
     lua_settop(L, base);
 }
 
+void LuaEnv::closeStandardSearchers() {
+    lua_State* L = L_;
+    const int base = lua_gettop(L);
+    lua_getglobal(L, "package");
+    const int package = lua_gettop(L);
+    lua_pushliteral(L, "");
+    lua_setfield(L, package, "path");
+    lua_pushliteral(L, "");
+    lua_setfield(L, package, "cpath");
+    lua_pushnil(L);
+    lua_setfield(L, package, "loadlib");
+    lua_getfield(L, package, "searchers");
+    const int searchers = lua_gettop(L);
+    // The preload searcher stays first; custom loaders are recognised by their C function.
+    const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, searchers));
+    lua_Integer kept = 1;
+    for (lua_Integer i = 2; i <= n; ++i) {
+        lua_rawgeti(L, searchers, i);
+        if (lua_tocfunction(L, -1) == &guarded<searchCustomLoader>) {
+            lua_rawseti(L, searchers, ++kept);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    for (lua_Integer i = n; i > kept; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, searchers, i);
+    }
+    lua_settop(L, base);
+}
+
 void LuaEnv::doString(std::string_view chunk, std::string_view chunkName) {
     lua_State* L = thread();
     const int base = lua_gettop(L);

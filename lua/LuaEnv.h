@@ -46,6 +46,10 @@ public:
 
     // Consulted by `require` before the standard searchers, in the order added.
     void addLoader(Loader loader);
+    // Leaves `require` only the preload table and the custom loaders: the standard file searchers
+    // (package.path, package.cpath, the working directory) are removed, their paths emptied, and
+    // native libraries cannot be loaded.
+    void closeStandardSearchers();
 
     // Runs a text chunk under a chunk name; a syntax or run-time error becomes a LuaError.
     // Chunks and modules from loaders are loaded as text only (binary chunks are refused).

@@ -199,11 +199,11 @@ void Log::Debug(std::string_view message)
     WriteDebugLine(std::string(message));
 }
 
-void Log::Debug(std::string_view message, const Args& args)
+void Log::Debug(std::string_view message, std::span<const Value> args)
 {
     if (!BeginDebug())
         return;
-    WriteDebugLine(fmt::vformat(message, args));
+    WriteDebugLine(args.empty() ? std::string(message) : CompositeFormat::Format(message, args));
 }
 
 void Log::Warn(std::string_view message)
@@ -275,26 +275,13 @@ void Log::CloseLogFile()
     logFilePosition = 0;
 }
 
-void Log::AddArg(Args& args, const Value& value)
-{
-    switch (value.kind()) {
-    case Value::Kind::Null: args.push_back(std::string()); break;
-    case Value::Kind::Bool: args.push_back(std::string(value.asBool() ? "True" : "False")); break;
-    case Value::Kind::Integer: args.push_back(value.asInteger()); break;
-    case Value::Kind::Number: args.push_back(value.asNumber()); break;
-    case Value::Kind::Text: args.push_back(value.asText()); break;
-    default: args.push_back(value.toString()); break;
-    }
-}
-
 namespace {
 
-Log::Args argsOf(std::initializer_list<const Value*> values)
+// A script value's text form as the platform writes it: numbers in their general form, booleans as
+// "True" and "False", none as the empty text.
+std::string textOf(const Value& value)
 {
-    Log::Args args;
-    for (const Value* value : values)
-        Log::AddArg(args, *value);
-    return args;
+    return CompositeFormat::FormatValue(value, {}).value_or(value.toString());
 }
 
 } // namespace
@@ -315,21 +302,13 @@ QELT_REFLECT(Log)
     cls.staticField("LOG_DIR", &Log::LOG_DIR);
     addStaticProperty(cls, "IsShowLog", &Log::IsShowLog);
     addStaticProperty(cls, "IsDevelopmentBuild", &Log::IsDevelopmentBuild);
-    // Scripts pass up to four format arguments; each overload formats only past the gate.
-    cls.staticMethod("Debug", [](std::string message) { Log::Debug(message); });
-    cls.staticMethod("Debug", [](std::string message, Value a) { Log::Debug(message, argsOf({&a})); });
-    cls.staticMethod("Debug", [](std::string message, Value a, Value b) { Log::Debug(message, argsOf({&a, &b})); });
-    cls.staticMethod("Debug", [](std::string message, Value a, Value b, Value c) {
-        Log::Debug(message, argsOf({&a, &b, &c}));
-    });
-    cls.staticMethod("Debug", [](std::string message, Value a, Value b, Value c, Value d) {
-        Log::Debug(message, argsOf({&a, &b, &c, &d}));
-    });
-    cls.staticMethod("Warn", [](Value message) { Log::Warn(message.toString()); });
-    cls.staticMethod("Record", [](Value message) { Log::Record(message.toString()); });
-    cls.staticMethod("ErrorDebug", [](Value message) { Log::ErrorDebug(message.toString()); });
-    cls.staticMethod("Error", [](Value message) { Log::Error(message.toString()); });
-    cls.staticMethod("Exception", [](Value message) { Log::Exception(std::runtime_error(message.toString())); });
+    // Scripts pass any number of format arguments; none leaves the message as it is, braces and all.
+    cls.staticMethod("Debug", [](Value message, VarArgs args) { Log::Debug(textOf(message), args.values); });
+    cls.staticMethod("Warn", [](Value message) { Log::Warn(textOf(message)); });
+    cls.staticMethod("Record", [](Value message) { Log::Record(textOf(message)); });
+    cls.staticMethod("ErrorDebug", [](Value message) { Log::ErrorDebug(textOf(message)); });
+    cls.staticMethod("Error", [](Value message) { Log::Error(textOf(message)); });
+    cls.staticMethod("Exception", [](Value message) { Log::Exception(std::runtime_error(textOf(message))); });
     cls.staticMethod("OpenLogFileStream", &Log::OpenLogFileStream);
 }
 

@@ -7,12 +7,13 @@
 #include <string_view>
 #include <type_traits>
 
-#include <fmt/args.h>
+#include <span>
+
 #include <fmt/format.h>
 
-namespace qelt {
+#include "engine/core/CompositeFormat.h"
 
-class Value;
+namespace qelt {
 
 // The one logging facility of the framework and of the scripts: console lines for every level,
 // plus a daily file in the data folder for Debug lines while the debug-log switch is on.
@@ -34,21 +35,21 @@ public:
     // Filled on first use with the persistent data folder joined with "log".
     static inline std::string LOG_DIR;
 
-    using Args = fmt::dynamic_format_arg_store<fmt::format_context>;
     using Clock = std::chrono::system_clock::time_point (*)();
 
     // The message is taken unchanged, braces and all.
     static void Debug(std::string_view message);
-    // The message is a composite format with numbered placeholders ({0}, {1} ...) filled from args;
-    // a placeholder that does not match raises fmt::format_error.
-    static void Debug(std::string_view message, const Args& args);
+    // The message is a composite format (CompositeFormat) filled from args; a message whose placeholders
+    // do not fit is written as it is, since a log line must never fail its caller.
+    static void Debug(std::string_view message, std::span<const Value> args);
     template <class... A>
-        requires(sizeof...(A) > 0)
+        requires(sizeof...(A) > 0 &&
+                 !(sizeof...(A) == 1 && (std::is_convertible_v<const A&, std::span<const Value>> && ...)))
     static void Debug(std::string_view message, const A&... args)
     {
         if (!BeginDebug())
             return;
-        WriteDebugLine(fmt::format(fmt::runtime(message), args...));
+        WriteDebugLine(CompositeFormat::Format(message, args...));
     }
 
     // An object's text form as the message, taken unchanged.
@@ -66,10 +67,6 @@ public:
     static void ErrorDebug(std::string_view message);
     static void Error(std::string_view message);
     static void Exception(const std::exception& exception);
-
-    // Adds a script value to composite-format arguments: numbers stay numbers, so that format
-    // specifications apply to them; none is the empty text, booleans "True" and "False".
-    static void AddArg(Args& args, const Value& value);
 
     // Opens the day file, or rotates it after midnight; false while file logging is off.
     static bool OpenLogFileStream();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/CompositeFormat.h"
 #include "engine/core/Engine.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
@@ -187,7 +188,7 @@ void FirstLoadingView::ShowAlert(double size, Action onConfirm, Action onCancel)
     text_allsizecr = findComponent<Text>("go_alertcr/text_allsizecr");
     btn_confirmcr = findComponent<Button>("go_alertcr/btn_confirmcr");
     btn_cancelcr = findComponent<Button>("go_alertcr/btn_cancelcr");
-    text_allsizecr->setText(FirstLang::FIRST_MSG_24 + fmt::format("{0:.1f}MB", size));
+    text_allsizecr->setText(FirstLang::FIRST_MSG_24 + CompositeFormat::Format("{0:F1}MB", size));
     btn_confirmcr->onClick.removeAllListeners();
     btn_confirmcr->onClick.addListener([alert = go_alertcr, onConfirm = std::move(onConfirm)] {
         alert->setActive(false);

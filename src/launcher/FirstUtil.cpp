@@ -27,6 +27,7 @@
 #include "src/launcher/FirstResource.h"
 #include "src/launcher/LauncherHost.h"
 #include "src/launcher/MaskConstants.h"
+#include "src/launcher/SafeFiles.h"
 #include "src/launcher/StaticProperty.h"
 #include "src/platform/crash/BuglyAgent.h"
 
@@ -366,7 +367,11 @@ std::shared_ptr<WebRequest> FirstUtil::GetDownloadHandlerFile(const std::string&
     std::shared_ptr<WebRequest> request;
     try {
         request = WebRequest::get(loadPath);
-        request->setDownloadFile(TargetPath + outPath);
+        // The name comes from a host's file list: it must stay in the platform folder, and no link
+        // may carry the body out of the data folder.
+        fs::path target = SafeFiles::ResolveWithin(LauncherHost::PersistentDataPath(),
+                                                   SafeFiles::Inside(TargetPath, outPath), false);
+        request->setDownloadFile(target.string());
     } catch (const std::exception& e) {
         logException(e);
     }
@@ -443,8 +448,13 @@ void FirstUtil::ExitApp(bool isRemoveOut)
 {
     if (isRemoveOut && !OutDir.empty()) {
         std::error_code ec;
-        if (fs::exists(OutDir, ec)) {
-            fs::remove_all(OutDir, ec);
+        // Without its trailing separator, so that an out folder which is a link goes as a link and
+        // never takes what it points at with it.
+        fs::path out = fs::path(OutDir).lexically_normal();
+        if (!out.has_filename())
+            out = out.parent_path();
+        if (fs::exists(fs::symlink_status(out, ec))) {
+            fs::remove_all(out, ec);
             // The process ends either way; a folder left behind is only logged.
             if (ec)
                 Log::Error(fmt::format("ExitApp: cannot delete {0}: {1}", OutDir, ec.message()));
@@ -590,14 +600,6 @@ void setOptionalText(std::optional<std::string>& field, const Value& value)
         field = value.isText() ? value.asText() : value.toString();
 }
 
-std::string writeLogText(const std::string& msg, std::initializer_list<const Value*> values)
-{
-    Log::Args args;
-    for (const Value* value : values)
-        Log::AddArg(args, *value);
-    return fmt::vformat(msg, args);
-}
-
 } // namespace
 
 #define QELT_OPTIONAL_TEXT(Name)                                                                        \
@@ -734,18 +736,10 @@ QELT_REFLECT(FirstUtil)
     cls.staticMethod("WriteMsg", &FirstUtil::WriteMsg);
     cls.staticMethod("GetDownloadHandlerFile", &FirstUtil::GetDownloadHandlerFile);
 
-    cls.staticMethod("WriteLog", [](const std::string& msg) { FirstUtil::WriteLog(msg); });
-    cls.staticMethod("WriteLog", [](const std::string& msg, Value a) {
+    // Any number of format arguments; the text is formatted only while the switch is on.
+    cls.staticMethod("WriteLog", [](const std::string& msg, VarArgs args) {
         if (FirstUtil::IsShowLog)
-            FirstUtil::WriteLog(writeLogText(msg, {&a}));
-    });
-    cls.staticMethod("WriteLog", [](const std::string& msg, Value a, Value b) {
-        if (FirstUtil::IsShowLog)
-            FirstUtil::WriteLog(writeLogText(msg, {&a, &b}));
-    });
-    cls.staticMethod("WriteLog", [](const std::string& msg, Value a, Value b, Value c) {
-        if (FirstUtil::IsShowLog)
-            FirstUtil::WriteLog(writeLogText(msg, {&a, &b, &c}));
+            FirstUtil::WriteLog(args.values.empty() ? msg : CompositeFormat::Format(msg, args.values));
     });
     cls.staticMethod("AddStepLog", [](const std::string& log) { FirstUtil::AddStepLog(log); });
     cls.staticMethod("SendStepLogList", &FirstUtil::SendStepLogList);

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/CompositeFormat.h"
 #include "engine/io/Bytes.h"
 
 namespace qelt {
@@ -163,7 +164,7 @@ public:
     static void WriteLog(std::string_view msg, const A&... args)
     {
         if (IsShowLog)
-            WriteDebugConsole(fmt::format(fmt::runtime(msg), args...));
+            WriteDebugConsole(CompositeFormat::Format(msg, args...));
     }
     static void AddStepLog(std::string_view log);
     static void SendStepLogList();

@@ -4,6 +4,7 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,10 +20,17 @@ namespace {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
+constexpr std::string_view TemporarySuffix = ".part";
+
 std::string temporaryName(const fs::path& target)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    return "." + target.filename().string() + "." + std::to_string(random() & 0xffffffffu) + ".part";
+    return "." + target.filename().string() + "." + std::to_string(random() & 0xffffffffu) + std::string(TemporarySuffix);
+}
+
+[[noreturn]] void refuse(const fs::path& path, std::string_view why)
+{
+    throw std::invalid_argument("refused path " + std::string(why) + ": " + path.string());
 }
 
 bool lexicallyWithin(const fs::path& root, const fs::path& path)
@@ -96,10 +104,81 @@ fs::path SafeFiles::Inside(const fs::path& base, std::string_view relative)
     return base / normal;
 }
 
-void SafeFiles::RequireWithin(const fs::path& root, const fs::path& folder)
+fs::path SafeFiles::ResolveWithin(const fs::path& root, const fs::path& path, bool followLast)
 {
-    if (root.empty() || !folder.is_absolute() || !lexicallyWithin(root, folder))
-        throw std::invalid_argument("refused folder outside the data folder: " + folder.string());
+    if (root.empty() || !path.is_absolute())
+        refuse(path, "outside the data folder");
+    std::error_code ec;
+    const fs::path realRoot = fs::weakly_canonical(root, ec);
+    if (ec)
+        refuse(path, "under an unreadable data folder");
+
+    // Walked one name at a time as the system does, so that ".." after a link climbs from where
+    // the link leads, not from where it stands.
+    const fs::path relative = path.relative_path();
+    std::vector<fs::path> parts(relative.begin(), relative.end());
+    while (!parts.empty() && (parts.back().empty() || parts.back() == "."))
+        parts.pop_back();
+    fs::path resolved = path.root_path();
+    bool missing = false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const fs::path& part = parts[i];
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            resolved = resolved.parent_path();
+            continue;
+        }
+        fs::path next = resolved / part;
+        const bool last = i + 1 == parts.size();
+        if (!missing && (followLast || !last)) {
+            fs::file_status status = fs::symlink_status(next, ec);
+            if (fs::is_symlink(status)) {
+                next = fs::canonical(next, ec);
+                if (ec)
+                    refuse(path, "through a link that leads nowhere");
+            } else if (!fs::exists(status)) {
+                missing = true;
+            }
+        }
+        resolved = std::move(next);
+    }
+    if (!lexicallyWithin(realRoot, resolved))
+        refuse(path, "outside the data folder");
+    return resolved;
+}
+
+bool SafeFiles::IsTemporaryName(std::string_view name)
+{
+    // "." + the target's name + "." + decimal digits + ".part"
+    if (name.size() < 1 + 1 + 1 + 1 + TemporarySuffix.size() || name.front() != '.' || !name.ends_with(TemporarySuffix))
+        return false;
+    name.remove_suffix(TemporarySuffix.size());
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot < 2 || dot + 1 == name.size())
+        return false;
+    for (char c : name.substr(dot + 1))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::size_t SafeFiles::RemoveTemporaries(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        return 0;
+    std::vector<fs::path> found;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec) && IsTemporaryName(it->path().filename().string()))
+            found.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const fs::path& file : found)
+        if (fs::remove(file, ec))
+            ++removed;
+    return removed;
 }
 
 } // namespace qelt

@@ -17,8 +17,17 @@ public:
     // `base` + `relative`, refusing (with std::invalid_argument) a relative path that is absolute,
     // empty, or climbs out of base.
     static std::filesystem::path Inside(const std::filesystem::path& base, std::string_view relative);
-    // Refuses (with std::invalid_argument) a folder that does not lie inside `root`.
-    static void RequireWithin(const std::filesystem::path& root, const std::filesystem::path& folder);
+    // The absolute `path` with every link along it resolved, refused (with std::invalid_argument)
+    // when it then lies outside `root`, or when a link on the way leads nowhere. With followLast
+    // false a link in the last place is kept as it is: it is replaced or removed as a link, which
+    // never touches what it points at.
+    static std::filesystem::path ResolveWithin(const std::filesystem::path& root, const std::filesystem::path& path,
+                                               bool followLast);
+    // Whether `name` has the form of WriteAtomic's temporary files.
+    static bool IsTemporaryName(std::string_view name);
+    // Removes the temporary files that killed writes left anywhere below `folder` (links are not
+    // descended). Returns how many were removed; a failure to remove one is skipped.
+    static std::size_t RemoveTemporaries(const std::filesystem::path& folder);
 };
 
 } // namespace qelt

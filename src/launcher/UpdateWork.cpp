@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/CompositeFormat.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/reflect/ClassBuilder.h"
@@ -55,15 +56,17 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-// Launcher texts come from a data file, so their "{0}" is filled without trusting the rest of the text.
+// Launcher texts come from a data file: a text whose placeholders do not fit is shown as it is.
 std::string formatText(const std::string& text, std::string_view arg)
 {
-    return replaceAll(text, "{0}", arg);
+    return CompositeFormat::Format(text, arg);
 }
 
-std::vector<std::string> split(std::string_view text, char separator)
+// Key texts are parsed as views into the one copy of the text: a huge line must not be copied once
+// per way of splitting it.
+std::vector<std::string_view> split(std::string_view text, char separator)
 {
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (true) {
         std::size_t at = text.find(separator, start);
@@ -74,14 +77,57 @@ std::vector<std::string> split(std::string_view text, char separator)
     }
 }
 
-std::string trim(std::string_view text)
+std::string_view trim(std::string_view text)
 {
     const char* space = " \t\r\n\f\v";
     std::size_t first = text.find_first_not_of(space);
     if (first == std::string_view::npos)
         return {};
     std::size_t last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
+}
+
+// The lines of a text as FirstUtil::ReadAllLines cuts them, without copying any.
+template <class F>
+void forEachLine(std::string_view text, F&& handle)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            handle(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// Length in the platform's text units (UTF-16): one per character, two for those beyond the
+// basic plane, so that a limit in characters means the same for Chinese text as for ASCII.
+std::size_t textLength(std::string_view utf8)
+{
+    std::size_t length = 0;
+    for (char c : utf8) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            length += byte >= 0xF0 ? 2 : 1;
+    }
+    return length;
+}
+
+// A key text larger than this is no check or version data, whatever it holds.
+constexpr std::size_t MaxKeyTextBytes = 1u << 20;
+// How much of a refused key text goes into its record.
+constexpr std::size_t RecordedKeyTextBytes = 4096;
+
+// The first `bytes` bytes of a text, not cutting a character in two.
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
 }
 
 // ASCII encoding as the platform does it: every character outside ASCII becomes one "?".
@@ -122,6 +168,13 @@ bool requestSucceeded(const WebRequest& www)
 {
     return www.isDone() && !www.isNetworkError() && !www.isHttpError() && www.error().empty() &&
            www.result() == WebRequestResult::Success;
+}
+
+// Download failures go to the debug log (its day file as well as the console) while the switch is on.
+void debugLog(std::string_view line)
+{
+    if (FirstUtil::IsShowLog)
+        Log::Debug(line);
 }
 
 // Disposes a request when the routine that owns it ends or is abandoned.
@@ -166,6 +219,25 @@ Bytes readFileBytes(const fs::path& path)
     if (!in)
         throw fs::filesystem_error("cannot open file", path, std::make_error_code(std::errc::no_such_file_or_directory));
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file the launcher writes, reads for scripts or deletes lies in the data folder once the links
+// on its way are resolved; with followLast false a link in the last place is handled as a link.
+fs::path confined(const fs::path& path, bool followLast = false)
+{
+    return SafeFiles::ResolveWithin(LauncherHost::PersistentDataPath(), path, followLast);
+}
+
+// Temporary files of writes that a killed process never finished are of no use to anyone.
+void removeStaleTemporaries(const std::string& folder)
+{
+    try {
+        std::size_t removed = SafeFiles::RemoveTemporaries(confined(folder, true));
+        if (removed > 0)
+            FirstUtil::WriteLog(fmt::format("Removed {0} unfinished temporary files from {1}", removed, folder));
+    } catch (const std::exception& e) {
+        Log::Error(fmt::format("temporary files of {0} left in place: {1}", folder, e.what()));
+    }
 }
 
 std::string decryptFilter(const Bytes& bytes)
@@ -376,6 +448,8 @@ void UpdateWork::InitOutDir()
 {
     const fs::path outDir = FirstUtil::OutDir;
     std::error_code ec;
+    removeStaleTemporaries(FirstUtil::OutDir);
+    removeStaleTemporaries(FirstUtil::OutTmpPath);
     if (!fs::exists(outDir, ec) || !fs::exists(outDir / "packVersion.txt", ec)) {
         try {
             fs::create_directories(outDir);
@@ -571,7 +645,7 @@ void UpdateWork::ResetInitPack()
 void UpdateWork::WriteOutText(const std::string& path, const std::string& text)
 {
     try {
-        fs::path target = SafeFiles::Inside(FirstUtil::OutDir, path);
+        fs::path target = confined(SafeFiles::Inside(FirstUtil::OutDir, path));
         FirstUtil::CreateFileDirectory(target.string());
         std::string ascii = toAscii(text);
         SafeFiles::WriteAtomic(target, {reinterpret_cast<const std::uint8_t*>(ascii.data()), ascii.size()});
@@ -585,7 +659,7 @@ bool UpdateWork::WriteOutFile(const std::string& path, const Bytes& buf, const T
                               bool isPlatform)
 {
     try {
-        fs::path target = SafeFiles::Inside(isPlatform ? FirstUtil::TargetPath : FirstUtil::OutDir, path);
+        fs::path target = confined(SafeFiles::Inside(isPlatform ? FirstUtil::TargetPath : FirstUtil::OutDir, path));
         fs::create_directories(target.parent_path());
         SafeFiles::WriteAtomic(target, buf);
         return true;
@@ -600,7 +674,7 @@ bool UpdateWork::WriteOutFile(const std::string& path, const Bytes& buf, const T
 bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback)
 {
     try {
-        fs::path target = SafeFiles::Inside(FirstUtil::OutTmpPath, path);
+        fs::path target = confined(SafeFiles::Inside(FirstUtil::OutTmpPath, path));
         fs::create_directories(target.parent_path());
         SafeFiles::WriteAtomic(target, buf);
         WriteLog("WriteTmpFile: {0} ok!", path);
@@ -627,8 +701,8 @@ void UpdateWork::DeleteFileUnder(const std::string& root, const std::string& pat
 {
     WriteLog("delete File :" + path);
     try {
-        fs::path target = SafeFiles::Inside(root, path);
-        if (fs::exists(target))
+        fs::path target = confined(SafeFiles::Inside(root, path));
+        if (fs::exists(fs::symlink_status(target)))
             fs::remove(target);
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
@@ -638,9 +712,11 @@ void UpdateWork::DeleteFileUnder(const std::string& root, const std::string& pat
 void UpdateWork::RemoveDir(const std::string& path)
 {
     try {
-        SafeFiles::RequireWithin(LauncherHost::PersistentDataPath(), path);
-        if (fs::exists(path))
-            fs::remove_all(path);
+        fs::path target = confined(path);
+        if (fs::is_symlink(fs::symlink_status(target)))
+            fs::remove(target);
+        else if (fs::exists(target))
+            fs::remove_all(target); // links inside are removed as links, never followed
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
     }
@@ -649,18 +725,18 @@ void UpdateWork::RemoveDir(const std::string& path)
 bool UpdateWork::DeleteDir(const std::string& path)
 {
     try {
-        SafeFiles::RequireWithin(LauncherHost::PersistentDataPath(), path);
-        if (!fs::is_directory(path))
+        fs::path folder = confined(path, true);
+        if (!fs::is_directory(folder))
             return false;
         std::vector<fs::path> folders;
-        for (const auto& entry : fs::directory_iterator(path)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.is_directory() && !entry.is_symlink())
                 folders.push_back(entry.path());
             else
                 fs::remove(entry.path());
         }
-        for (const fs::path& folder : folders)
-            fs::remove_all(folder);
+        for (const fs::path& sub : folders)
+            fs::remove_all(sub);
         return true;
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
@@ -833,17 +909,11 @@ std::string UpdateWork::GetErrorInfo(const WebRequest& www, const std::string& k
     return text;
 }
 
-void UpdateWork::WriteDebug(std::string_view line) const
-{
-    if (FirstUtil::IsShowLog)
-        Log::Debug(line);
-}
-
 // ---- version check --------------------------------------------------------------------------------
 
 std::string UpdateWork::ExpandRoot(std::string_view root, std::string_view value)
 {
-    return replaceAll(std::string(root), "{0}", value);
+    return CompositeFormat::Format(root, value);
 }
 
 std::string UpdateWork::TimeValue()
@@ -937,10 +1007,46 @@ Routine UpdateWork::WorkerFunction()
                            FirstUtil::ServerFirstVersion));
 
     if (FirstUtil::ServerFirstVersion == FirstUtil::OutFirstVersion) {
-        _updateOk = true;
-        co_return;
+        // A damaged local copy would stop every later start at the hand-over: it counts as missing.
+        co_await CheckLocalFirstLua();
+        if (_localFirstLuaOk) {
+            _updateOk = true;
+            co_return;
+        }
     }
     co_await DownloadFirstLua();
+}
+
+Routine UpdateWork::CheckLocalFirstLua()
+{
+    _localFirstLuaOk = false;
+    bool isLocal = true;
+    std::string address = GetAbPath("lua_first", isLocal, false);
+    auto www = LocalFileRequest(address);
+    co_await *www;
+    std::string problem;
+    std::optional<Bytes> bytes;
+    if (requestSucceeded(*www))
+        bytes = www->data();
+    else
+        problem = www->error();
+    www->dispose();
+    if (bytes && !isLocal && FirstUtil::CRC32string(*bytes) != FirstUtil::OutFirstVersion) {
+        problem = fmt::format("crc {0} is not the recorded {1}", FirstUtil::CRC32string(*bytes),
+                              FirstUtil::OutFirstVersion);
+        bytes.reset();
+    }
+    if (bytes) {
+        FirstUtil::_MaskData(*bytes);
+        if (auto bundle = AssetBundle::loadFromMemory(std::move(*bytes), &problem, address)) {
+            bundle->unload(true);
+            _localFirstLuaOk = true;
+            co_return;
+        }
+    }
+    std::string text = fmt::format("{0} cannot be used ({1}); downloading it again", address, problem);
+    Log::ErrorDebug(text);
+    FirstRecordMsg::Error(text, MsgType::LoadLocalFileFail, true);
 }
 
 Routine UpdateWork::DownloadFirstLua()
@@ -985,8 +1091,8 @@ Routine UpdateWork::LoadKeyTxt(std::string path, bool isRoot)
         co_await www->send();
         WebData data = GetWebData(www, LoadType::TextOrNull, false,
                                   isBakHost ? MsgType::BakHostKeyFile : MsgType::MainHostKeyFile);
-        if (const auto* text = std::get_if<std::string>(&data)) {
-            _keyTxtResult = *text;
+        if (auto* text = std::get_if<std::string>(&data)) {
+            _keyTxtResult = std::move(*text);
             _keyTxtLoaded = true;
             co_return;
         }
@@ -995,12 +1101,15 @@ Routine UpdateWork::LoadKeyTxt(std::string path, bool isRoot)
 
 bool UpdateWork::CheckTxtFile(const std::string& fileName, int checkSize)
 {
-    bool bad = _keyTxtResult.find("html") != std::string::npos || _keyTxtResult.find("HTML") != std::string::npos ||
-               (checkSize > 0 && static_cast<long long>(_keyTxtResult.size()) > checkSize);
+    const bool oversized = _keyTxtResult.size() > MaxKeyTextBytes;
+    bool bad = oversized || _keyTxtResult.find("html") != std::string::npos ||
+               _keyTxtResult.find("HTML") != std::string::npos ||
+               (checkSize > 0 && textLength(_keyTxtResult) > static_cast<std::size_t>(checkSize));
     if (!bad)
         return false;
     SetInfoTips(formatText(FirstLang::FIRST_MSG_1, fileName));
-    FirstRecordMsg::Error(fmt::format("utl:{0} == fileName:{1} == TxtContent:{2}", _updateUrl, fileName, _keyTxtResult),
+    std::string_view content = oversized ? utf8Prefix(_keyTxtResult, RecordedKeyTextBytes) : _keyTxtResult;
+    FirstRecordMsg::Error(fmt::format("utl:{0} == fileName:{1} == TxtContent:{2}", _updateUrl, fileName, content),
                           MsgType::Hijack, true);
     _updateOk = false;
     return true;
@@ -1014,43 +1123,46 @@ void UpdateWork::InitCheck(const std::string& txt)
     std::string did = FirstRecordMsg::did;
     SettingsStore* store = settingsStore();
     std::string uid = store ? store->getString(FirstUtil::UIDKey) : std::string{};
-    for (const std::string& line : FirstUtil::ReadAllLines(txt)) {
-        std::vector<std::string> fields = split(line, ';');
-        const std::string& key = fields[0];
+    auto put = [](std::map<std::string, std::string>& dic, std::string_view key, std::string_view value) {
+        dic.insert_or_assign(std::string(key), std::string(value));
+    };
+    forEachLine(txt, [&](std::string_view line) {
+        std::vector<std::string_view> fields = split(line, ';');
+        const std::string_view key = fields[0];
         if (fields.size() > 1 && !fields[1].empty())
-            FirstResource::UpdateUrlDic[key] = fields[1];
+            put(FirstResource::UpdateUrlDic, key, fields[1]);
         if (fields.size() > 2 && !fields[2].empty())
-            FirstResource::ServerListDic[key] = fields[2];
+            put(FirstResource::ServerListDic, key, fields[2]);
         if (fields.size() > 3)
-            FirstResource::CheckDic[key] = fields[3];
+            put(FirstResource::CheckDic, key, fields[3]);
         if (fields.size() > 4)
-            FirstResource::SpcCheckDic[key] = fields[4];
+            put(FirstResource::SpcCheckDic, key, fields[4]);
         if (fields.size() > 5)
-            FirstResource::HotUpdateSizeDic[key] = fields[5];
+            put(FirstResource::HotUpdateSizeDic, key, fields[5]);
 
-        std::vector<std::string> bars = split(line, '|');
+        std::vector<std::string_view> bars = split(line, '|');
         if (bars.size() > 1 && !bars[1].empty())
-            FirstResource::UpdateUrlDic[bars[0]] = bars[1];
+            put(FirstResource::UpdateUrlDic, bars[0], bars[1]);
         if (bars.size() > 2 && !bars[2].empty())
-            FirstResource::ServerListDic[bars[0]] = bars[2];
+            put(FirstResource::ServerListDic, bars[0], bars[2]);
 
-        std::vector<std::string> commas = split(line, ',');
+        std::vector<std::string_view> commas = split(line, ',');
         if (commas.size() < 3)
-            continue;
+            return;
         if (commas[0] == "ctr") {
-            FirstUtil::CtrPara1 = commas[1];
-            FirstUtil::CtrPara2 = commas[2];
+            FirstUtil::CtrPara1 = std::string(commas[1]);
+            FirstUtil::CtrPara2 = std::string(commas[2]);
         } else if (commas[0] == "grayupdate") {
-            const std::string& ids = commas[1];
-            bool match = (!did.empty() && ids.find(did) != std::string::npos) ||
-                         (!uid.empty() && ids.find(uid) != std::string::npos);
+            const std::string_view ids = commas[1];
+            bool match = (!did.empty() && ids.find(did) != std::string_view::npos) ||
+                         (!uid.empty() && ids.find(uid) != std::string_view::npos);
             if (match) {
-                tempGrayUpdateUrl = commas[2];
+                tempGrayUpdateUrl = std::string(commas[2]);
                 if (commas.size() > 3)
-                    tempGrayUpdateServerListUrl = commas[3];
+                    tempGrayUpdateServerListUrl = std::string(commas[3]);
             }
         }
-    }
+    });
 }
 
 void UpdateWork::SetCheckData()
@@ -1099,19 +1211,20 @@ void UpdateWork::SetCheckData()
 
 void UpdateWork::InitServerVersion(const std::string& serverVersion)
 {
-    for (const std::string& line : FirstUtil::ReadAllLines(serverVersion)) {
-        std::vector<std::string> parts = split(line, '=');
+    const std::string langKey = "firstVersion" + FirstUtil::CurrLang;
+    forEachLine(serverVersion, [&](std::string_view line) {
+        std::vector<std::string_view> parts = split(line, '=');
         if (parts.size() < 2)
-            continue;
-        std::string key = trim(parts[0]);
-        std::string value = trim(parts[1]);
+            return;
+        std::string_view key = trim(parts[0]);
+        std::string_view value = trim(parts[1]);
         if (key == "firstVersion")
-            FirstUtil::ServerFirstVersion = value;
+            FirstUtil::ServerFirstVersion = std::string(value);
         else if (key == "version")
-            FirstUtil::ServerVersion = value;
-        else if (FirstUtil::IsMultLang && key == "firstVersion" + FirstUtil::CurrLang)
-            FirstUtil::ServerFirstVersion = value;
-    }
+            FirstUtil::ServerVersion = std::string(value);
+        else if (FirstUtil::IsMultLang && key == langKey)
+            FirstUtil::ServerFirstVersion = std::string(value);
+    });
 }
 
 void UpdateWork::InitLoadRootPathBakHost()
@@ -1216,7 +1329,7 @@ std::optional<Bytes> downloadedBytes(const std::shared_ptr<WebRequest>& www, int
     if (!www || www->isHttpError() || www->isNetworkError() || !www->isDone() ||
         www->result() != WebRequestResult::Success) {
         std::string text = fmt::format("{0} download error: {1}", address, www ? www->error() : std::string{});
-        FirstUtil::WriteLog(text);
+        debugLog(text);
         FirstRecordMsg::Error(text, failCode, true);
     } else {
         bytes = www->data();
@@ -1240,7 +1353,7 @@ int UpdateWork::WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std
     if (crc != needCRC) {
         std::string text =
             fmt::format("{0} crc error! down:{1}  need:{2} len:{3} url:{4}", path, crc, needCRC, bytes->size(), address);
-        FirstUtil::WriteLog(text);
+        debugLog(text);
         FirstRecordMsg::Error(text, MsgType::CrcError, true);
         return 2;
     }
@@ -1262,7 +1375,7 @@ int UpdateWork::WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const 
     std::string crc = FirstUtil::CRC32string(*bytes);
     if (crc != needCRC) {
         std::string text = fmt::format("{0} crc error! down:{1}  need:{2}", path, crc, needCRC);
-        FirstUtil::WriteLog(text);
+        debugLog(text);
         FirstRecordMsg::Error(text, MsgType::CrcError, true);
         return 2;
     }
@@ -1275,8 +1388,8 @@ bool UpdateWork::CopyOutTmpFile(const std::vector<std::string>& fileList)
 {
     try {
         for (const std::string& name : fileList) {
-            fs::path destination = SafeFiles::Inside(FirstUtil::TargetPath, name);
-            fs::path source = SafeFiles::Inside(FirstUtil::OutTmpPath, name);
+            fs::path destination = confined(SafeFiles::Inside(FirstUtil::TargetPath, name));
+            fs::path source = confined(SafeFiles::Inside(FirstUtil::OutTmpPath, name), true);
             fs::create_directories(destination.parent_path());
             SafeFiles::WriteAtomic(destination, readFileBytes(source));
         }
@@ -1367,15 +1480,15 @@ Routine UpdateWork::FetchCdnFilter(std::string url, CdnCallback callback, std::s
     if (guard.request->responseCode() == 304) {
         guard.request->dispose();
         if (callback)
-            callback(2, "", "");
+            callback(2, "", std::nullopt);
         co_return;
     }
-    std::string newTag = guard.request->responseHeader("ETag").value_or(std::string{});
+    std::optional<std::string> newTag = guard.request->responseHeader("ETag");
     WebData data = GetWebData(guard.request, LoadType::OriginBytes, false, 0);
     const Bytes* bytes = std::get_if<Bytes>(&data);
     if (!bytes) {
         if (callback)
-            callback(0, "", "");
+            callback(0, "", std::nullopt);
         co_return;
     }
     std::string text;
@@ -1384,14 +1497,14 @@ Routine UpdateWork::FetchCdnFilter(std::string url, CdnCallback callback, std::s
     } catch (const std::exception& e) {
         Log::Error(fmt::format("CDN filter text cannot be decrypted: {0}", e.what()));
         if (callback)
-            callback(0, "", "");
+            callback(0, "", std::nullopt);
         co_return;
     }
     if (callback)
         callback(1, text, newTag);
     if (!savePath.empty()) {
         try {
-            fs::path target(savePath);
+            fs::path target = confined(savePath);
             if (target.has_parent_path())
                 fs::create_directories(target.parent_path());
             SafeFiles::WriteAtomic(target, *bytes);
@@ -1411,7 +1524,7 @@ void UpdateWork::GetLocalCDNFilterString(const std::string& savePath, const Loca
     }
     std::string text;
     try {
-        text = decryptFilter(readFileBytes(savePath));
+        text = decryptFilter(readFileBytes(confined(savePath, true)));
     } catch (const std::exception& e) {
         Log::Error(fmt::format("CDN filter text cannot be decrypted: {0}", e.what()));
         if (callback)
@@ -1581,11 +1694,13 @@ QELT_REFLECT(UpdateWork)
         });
     });
     cls.method("GetCDNFilterString", [](UpdateWork& work, const std::string& url,
-                                        std::function<void(int, std::string, std::string)> callback,
+                                        std::function<void(int, std::string, Value)> callback,
                                         const std::string& savePath, const std::string& eTag) {
         UpdateWork::CdnCallback cb;
         if (callback)
-            cb = [callback](int code, const std::string& text, const std::string& tag) { callback(code, text, tag); };
+            cb = [callback](int code, const std::string& text, const std::optional<std::string>& tag) {
+                callback(code, text, tag ? Value(*tag) : Value());
+            };
         work.GetCDNFilterString(url, std::move(cb), savePath, eTag);
     });
     cls.method("GetLocalCDNFilterString", [](UpdateWork& work, const std::string& savePath,

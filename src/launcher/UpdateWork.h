@@ -41,7 +41,10 @@ public:
     using TextCallback = std::function<void(const std::string&)>;
     using BundleCallback = std::function<void(const std::shared_ptr<AssetBundle>&)>;
     using AssetCallback = std::function<void(const WebData& result, const std::string& path)>;
-    using CdnCallback = std::function<void(int code, const std::string& text, const std::string& eTag)>;
+    // eTag is none where there is no tag (not modified, no text, or no ETag header), which is not
+    // the same as an empty tag.
+    using CdnCallback =
+        std::function<void(int code, const std::string& text, const std::optional<std::string>& eTag)>;
     using LocalCdnCallback = std::function<void(int code, const std::string& text)>;
     using PostCallback = std::function<void(const std::string* text)>;
 
@@ -168,18 +171,21 @@ private:
     Routine PostForm(std::string url, std::string body, PostCallback callback);
     Routine FetchCdnFilter(std::string url, CdnCallback callback, std::string savePath, std::string eTag);
     Routine DownloadFirstLua();
+    // Sets _localFirstLuaOk: whether the first bundle the hand-over would load opens and, for the out
+    // folder's copy, still has the CRC recorded for it.
+    Routine CheckLocalFirstLua();
     // DeleteFile and DeleteRootFile: `path` must stay inside `root`.
     void DeleteFileUnder(const std::string& root, const std::string& path);
     // Sends a request for a launcher file and waits for it.
     static std::shared_ptr<WebRequest> LocalFileRequest(const std::string& address);
     Routine LoadKeyTxtThen(std::string path, bool isRoot, std::function<void()> done);
     void BuildLoadingView(const std::shared_ptr<AssetBundle>& bundle);
-    void WriteDebug(std::string_view line) const;
 
     std::string _updateUrl;
     bool _updateOk = false;
     std::string _keyTxtResult;
     bool _keyTxtLoaded = false;
+    bool _localFirstLuaOk = false;
     std::string tempGrayUpdateUrl;
     std::string tempGrayUpdateServerListUrl;
     bool _listnerInput = true;

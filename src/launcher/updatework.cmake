@@ -2,6 +2,5 @@
 # the Lua host, which the launcher library itself must not depend on.
 qelt_library(qelt_updatework
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/SafeFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UpdateWork.cpp
   DEPS qelt_launcher qelt_launcher_view qelt_luahost qelt_diagnostics qelt_io qelt_engine_ui qelt_crash fmt::fmt)

@@ -28,6 +28,8 @@ void MainLua::awake() {
         std::string luaFile = module;
         return LuaLoader(luaFile);
     });
+    // Modules come from the script dictionary only: never from the working directory or a native library.
+    _luaEnv->closeStandardSearchers();
     _luaEnv->doString("require 'First.FirstLua'", "chunk");
 
     // Fetched once: a handler the scripts define later is never called.

@@ -40,6 +40,7 @@ std::size_t ProtoLayer::pendingLength() const {
 void ProtoLayer::emptyBuffer() {
     recvLen_ = 0;
     head_ = 0;
+    stalledSince_.reset();
     ++changes_;
 }
 
@@ -141,7 +142,7 @@ std::int32_t ProtoLayer::TryRecv() {
     return frame.taken ? frame.type : CProto::PType_None;
 }
 
-void ProtoLayer::drainFrames() {
+std::int32_t ProtoLayer::drainFrames(std::int32_t maxFrames) {
     std::uint8_t* const buffer = recvBuf_.data();
     // Kept in registers and written through before every delivery, so that a listener sees a consistent
     // layer; taken back from the fields only when a listener has changed them.
@@ -150,7 +151,8 @@ void ProtoLayer::drainFrames() {
     std::int32_t received = RecvPackId_;
     std::uint32_t seen = changes_;
     bool took = false;
-    for (;;) {
+    std::int32_t count = 0;
+    for (; count < maxFrames; ++count) {
         const std::uint8_t* start = buffer + head;
         const std::int64_t total = CProto::announcedFrameLength({start, pending});
         if (total < 0 || static_cast<std::size_t>(total) > pending) [[unlikely]]
@@ -175,15 +177,52 @@ void ProtoLayer::drainFrames() {
             RecvPackId_ = ++received;
     }
     // A frame loop running inside a listener tells the one around it.
-    if (took) ++changes_;
+    if (took) {
+        ++changes_;
+        stalledSince_.reset();
+    }
+    return count;
 }
 
 void ProtoLayer::ReceiveAll() {
-    for (;;) {
+    std::int32_t framesLeft = MaxFramesPerReceive > 0 ? MaxFramesPerReceive : INT32_MAX;
+    std::int64_t bytesLeft = MaxBytesPerReceive > 0 ? MaxBytesPerReceive : INT64_MAX;
+    // Frames carried over from the last call go first, so that nothing is reordered.
+    framesLeft -= drainFrames(framesLeft);
+    while (framesLeft > 0 && bytesLeft > 0) {
         const std::int32_t count = RecvBytes();
-        drainFrames();
-        if (count <= 0) return;
+        if (count <= 0) {
+            // The socket has nothing more: a frame still incomplete now waits on the peer alone.
+            checkStalledFrame();
+            return;
+        }
+        bytesLeft -= count;
+        framesLeft -= drainFrames(framesLeft);
     }
+}
+
+void ProtoLayer::checkStalledFrame() {
+    const std::size_t pending = pendingLength();
+    if (broken_ || pending == 0 || FrameTimeout <= 0) {
+        stalledSince_.reset();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!stalledSince_) {
+        stalledSince_ = now;
+        return;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - *stalledSince_).count();
+    if (waited < FrameTimeout) return;
+    broken_ = true;
+    stalledSince_.reset();
+    emptyBuffer();
+    client->IsSockeException.store(true);
+    SocketLayer::SendAPM(fmt::format("Receive4==Message:{0} Stack:{1}",
+                                     fmt::format("a frame stayed incomplete with {} of its bytes for {} ms",
+                                                 pending, waited),
+                                     "at ProtoLayer.ReceiveAll"),
+                         MsgType::SocketReceiveException, false);
 }
 
 std::int32_t ProtoLayer::checkBack(std::optional<Bytes>& recConnectPack, bool freshConnection) {
@@ -258,6 +297,9 @@ QELT_REFLECT(ProtoLayer) {
     cls.property("RecvPackId", &ProtoLayer::RecvPackId, &ProtoLayer::setRecvPackId);
     cls.property("_heartPack", [](const ProtoLayer& p) { return p._heartPack; });
     cls.field("SocketNameType", &ProtoLayer::SocketNameType);
+    cls.field("MaxFramesPerReceive", &ProtoLayer::MaxFramesPerReceive);
+    cls.field("MaxBytesPerReceive", &ProtoLayer::MaxBytesPerReceive);
+    cls.field("FrameTimeout", &ProtoLayer::FrameTimeout);
 
     cls.method("SetType", &ProtoLayer::SetType);
     cls.method("DoConnect", [](ProtoLayer& p, const Bytes& bytes) { p.DoConnect(bytes); });

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,6 +64,13 @@ public:
     std::int32_t SendPackID = 0;
     const Bytes _heartPack;
     std::uint8_t SocketNameType = 0;
+    // Bounds of one ReceiveAll call, so that a server that keeps sending cannot hold up the frame:
+    // what is left waits in the buffer or on the socket for the next call. 0 or less lifts a bound.
+    std::int32_t MaxFramesPerReceive = 500;
+    std::int32_t MaxBytesPerReceive = 256 * 1024;
+    // Milliseconds a started frame may wait for the rest of its bytes while the socket has nothing more;
+    // past it the connection is flagged broken (IsSockeException and a receive record). 0 or less: no limit.
+    std::int32_t FrameTimeout = 30000;
 
     // The reassembly buffer of 64 reads, with its pending bytes moved to the front.
     std::span<std::uint8_t> recvBuf();
@@ -81,7 +90,8 @@ public:
     // As DoCheckConnectBack, but keeps RecvPackId (a resumed connection).
     std::int32_t DoCheckReconnectBack(std::optional<Bytes>& recConnectPack);
 
-    // Reads everything waiting on the socket and delivers every complete frame, in arrival order.
+    // Reads what is waiting on the socket and delivers the complete frames in arrival order, within
+    // MaxFramesPerReceive and MaxBytesPerReceive.
     void ReceiveAll();
     // One socket read of at most _bufferSize bytes, straight into the reassembly buffer behind the pending
     // bytes; the count of bytes read.
@@ -107,8 +117,10 @@ private:
     void compact();
     // Takes the first complete frame, delivering it when its type is routed to a listener.
     Frame takeFrame();
-    // Takes every complete frame, counting those that are neither ping nor pong.
-    void drainFrames();
+    // Takes up to maxFrames complete frames, counting those that are neither ping nor pong; how many it took.
+    std::int32_t drainFrames(std::int32_t maxFrames);
+    // Flags a connection whose pending frame has waited for its bytes longer than FrameTimeout.
+    void checkStalledFrame();
     std::int32_t checkBack(std::optional<Bytes>& recConnectPack, bool freshConnection);
     // A frame longer than the whole reassembly buffer can never be assembled: the connection is broken.
     bool refuseOversizedFrame();
@@ -122,8 +134,10 @@ private:
     // Where the pending bytes start; frames are taken by moving it, and the bytes go to the front only when
     // a read needs the room or someone looks at the buffer.
     std::size_t head_ = 0;
-    // Set by an oversized frame; nothing more is read from that connection.
+    // Set by an oversized or stalled frame; nothing more is read from that connection.
     bool broken_ = false;
+    // When the pending incomplete frame was first seen waiting on an idle socket; empty while none waits.
+    std::optional<std::chrono::steady_clock::time_point> stalledSince_;
 };
 
 }  // namespace qelt

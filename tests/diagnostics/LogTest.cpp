@@ -119,19 +119,21 @@ TEST_F(LogTest, CompositeFormatOnlyWithArguments)
 {
     Log::Debug("keep {name} and {0} as they are");
     Log::Debug("{0} download error: {1}", "a.ab", 404);
-    EXPECT_THROW(Log::Debug("bad {name}", 1), fmt::format_error);
-    EXPECT_THROW(Log::Debug("missing {1}", 1), fmt::format_error);
-    Log::Args args;
-    args.push_back("x");
-    Log::Debug("dynamic {0}", args);
+    // A message whose placeholders do not fit its arguments is written as it is.
+    Log::Debug("bad {name}", 1);
+    Log::Debug("missing {1}", 1);
+    const Value args[] = {Value("x"), Value(2.5)};
+    Log::Debug("dynamic {0} {1:F2} {1:0.00}", args);
     Log::Debug(42);
 
     std::vector<Line> lines = takeLines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].message, "12:05:09\t#keep {name} and {0} as they are");
     EXPECT_EQ(lines[1].message, "12:05:09\t#a.ab download error: 404");
-    EXPECT_EQ(lines[2].message, "12:05:09\t#dynamic x");
-    EXPECT_EQ(lines[3].message, "12:05:09\t#42");
+    EXPECT_EQ(lines[2].message, "12:05:09\t#bad {name}");
+    EXPECT_EQ(lines[3].message, "12:05:09\t#missing {1}");
+    EXPECT_EQ(lines[4].message, "12:05:09\t#dynamic x 2.50 2.50");
+    EXPECT_EQ(lines[5].message, "12:05:09\t#42");
 }
 
 TEST_F(LogTest, GatesOfEveryOperation)

@@ -246,6 +246,29 @@ TEST_F(FirstUtilEngineTest, DownloadRequestStreamsIntoThePlatformFolder)
     FirstUtil::TargetPath.clear();
 }
 
+TEST_F(FirstUtilEngineTest, LinksOutOfTheDataFolderAreNeitherStreamedIntoNorEmptied)
+{
+    const fs::path outside = root_.string() + "_outside";
+    fs::create_directories(outside / "lib");
+    std::ofstream(outside / "lib/keep.ab") << "keep";
+    fs::create_directory_symlink(outside, root_ / "out");
+    FirstUtil::TargetPath = FirstUtil::OutDir + "Android/";
+
+    // A download into the platform folder is refused when the folder leads out (or the name climbs out).
+    for (const char* name : {"lib/a.ab", "../../escape.ab"}) {
+        auto request = FirstUtil::GetDownloadHandlerFile("http://127.0.0.1:9/a.ab", name);
+        ASSERT_NE(request, nullptr);
+        EXPECT_FALSE(request->downloadFile().has_value()) << name;
+    }
+    // Removing an out folder that is a link removes the link, not what it points at.
+    FirstUtil::ReleaseAndExit(true);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "out")));
+    EXPECT_TRUE(fs::exists(outside / "lib/keep.ab"));
+    FirstUtil::IsRemoveOut = false;
+    FirstUtil::TargetPath.clear();
+    fs::remove_all(outside);
+}
+
 TEST_F(FirstUtilEngineTest, RejectedXorKeyIsLoggedAsAnError)
 {
     std::vector<LogType> types;

@@ -92,6 +92,13 @@ public:
         return ::recv(connection_, &byte, 1, 0) == 0;
     }
 
+    // Ends the connection with a reset instead of an orderly close.
+    void resetConnection() {
+        linger abort{1, 0};
+        ::setsockopt(connection_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        closeConnection();
+    }
+
     void closeConnection() {
         if (connection_ >= 0) ::close(connection_);
         connection_ = -1;

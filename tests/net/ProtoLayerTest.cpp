@@ -1,5 +1,8 @@
 #include "tests/net/NetFixture.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "src/diagnostics/MsgType.h"
 
 namespace qelt::test {
@@ -220,6 +223,89 @@ TEST_F(ProtoLayerTest, AFrameLongerThanTheBufferBreaksTheConnection) {
     ASSERT_EQ(filed.size(), 1u);
     EXPECT_EQ(filed[0].msgType, MsgType::SocketReceiveException);
     EXPECT_TRUE(filed[0].msg.starts_with("Receive3==Message:")) << filed[0].msg;
+}
+
+struct FloodCase {
+    const char* name;
+    std::int32_t maxFrames;
+    std::int32_t maxBytes;
+    std::size_t mostPerCall;  // deliveries one call may make at most
+};
+
+class ProtoFloodTest : public ProtoLayerTest, public ::testing::WithParamInterface<FloodCase> {};
+
+// A server that keeps sending small frames: every call stays within its bounds, and across the calls
+// every frame arrives once and in order.
+TEST_P(ProtoFloodTest, EachCallIsBoundedAndNothingIsLostOrReordered) {
+    const FloodCase& c = GetParam();
+    connect(256);
+    proto->MaxFramesPerReceive = c.maxFrames;
+    proto->MaxBytesPerReceive = c.maxBytes;
+    constexpr int kFrames = 20000;
+    std::thread server([&] {
+        Bytes all;
+        for (int i = 0; i < kFrames; ++i)
+            all = all + framed({3, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 0xff)});
+        peer.send(all);
+    });
+    std::size_t mostInOneCall = 0;
+    const bool all = eventually([&] {
+        const std::size_t before = deliveries.size();
+        proto->ReceiveAll();
+        mostInOneCall = std::max(mostInOneCall, deliveries.size() - before);
+        return deliveries.size() >= kFrames;
+    });
+    server.join();
+    ASSERT_TRUE(all) << deliveries.size();
+    EXPECT_LE(mostInOneCall, c.mostPerCall);
+    ASSERT_EQ(deliveries.size(), static_cast<std::size_t>(kFrames));
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(deliveries[static_cast<std::size_t>(i)].body,
+                  (Bytes{3, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 0xff)}))
+            << "frame " << i;
+    }
+    EXPECT_EQ(proto->RecvPackId(), kFrames);
+    EXPECT_FALSE(proto->client->IsSockeException.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ProtoFloodTest,
+                         ::testing::Values(
+                             // 5-byte frames: 100 frames per call at most.
+                             FloodCase{"frames", 100, 0, 100},
+                             // 1000 bytes, overshot by one read of 256 at most: 251 frames.
+                             FloodCase{"bytes", 0, 1000, 251},
+                             FloodCase{"defaults", 500, 256 * 1024, 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtoLayerTest, AFrameWhoseBodyNeverCompletesIsFlaggedAfterTheTimeout) {
+    connect();
+    proto->FrameTimeout = 200;
+    peer.send(framed({3, 1}) + Bytes{0, 10, 3, 1, 2});  // one whole frame, then 3 of 10 body bytes
+    ASSERT_TRUE(receiveDeliveries(1));
+    EXPECT_FALSE(proto->client->IsSockeException.load());
+
+    // More bytes of the frame keep it waiting, but do not start its time anew.
+    peer.send({3, 4});
+    ASSERT_TRUE(receiveUntil([&] { return proto->client->IsSockeException.load(); }));
+    EXPECT_EQ(proto->recvLen(), 0);
+    EXPECT_EQ(deliveries.size(), 1u);
+    std::vector<RecordMsgVo> filed = records();
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0].msgType, MsgType::SocketReceiveException);
+    EXPECT_TRUE(filed[0].msg.starts_with("Receive4==Message:")) << filed[0].msg;
+
+    // A frame that completes within the time-out is delivered as ever.
+    proto->Close(true);
+    proto->client->IsSockeException = false;
+    proto->client->connectback = false;
+    connect();
+    proto->FrameTimeout = 200;
+    peer.send({0, 3, 3});
+    ASSERT_TRUE(receiveUntil([&] { return proto->recvLen() == 3; }));
+    peer.send({7, 8});
+    ASSERT_TRUE(receiveDeliveries(2));
+    EXPECT_EQ(deliveries[1].body, (Bytes{3, 7, 8}));
+    EXPECT_FALSE(proto->client->IsSockeException.load());
 }
 
 TEST_F(ProtoLayerTest, RejectsABufferSizeBelowOne) {

@@ -201,6 +201,78 @@ TEST_F(SocketLayerTest, BlockingAndAsynchronousSendsArriveInOrder) {
     EXPECT_TRUE(records().empty());
 }
 
+// Sends and closes that fail on a real connection: each files its record once and raises the flag.
+class SocketFailureTest : public SocketLayerTest {
+protected:
+    void connect() {
+        layer.Connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(peer.accept());
+        ASSERT_TRUE(awaitConnect(layer));
+        ASSERT_TRUE(layer.connectbackResult.load());
+    }
+    // More than every socket buffer on the way holds, with a peer that reads nothing.
+    static Bytes tooMuch() { return Bytes(64 << 20, 0x5a); }
+
+    // The one record filed, waited for because some come from the worker thread.
+    RecordMsgVo onlyRecord() {
+        EXPECT_TRUE(eventually([] { return !records().empty(); }));
+        std::vector<RecordMsgVo> filed = records();
+        EXPECT_EQ(filed.size(), 1u);
+        return filed.empty() ? RecordMsgVo{} : filed.front();
+    }
+};
+
+TEST_F(SocketFailureTest, ABlockingSendThatTimesOutIsRecordedAndFlagged) {
+    layer.ReceiveTimeout = 100;
+    connect();
+    layer.SendBytes(tooMuch());
+    EXPECT_TRUE(layer.IsSockeException.load());
+    RecordMsgVo record = onlyRecord();
+    EXPECT_EQ(record.msgType, MsgType::SocketSendException);
+    EXPECT_TRUE(record.msg.starts_with("SendBytes1==Message:")) << record.msg;
+    // The second value is the error code in decimal, followed directly by the stack text.
+    EXPECT_NE(record.msg.find("Stack:" + std::to_string(ETIMEDOUT)), std::string::npos) << record.msg;
+}
+
+TEST_F(SocketFailureTest, AnAsynchronousSendCutOffByAResetIsRecordedAndFlagged) {
+    connect();
+    layer.SendBytesAsync(tooMuch());
+    EXPECT_TRUE(records().empty());  // still waiting for room
+    peer.resetConnection();
+    ASSERT_TRUE(eventually([&] { return layer.IsSockeException.load(); }));
+    RecordMsgVo record = onlyRecord();
+    EXPECT_EQ(record.msgType, MsgType::SocketSendException);
+    EXPECT_TRUE(record.msg.starts_with("SendCallback1==Message:")) << record.msg;
+}
+
+TEST_F(SocketFailureTest, AnAsynchronousSendOfADisposedSocketIsRecordedButMarksNoLaterConnection) {
+    connect();
+    layer.SendBytesAsync(tooMuch());
+    layer.Close();
+    RecordMsgVo record = onlyRecord();
+    EXPECT_EQ(record.msgType, MsgType::SocketSendException);
+    EXPECT_EQ(record.msg.rfind("SendCallback2==Message:Cannot access a disposed object. Stack:", 0), 0u)
+        << record.msg;
+    EXPECT_FALSE(layer.IsSockeException.load());
+    EXPECT_EQ(layer.client(), nullptr);
+}
+
+TEST_F(SocketFailureTest, ShuttingDownAResetConnectionIsRecordedAndTheCloseStillEnds) {
+    connect();
+    peer.resetConnection();
+    ASSERT_TRUE(eventually([&] { return !layer.Connected(); }));
+    layer.Close();
+    EXPECT_EQ(layer.client(), nullptr);
+    RecordMsgVo record = onlyRecord();
+    EXPECT_EQ(record.msgType, MsgType::SocketCloseException);
+    EXPECT_TRUE(record.msg.starts_with("Shutdown==Message:")) << record.msg;
+
+    // The layer connects again after the failed close.
+    layer.connectback = false;
+    connect();
+    EXPECT_TRUE(layer.Connected());
+}
+
 TEST_F(SocketLayerTest, ARefusedConnectIsRecordedAndFlagged) {
     const std::int32_t port = closedPort();
     layer.Connect("127.0.0.1", port, true);

@@ -88,6 +88,55 @@ TEST_F(FilesTest, PathsThatLeaveTheirFolderAreRefused)
     EXPECT_TRUE(fs::exists(data_ / "out/fine/x.txt"));
 }
 
+TEST_F(FilesTest, LinksAreConfinedByWhereTheyLead)
+{
+    const fs::path outside = root_ / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.txt") << "keep";
+    fs::create_directories(data_ / "out/Android");
+    fs::create_directories(data_ / "out_tmp");
+    fs::create_directories(data_ / "elsewhere");
+    fs::create_directory_symlink(outside, data_ / "out/Android/linked");
+    fs::create_directory_symlink(outside, data_ / "out_tmp/linked");
+    fs::create_directory_symlink(data_ / "elsewhere", data_ / "out/Android/inner");
+    fs::create_directory_symlink(root_ / "nowhere/deeper", data_ / "out/Android/dangling");
+    fs::create_symlink(outside / "keep.txt", data_ / "out/Android/file.ab");
+    const Bytes bytes = toBytes("x");
+
+    // Nothing is written, read or deleted through a link that leads out of the data folder.
+    EXPECT_FALSE(work_->WriteOutFile("linked/x.ab", bytes, nullptr, true));
+    EXPECT_FALSE(work_->WriteOutFile("linked/sub/x.ab", bytes, nullptr, true));
+    EXPECT_FALSE(work_->WriteTmpFile("linked/x.ab", bytes, nullptr));
+    EXPECT_FALSE(work_->CopyOutTmpFile({"linked/keep.txt"}));
+    EXPECT_FALSE(work_->WriteOutFile("dangling/x.ab", bytes, nullptr, true));
+    work_->DeleteFile("linked/keep.txt");
+    EXPECT_FALSE(work_->DeleteDir((data_ / "out/Android/linked").string()));
+    EXPECT_FALSE(work_->DeleteDir((data_ / "out/Android/linked/").string()));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(outside), fs::directory_iterator()),
+              std::vector<fs::path>{outside / "keep.txt"});
+    EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+
+    // A link in the last place is replaced or removed as a link.
+    EXPECT_TRUE(work_->WriteOutFile("file.ab", bytes, nullptr, true));
+    EXPECT_FALSE(fs::is_symlink(data_ / "out/Android/file.ab"));
+    fs::create_symlink(outside / "keep.txt", data_ / "out/Android/file2.ab");
+    work_->DeleteFile("file2.ab");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "out/Android/file2.ab")));
+    work_->RemoveDir((data_ / "out/Android/linked/").string());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "out/Android/linked")));
+    EXPECT_EQ(readText(outside / "keep.txt"), "keep");
+
+    // A link that stays inside the data folder is followed.
+    EXPECT_TRUE(work_->WriteOutFile("inner/y.ab", bytes, nullptr, true));
+    EXPECT_EQ(readText(data_ / "elsewhere/y.ab"), "x");
+    EXPECT_TRUE(work_->DeleteDir((data_ / "out/Android/inner").string()));
+    EXPECT_TRUE(fs::is_empty(data_ / "elsewhere"));
+
+    std::vector<int> codes = recordCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), MsgType::WriteFileError), 4);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), MsgType::HandleFileException), 4);
+}
+
 TEST_F(FilesTest, StagedFilesAreCopiedAndFoldersEmptied)
 {
     ASSERT_TRUE(work_->WriteTmpFile("s/one.ab", toBytes("1"), nullptr));

@@ -13,6 +13,9 @@
 #include "engine/io/PackageWriter.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/io/WebRequestDriver.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIComponentTypes.h"
+#include "src/launcher/FirstLoadingView.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstResource.h"
@@ -151,7 +154,42 @@ void UpdateWorkFixture::writePackage(const std::map<std::string, Bytes>& files)
 UpdateWork* UpdateWorkFixture::startLauncher()
 {
     GameObject* go = GameObject::create("UpdateWork");
-    return go->addComponent<UpdateWork>();
+    work_ = go->addComponent<UpdateWork>();
+    return work_;
+}
+
+void UpdateWorkFixture::addLoadingScreen(std::map<std::string, Bytes>& files)
+{
+    UIComponentTypes::registerAll();
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    AssetBundleWriter writer;
+    writer.addTemplate("FirstLoadingView",
+                       toText(read(fs::path(QELT_SOURCE_DIR) / "samples/demo/ui/firstloadingview/FirstLoadingView.prefab")));
+    writer.addFont("DejaVuSans", read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    files["Android/firstui/firstloadingview.ab"] = writer.writeToMemory();
+    files["FirstLang.txt"] = toBytes("FIRST_MSG_1=Bad {0}\nFIRST_MSG_2=No {0}\nFIRST_MSG_4=Network error\n"
+                                     "FIRST_MSG_12=Download failed:\nFIRST_MSG_13=Check failed:\n"
+                                     "FIRST_MSG_20=Write failed:\n");
+}
+
+std::string UpdateWorkFixture::infoLine() const
+{
+    FirstLoadingView* view = work_ ? work_->GetFirstLoadingView() : nullptr;
+    Text* line = view ? view->Text_loadingcr.get() : nullptr;
+    return line ? line->text() : std::string{};
+}
+
+std::string UpdateWorkFixture::alertText() const
+{
+    FirstLoadingView* view = work_ ? work_->GetFirstLoadingView() : nullptr;
+    if (!view || !view->isMessageBoxOpen())
+        return {};
+    Transform* message = view->transform()->find("FirstAlertBox/Text_msgcr");
+    Text* text = message ? message->gameObject()->getComponent<Text>() : nullptr;
+    return text ? text->text() : std::string{};
 }
 
 bool UpdateWorkFixture::runUntil(const std::function<bool()>& done, int maxFrames)

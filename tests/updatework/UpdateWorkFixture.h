@@ -31,6 +31,12 @@ protected:
     // The built-in files of the package; the update root points at the loopback host.
     std::map<std::string, Bytes> packageFiles(const std::string& updateUrl);
     void writePackage(const std::map<std::string, Bytes>& files);
+    // Adds the demo's loading screen to the package files, so that the info line and the alert
+    // can be read (infoLine, alertText).
+    static void addLoadingScreen(std::map<std::string, Bytes>& files);
+    std::string infoLine() const;
+    // The message of the open alert, empty while none is open.
+    std::string alertText() const;
     // Adds a scene object with an UpdateWork (which starts the launcher at once).
     UpdateWork* startLauncher();
     // Steps frames until `done` holds, giving loopback I/O a moment between frames.
@@ -46,6 +52,7 @@ protected:
     std::filesystem::path data_;
     std::filesystem::path package_;
     std::unique_ptr<Engine> engine_;
+    UpdateWork* work_ = nullptr;
     LoopbackServer server_;
     std::mutex mutex_;
     std::vector<SentRecord> sent_;

@@ -5,6 +5,7 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/io/WebForm.h"
 #include "engine/io/WebRequest.h"
+#include "lua/LuaEnv.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/CryptoUtil.h"
@@ -189,6 +190,10 @@ protected:
             res.set_header("ETag", "\"v1\"");
             res.set_content(toText(encrypted_), "application/octet-stream");
         });
+        server_.http.Get("/untagged", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_header("ETag", "");
+            res.set_content(toText(encrypted_), "application/octet-stream");
+        });
         server_.http.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         server_.http.Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("X-A", "1");
@@ -218,9 +223,11 @@ TEST_F(ServedHostTest, CdnFilterTextIsDecryptedSavedAndAnswered304WithItsETag)
     const std::string savePath = (data_ / "filter.bin").string();
     struct Answer {
         int code = -1;
-        std::string text, eTag;
+        std::string text;
+        std::optional<std::string> eTag;
     } first, second;
-    work_->GetCDNFilterString(server_.url("/filter"), [&](int c, const std::string& t, const std::string& e) {
+    using Tag = std::optional<std::string>;
+    work_->GetCDNFilterString(server_.url("/filter"), [&](int c, const std::string& t, const Tag& e) {
         first = {c, t, e};
     }, savePath, "");
     ASSERT_TRUE(runUntil([&] { return first.code >= 0; }));
@@ -230,12 +237,13 @@ TEST_F(ServedHostTest, CdnFilterTextIsDecryptedSavedAndAnswered304WithItsETag)
     EXPECT_EQ(readText(savePath), toText(encrypted_));
 
     std::filesystem::remove(savePath);
-    work_->GetCDNFilterString(server_.url("/filter"), [&](int c, const std::string& t, const std::string& e) {
+    work_->GetCDNFilterString(server_.url("/filter"), [&](int c, const std::string& t, const Tag& e) {
         second = {c, t, e};
-    }, savePath, first.eTag);
+    }, savePath, first.eTag.value_or(""));
     ASSERT_TRUE(runUntil([&] { return second.code >= 0; }));
     EXPECT_EQ(second.code, 2);
     EXPECT_EQ(second.text, "");
+    EXPECT_EQ(second.eTag, std::nullopt); // no tag at all, which is not an empty one
     EXPECT_FALSE(std::filesystem::exists(savePath)); // nothing written
 
     int localCode = -1;
@@ -246,6 +254,53 @@ TEST_F(ServedHostTest, CdnFilterTextIsDecryptedSavedAndAnswered304WithItsETag)
     work_->GetLocalCDNFilterString(savePath, [&](int c, const std::string& t) { localCode = c, localText = t; });
     EXPECT_EQ(localCode, 1);
     EXPECT_EQ(localText, "blocked-word");
+}
+
+TEST_F(ServedHostTest, ScriptsTellNoTagFromAnEmptyOne)
+{
+    lua::LuaEnv env;
+    env.set("work", work_);
+    env.set("url", server_.url("/filter"));
+    env.set("untagged", server_.url("/untagged"));
+    env.doString("answers = {}\n"
+                 "local function keep(c, t, e) answers[#answers + 1] = {code = c, text = t, tagIsNil = e == nil, tag = e} end\n"
+                 "work:GetCDNFilterString(url, keep, '', '')\n"
+                 "work:GetCDNFilterString(url, keep, '', '\"v1\"')\n"
+                 "work:GetCDNFilterString(untagged, keep, '', '')\n");
+    ASSERT_TRUE(runUntil([&] { return env.evaluate<int>("return #answers") == 3; }));
+    // Answers come in the order the requests end: find them by code and text.
+    env.doString("byKind = {}\n"
+                 "for _, a in ipairs(answers) do byKind[a.code .. ':' .. tostring(a.tag)] = a end\n"
+                 "assert(byKind['1:\"v1\"'] and byKind['1:\"v1\"'].text == 'blocked-word')\n"
+                 "assert(byKind['2:nil'] and byKind['2:nil'].tagIsNil and byKind['2:nil'].text == '')\n"
+                 "assert(byKind['1:'] and not byKind['1:'].tagIsNil and byKind['1:'].text == 'blocked-word')\n");
+}
+
+TEST_F(ServedHostTest, CdnFilterSavePathStaysInTheDataFolder)
+{
+    const std::filesystem::path outside = root_ / "outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(data_ / "out");
+    std::filesystem::create_directory_symlink(outside, data_ / "out/linked");
+    const std::string paths[] = {(outside / "filter.bin").string(), (data_ / "out/linked/filter.bin").string(),
+                                 (data_ / "../outside/filter.bin").string(), "filter.bin"};
+    for (const std::string& savePath : paths) {
+        int code = -1;
+        work_->GetCDNFilterString(server_.url("/filter"), [&](int c, const std::string&, const std::optional<std::string>&) {
+            code = c;
+        }, savePath, "");
+        ASSERT_TRUE(runUntil([&] { return code >= 0; }));
+        EXPECT_EQ(code, 1) << savePath; // the text is still answered
+        int localCode = -1;
+        work_->GetLocalCDNFilterString(savePath, [&](int c, const std::string&) { localCode = c; });
+        EXPECT_EQ(localCode, 0) << savePath;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    EXPECT_FALSE(std::filesystem::exists("filter.bin"));
+    int written = 0;
+    for (const SentRecord& record : records())
+        written += record.code == MsgType::WriteFileError;
+    EXPECT_EQ(written, 4);
 }
 
 TEST_F(ServedHostTest, WebPostAnswersTheBodyOrNothing)
@@ -283,10 +338,12 @@ TEST_F(ServedHostTest, GetWebDataResultsPerLoadType)
         auto www = fetch("/missing", c.type);
         UpdateWork::WebData data = work_->GetWebData(www, c.type, false, 0);
         EXPECT_EQ(data.index(), c.failureIndex) << static_cast<int>(c.type);
-        if (c.type == LoadType::Text)
+        if (c.type == LoadType::Text) {
             EXPECT_EQ(std::get<std::string>(data), "");
-        if (c.type == LoadType::Lua)
+        }
+        if (c.type == LoadType::Lua) {
             EXPECT_FALSE(std::get<bool>(data));
+        }
         EXPECT_TRUE(www->isDestroyed());
     }
     // Success, and the error text of a failure under a host code.

@@ -78,7 +78,7 @@ bool fits(const ParamInfo& param, const Value& v) {
 }  // namespace
 
 Value Overload::call(void* self, std::span<const Value> args) const {
-    if (args.size() != params_.size()) {
+    if (!acceptsCount(args.size())) {
         throw ReflectError("expected " + std::to_string(params_.size()) + " arguments, got " +
                            std::to_string(args.size()));
     }
@@ -86,9 +86,15 @@ Value Overload::call(void* self, std::span<const Value> args) const {
     std::vector<void*> pointers;
     slots.reserve(args.size());
     pointers.reserve(args.size() + 1);
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    for (std::size_t i = 0; i < params_.size(); ++i) {
         const ParamInfo& p = params_[i];
         slots.push_back(std::make_unique<Slot>(p.type));
+        if (p.type->kind == TypeKind::Rest) {
+            auto* rest = static_cast<VarArgs*>(slots.back()->get());
+            rest->values.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            pointers.push_back(rest);
+            break;
+        }
         if (!p.type->fromValue || !p.type->fromValue(args[i], slots.back()->get())) {
             throw ReflectError("argument " + std::to_string(i + 1) + ": expected " + std::string(p.type->name) +
                                ", got " + args[i].toString());
@@ -126,9 +132,11 @@ const Overload* MethodInfo::withArity(std::size_t arity) const noexcept {
 
 const Overload* MethodInfo::resolve(std::span<const Value> args) const noexcept {
     for (const Overload* o : overloads_) {
-        if (o->arity() != args.size()) continue;
+        if (!o->acceptsCount(args.size())) continue;
         bool ok = true;
-        for (std::size_t i = 0; ok && i < args.size(); ++i) ok = fits(o->params()[i], args[i]);
+        for (std::size_t i = 0; ok && i < args.size() && o->params()[i].type->kind != TypeKind::Rest; ++i) {
+            ok = fits(o->params()[i], args[i]);
+        }
         if (ok) return o;
     }
     return nullptr;

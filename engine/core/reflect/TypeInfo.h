@@ -52,6 +52,7 @@ enum class TypeKind : std::uint8_t {
     Multicast,   // a list of callables with add and remove
     Any,         // qelt::Value
     Other,       // a type the registry can carry but not convert
+    Rest,        // qelt::VarArgs as the last parameter: every remaining argument of the call
 };
 
 bool isIntegerKind(TypeKind kind) noexcept;

@@ -566,6 +566,16 @@ TypeInfo makeTypeInfo() {
         info.multicast = &ops;
         info.toValue = [](const void*, Value& out) { out = Value(); };
         info.fromValue = [](const Value&, void*) { return false; };
+    } else if constexpr (std::is_same_v<T, VarArgs>) {
+        fillStorage<T>(info);
+        info.kind = TypeKind::Rest;
+        info.name = "...";
+        info.toValue = [](const void* slot, Value& out) { out = Value(static_cast<const VarArgs*>(slot)->values); };
+        info.fromValue = [](const Value& in, void* slot) {
+            if (!in.isArray()) return false;
+            static_cast<VarArgs*>(slot)->values = in.asArray();
+            return true;
+        };
     } else if constexpr (std::is_same_v<T, Value>) {
         fillStorage<T>(info);
         info.kind = TypeKind::Any;

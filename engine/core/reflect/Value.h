@@ -105,4 +105,10 @@ private:
         data_;
 };
 
+// As the last parameter of a registered method it takes every remaining argument of the call, so that
+// scripts pass as many as they like: Log.Debug(text, a, b, c, ...).
+struct VarArgs {
+    std::vector<Value> values;
+};
+
 }  // namespace qelt
