@@ -6,6 +6,7 @@
 #   ./run.sh tsan      the thread-heavy tests under ThreadSanitizer
 #   ./run.sh bench     build and run the benchmarks (Release)
 #   ./run.sh build     install and build only
+#   ./run.sh fuzz-build  the libFuzzer targets with clang, in build-fuzz (fuzz/run-fuzz.sh runs them)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -79,8 +80,12 @@ case "$cmd" in
       "$b" "$@"
     done
     ;;
+  fuzz-build)
+    install_packages
+    FUZZ_JOBS=$JOBS sh "$ROOT/fuzz/run-fuzz.sh" --build-only "$ROOT/build-fuzz"
+    ;;
   *)
-    echo "usage: ./run.sh demo|test|asan|tsan|bench|build" >&2
+    echo "usage: ./run.sh demo|test|asan|tsan|bench|build|fuzz-build" >&2
     exit 2
     ;;
 esac

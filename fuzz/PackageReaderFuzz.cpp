@@ -1,25 +1,55 @@
-// Corrupt installed packages must be refused or read without faults, every entry included.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
+// Corrupt installed packages must be refused or read without faults, every entry included. An input
+// that starts with 'P' describes the assets of a bundle (see FuzzAssets) that a well-formed package
+// carries as the launcher does, plain and masked, so that mutations reach what the bundles hold; any
+// other input is the package file itself.
+#include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
+#include "engine/io/PackageWriter.h"
+#include "fuzz/support/FuzzAssets.h"
+#include "fuzz/support/FuzzHost.h"
+#include "src/launcher/FirstUtil.h"
+
+namespace {
+
+bool endsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("qelt_fuzz_package_" + std::to_string(::getpid()) + ".apk");
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    qelt::FuzzHost& host = qelt::FuzzHost::instance();
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::filesystem::path file;
+    if (!input.empty() && input.front() == 'P') {
+        qelt::Bytes bundle = qelt::FuzzAssets::buildBundle(input.substr(1));
+        qelt::Bytes masked = bundle;
+        qelt::FirstUtil::_MaskData(masked);
+        qelt::PackageWriter writer("com.qelt.fuzz", "Fuzz");
+        writer.addAsset("gameDefine.txt", qelt::toBytes("id=Android_fuzz\n"));
+        writer.addAsset("lib/ttffont/gamefont.ab", std::move(bundle));
+        writer.addAsset("lua_first.ab", std::move(masked));
+        file = host.dataFolder() / "built.apk";
+        if (!writer.write(file))
+            return 0;
+    } else {
+        file = host.writeScratch("input.apk", {data, size});
     }
+
     std::string error;
     if (auto archive = qelt::PackageArchive::open(file, &error)) {
-        for (const std::string& entry : archive->entries())
-            archive->read(entry, &error);
-        archive->read("assets/../../etc/passwd", &error);
+        for (const std::string& entry : archive->entries()) {
+            std::optional<qelt::Bytes> bytes = archive->read(entry, &error);
+            if (!bytes || !endsWith(entry, ".ab"))
+                continue;
+            if (endsWith(entry, "lua_first.ab"))
+                qelt::FirstUtil::_MaskData(*bytes);
+            if (auto bundle = qelt::AssetBundle::loadFromMemory(std::move(*bytes), &error, entry))
+                qelt::FuzzAssets::exercise(*bundle);
+        }
+        qelt::FuzzHost::check(!archive->read("assets/../../etc/passwd", &error));
     }
     return 0;
 }

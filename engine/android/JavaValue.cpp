@@ -3,6 +3,7 @@
 #include "engine/android/AndroidJavaException.h"
 #include "engine/android/AndroidJavaObject.h"
 #include "engine/android/JavaObject.h"
+#include "engine/core/reflect/TypeTraits.h"  // defines typeOf<T>, which Value::box instantiates here
 #include "engine/core/reflect/Value.h"
 
 namespace qelt {

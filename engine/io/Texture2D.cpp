@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace qelt {
 
@@ -47,6 +48,16 @@ bool Texture2D::loadImage(const Bytes& encoded, std::string* error) {
         return false;
     }
     int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(encoded.data(), static_cast<int>(encoded.size()), &w, &h, &channels)) {
+        if (error) *error = std::string("picture decode failed: ") + stbi_failure_reason();
+        return false;
+    }
+    if (w > MaxDecodedSize || h > MaxDecodedSize) {
+        if (error)
+            *error = "picture of " + std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
+                     std::to_string(MaxDecodedSize) + " pixels a side";
+        return false;
+    }
     stbi_uc* decoded =
         stbi_load_from_memory(encoded.data(), static_cast<int>(encoded.size()), &w, &h, &channels, 4);
     if (!decoded) {

@@ -17,10 +17,15 @@ class Texture2D : public Asset {
 public:
     using Pixel = std::array<std::uint8_t, 4>;
 
+    // Pictures wider or taller than this are refused before decoding: a few hundred kilobytes of
+    // compressed data can declare gigabytes of pixels.
+    static inline int MaxDecodedSize = 8192;
+
     // A transparent black picture of the given size (negative sizes count as 0).
     Texture2D(int width, int height, std::string name = {});
 
-    // Decodes PNG or JPEG bytes; null with `error` filled when the data is not a picture it can read.
+    // Decodes PNG or JPEG bytes; null with `error` filled when the data is not a picture it can read
+    // or is larger than MaxDecodedSize a side.
     static std::shared_ptr<Texture2D> decode(const Bytes& encoded, std::string name = {},
                                              std::string* error = nullptr);
     // Replaces size and pixels with the decoded picture; false (unchanged) on bad data.

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/support/FuzzHost.h"
 #include "src/platform/sdk/DeviceInfo.h"
 #include "src/platform/sdk/OauthInfo.h"
 #include "src/platform/sdk/PlatformInfo.h"
@@ -31,6 +32,7 @@ void readRecord(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    qelt::FuzzHost::instance();  // its console keeps the SDK's warnings about each answer quiet
     std::string text(reinterpret_cast<const char*>(data), size);
 
     qelt::VeyResult result(text);

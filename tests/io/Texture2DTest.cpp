@@ -59,5 +59,26 @@ TEST(Texture2DTest, NonPicturesAndDamagedPicturesAreRefused) {
     EXPECT_FALSE(kept.setPixels({1, 2, 3}));
 }
 
+// A PNG signature and header that declare a size; stb reads the size without the pixel data.
+Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(v >> shift));
+    png.insert(png.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    return png;
+}
+
+TEST(Texture2DTest, PicturesLargerThanTheLimitAreRefusedBeforeDecoding) {
+    for (auto [width, height] : {std::pair{12000u, 12000u}, std::pair{8193u, 1u}, std::pair{1u, 8193u}}) {
+        std::string error;
+        EXPECT_FALSE(Texture2D::decode(pngDeclaring(width, height), {}, &error)) << width << "x" << height;
+        EXPECT_NE(error.find("is larger than 8192 pixels a side"), std::string::npos) << error;
+    }
+    // At the limit the size is accepted and decoding goes on (and fails here for the missing data).
+    std::string error;
+    EXPECT_FALSE(Texture2D::decode(pngDeclaring(8192, 1), {}, &error));
+    EXPECT_EQ(error.find("larger than"), std::string::npos) << error;
+}
+
 } // namespace
 } // namespace qelt
