@@ -233,6 +233,11 @@ TEST_F(MonitorServerTest, ListensOnLoopbackUnlessToldAndWarnsWhenExposedWithTheD
 }
 
 TEST_F(MonitorServerTest, KeepsAcceptingAfterTheDescriptorsRanOut) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer runtimes probe memory through pipes of their own: without a free descriptor
+    // they report every checked call as a fault, so this case runs only in the plain build.
+    GTEST_SKIP() << "needs a process whose runtime opens no descriptors";
+#endif
     startServer();
     auto server = mon_->ws();
     ASSERT_NE(server, nullptr);
