@@ -244,8 +244,10 @@ TEST_P(ProtoFloodTest, EachCallIsBoundedAndNothingIsLostOrReordered) {
     constexpr int kFrames = 20000;
     std::thread server([&] {
         Bytes all;
-        for (int i = 0; i < kFrames; ++i)
-            all = all + framed({3, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 0xff)});
+        for (int i = 0; i < kFrames; ++i) {
+            const Bytes frame = framed({3, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 0xff)});
+            all.insert(all.end(), frame.begin(), frame.end());
+        }
         peer.send(all);
     });
     std::size_t mostInOneCall = 0;
