@@ -303,10 +303,7 @@ void UpdateWork::StatMain()
 
 void UpdateWork::update()
 {
-    if (_updateOk) {
-        _updateOk = false;
-        InitLua();
-    }
+    TakeUpdateOk();
     if (_listnerInput && Engine::current().input().touchCount() > 4) {
         _isCmd = true;
         FirstUtil::IsTestMode = true;
@@ -563,7 +560,7 @@ Routine UpdateWork::WorkerUI()
             SetCmdUpdateUrl();
         }
     }
-    startCoroutine(WorkerFunction());
+    startCoroutine(WorkerThenHandOver());
 }
 
 void UpdateWork::BuildLoadingView(const std::shared_ptr<AssetBundle>& bundle)
@@ -602,6 +599,21 @@ void UpdateWork::BuildLoadingView(const std::shared_ptr<AssetBundle>& bundle)
 }
 
 // ---- hand-over ------------------------------------------------------------------------------------
+
+void UpdateWork::TakeUpdateOk()
+{
+    if (_updateOk) {
+        _updateOk = false;
+        InitLua();
+    }
+}
+
+Routine UpdateWork::WorkerThenHandOver()
+{
+    co_await WorkerFunction();
+    // The hand-over follows the check at once instead of waiting for the next frame's update.
+    TakeUpdateOk();
+}
 
 void UpdateWork::InitLua()
 {
@@ -1246,7 +1258,7 @@ void UpdateWork::LoadAgain()
     _isCmd = false;
     if (FirstLoadingView* view = _loadingView.get())
         view->CloseAlertBox();
-    startCoroutine(WorkerFunction());
+    startCoroutine(WorkerThenHandOver());
 }
 
 namespace {

@@ -167,6 +167,9 @@ protected:
 private:
     friend struct UpdateWorkAccess;
 
+    // Clears _updateOk and starts the hand-over if it was set.
+    void TakeUpdateOk();
+    Routine WorkerThenHandOver();
     Routine FetchAsset(std::string path, int loadType, AssetCallback callback);
     Routine PostForm(std::string url, std::string body, PostCallback callback);
     Routine FetchCdnFilter(std::string url, CdnCallback callback, std::string savePath, std::string eTag);
