@@ -353,6 +353,9 @@ int ClientApp::run(std::ostream& err)
         presentFrame();
         startMonitorWhenReady();
     });
+    // Work taken between frames (a finished download) may move the launcher on: the screen shows
+    // each state it reaches, not only the one a frame happens to find.
+    engine.frameLoop().stage(FrameStage::BetweenFramesEnd).add([this] { presentFrame(); });
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);

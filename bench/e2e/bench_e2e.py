@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Whole-run figures of qelt-client against nginx on loopback, in one run:
-  1. 200 files of 64 KiB through the scripts' verified-write path, against the curl command line
-     fetching the same addresses sequentially and with --parallel;
+  1. hot updates through the demo's update script (verified, crash-safe writes): 200 files of 64 KiB
+     and 100 / 1,000 / 10,000 files of 4 KiB, each against two baselines on the same addresses:
+     - bare curl --parallel (as many in flight as the client), bodies to plain files;
+     - the same durable work done by a plain program: curl --parallel into temporary names beside
+       the targets, then for each file a CRC-32 check (zlib, in C), fsync and rename, and one fsync
+       of the folder at the end (the cheapest form that still makes every rename durable);
   2. the time from process start to the first script "Update" with the demo package and a current
-     out folder.
-usage: bench_e2e.py BUILD_DIR [--files N] [--size BYTES] [--repeat R]"""
+     out folder, at 30 and 60 fps.
+usage: bench_e2e.py BUILD_DIR [--repeat R] [--quick]"""
 import argparse
 import os
 import random
@@ -14,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -54,11 +59,11 @@ http {{
     sys.exit("nginx did not start")
 
 
-def run_client(client, work, seconds, marker=None, stop=None):
+def run_client(client, work, seconds, marker=None, stop=None, fps=None):
     """Runs the client, stopping it once the stop line has appeared; returns (seconds until the
     marker line or the end, output)."""
     args = [client, "--package", os.path.join(work, "demo.apk"), "--data", os.path.join(work, "data"),
-            "--seconds", str(seconds), "--lang", "en", "--plain"]
+            "--seconds", str(seconds), "--lang", "en", "--plain"] + (["--fps", str(fps)] if fps else [])
     start = time.monotonic()
     proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     seen, lines = None, []
@@ -72,24 +77,100 @@ def run_client(client, work, seconds, marker=None, stop=None):
     return (seen if seen is not None else time.monotonic() - start), "".join(lines)
 
 
-def curl_time(urls, parallel, work):
+PARALLEL = 32  # downloads in flight, as the demo's update script keeps them
+
+
+def curl_time(urls, work, outputs):
     config = os.path.join(work, "curl.cfg")
     with open(config, "w") as f:
-        for i, url in enumerate(urls):
-            f.write(f'url = "{url}"\noutput = "{work}/curl/{i}"\n')
-    os.makedirs(os.path.join(work, "curl"), exist_ok=True)
-    args = ["curl", "-s", "-f", "-K", config] + (["--parallel", "--parallel-max", "8"] if parallel else [])
+        for url, out in zip(urls, outputs):
+            f.write(f'url = "{url}"\noutput = "{out}"\n')
+    args = ["curl", "-s", "-f", "-K", config, "--parallel", "--parallel-max", str(PARALLEL)]
     start = time.monotonic()
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.monotonic() - start
 
 
+def bare_curl(urls, work):
+    folder = os.path.join(work, "curl")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return curl_time(urls, work, [os.path.join(folder, str(i)) for i in range(len(urls))])
+
+
+def durable_baseline(urls, crcs, work):
+    folder = os.path.join(work, "durable")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    temps = [os.path.join(folder, f".{i}.part") for i in range(len(urls))]
+    start = time.monotonic()
+    curl_time(urls, work, temps)
+    for i, temp in enumerate(temps):
+        fd = os.open(temp, os.O_RDONLY)
+        try:
+            data = os.read(fd, 1 << 30)
+            if format(zlib.crc32(data), "x") != crcs[i]:
+                sys.exit(f"baseline: crc mismatch on {urls[i]}")
+            os.fsync(fd)
+        finally:
+            os.close(fd)
+        os.rename(temp, os.path.join(folder, str(i)))
+    dirfd = os.open(folder, os.O_RDONLY)
+    os.fsync(dirfd)
+    os.close(dirfd)
+    return time.monotonic() - start
+
+
+def host_list(work):
+    """(name, crc) of every file the demo host lists."""
+    listed = []
+    for root, _, names in os.walk(os.path.join(work, "host")):
+        if "files.txt" in names and os.sep + "cn" in root:
+            with open(os.path.join(root, "files.txt")) as f:
+                for line in f:
+                    parts = line.strip().split(",")
+                    if len(parts) == 3:
+                        listed.append((parts[0], parts[1], os.path.relpath(root, os.path.join(work, "host"))))
+    return listed
+
+
+def hot_update(build, client, work, port, count, size, repeat):
+    """Best client time and both baselines for `count` files of `size` bytes."""
+    url = f"http://127.0.0.1:{port}/"
+    files = os.path.join(work, "files")
+    shutil.rmtree(files, ignore_errors=True)
+    shutil.rmtree(os.path.join(work, "host"), ignore_errors=True)
+    os.makedirs(os.path.join(files, "bench"))
+    os.makedirs(os.path.join(work, "host"), exist_ok=True)
+    rng = random.Random(7)
+    for i in range(count):
+        with open(os.path.join(files, "bench", f"f{i:05}.bin"), "wb") as f:
+            f.write(rng.randbytes(size))
+    subprocess.run(["bash", os.path.join(SOURCE, "samples/demo/build-demo.sh"), build, work,
+                    "--update-url", url, "--files", files], check=True, stdout=subprocess.DEVNULL)
+    listed = host_list(work)
+    urls = [f"{url}{where}/{name}" for name, _, where in listed]
+    crcs = [crc for _, crc, _ in listed]
+    client_times, durable, bare = [], [], []
+    for _ in range(repeat):
+        shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
+        bare.append(bare_curl(urls, work))
+        durable.append(durable_baseline(urls, crcs, work))
+        _, output = run_client(client, work, 120, stop="resource update took")
+        took = [l for l in output.splitlines() if "resource update took" in l]
+        if not took or "some failed" in output:
+            print("qelt-client did not complete the resource update; its output ends with:")
+            print("\n".join(output.splitlines()[-15:]))
+            continue
+        client_times.append(float(took[-1].split("took")[1].split()[0]))
+    return (min(client_times) if client_times else None), min(durable), min(bare), len(listed)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--files", type=int, default=200)
-    parser.add_argument("--size", type=int, default=64 * 1024)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--quick", action="store_true", help="skip the 10,000-file size")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
     client = os.path.join(build, "bin", "qelt-client")
@@ -97,51 +178,33 @@ def main():
     os.chmod(work, 0o755)  # nginx workers run as another user when started by root
     nginx = None
     try:
-        files = os.path.join(work, "files")
-        os.makedirs(os.path.join(files, "bench"))
-        rng = random.Random(7)
-        for i in range(options.files):
-            with open(os.path.join(files, "bench", f"f{i:03}.bin"), "wb") as f:
-                f.write(rng.randbytes(options.size))
         os.makedirs(os.path.join(work, "host"))
         nginx, port = start_nginx(work, os.path.join(work, "host"))
-        url = f"http://127.0.0.1:{port}/"
-        subprocess.run(["bash", os.path.join(SOURCE, "samples/demo/build-demo.sh"), build, work,
-                        "--update-url", url, "--files", files], check=True, stdout=subprocess.DEVNULL)
-        urls = [f"{url}1.0.1/cn/bench/f{i:03}.bin" for i in range(options.files)]
-        mib = options.files * options.size / (1 << 20)
-        print(f"== {options.files} files of {options.size // 1024} KiB ({mib:.1f} MiB) from nginx on loopback")
-
-        client_times, sequential, parallel = [], [], []
-        for _ in range(options.repeat):
-            shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
-            sequential.append(curl_time(urls, False, work))
-            parallel.append(curl_time(urls, True, work))
-            _, output = run_client(client, work, 20, stop="resource update took")
-            took = [l for l in output.splitlines() if "resource update took" in l]
-            if not took:
-                print("qelt-client did not run the resource update; its output ends with:")
-                print("\n".join(output.splitlines()[-15:]))
+        sizes = [(200, 64 * 1024), (100, 4096), (1000, 4096)] + ([] if options.quick else [(10000, 4096)])
+        print(f"== hot update from nginx on loopback, {PARALLEL} in flight; best of {options.repeat}")
+        print(f"{'files':>7} {'size':>7} {'client s':>9} {'durable s':>10} {'curl s':>8} {'vs durable':>11} {'vs curl':>8}"
+              f" {'client ms/file':>15}")
+        for count, size in sizes:
+            c, d, b, listed = hot_update(build, client, work, port, count, size, options.repeat)
+            if c is None:
+                print(f"{count:>7} {size // 1024:>5}Ki   (client failed)")
                 continue
-            client_times.append(float(took[-1].split("took")[1].split()[0]))
-        if client_times:
-            print(f"qelt-client scripts (32 at a time, verified write): {min(client_times):.3f} s best of "
-                  f"{len(client_times)}  ({mib / min(client_times):.1f} MiB/s)")
-        if sequential:
-            print(f"curl sequential:                                   {min(sequential):.3f} s")
-            print(f"curl --parallel (8):                               {min(parallel):.3f} s")
+            print(f"{count:>7} {size // 1024:>5}Ki {c:>9.3f} {d:>10.3f} {b:>8.3f} {c / d:>10.2f}x {c / b:>7.2f}x"
+                  f" {c * 1000 / listed:>15.3f}")
 
         # Start-up with a current out folder: the data folder left by the last full run.
-        starts = []
-        for _ in range(options.repeat):
-            seen, output = run_client(client, work, 10, marker="first Update", stop="first Update")
-            if "first Update" not in output:
-                print("no script Update was seen (the launcher did not hand over)")
-                break
-            starts.append(seen)
-        if starts:
-            print(f"== process start to first script Update, out folder current: {min(starts) * 1000:.0f} ms best, "
-                  f"{sorted(starts)[len(starts) // 2] * 1000:.0f} ms median of {len(starts)}")
+        for fps in (30, 60):
+            starts = []
+            for _ in range(max(options.repeat, 5)):
+                seen, output = run_client(client, work, 10, marker="first Update", stop="first Update", fps=fps)
+                if "first Update" not in output:
+                    print("no script Update was seen (the launcher did not hand over)")
+                    break
+                starts.append(seen)
+            if starts:
+                print(f"== process start to first script Update at {fps} fps, out folder current: "
+                      f"{min(starts) * 1000:.0f} ms best, {sorted(starts)[len(starts) // 2] * 1000:.0f} ms median "
+                      f"of {len(starts)}")
     finally:
         if nginx:
             nginx.terminate()

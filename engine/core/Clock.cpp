@@ -1,5 +1,7 @@
 #include "engine/core/Clock.h"
 
+#include "engine/core/FrameWake.h"
+
 #include <cmath>
 #include <thread>
 
@@ -7,6 +9,11 @@ namespace qelt {
 
 std::int64_t Clock::toNanos(double seconds) {
     return static_cast<std::int64_t>(std::llround(seconds * 1e9));
+}
+
+bool Clock::waitUntil(std::int64_t deadlineNanos, FrameWake&) {
+    sleepUntil(deadlineNanos);
+    return false;
 }
 
 void ManualClock::sleepUntil(std::int64_t deadlineNanos) {
@@ -21,6 +28,10 @@ std::int64_t SteadyClock::nowNanos() const {
 
 void SteadyClock::sleepUntil(std::int64_t deadlineNanos) {
     std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(deadlineNanos));
+}
+
+bool SteadyClock::waitUntil(std::int64_t deadlineNanos, FrameWake& wake) {
+    return wake.waitUntil(start_ + std::chrono::nanoseconds(deadlineNanos));
 }
 
 } // namespace qelt

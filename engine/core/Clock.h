@@ -6,6 +6,8 @@
 
 namespace qelt {
 
+class FrameWake;
+
 // The frame loop's source of real time, in nanoseconds since the clock's own epoch.
 // Time is kept in integer nanoseconds so that sums of frame steps are exact.
 class Clock {
@@ -14,6 +16,9 @@ public:
     virtual std::int64_t nowNanos() const = 0;
     // Blocks (or, for a manual clock, jumps) until nowNanos() >= deadline.
     virtual void sleepUntil(std::int64_t deadlineNanos) = 0;
+    // Sleeps like sleepUntil, but a real clock returns early (true) when `wake` is signalled.
+    // A manual clock never waits, so it jumps to the deadline and returns false.
+    virtual bool waitUntil(std::int64_t deadlineNanos, FrameWake& wake);
 
     double nowSeconds() const { return static_cast<double>(nowNanos()) * 1e-9; }
 
@@ -43,6 +48,7 @@ public:
     SteadyClock() : start_(std::chrono::steady_clock::now()) {}
     std::int64_t nowNanos() const override;
     void sleepUntil(std::int64_t deadlineNanos) override;
+    bool waitUntil(std::int64_t deadlineNanos, FrameWake& wake) override;
 
 private:
     std::chrono::steady_clock::time_point start_;

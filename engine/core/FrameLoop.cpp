@@ -9,7 +9,9 @@
 namespace qelt {
 
 FrameLoop::FrameLoop(Engine& engine)
-    : engine_(engine), routines_(engine), lastPaceNanos_(engine.clock().nowNanos()) {
+    : engine_(engine), routines_(engine), lastPaceNanos_(engine.clock().nowNanos()),
+      wake_(std::make_shared<FrameWake>()) {
+    engine.mainThreadQueue().setWake(wake_);
     enabled_.reserve(256);
     pendingStart_.reserve(64);
     startScratch_.reserve(64);
@@ -148,14 +150,24 @@ void FrameLoop::step() {
 void FrameLoop::pace() {
     const int rate = engine_.application().targetFrameRate();
     Clock& clock = engine_.clock();
-    if (rate <= 0) {
+    if (rate <= 0 || !paced_) {
+        // The first paced frame runs at once; the rate counts from it.
+        paced_ = true;
         lastPaceNanos_ = clock.nowNanos();
         return;
     }
     const std::int64_t deadline = lastPaceNanos_ + 1'000'000'000LL / rate;
-    clock.sleepUntil(deadline);
+    while (clock.waitUntil(deadline, *wake_)) runBetweenFrames();
     // A late frame does not make the next ones hurry.
     lastPaceNanos_ = std::max(deadline, clock.nowNanos());
+}
+
+void FrameLoop::runBetweenFrames() {
+    if (ended_) return;
+    engine_.mainThreadQueue().drain([this](std::exception_ptr e) { engine_.logException(e); });
+    raiseStage(FrameStage::BetweenFrames);
+    routines_.resumeCompleted();
+    raiseStage(FrameStage::BetweenFramesEnd);
 }
 
 void FrameLoop::runFrames(int frames) {

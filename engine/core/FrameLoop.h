@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/FrameWake.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RoutineScheduler.h"
@@ -23,6 +24,8 @@ enum class FrameStage : int {
     PreUpdate,       // after the fixed steps and start pass, before update
     PreRender,       // after lateUpdate, before end-of-frame routines
     FrameEnd,        // after deferred destroys, last thing in the frame
+    BetweenFrames,    // in the wait between two paced frames, each time the loop's wake is signalled
+    BetweenFramesEnd, // after the routines resumed in that wake (a presenter shows what they changed)
     Count
 };
 
@@ -40,6 +43,9 @@ enum class FrameStage : int {
 // 10. end-of-frame routines;
 // 11. delayed destroys that are due, then freeing of destroyed objects; FrameEnd stage;
 // 12. when quit() was called: onApplicationQuit, the quitting event, and the run ends.
+// Paced runs start frame 0 at once. In the wait before a later frame, a signal on wake() runs the
+// BetweenFrames stage and resumes the routines whose awaited object is done, then the wait goes on,
+// so the frames keep their steady rate while finished work is taken as it arrives.
 class FrameLoop {
 public:
     explicit FrameLoop(Engine& engine);
@@ -61,6 +67,8 @@ public:
     bool ended() const noexcept { return ended_; }
 
     Event<>& stage(FrameStage stage) { return stages_[static_cast<int>(stage)]; }
+    // Signalled by other threads when work for the main thread is ready.
+    const std::shared_ptr<FrameWake>& wake() const noexcept { return wake_; }
 
     RoutineScheduler& routines() noexcept { return routines_; }
     // A routine that belongs to no behaviour; it runs until it ends or is stopped.
@@ -85,6 +93,7 @@ private:
     void runDelayedDestroys();
     void raiseStage(FrameStage stage);
     void pace();
+    void runBetweenFrames();
 
     Engine& engine_;
     RoutineScheduler routines_;
@@ -104,6 +113,8 @@ private:
 
     Event<> stages_[static_cast<int>(FrameStage::Count)];
     std::int64_t lastPaceNanos_ = 0;
+    bool paced_ = false;
+    std::shared_ptr<FrameWake> wake_;
     bool inFrame_ = false;
     bool ended_ = false;
 };

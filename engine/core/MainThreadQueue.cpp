@@ -1,6 +1,7 @@
 #include "engine/core/MainThreadQueue.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/FrameWake.h"
 
 namespace qelt {
 
@@ -8,8 +9,18 @@ MainThreadQueue& MainThreadQueue::current() { return Engine::current().mainThrea
 
 void MainThreadQueue::post(Work work) {
     if (!work) return;
+    std::shared_ptr<FrameWake> wake;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+        wake = wake_;
+    }
+    if (wake) wake->notify();
+}
+
+void MainThreadQueue::setWake(std::shared_ptr<FrameWake> wake) {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
+    wake_ = std::move(wake);
 }
 
 std::size_t MainThreadQueue::pending() const {

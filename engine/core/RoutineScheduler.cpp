@@ -158,7 +158,9 @@ bool RoutineScheduler::due(const RoutineTask& task) const {
     case WaitKind::NextFrame: return laterFrame;
     case WaitKind::GameTime: return laterFrame && time.timeNanos() >= task.deadlineNanos_;
     case WaitKind::RealTime: return laterFrame && time.realtimeNanos() >= task.deadlineNanos_;
-    case WaitKind::Poll: return laterFrame && task.wait_.poll(task.wait_.object);
+    // What a routine awaits may finish in the frame it began waiting (a request completed by this
+    // frame's pump): it resumes in that same frame.
+    case WaitKind::Poll: return task.wait_.poll(task.wait_.object);
     case WaitKind::None:
     case WaitKind::EndOfFrame:
     case WaitKind::FixedUpdate: return false;
@@ -196,6 +198,12 @@ void RoutineScheduler::resumeAfterUpdate() {
 void RoutineScheduler::resumeAfterFixedStep() {
     resumeWhere([this](const RoutineTask& task) {
         return task.wait_.kind == detail::WaitKind::FixedUpdate && task.waitPass_ < pass_;
+    });
+}
+
+void RoutineScheduler::resumeCompleted() {
+    resumeWhere([](const RoutineTask& task) {
+        return task.wait_.kind == detail::WaitKind::Poll && task.wait_.poll(task.wait_.object);
     });
 }
 

@@ -68,6 +68,9 @@ public:
     void resumeAfterUpdate();
     void resumeAfterFixedStep();
     void resumeEndOfFrame();
+    // Between frames: resumes the routines whose awaited object is done (whatever frame they
+    // started waiting in); other waits keep their frame points.
+    void resumeCompleted();
 
 private:
     friend void detail::suspendTask(RoutineTask* task, const detail::WaitRequest& request);

@@ -176,7 +176,12 @@ WebRequest& WebRequest::send() {
              "A request must be made by WebRequest::get, post, getTexture or getAssetBundle");
         return *this;
     }
-    if (isHttpAddress(url_)) transfer_ = makeTransfer();
+    // A local file or a package entry is read at once: waiting for a pump would only add a frame.
+    if (!isHttpAddress(url_)) {
+        completeLocal();
+        return *this;
+    }
+    transfer_ = makeTransfer();
     WebRequestDriver::instance().enqueue(std::move(self));
     return *this;
 }

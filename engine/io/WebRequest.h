@@ -37,8 +37,8 @@ enum class WebBodyKind { Text, Texture, Bundle, File };
 
 // One request for an HTTP(S), "file://" or "jar:file://<archive>!/<entry>" address. Build it, adjust
 // it, send() it, then poll isDone() (routines co_await it) and take the result. HTTP runs on
-// WebRequestDriver; local addresses complete on the driver's next pump. Every state change a caller
-// can see happens on the thread that pumps the driver, except with sendAndWait().
+// WebRequestDriver; local addresses complete inside send(). Every state change a caller can see
+// happens on the thread that pumps the driver (or sends a local request), except with sendAndWait().
 // Redirects are followed (up to 10), proxies come only from setProxy(), TLS peers are verified.
 class WebRequest : public Object, public std::enable_shared_from_this<WebRequest> {
     QELT_OBJECT(WebRequest)

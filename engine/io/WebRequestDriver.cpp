@@ -27,6 +27,8 @@ struct WebRequestDriver::Impl {
     // The frame loop that pumps; its handler owns the token, so the token expires with the loop.
     const FrameLoop* attachedLoop = nullptr;
     std::weak_ptr<void> attachedToken;
+    // Wakes the attached loop's wait between frames, so that a finished transfer is taken at once.
+    std::shared_ptr<FrameWake> wake;
 
     CURLM* multi = nullptr;
     std::thread worker;
@@ -57,6 +59,7 @@ struct WebRequestDriver::Impl {
         std::lock_guard lock(mutex);
         finished.push_back(transfer);
         ready.notify_all();
+        if (wake) wake->notify();
     }
 
     bool add(const std::shared_ptr<WebTransfer>& transfer) {
@@ -132,9 +135,11 @@ void WebRequestDriver::attach(FrameLoop& loop) {
     if (isAttachedTo(loop)) return;
     auto token = std::make_shared<int>(0);
     loop.stage(FrameStage::EarlyUpdate).add([this, token] { pump(); });
+    loop.stage(FrameStage::BetweenFrames).add([this, token] { pump(); });
     std::lock_guard lock(impl_->mutex);
     impl_->attachedLoop = &loop;
     impl_->attachedToken = token;
+    impl_->wake = loop.wake();
 }
 
 bool WebRequestDriver::isAttachedTo(const FrameLoop& loop) const {

@@ -12,8 +12,9 @@ class WebRequest;
 struct WebTransfer;
 
 // Runs the HTTP transfers of every WebRequest on one libcurl multi handle in a worker thread and
-// hands finished ones back to the thread that calls pump() (the main thread, once per frame), so
-// requests change state only there. Local ("file://", "jar:file://") requests are answered by pump().
+// hands finished ones back to the thread that calls pump(), so requests change state only there.
+// An attached frame loop pumps at the start of every frame and, woken by each finished transfer, in
+// its wait between frames. Local ("file://", "jar:file://") requests complete inside send().
 // A routine waits for a request with `co_await request->send();`.
 class WebRequestDriver {
 public:
@@ -26,8 +27,8 @@ public:
 
     // Completes local requests sent before this call and every finished transfer.
     void pump();
-    // Pumps at the start of every frame of `loop` (its EarlyUpdate stage) for as long as the loop
-    // lives. A request sent on the main thread of a running engine attaches that engine's loop itself.
+    // Pumps at the start of every frame of `loop` (its EarlyUpdate stage) and when a finished
+    // transfer wakes it between frames, for as long as the loop lives. A request sent on the main thread of a running engine attaches that engine's loop itself.
     void attach(FrameLoop& loop);
     bool isAttachedTo(const FrameLoop& loop) const;
     // Requests sent but not yet completed.

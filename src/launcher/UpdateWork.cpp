@@ -28,6 +28,7 @@
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/CryptoUtil.h"
+#include "src/launcher/DurableWriter.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstLoadingView.h"
 #include "src/launcher/FirstResource.h"
@@ -303,10 +304,7 @@ void UpdateWork::StatMain()
 
 void UpdateWork::update()
 {
-    if (_updateOk) {
-        _updateOk = false;
-        InitLua();
-    }
+    TakeUpdateOk();
     if (_listnerInput && Engine::current().input().touchCount() > 4) {
         _isCmd = true;
         FirstUtil::IsTestMode = true;
@@ -563,7 +561,7 @@ Routine UpdateWork::WorkerUI()
             SetCmdUpdateUrl();
         }
     }
-    startCoroutine(WorkerFunction());
+    startCoroutine(WorkerThenHandOver());
 }
 
 void UpdateWork::BuildLoadingView(const std::shared_ptr<AssetBundle>& bundle)
@@ -602,6 +600,21 @@ void UpdateWork::BuildLoadingView(const std::shared_ptr<AssetBundle>& bundle)
 }
 
 // ---- hand-over ------------------------------------------------------------------------------------
+
+void UpdateWork::TakeUpdateOk()
+{
+    if (_updateOk) {
+        _updateOk = false;
+        InitLua();
+    }
+}
+
+Routine UpdateWork::WorkerThenHandOver()
+{
+    co_await WorkerFunction();
+    // The hand-over follows the check at once instead of waiting for the next frame's update.
+    TakeUpdateOk();
+}
 
 void UpdateWork::InitLua()
 {
@@ -664,11 +677,17 @@ bool UpdateWork::WriteOutFile(const std::string& path, const Bytes& buf, const T
         SafeFiles::WriteAtomic(target, buf);
         return true;
     } catch (const std::exception& e) {
-        if (diskFullCallback)
-            diskFullCallback(e.what());
-        SendFileException(e, path, MsgType::WriteFileError);
+        ReportWriteFailure(e, path, diskFullCallback);
         return false;
     }
+}
+
+void UpdateWork::ReportWriteFailure(const std::exception& e, const std::string& path,
+                                    const TextCallback& diskFullCallback)
+{
+    if (diskFullCallback)
+        diskFullCallback(e.what());
+    SendFileException(e, path, MsgType::WriteFileError);
 }
 
 bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback)
@@ -680,9 +699,7 @@ bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const T
         WriteLog("WriteTmpFile: {0} ok!", path);
         return true;
     } catch (const std::exception& e) {
-        if (diskFullCallback)
-            diskFullCallback(e.what());
-        SendFileException(e, path, MsgType::WriteFileError);
+        ReportWriteFailure(e, path, diskFullCallback);
         return false;
     }
 }
@@ -1246,7 +1263,7 @@ void UpdateWork::LoadAgain()
     _isCmd = false;
     if (FirstLoadingView* view = _loadingView.get())
         view->CloseAlertBox();
-    startCoroutine(WorkerFunction());
+    startCoroutine(WorkerThenHandOver());
 }
 
 namespace {
@@ -1339,6 +1356,16 @@ std::optional<Bytes> downloadedBytes(const std::shared_ptr<WebRequest>& www, int
     return bytes;
 }
 
+void reportOutCrcError(const std::string& path, const std::string& crc, const std::string& needCRC)
+{
+    std::string text = fmt::format("{0} crc error! down:{1}  need:{2}", path, crc, needCRC);
+    debugLog(text);
+    FirstRecordMsg::Error(text, MsgType::CrcError, true);
+}
+
+// Flushes overlap on the disk, so a few writers at once keep it busy without crowding the machine.
+constexpr std::size_t DurableWriteThreads = 8;
+
 } // namespace
 
 int UpdateWork::WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std::string& path,
@@ -1374,14 +1401,66 @@ int UpdateWork::WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const 
         return 1;
     std::string crc = FirstUtil::CRC32string(*bytes);
     if (crc != needCRC) {
-        std::string text = fmt::format("{0} crc error! down:{1}  need:{2}", path, crc, needCRC);
-        debugLog(text);
-        FirstRecordMsg::Error(text, MsgType::CrcError, true);
+        reportOutCrcError(path, crc, needCRC);
         return 2;
     }
     if (callback)
         callback(AssetBundle::loadFromMemory(*bytes, nullptr, path));
     return WriteOutFile(path, *bytes, diskFullCallback, true) ? 0 : 3;
+}
+
+void UpdateWork::WriteHttpOutAssetAsync(const std::shared_ptr<WebRequest>& www, const std::string& path,
+                                        const std::string& needCRC, TextCallback diskFullCallback, ResultCallback done)
+{
+    startCoroutine(VerifyAndWriteOut(www, path, needCRC, std::move(diskFullCallback), std::move(done)));
+}
+
+Routine UpdateWork::VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::string path, std::string needCRC,
+                                      TextCallback diskFullCallback, ResultCallback done)
+{
+    if (www && !www->isSent())
+        www->send();
+    if (www)
+        co_await *www;
+    std::string address;
+    std::optional<Bytes> bytes = downloadedBytes(www, MsgType::DownLoadNetFileFail2, address);
+    if (!bytes) {
+        if (done)
+            done(1);
+        co_return;
+    }
+    fs::path target;
+    try {
+        target = confined(SafeFiles::Inside(FirstUtil::TargetPath, path));
+    } catch (const std::exception& e) {
+        ReportWriteFailure(e, path, diskFullCallback);
+        if (done)
+            done(3);
+        co_return;
+    }
+    if (!_writer)
+        _writer = std::make_shared<DurableWriter>(Engine::current().mainThreadQueue(), DurableWriteThreads);
+    Ref<UpdateWork> self(this);
+    _writer->submit(std::move(target), std::move(*bytes), needCRC,
+                    [self, path, needCRC, diskFullCallback, done](const DurableWriter::Outcome& outcome) {
+                        int result = 0;
+                        if (!outcome.crcMatched) {
+                            reportOutCrcError(path, outcome.crc, needCRC);
+                            result = 2;
+                        } else if (outcome.writeFailure) {
+                            result = 3;
+                            try {
+                                std::rethrow_exception(outcome.writeFailure);
+                            } catch (const std::exception& e) {
+                                if (UpdateWork* work = self.get())
+                                    work->ReportWriteFailure(e, path, diskFullCallback);
+                                else if (diskFullCallback)
+                                    diskFullCallback(e.what());
+                            }
+                        }
+                        if (done)
+                            done(result);
+                    });
 }
 
 bool UpdateWork::CopyOutTmpFile(const std::vector<std::string>& fileList)
@@ -1676,6 +1755,11 @@ QELT_REFLECT(UpdateWork)
                   std::function<void(AssetBundle*)> callback) {
                    return work.WriteHttpOutAsset(www, path, needCRC, textCallback(std::move(diskFull)),
                                                  bundleCallback(std::move(callback)));
+               });
+    cls.method("WriteHttpOutAssetAsync",
+               [](UpdateWork& work, const std::shared_ptr<WebRequest>& www, const std::string& path,
+                  const std::string& needCRC, std::function<void(std::string)> diskFull, std::function<void(int)> done) {
+                   work.WriteHttpOutAssetAsync(www, path, needCRC, textCallback(std::move(diskFull)), std::move(done));
                });
     cls.method("CopyOutTmpFile", &UpdateWork::CopyOutTmpFile);
     cls.method("LoadHttpAssetByWWW", [](UpdateWork& work, const std::string& path, int loadType,

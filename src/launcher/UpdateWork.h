@@ -21,6 +21,7 @@
 namespace qelt {
 
 class AssetBundle;
+class DurableWriter;
 class FirstLoadingView;
 class GameObject;
 class Texture2D;
@@ -47,6 +48,7 @@ public:
         std::function<void(int code, const std::string& text, const std::optional<std::string>& eTag)>;
     using LocalCdnCallback = std::function<void(int code, const std::string& text)>;
     using PostCallback = std::function<void(const std::string* text)>;
+    using ResultCallback = std::function<void(int result)>;
 
     static constexpr std::string_view ABExtension = ".ab";
 
@@ -130,6 +132,12 @@ public:
                        bool isPlatform);
     int WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const std::string& path, const std::string& needCRC,
                           const TextCallback& diskFullCallback, const BundleCallback& callback);
+    // WriteHttpOutAsset for many files at once: waits for the request (sending it if need be), then
+    // checks the CRC and writes the file crash-safe on a worker thread, so that the flushes of
+    // several files overlap. `done` gets the same result codes on the main thread once the file is
+    // in place (or has failed); a file appears under its name only complete and flushed.
+    void WriteHttpOutAssetAsync(const std::shared_ptr<WebRequest>& www, const std::string& path,
+                                const std::string& needCRC, TextCallback diskFullCallback, ResultCallback done);
     bool CopyOutTmpFile(const std::vector<std::string>& fileList);
     void LoadHttpAssetByWWW(const std::string& path, int loadType, AssetCallback callback);
     void WebPost(const std::string& url, const WebForm& form, PostCallback callback);
@@ -167,7 +175,14 @@ protected:
 private:
     friend struct UpdateWorkAccess;
 
+    // Clears _updateOk and starts the hand-over if it was set.
+    void TakeUpdateOk();
+    Routine WorkerThenHandOver();
     Routine FetchAsset(std::string path, int loadType, AssetCallback callback);
+    Routine VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::string path, std::string needCRC,
+                              TextCallback diskFullCallback, ResultCallback done);
+    // The failure handling of WriteOutFile: disk-full callback, error record 1003.
+    void ReportWriteFailure(const std::exception& e, const std::string& path, const TextCallback& diskFullCallback);
     Routine PostForm(std::string url, std::string body, PostCallback callback);
     Routine FetchCdnFilter(std::string url, CdnCallback callback, std::string savePath, std::string eTag);
     Routine DownloadFirstLua();
@@ -197,6 +212,8 @@ private:
     std::string _loadRootMainBak;
     // Pictures and bundles handed to scripts, which hold them only weakly.
     std::vector<std::shared_ptr<Object>> _scriptHeld;
+    // Made on the first asynchronous write; its threads finish their queue when it goes.
+    std::shared_ptr<DurableWriter> _writer;
 };
 
 template <class... A>

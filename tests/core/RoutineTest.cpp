@@ -38,7 +38,8 @@ TEST_F(Routines, WaitForSecondsResumesExactlyWhenTheTimeHasCome) {
     engine->application().setTargetFrameRate(20);
     host->startCoroutine(waitSeconds(&journal, engine.get(), 0.25));
     EXPECT_EQ(take(), (Steps{"before 0.000000"})) << "the routine runs at once up to its first wait";
-    engine->frameLoop().runFrames(4);
+    // Frame 0 runs at once, so five frames reach 0.2 s and the sixth 0.25 s.
+    engine->frameLoop().runFrames(5);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "after 0.250000"), 0);
     engine->frameLoop().runFrames(1);
     EXPECT_EQ(journal.back(), "after 0.250000");

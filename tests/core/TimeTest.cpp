@@ -78,12 +78,13 @@ TEST_F(TimeTest, MaximumDeltaTimeCapsALongFrame) {
 
 TEST_F(TimeTest, PacedRunsFollowTheTargetFrameRateOnTheClock) {
     engine->application().setTargetFrameRate(50);
+    // Frame 0 starts at once; every later frame waits out one period.
     engine->frameLoop().runFrames(10);
-    EXPECT_DOUBLE_EQ(engine->time().time(), 0.2);
-    EXPECT_DOUBLE_EQ(clock->nowSeconds(), 0.2);
+    EXPECT_DOUBLE_EQ(engine->time().time(), 0.18);
+    EXPECT_DOUBLE_EQ(clock->nowSeconds(), 0.18);
     EXPECT_EQ(engine->frameLoop().run(5), 0);
     EXPECT_EQ(engine->time().frameCount(), 15);
-    EXPECT_DOUBLE_EQ(Time::current().time(), 0.3);
+    EXPECT_DOUBLE_EQ(Time::current().time(), 0.28);
 }
 
 } // namespace

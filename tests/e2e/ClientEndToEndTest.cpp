@@ -170,11 +170,11 @@ TEST_F(ClientEndToEnd, KilledWhileDownloadingLeavesOnlyCompleteFiles)
     }
     // About a second per file and connection, so that kills land inside transfers and writes.
     packDemo(files.string(), 256 * 1024);
-    std::uniform_int_distribution<int> delayMs(100, 2500);
+    std::uniform_int_distribution<int> delayMs(50, 2500);
     std::map<std::string, std::string> listed;
     for (const ListedFile& file : hostList())
         listed[file.name] = file.crc;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         ChildProcess client(clientArgs(30.0), (work_ / "killed.log").string());
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         client.signal(SIGKILL);

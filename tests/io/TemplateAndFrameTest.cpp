@@ -173,17 +173,43 @@ TEST_F(EngineFixture, RoutineAwaitsARequestDrivenByTheFrameLoop) {
         out->push_back(second->text());
     };
     engine->frameLoop().startRoutine(fetch(&results, "file://" + (temp / "version.txt").string(), server.url("/check.txt")));
-    EXPECT_TRUE(WebRequestDriver::instance().isAttachedTo(engine->frameLoop()));
-    EXPECT_TRUE(results.empty());
-    frame(); // the local file completes at the start of the next frame and the routine resumes in it
+    // The local file completes inside send(), so the routine runs on to the remote request at once.
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], "1.2.3");
+    EXPECT_TRUE(WebRequestDriver::instance().isAttachedTo(engine->frameLoop()));
     for (int i = 0; i < 5000 && results.size() < 2; ++i) {
         std::this_thread::sleep_for(1ms);
         frame();
     }
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1], "pkg;http://cdn/{0}/");
+}
+
+TEST(PacedFrameLoop, FinishedRequestResumesItsRoutineBetweenFrames) {
+    test::LoopbackServer server;
+    server.http.Get("/v.txt", [](const httplib::Request&, httplib::Response& res) { res.set_content("7", "text/plain"); });
+    server.start();
+    Engine engine(std::make_unique<SteadyClock>());
+    // A long period: the answer arrives well inside the wait after frame 0.
+    engine.application().setTargetFrameRate(4);
+    struct Seen {
+        std::string text;
+        long long frame = -1;
+        bool inFrame = true;
+    } seen;
+    auto fetch = [](Seen* out, std::string url, Engine* e) -> Routine {
+        auto www = WebRequest::get(url);
+        co_await www->send();
+        out->text = www->text();
+        out->frame = e->time().frameCount();
+        out->inFrame = e->frameLoop().inFrame();
+    };
+    engine.frameLoop().runFrames(1);
+    engine.frameLoop().startRoutine(fetch(&seen, server.url("/v.txt"), &engine));
+    engine.frameLoop().runFrames(1);
+    EXPECT_EQ(seen.text, "7");
+    EXPECT_EQ(seen.frame, engine.time().frameCount() - 1) << "resumed before the frame after the one it waited in";
+    EXPECT_FALSE(seen.inFrame);
 }
 
 } // namespace

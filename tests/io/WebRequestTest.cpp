@@ -516,7 +516,7 @@ TEST(WebRequestTlsTest, UntrustedPeerIsRefused) {
     EXPECT_TRUE(request->data().empty());
 }
 
-TEST(WebRequestLocalTest, FileAndPackageAddressesCompleteOnTheNextPump) {
+TEST(WebRequestLocalTest, FileAndPackageAddressesCompleteInsideSend) {
     test::TempFolder temp;
     test::writeFile(temp / "out/version.txt", std::string("1.0.7"));
     PackageWriter package("com.qelt.demo", "Demo");
@@ -528,9 +528,8 @@ TEST(WebRequestLocalTest, FileAndPackageAddressesCompleteOnTheNextPump) {
     auto outFile = WebRequest::get("file://" + (temp / "out/version.txt").string());
     auto builtIn = WebRequest::get(jar + "firstVersion.txt");
     auto picture = WebRequest::getTexture(jar + "Loading/bg_loading.png");
-    for (auto* r : {&outFile, &builtIn, &picture}) (*r)->send();
     for (auto* r : {&outFile, &builtIn, &picture}) EXPECT_FALSE((*r)->isDone());
-    WebRequestDriver::instance().pump();
+    for (auto* r : {&outFile, &builtIn, &picture}) (*r)->send();
     for (auto* r : {&outFile, &builtIn, &picture}) {
         EXPECT_TRUE((*r)->isDone());
         EXPECT_EQ((*r)->result(), WebRequestResult::Success) << (*r)->error();

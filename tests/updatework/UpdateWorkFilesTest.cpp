@@ -1,6 +1,8 @@
 #include "tests/updatework/UpdateWorkFixture.h"
 
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "engine/io/WebRequest.h"
 #include "src/diagnostics/MsgType.h"
@@ -63,6 +65,58 @@ TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites)
     auto count = [&](int code) { return std::count(codes.begin(), codes.end(), code); };
     EXPECT_EQ(count(MsgType::CrcError), 2);
     EXPECT_EQ(count(MsgType::WriteFileError), 1);
+    EXPECT_EQ(count(MsgType::DownLoadNetFileFail2), 1);
+}
+
+TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
+{
+    const std::string crc = FirstUtil::CRC32string(std::string_view("asset-bytes"));
+    fs::create_directories(data_ / "out/Android/taken.ab/inside");
+    struct Case {
+        std::string path;
+        std::string needCRC;
+        bool reachable;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"x/good.ab", crc, true, 0},   {"bad.ab", "0" + crc, true, 2},   {"gone.ab", crc, false, 1},
+        {"taken.ab", crc, true, 3},    {"../escape.ab", crc, true, 3},
+    };
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::map<std::string, int> results;
+    std::map<std::string, std::string> diskFull;
+    for (const Case& c : cases) {
+        // Handed over unsent: the call sends it and waits for it itself.
+        auto www = work_->GetWebRequest(server_.url(c.reachable ? "/asset" : "/nothing"), UpdateWork::LoadType::Byte,
+                                        false, false, 60);
+        work_->WriteHttpOutAssetAsync(
+            www, c.path, c.needCRC, [&diskFull, path = c.path](const std::string& m) { diskFull[path] = m; },
+            [&results, mainThread, path = c.path](int result) {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                results[path] = result;
+            });
+    }
+    // The writes finish on worker threads, which the frames do not wait for.
+    runUntil([&] {
+        if (results.size() == cases.size())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    });
+    for (const Case& c : cases) {
+        ASSERT_TRUE(results.contains(c.path)) << c.path;
+        EXPECT_EQ(results[c.path], c.result) << c.path;
+        EXPECT_EQ(diskFull.contains(c.path), c.result == 3) << c.path;
+    }
+    EXPECT_EQ(readText(data_ / "out/Android/x/good.ab"), "asset-bytes");
+    EXPECT_FALSE(fs::exists(data_ / "out/Android/bad.ab"));
+    EXPECT_FALSE(fs::exists(data_ / "out/escape.ab"));
+    for (const auto& entry : fs::recursive_directory_iterator(data_ / "out"))
+        EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
+    std::vector<int> codes = recordCodes();
+    auto count = [&](int code) { return std::count(codes.begin(), codes.end(), code); };
+    EXPECT_EQ(count(MsgType::CrcError), 1);
+    EXPECT_EQ(count(MsgType::WriteFileError), 2);
     EXPECT_EQ(count(MsgType::DownLoadNetFileFail2), 1);
 }
 

@@ -28,7 +28,8 @@ function Update(time, realtime, deltaTime)
         if updater:step() then
             state = 'game'
             say(updater:summary())
-            say(string.format('resource update took %.3f s', realtime - updateStart))
+            -- The last file may have landed between frames: count to that moment, not to this frame.
+            say(string.format('resource update took %.3f s', (updater.finishedAt or realtime) - updateStart))
             link = GameLink.new(say)
         end
     elseif state == 'game' then

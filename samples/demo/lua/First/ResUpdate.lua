@@ -3,8 +3,21 @@
 local ResUpdate = {}
 ResUpdate.__index = ResUpdate
 
--- Downloads in flight at once; requests finish between frames, so more in flight means fewer frames.
+-- Downloads in flight at once, unless the launcher setting "update_parallel" says otherwise. Each
+-- finished file starts the next one from its callback, as it arrives, without waiting for a frame.
 local PARALLEL = 32
+
+local function parallelSetting()
+    local defines = FirstUtil and FirstUtil.GameDefineDic
+    local value = tonumber(defines and defines['update_parallel'] or '')
+    if value and value >= 1 then return math.floor(value) end
+    return PARALLEL
+end
+
+local function now()
+    local ok, t = pcall(function() return Time.realtimeSinceStartup end)
+    return ok and t or nil
+end
 
 local function call(object, names, ...)
     for _, name in ipairs(names) do
@@ -35,7 +48,8 @@ function ResUpdate.new(say)
     self.phase = 'list'
     self.files = {}
     self.next = 1
-    self.running = {}
+    self.inFlight = 0
+    self.parallel = parallelSetting()
     self.downloaded, self.current, self.failed = 0, 0, false
     return self
 end
@@ -98,41 +112,48 @@ function ResUpdate:advance()
             return true
         end
         self:parseList(text)
-        self.phase = 'files'
-    elseif self.phase == 'files' then
-        for i = #self.running, 1, -1 do
-            local job = self.running[i]
-            if isDone(job.www) then
-                table.remove(self.running, i)
-                local result = self.work:WriteHttpOutAsset(job.www, job.file.name, job.file.crc, nil, nil)
-                if result == 0 then
-                    self.downloaded = self.downloaded + 1
-                else
-                    self.failed = true
-                    self.say('download of ' .. job.file.name .. ' ended with ' .. tostring(result))
-                end
-            end
-        end
-        -- Freed slots are refilled in the same frame, so a download never waits a frame to start.
-        while #self.running < PARALLEL and self.next <= #self.files do
-            local file = self.files[self.next]
-            self.next = self.next + 1
-            if self:isCurrent(file) then
-                self.current = self.current + 1
-            else
-                self.running[#self.running + 1] = { file = file, www = self:request(file.name, file.crc) }
-            end
-        end
-        local total = math.max(#self.files, 1)
-        local finished = self.downloaded + self.current
-        self:tips(string.format('%s %d/%d', FirstLang.FIRST_MSG_14, finished, #self.files), finished * 100 / total)
-        if #self.running == 0 and self.next > #self.files then
-            self:tips(self.failed and FirstLang.FIRST_MSG_12 or FirstLang.FIRST_MSG_21, 100)
-            self.phase = 'done'
-            return true
+        self.phase = 'downloading'
+        self:fill()
+    end
+    return self.phase == 'done'
+end
+
+-- Starts downloads until the pipe is full; every verified write reports back through finished().
+function ResUpdate:fill()
+    while self.inFlight < self.parallel and self.next <= #self.files do
+        local file = self.files[self.next]
+        self.next = self.next + 1
+        if self:isCurrent(file) then
+            self.current = self.current + 1
+        else
+            self.inFlight = self.inFlight + 1
+            self.work:WriteHttpOutAssetAsync(self:request(file.name, file.crc), file.name, file.crc, nil,
+                function(result) self:finished(file, result) end)
         end
     end
-    return false
+    local total = math.max(#self.files, 1)
+    local finished = self.downloaded + self.current
+    self:tips(string.format('%s %d/%d', FirstLang.FIRST_MSG_14, finished, #self.files), finished * 100 / total)
+    if self.inFlight == 0 and self.next > #self.files then
+        self:tips(self.failed and FirstLang.FIRST_MSG_12 or FirstLang.FIRST_MSG_21, 100)
+        self.finishedAt = now()
+        self.phase = 'done'
+    end
+end
+
+function ResUpdate:finished(file, result)
+    self.inFlight = self.inFlight - 1
+    if result == 0 then
+        self.downloaded = self.downloaded + 1
+    else
+        self.failed = true
+        self.say('download of ' .. file.name .. ' ended with ' .. tostring(result))
+    end
+    local ok, problem = pcall(self.fill, self)
+    if not ok then
+        self.say('resource update stopped: ' .. tostring(problem))
+        self.phase = 'done'
+    end
 end
 
 function ResUpdate:summary()
