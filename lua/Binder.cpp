@@ -187,8 +187,10 @@ int invokeOverload(lua_State* L, const Overload* ov, void* self, int first, cons
     return results;
 }
 
-// The instance pointer the members of `owner` expect, from the userdata at `index`.
-void* selfFor(lua_State* L, int index, const ClassInfo* owner, const char* what) {
+// The instance pointer the members of `owner` expect, from the userdata at `index`; `what` is
+// the member's name for messages, or nullptr to take it from the key at stack slot 2.
+[[gnu::noinline]] void* selfForSlow(lua_State* L, int index, const ClassInfo* owner, const char* what) {
+    if (!what) what = lua_tostring(L, 2);
     UdHeader* h = toUserdata(L, index);
     if (!h || !h->cls || !h->cls->derivesFrom(owner)) {
         luaL_error(L, "bad self for '%s.%s' (%s expected, got %s)", std::string(owner->name()).c_str(), what,
@@ -205,6 +207,16 @@ void* selfFor(lua_State* L, int index, const ClassInfo* owner, const char* what)
         default: luaL_error(L, "bad self for '%s'", what);
     }
     return nullptr;
+}
+
+// The usual case inline: a live engine object of exactly the owner's class.
+[[gnu::always_inline]] inline void* selfFor(lua_State* L, int index, const ClassInfo* owner, const char* what) {
+    UdHeader* h = toUserdata(L, index);
+    if (h && h->kind == UdKind::Object && h->cls == owner) {
+        ObjectLifeline* life = static_cast<ObjectUd*>(h)->lifeline.get();
+        if (!life->destroyed && life->object) return life->object;
+    }
+    return selfForSlow(L, index, owner, what);
 }
 
 // ---- Methods
@@ -251,7 +263,7 @@ FastPlan planFor(const Overload* ov) {
 // The short path: arguments straight from the stack into small slots, one invoker call, the
 // result pushed by kind. Anything unusual (a number that is not an integer for an int, a wrong
 // kind) falls back to the generic path, which converts leniently or reports the error.
-[[gnu::always_inline]] inline int callMethodFast(lua_State* L, MethodBinding* b) {
+int callMethodFast(lua_State* L, MethodBinding* b) {
     const Overload* ov = b->single;
     const FastPlan& plan = b->plan;
     // Like a hand-written C function, the short path reads its parameters by position and
@@ -434,7 +446,7 @@ template <FastKind R>
 }
 
 template <bool Static, FastKind R, FastKind... P>
-int shapedCall(lua_State* L, MethodBinding* b) {
+[[gnu::always_inline]] inline int shapedCall(lua_State* L, MethodBinding* b) {
     const Overload* ov = b->single;
     constexpr int n = static_cast<int>(sizeof...(P));
     constexpr int first = Static ? 1 : 2;
@@ -450,12 +462,23 @@ int shapedCall(lua_State* L, MethodBinding* b) {
     return invokeFast<R>(L, ov, self, args);
 }
 
-using ShapedCaller = int (*)(lua_State*, MethodBinding*);
+// A method's caller with the error boundary around it: a C++ exception becomes a Lua error
+// raised after the handler is left, and the calling thread is recorded for calls back into Lua.
+template <MethodCaller F>
+int guardedCall(lua_State* L, MethodBinding* b) {
+    try {
+        CallScope scope(L);
+        return F(L, b);
+    } catch (...) {
+        keepExceptionText(L);
+    }
+    return lua_error(L);
+}
 
 // Picks the caller of a shape: the result, then each parameter in turn.
 template <bool Static, FastKind R, FastKind... Chosen>
-ShapedCaller pickShape(const FastPlan& plan, int next) {
-    if (next == plan.arity) return &shapedCall<Static, R, Chosen...>;
+MethodCaller pickShape(const FastPlan& plan, int next) {
+    if (next == plan.arity) return &guardedCall<&shapedCall<Static, R, Chosen...>>;
     if constexpr (sizeof...(Chosen) < 2) {
         switch (plan.params[next]) {
             case FastKind::Int32: return pickShape<Static, R, Chosen..., FastKind::Int32>(plan, next + 1);
@@ -470,7 +493,7 @@ ShapedCaller pickShape(const FastPlan& plan, int next) {
 }
 
 template <bool Static>
-ShapedCaller pickResult(const FastPlan& plan) {
+MethodCaller pickResult(const FastPlan& plan) {
     switch (plan.result) {
         case FastKind::Void: return pickShape<Static, FastKind::Void>(plan, 0);
         case FastKind::Bool: return pickShape<Static, FastKind::Bool>(plan, 0);
@@ -484,48 +507,32 @@ ShapedCaller pickResult(const FastPlan& plan) {
     }
 }
 
-ShapedCaller shapedCallerFor(const Overload* ov, const FastPlan& plan) {
-    if (!plan.usable || plan.arity > 2) return nullptr;
-    return ov->isStatic() ? pickResult<true>(plan) : pickResult<false>(plan);
+// The guarded caller of a method: compiled for its exact shape when it has a usual one, else the
+// short path with a per-call dispatch on kinds, else the generic path with overload resolution.
+MethodCaller entryFor(const Overload* single, const FastPlan& plan) {
+    if (single && plan.usable && plan.arity <= 2) {
+        if (MethodCaller shaped = single->isStatic() ? pickResult<true>(plan) : pickResult<false>(plan)) return shaped;
+    }
+    if (single && plan.usable) return &guardedCall<&callMethodFast>;
+    return &guardedCall<&callMethodGeneric>;
 }
 
-inline int callBound(lua_State* L, MethodBinding* b) {
-    if (b->shaped) return b->shaped(L, b);
-    if (b->plan.usable) return callMethodFast(L, b);
-    return callMethodGeneric(L, b);
-}
-
+// A method closure with its binding as upvalue (for methods beyond the trampolines).
 int callMethod(lua_State* L) {
-    return callBound(L, static_cast<MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1))));
+    auto* b = static_cast<MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return b->entry(L, b);
 }
 
 // Method bindings do not depend on the environment, so they are kept once for the program, and
 // the first ones get a light C function of their own (reading an upvalue costs more than the
-// rest of a short call).
+// rest of a short call). A trampoline jumps straight to its method's guarded caller.
 constexpr int kTrampolines = 2048;
 MethodBinding* trampolineSlots[kTrampolines];
 
-// Shared by every trampoline: one guarded body, reached by a jump.
-[[gnu::noinline]] int callBoundGuarded(lua_State* L, MethodBinding* b) {
-    try {
-        CallScope scope(L);
-        return callBound(L, b);
-    } catch (const std::exception& e) {
-        luaL_where(L, 1);
-        lua_pushstring(L, e.what());
-        lua_concat(L, 2);
-    } catch (...) {
-        if (isLuaUnwind()) throw;
-        luaL_where(L, 1);
-        lua_pushstring(L, "unknown C++ exception");
-        lua_concat(L, 2);
-    }
-    return lua_error(L);
-}
-
 template <int N>
 int trampoline(lua_State* L) {
-    return callBoundGuarded(L, trampolineSlots[N]);
+    MethodBinding* b = trampolineSlots[N];
+    return b->entry(L, b);
 }
 
 template <int... N>
@@ -1120,8 +1127,8 @@ MethodBinding* Binder::methodBinding(const ClassInfo* cls, const MethodInfo* met
         if (method->overloads().size() == 1) {
             b.single = method->overloads().front();
             b.plan = planFor(b.single);
-            b.shaped = shapedCallerFor(b.single, b.plan);
         }
+        b.entry = entryFor(b.single, b.plan);
         if (all.nextSlot < kTrampolines) {
             b.slot = all.nextSlot++;
             trampolineSlots[b.slot] = &b;
@@ -1137,7 +1144,7 @@ void Binder::pushMethodClosure(lua_State* L, const ClassInfo* cls, const MethodI
         lua_pushcfunction(L, trampolines[b->slot]);
     } else {
         lua_pushlightuserdata(L, b);
-        lua_pushcclosure(L, guarded<callMethod>, 1);
+        lua_pushcclosure(L, callMethod, 1);
     }
 }
 
@@ -1307,7 +1314,7 @@ void Binder::buildClassTable(lua_State* L, const ClassInfo* cls) {
         pushMethodClosure(L, cls, ctors);
         lua_setfield(L, table, "new");
         lua_pushlightuserdata(L, methodBinding(cls, ctors));
-        lua_pushcclosure(L, guarded<callConstructor>, 1);
+        lua_pushcclosure(L, callConstructor, 1);
         lua_setfield(L, mt, "__call");
     }
     lua_setmetatable(L, table);

@@ -13,7 +13,6 @@
 
 namespace qelt::lua {
 
-// What a method closure needs at call time (its upvalue).
 // A precomputed conversion of one parameter or result on the short path of a call.
 enum class FastKind : std::uint8_t { None, Void, Bool, Int32, Int64, Float, Double, Value, Object };
 
@@ -27,13 +26,18 @@ struct FastPlan {
     FastKind result = FastKind::None;
 };
 
+struct MethodBinding;
+// Calls a bound method with its arguments on the stack; returns the result count.
+using MethodCaller = int (*)(lua_State*, MethodBinding*);
+
+// What a method's C function needs at call time.
 struct MethodBinding {
     const MethodInfo* method = nullptr;
     const ClassInfo* cls = nullptr;     // the class whose table holds the closure
     const Overload* single = nullptr;   // set when there is exactly one overload
     FastPlan plan;
     int slot = -1;                      // its own light C function, when it has one
-    int (*shaped)(lua_State*, MethodBinding*) = nullptr;  // caller compiled for its exact shape
+    MethodCaller entry = nullptr;       // the guarded caller, compiled for its exact shape where it has one
 };
 
 // What an instance or static member entry stands for (a light userdata in the member tables).

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <typeinfo>
 
 #include "lua/Binder.h"
@@ -18,6 +19,20 @@ namespace qelt::lua {
 bool isLuaUnwind() noexcept {
     const std::type_info* current = abi::__cxa_current_exception_type();
     return current && *current == typeid(lua_longjmp*);
+}
+
+void keepExceptionText(lua_State* L) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        luaL_where(L, 1);
+        lua_pushstring(L, e.what());
+    } catch (...) {
+        if (isLuaUnwind()) throw;
+        luaL_where(L, 1);
+        lua_pushliteral(L, "unknown C++ exception");
+    }
+    lua_concat(L, 2);
 }
 
 // ---- Engine objects
