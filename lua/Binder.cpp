@@ -13,6 +13,7 @@
 
 #include "lua/Guard.h"
 #include "lua/LuaCallTarget.h"
+#include "lua/MemberIndex.h"
 #include "lua/RawMethods.h"
 #include "lua/Stack.h"
 #include "lua/ValueOps.h"
@@ -703,6 +704,109 @@ void setMember(lua_State* L, const MemberBinding* mb, void* self, int valueIndex
     invokeOverload(L, setter, self, valueIndex, mb->property->name().data());
 }
 
+// ---- Instance members by kind: the reader and writer each member binding is given.
+
+int getMemberGeneric(lua_State* L, const MemberBinding* mb) {
+    return getMember(L, mb, selfFor(L, 1, mb->owner, nullptr), 1);
+}
+
+int setMemberGeneric(lua_State* L, const MemberBinding* mb) {
+    setMember(L, mb, selfFor(L, 1, mb->owner, nullptr), 3);
+    return 0;
+}
+
+template <class N>
+int getScalarField(lua_State* L, const MemberBinding* mb) {
+    push(L, *static_cast<const N*>(mb->field->address(selfFor(L, 1, mb->owner, nullptr))));
+    return 1;
+}
+
+// The same conversions as the generic slot reader: integers take integers (and leave the rest to
+// it), floating-point fields take numbers, booleans take booleans and nil.
+template <class N>
+int setScalarField(lua_State* L, const MemberBinding* mb) {
+    void* self = selfFor(L, 1, mb->owner, nullptr);
+    if constexpr (std::is_same_v<N, bool>) {
+        const int t = lua_type(L, 3);
+        if (t != LUA_TBOOLEAN && t != LUA_TNIL) return setMemberGeneric(L, mb);
+        *static_cast<bool*>(mb->field->address(self)) = lua_toboolean(L, 3) != 0;
+    } else if constexpr (std::is_integral_v<N>) {
+        if (!lua_isinteger(L, 3)) return setMemberGeneric(L, mb);
+        *static_cast<N*>(mb->field->address(self)) = static_cast<N>(lua_tointeger(L, 3));
+    } else {
+        if (lua_type(L, 3) != LUA_TNUMBER) return setMemberGeneric(L, mb);
+        *static_cast<N*>(mb->field->address(self)) = static_cast<N>(lua_tonumber(L, 3));
+    }
+    return 0;
+}
+
+template <FastKind R>
+int getPropertyFast(lua_State* L, const MemberBinding* mb) {
+    void* const args[1] = {nullptr};
+    return invokeFast<R>(L, mb->property->getter(), selfFor(L, 1, mb->owner, nullptr), args);
+}
+
+template <FastKind P>
+int setPropertyFast(lua_State* L, const MemberBinding* mb) {
+    const Overload* setter = mb->property->setter();
+    FastCell cell;
+    void* args[2] = {nullptr, nullptr};
+    if (!readFast<P>(L, 3, setter->params()[0], cell, args[0])) return setMemberGeneric(L, mb);
+    setter->invoke(selfFor(L, 1, mb->owner, nullptr), args, nullptr);
+    return 0;
+}
+
+MemberAccessor fieldGetterFor(const FieldInfo* f) {
+    switch (f->type()->kind) {
+        case TypeKind::Bool: return &getScalarField<bool>;
+        case TypeKind::Int32: return &getScalarField<std::int32_t>;
+        case TypeKind::Int64: return &getScalarField<std::int64_t>;
+        case TypeKind::Float: return &getScalarField<float>;
+        case TypeKind::Double: return &getScalarField<double>;
+        default: return &getMemberGeneric;
+    }
+}
+
+MemberAccessor fieldSetterFor(const FieldInfo* f) {
+    if (f->isReadOnly()) return &setMemberGeneric;
+    switch (f->type()->kind) {
+        case TypeKind::Bool: return &setScalarField<bool>;
+        case TypeKind::Int32: return &setScalarField<std::int32_t>;
+        case TypeKind::Int64: return &setScalarField<std::int64_t>;
+        case TypeKind::Float: return &setScalarField<float>;
+        case TypeKind::Double: return &setScalarField<double>;
+        default: return &setMemberGeneric;
+    }
+}
+
+MemberAccessor propertyGetterFor(const PropertyInfo* p) {
+    const FastPlan plan = planFor(p->getter());
+    if (!plan.usable || plan.arity != 0) return &getMemberGeneric;
+    switch (plan.result) {
+        case FastKind::Bool: return &getPropertyFast<FastKind::Bool>;
+        case FastKind::Int32: return &getPropertyFast<FastKind::Int32>;
+        case FastKind::Int64: return &getPropertyFast<FastKind::Int64>;
+        case FastKind::Float: return &getPropertyFast<FastKind::Float>;
+        case FastKind::Double: return &getPropertyFast<FastKind::Double>;
+        case FastKind::Value: return &getPropertyFast<FastKind::Value>;
+        case FastKind::Object: return &getPropertyFast<FastKind::Object>;
+        default: return &getMemberGeneric;
+    }
+}
+
+MemberAccessor propertySetterFor(const PropertyInfo* p) {
+    const FastPlan plan = planFor(p->setter());
+    if (!plan.usable || plan.arity != 1 || plan.result != FastKind::Void) return &setMemberGeneric;
+    switch (plan.params[0]) {
+        case FastKind::Bool: return &setPropertyFast<FastKind::Bool>;
+        case FastKind::Int32: return &setPropertyFast<FastKind::Int32>;
+        case FastKind::Float: return &setPropertyFast<FastKind::Float>;
+        case FastKind::Value: return &setPropertyFast<FastKind::Value>;
+        case FastKind::Object: return &setPropertyFast<FastKind::Object>;
+        default: return &setMemberGeneric;
+    }
+}
+
 // __index of instances: methods come straight from the member table; fields and properties
 // are light userdata there that say how to read them.
 int instanceIndex(lua_State* L) {
@@ -710,11 +814,12 @@ int instanceIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 1;
     auto* mb = static_cast<const MemberBinding*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    void* self = selfFor(L, 1, mb->owner, lua_tostring(L, 2));
-    return getMember(L, mb, self, 1);
+    return mb->get(L, mb);
 }
 
 int instanceNewIndex(lua_State* L) {
+    const auto* index = static_cast<const MemberIndex*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (const MemberBinding* mb = index->find(lua_topointer(L, 2))) return mb->set(L, mb);
     lua_pushvalue(L, 2);
     int kind = lua_rawget(L, lua_upvalueindex(1));
     if (kind != LUA_TLIGHTUSERDATA) {
@@ -724,9 +829,7 @@ int instanceNewIndex(lua_State* L) {
     }
     auto* mb = static_cast<const MemberBinding*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    void* self = selfFor(L, 1, mb->owner, lua_tostring(L, 2));
-    setMember(L, mb, self, 3);
-    return 0;
+    return mb->set(L, mb);
 }
 
 int staticIndex(lua_State* L) {
@@ -1113,6 +1216,15 @@ MemberBinding* Binder::memberBinding(const Member& member) {
         mb.property = member.property();
         mb.owner = mb.property->owner();
     }
+    if (mb.field ? mb.field->isStatic() : mb.property->isStatic()) {
+        // Static members are read and written through the class table's own functions.
+    } else if (mb.field) {
+        mb.get = fieldGetterFor(mb.field);
+        mb.set = fieldSetterFor(mb.field);
+    } else {
+        mb.get = propertyGetterFor(mb.property);
+        mb.set = propertySetterFor(mb.property);
+    }
     return &mb;
 }
 
@@ -1199,7 +1311,10 @@ void Binder::buildInstanceMetatable(lua_State* L, const ClassInfo* cls) {
     lua_pushcclosure(L, guarded<instanceIndex>, 1);
     lua_setfield(L, mt, "__index");
     lua_pushvalue(L, members);
-    lua_pushcclosure(L, guarded<instanceNewIndex>, 1);
+    MemberIndex& index = memberIndexes_.emplace_back();
+    index.build(L, members);
+    lua_pushlightuserdata(L, &index);
+    lua_pushcclosure(L, guarded<instanceNewIndex>, 2);
     lua_setfield(L, mt, "__newindex");
     lua_pushlstring(L, cls->fullName().data(), cls->fullName().size());
     lua_setfield(L, mt, "__name");

@@ -10,6 +10,7 @@
 
 #include "engine/core/reflect/Registry.h"
 #include "lua/EnvState.h"
+#include "lua/MemberIndex.h"
 
 namespace qelt::lua {
 
@@ -40,12 +41,19 @@ struct MethodBinding {
     MethodCaller entry = nullptr;       // the guarded caller, compiled for its exact shape where it has one
 };
 
+struct MemberBinding;
+// Reads (pushes) or writes an instance member: the instance at stack slot 1, a value to write at 3.
+using MemberAccessor = int (*)(lua_State*, const MemberBinding*);
+
 // What an instance or static member entry stands for (a light userdata in the member tables).
 struct MemberBinding {
     enum class Kind : std::uint8_t { Field, Property } kind = Kind::Field;
     const FieldInfo* field = nullptr;
     const PropertyInfo* property = nullptr;
     const ClassInfo* owner = nullptr;
+    // Chosen for the member's kind, so that the usual ones skip the generic slot marshalling.
+    MemberAccessor get = nullptr;
+    MemberAccessor set = nullptr;
 };
 
 // The per-environment side of the binding: class tables, instance metatables (built once per
@@ -85,6 +93,7 @@ private:
     std::shared_ptr<EnvState> env_;
     int objectCacheRef_ = LUA_NOREF;
     std::deque<MemberBinding> members_;
+    std::deque<MemberIndex> memberIndexes_;
 };
 
 }  // namespace qelt::lua

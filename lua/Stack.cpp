@@ -50,7 +50,11 @@ void pushObject(lua_State* L, Object* object, const ClassInfo* staticClass) {
         return;
     }
     lua_pop(L, 1);
-    const ClassInfo* cls = Registry::instance().classOf(*object, staticClass);
+    // Most objects are of exactly the class the pushing code names, which settles their class
+    // without the registry's look-up by type (it hashes the type's name).
+    const ClassInfo* cls = staticClass && typeid(*object) == staticClass->cppType()
+                               ? staticClass
+                               : Registry::instance().classOf(*object, staticClass);
     if (!cls) cls = &classInfo<Object>();
     auto* ud = static_cast<ObjectUd*>(lua_newuserdatauv(L, sizeof(ObjectUd), 0));
     new (ud) ObjectUd();

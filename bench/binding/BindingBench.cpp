@@ -455,8 +455,16 @@ Ratio measureRatio(const Op& op, int rounds) {
     perRound.reserve(static_cast<std::size_t>(rounds));
     lua_State* L = world().env.state();
     for (int r = 0; r < rounds; ++r) {
-        const double binding = op.binding();
-        const double raw = op.raw();
+        // Each side goes first in every other round, so that neither inherits the other's
+        // leftovers (collector debt, cache state) more often.
+        double binding, raw;
+        if (r % 2 == 0) {
+            binding = op.binding();
+            raw = op.raw();
+        } else {
+            raw = op.raw();
+            binding = op.binding();
+        }
         best[0] = std::min(best[0], binding);
         best[1] = std::min(best[1], raw);
         perRound.push_back(binding / raw);
