@@ -809,12 +809,25 @@ MemberAccessor propertySetterFor(const PropertyInfo* p) {
 
 // __index of instances: methods come straight from the member table; fields and properties
 // are light userdata there that say how to read them.
+// Reads a field or property inside the error boundary.
+[[gnu::noinline]] int getGuarded(lua_State* L, const MemberBinding* mb) {
+    try {
+        CallScope scope(L);
+        return mb->get(L, mb);
+    } catch (...) {
+        keepExceptionText(L);
+    }
+    return lua_error(L);
+}
+
+// The method look-up, the most frequent use, runs no C++ code that could throw and calls no
+// script, so only the member reads enter the error boundary.
 int instanceIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 1;
     auto* mb = static_cast<const MemberBinding*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    return mb->get(L, mb);
+    return getGuarded(L, mb);
 }
 
 int instanceNewIndex(lua_State* L) {
@@ -1308,7 +1321,7 @@ void Binder::buildInstanceMetatable(lua_State* L, const ClassInfo* cls) {
     addRawMethods(L, cls, members, false);
 
     lua_pushvalue(L, members);
-    lua_pushcclosure(L, guarded<instanceIndex>, 1);
+    lua_pushcclosure(L, instanceIndex, 1);
     lua_setfield(L, mt, "__index");
     lua_pushvalue(L, members);
     MemberIndex& index = memberIndexes_.emplace_back();

@@ -80,12 +80,12 @@ void* countingAlloc(void* ud, void* ptr, std::size_t oldSize, std::size_t size) 
 // function over a method table, and one C function per member.
 //
 // How the baseline is kept fair: its userdata carry a tag just as the binding's do (a magic word
-// and the address of their type's descriptor), and `self` and value arguments are checked the
-// way the binding checks its own, and the way the best plain code would: a full userdata, large
-// enough, with the right magic and type. (luaL_checkudata, a registry look-up of the metatable
-// by name and a metatable comparison per call, would make the baseline slower than the binding
-// for no reason of the binding's own.) Metatables are found by address in the registry, as the
-// binding finds its own.
+// and the address of their type's descriptor), and `self`, value arguments and the finalizer's
+// argument are checked the way the binding checks its own, and the way the best plain code would:
+// a full userdata, large enough, with the right magic and type. (luaL_checkudata, a registry
+// look-up of the metatable by name and a metatable comparison per call, would make the baseline
+// slower than the binding for no reason of the binding's own.) Metatables are found by address in
+// the registry, as the binding finds its own.
 
 constexpr std::uint32_t kRawMagic = 0x52415755u;
 const char kRawCounterType = 0;  // their addresses name the two types
@@ -192,8 +192,14 @@ int rawNewIndex(lua_State* L) {
     return luaL_error(L, "no field %s", key);
 }
 
+// A script reaches __gc through getmetatable and may call it on anything, or twice: like the
+// binding's finalizer, this one checks the tag and clears it once the payload is destroyed.
 int rawGc(lua_State* L) {
-    static_cast<RawCounterUd*>(lua_touserdata(L, 1))->~RawCounterUd();
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) < sizeof(RawCounterUd)) return 0;
+    auto* ud = static_cast<RawCounterUd*>(lua_touserdata(L, 1));
+    if (ud->magic != kRawMagic || ud->type != &kRawCounterType) return 0;
+    ud->~RawCounterUd();
+    ud->magic = 0;
     return 0;
 }
 
@@ -454,25 +460,31 @@ Ratio measureRatio(const Op& op, int rounds) {
     std::vector<double> perRound;
     perRound.reserve(static_cast<std::size_t>(rounds));
     lua_State* L = world().env.state();
+    // New objects leave garbage and live objects behind: each batch of them starts from the same
+    // collected heap, outside the timing, so that neither side pays for the other's leftovers.
+    const bool creates = std::strcmp(op.name, "NewObject") == 0;
+    auto batch = [&](const std::function<double()>& side) {
+        if (creates) {
+            lua_gc(L, LUA_GCCOLLECT);
+            world().ours.spawned.clear();
+            world().raw.spawned.clear();
+        }
+        return side();
+    };
     for (int r = 0; r < rounds; ++r) {
         // Each side goes first in every other round, so that neither inherits the other's
         // leftovers (collector debt, cache state) more often.
         double binding, raw;
         if (r % 2 == 0) {
-            binding = op.binding();
-            raw = op.raw();
+            binding = batch(op.binding);
+            raw = batch(op.raw);
         } else {
-            raw = op.raw();
-            binding = op.binding();
+            raw = batch(op.raw);
+            binding = batch(op.binding);
         }
         best[0] = std::min(best[0], binding);
         best[1] = std::min(best[1], raw);
         perRound.push_back(binding / raw);
-        if (std::strcmp(op.name, "NewObject") == 0) {
-            lua_gc(L, LUA_GCCOLLECT);
-            world().ours.spawned.clear();
-            world().raw.spawned.clear();
-        }
     }
     std::nth_element(perRound.begin(), perRound.begin() + rounds / 2, perRound.end());
     return {best[0] / best[1], perRound[static_cast<std::size_t>(rounds / 2)]};
