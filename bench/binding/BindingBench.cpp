@@ -268,8 +268,11 @@ struct World {
             loops = {}
             local N = )" + std::to_string(kLoop) + R"(
             function loops.member(o) for i = 1, N do o:Add(1) end end
-            function loops.staticOurs() for i = 1, N do Counter.Twice(i) end end
-            function loops.staticRaw() for i = 1, N do RawCounter.Twice(i) end end
+            -- The class table in a local, as the objects of the other loops are: a global look-up
+            -- per call would time the global table's layout (its string hashes are seeded per
+            -- process), not the binding.
+            function loops.staticOurs() local C = Counter for i = 1, N do C.Twice(i) end end
+            function loops.staticRaw() local C = RawCounter for i = 1, N do C.Twice(i) end end
             function loops.fieldGet(o) local x for i = 1, N do x = o.Value end end
             function loops.fieldSet(o) for i = 1, N do o.Value = i end end
             function loops.propertyGet(o) local x for i = 1, N do x = o.Scale end end
