@@ -14,6 +14,7 @@
 
 #include "lua/Guard.h"
 #include "lua/LuaCallTarget.h"
+#include "lua/MemberIndex.h"
 #include "lua/RawMethods.h"
 #include "lua/Stack.h"
 #include "lua/ValueOps.h"
@@ -195,8 +196,10 @@ int invokeOverload(lua_State* L, const Overload* ov, void* self, int first, cons
     return results;
 }
 
-// The instance pointer the members of `owner` expect, from the userdata at `index`.
-void* selfFor(lua_State* L, int index, const ClassInfo* owner, const char* what) {
+// The instance pointer the members of `owner` expect, from the userdata at `index`; `what` is
+// the member's name for messages, or nullptr to take it from the key at stack slot 2.
+[[gnu::noinline]] void* selfForSlow(lua_State* L, int index, const ClassInfo* owner, const char* what) {
+    if (!what) what = lua_tostring(L, 2);
     UdHeader* h = toUserdata(L, index);
     if (!h || !h->cls || !h->cls->derivesFrom(owner)) {
         luaL_error(L, "bad self for '%s.%s' (%s expected, got %s)", std::string(owner->name()).c_str(), what,
@@ -213,6 +216,16 @@ void* selfFor(lua_State* L, int index, const ClassInfo* owner, const char* what)
         default: luaL_error(L, "bad self for '%s'", what);
     }
     return nullptr;
+}
+
+// The usual case inline: a live engine object of exactly the owner's class.
+[[gnu::always_inline]] inline void* selfFor(lua_State* L, int index, const ClassInfo* owner, const char* what) {
+    UdHeader* h = toUserdata(L, index);
+    if (h && h->kind == UdKind::Object && h->cls == owner) {
+        ObjectLifeline* life = static_cast<ObjectUd*>(h)->lifeline.get();
+        if (!life->destroyed && life->object) return life->object;
+    }
+    return selfForSlow(L, index, owner, what);
 }
 
 // ---- Methods
@@ -259,7 +272,7 @@ FastPlan planFor(const Overload* ov) {
 // The short path: arguments straight from the stack into small slots, one invoker call, the
 // result pushed by kind. Anything unusual (a number that is not an integer for an int, a wrong
 // kind) falls back to the generic path, which converts leniently or reports the error.
-[[gnu::always_inline]] inline int callMethodFast(lua_State* L, MethodBinding* b) {
+int callMethodFast(lua_State* L, MethodBinding* b) {
     const Overload* ov = b->single;
     const FastPlan& plan = b->plan;
     // Like a hand-written C function, the short path reads its parameters by position and
@@ -442,7 +455,7 @@ template <FastKind R>
 }
 
 template <bool Static, FastKind R, FastKind... P>
-int shapedCall(lua_State* L, MethodBinding* b) {
+[[gnu::always_inline]] inline int shapedCall(lua_State* L, MethodBinding* b) {
     const Overload* ov = b->single;
     constexpr int n = static_cast<int>(sizeof...(P));
     constexpr int first = Static ? 1 : 2;
@@ -458,12 +471,23 @@ int shapedCall(lua_State* L, MethodBinding* b) {
     return invokeFast<R>(L, ov, self, args);
 }
 
-using ShapedCaller = int (*)(lua_State*, MethodBinding*);
+// A method's caller with the error boundary around it: a C++ exception becomes a Lua error
+// raised after the handler is left, and the calling thread is recorded for calls back into Lua.
+template <MethodCaller F>
+int guardedCall(lua_State* L, MethodBinding* b) {
+    try {
+        CallScope scope(L);
+        return F(L, b);
+    } catch (...) {
+        keepExceptionText(L);
+    }
+    return lua_error(L);
+}
 
 // Picks the caller of a shape: the result, then each parameter in turn.
 template <bool Static, FastKind R, FastKind... Chosen>
-ShapedCaller pickShape(const FastPlan& plan, int next) {
-    if (next == plan.arity) return &shapedCall<Static, R, Chosen...>;
+MethodCaller pickShape(const FastPlan& plan, int next) {
+    if (next == plan.arity) return &guardedCall<&shapedCall<Static, R, Chosen...>>;
     if constexpr (sizeof...(Chosen) < 2) {
         switch (plan.params[next]) {
             case FastKind::Int32: return pickShape<Static, R, Chosen..., FastKind::Int32>(plan, next + 1);
@@ -478,7 +502,7 @@ ShapedCaller pickShape(const FastPlan& plan, int next) {
 }
 
 template <bool Static>
-ShapedCaller pickResult(const FastPlan& plan) {
+MethodCaller pickResult(const FastPlan& plan) {
     switch (plan.result) {
         case FastKind::Void: return pickShape<Static, FastKind::Void>(plan, 0);
         case FastKind::Bool: return pickShape<Static, FastKind::Bool>(plan, 0);
@@ -492,48 +516,32 @@ ShapedCaller pickResult(const FastPlan& plan) {
     }
 }
 
-ShapedCaller shapedCallerFor(const Overload* ov, const FastPlan& plan) {
-    if (!plan.usable || plan.arity > 2) return nullptr;
-    return ov->isStatic() ? pickResult<true>(plan) : pickResult<false>(plan);
+// The guarded caller of a method: compiled for its exact shape when it has a usual one, else the
+// short path with a per-call dispatch on kinds, else the generic path with overload resolution.
+MethodCaller entryFor(const Overload* single, const FastPlan& plan) {
+    if (single && plan.usable && plan.arity <= 2) {
+        if (MethodCaller shaped = single->isStatic() ? pickResult<true>(plan) : pickResult<false>(plan)) return shaped;
+    }
+    if (single && plan.usable) return &guardedCall<&callMethodFast>;
+    return &guardedCall<&callMethodGeneric>;
 }
 
-inline int callBound(lua_State* L, MethodBinding* b) {
-    if (b->shaped) return b->shaped(L, b);
-    if (b->plan.usable) return callMethodFast(L, b);
-    return callMethodGeneric(L, b);
-}
-
+// A method closure with its binding as upvalue (for methods beyond the trampolines).
 int callMethod(lua_State* L) {
-    return callBound(L, static_cast<MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1))));
+    auto* b = static_cast<MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return b->entry(L, b);
 }
 
 // Method bindings do not depend on the environment, so they are kept once for the program, and
 // the first ones get a light C function of their own (reading an upvalue costs more than the
-// rest of a short call).
+// rest of a short call). A trampoline jumps straight to its method's guarded caller.
 constexpr int kTrampolines = 2048;
 MethodBinding* trampolineSlots[kTrampolines];
 
-// Shared by every trampoline: one guarded body, reached by a jump.
-[[gnu::noinline]] int callBoundGuarded(lua_State* L, MethodBinding* b) {
-    try {
-        CallScope scope(L);
-        return callBound(L, b);
-    } catch (const std::exception& e) {
-        luaL_where(L, 1);
-        lua_pushstring(L, e.what());
-        lua_concat(L, 2);
-    } catch (...) {
-        if (isLuaUnwind()) throw;
-        luaL_where(L, 1);
-        lua_pushstring(L, "unknown C++ exception");
-        lua_concat(L, 2);
-    }
-    return lua_error(L);
-}
-
 template <int N>
 int trampoline(lua_State* L) {
-    return callBoundGuarded(L, trampolineSlots[N]);
+    MethodBinding* b = trampolineSlots[N];
+    return b->entry(L, b);
 }
 
 template <int... N>
@@ -712,18 +720,135 @@ void setMember(lua_State* L, const MemberBinding* mb, void* self, int valueIndex
     invokeOverload(L, setter, self, valueIndex, mb->property->name().data());
 }
 
+// ---- Instance members by kind: the reader and writer each member binding is given.
+
+int getMemberGeneric(lua_State* L, const MemberBinding* mb) {
+    return getMember(L, mb, selfFor(L, 1, mb->owner, nullptr), 1);
+}
+
+int setMemberGeneric(lua_State* L, const MemberBinding* mb) {
+    setMember(L, mb, selfFor(L, 1, mb->owner, nullptr), 3);
+    return 0;
+}
+
+template <class N>
+int getScalarField(lua_State* L, const MemberBinding* mb) {
+    push(L, *static_cast<const N*>(mb->field->address(selfFor(L, 1, mb->owner, nullptr))));
+    return 1;
+}
+
+// The same conversions as the generic slot reader: integers take integers (and leave the rest to
+// it), floating-point fields take numbers, booleans take booleans and nil.
+template <class N>
+int setScalarField(lua_State* L, const MemberBinding* mb) {
+    void* self = selfFor(L, 1, mb->owner, nullptr);
+    if constexpr (std::is_same_v<N, bool>) {
+        const int t = lua_type(L, 3);
+        if (t != LUA_TBOOLEAN && t != LUA_TNIL) return setMemberGeneric(L, mb);
+        *static_cast<bool*>(mb->field->address(self)) = lua_toboolean(L, 3) != 0;
+    } else if constexpr (std::is_integral_v<N>) {
+        if (!lua_isinteger(L, 3)) return setMemberGeneric(L, mb);
+        *static_cast<N*>(mb->field->address(self)) = static_cast<N>(lua_tointeger(L, 3));
+    } else {
+        if (lua_type(L, 3) != LUA_TNUMBER) return setMemberGeneric(L, mb);
+        *static_cast<N*>(mb->field->address(self)) = static_cast<N>(lua_tonumber(L, 3));
+    }
+    return 0;
+}
+
+template <FastKind R>
+int getPropertyFast(lua_State* L, const MemberBinding* mb) {
+    void* const args[1] = {nullptr};
+    return invokeFast<R>(L, mb->property->getter(), selfFor(L, 1, mb->owner, nullptr), args);
+}
+
+template <FastKind P>
+int setPropertyFast(lua_State* L, const MemberBinding* mb) {
+    const Overload* setter = mb->property->setter();
+    FastCell cell;
+    void* args[2] = {nullptr, nullptr};
+    if (!readFast<P>(L, 3, setter->params()[0], cell, args[0])) return setMemberGeneric(L, mb);
+    setter->invoke(selfFor(L, 1, mb->owner, nullptr), args, nullptr);
+    return 0;
+}
+
+MemberAccessor fieldGetterFor(const FieldInfo* f) {
+    switch (f->type()->kind) {
+        case TypeKind::Bool: return &getScalarField<bool>;
+        case TypeKind::Int32: return &getScalarField<std::int32_t>;
+        case TypeKind::Int64: return &getScalarField<std::int64_t>;
+        case TypeKind::Float: return &getScalarField<float>;
+        case TypeKind::Double: return &getScalarField<double>;
+        default: return &getMemberGeneric;
+    }
+}
+
+MemberAccessor fieldSetterFor(const FieldInfo* f) {
+    if (f->isReadOnly()) return &setMemberGeneric;
+    switch (f->type()->kind) {
+        case TypeKind::Bool: return &setScalarField<bool>;
+        case TypeKind::Int32: return &setScalarField<std::int32_t>;
+        case TypeKind::Int64: return &setScalarField<std::int64_t>;
+        case TypeKind::Float: return &setScalarField<float>;
+        case TypeKind::Double: return &setScalarField<double>;
+        default: return &setMemberGeneric;
+    }
+}
+
+MemberAccessor propertyGetterFor(const PropertyInfo* p) {
+    const FastPlan plan = planFor(p->getter());
+    if (!plan.usable || plan.arity != 0) return &getMemberGeneric;
+    switch (plan.result) {
+        case FastKind::Bool: return &getPropertyFast<FastKind::Bool>;
+        case FastKind::Int32: return &getPropertyFast<FastKind::Int32>;
+        case FastKind::Int64: return &getPropertyFast<FastKind::Int64>;
+        case FastKind::Float: return &getPropertyFast<FastKind::Float>;
+        case FastKind::Double: return &getPropertyFast<FastKind::Double>;
+        case FastKind::Value: return &getPropertyFast<FastKind::Value>;
+        case FastKind::Object: return &getPropertyFast<FastKind::Object>;
+        default: return &getMemberGeneric;
+    }
+}
+
+MemberAccessor propertySetterFor(const PropertyInfo* p) {
+    const FastPlan plan = planFor(p->setter());
+    if (!plan.usable || plan.arity != 1 || plan.result != FastKind::Void) return &setMemberGeneric;
+    switch (plan.params[0]) {
+        case FastKind::Bool: return &setPropertyFast<FastKind::Bool>;
+        case FastKind::Int32: return &setPropertyFast<FastKind::Int32>;
+        case FastKind::Float: return &setPropertyFast<FastKind::Float>;
+        case FastKind::Value: return &setPropertyFast<FastKind::Value>;
+        case FastKind::Object: return &setPropertyFast<FastKind::Object>;
+        default: return &setMemberGeneric;
+    }
+}
+
 // __index of instances: methods come straight from the member table; fields and properties
 // are light userdata there that say how to read them.
+// Reads a field or property inside the error boundary.
+[[gnu::noinline]] int getGuarded(lua_State* L, const MemberBinding* mb) {
+    try {
+        CallScope scope(L);
+        return mb->get(L, mb);
+    } catch (...) {
+        keepExceptionText(L);
+    }
+    return lua_error(L);
+}
+
+// The method look-up, the most frequent use, runs no C++ code that could throw and calls no
+// script, so only the member reads enter the error boundary.
 int instanceIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 1;
     auto* mb = static_cast<const MemberBinding*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    void* self = selfFor(L, 1, mb->owner, lua_tostring(L, 2));
-    return getMember(L, mb, self, 1);
+    return getGuarded(L, mb);
 }
 
 int instanceNewIndex(lua_State* L) {
+    const auto* index = static_cast<const MemberIndex*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (const MemberBinding* mb = index->find(lua_topointer(L, 2))) return mb->set(L, mb);
     lua_pushvalue(L, 2);
     int kind = lua_rawget(L, lua_upvalueindex(1));
     if (kind != LUA_TLIGHTUSERDATA) {
@@ -733,9 +858,7 @@ int instanceNewIndex(lua_State* L) {
     }
     auto* mb = static_cast<const MemberBinding*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    void* self = selfFor(L, 1, mb->owner, lua_tostring(L, 2));
-    setMember(L, mb, self, 3);
-    return 0;
+    return mb->set(L, mb);
 }
 
 int staticIndex(lua_State* L) {
@@ -1122,6 +1245,15 @@ MemberBinding* Binder::memberBinding(const Member& member) {
         mb.property = member.property();
         mb.owner = mb.property->owner();
     }
+    if (mb.field ? mb.field->isStatic() : mb.property->isStatic()) {
+        // Static members are read and written through the class table's own functions.
+    } else if (mb.field) {
+        mb.get = fieldGetterFor(mb.field);
+        mb.set = fieldSetterFor(mb.field);
+    } else {
+        mb.get = propertyGetterFor(mb.property);
+        mb.set = propertySetterFor(mb.property);
+    }
     return &mb;
 }
 
@@ -1136,8 +1268,8 @@ MethodBinding* Binder::methodBinding(const ClassInfo* cls, const MethodInfo* met
         if (method->overloads().size() == 1) {
             b.single = method->overloads().front();
             b.plan = planFor(b.single);
-            b.shaped = shapedCallerFor(b.single, b.plan);
         }
+        b.entry = entryFor(b.single, b.plan);
         if (all.nextSlot < kTrampolines) {
             b.slot = all.nextSlot++;
             trampolineSlots[b.slot] = &b;
@@ -1153,7 +1285,7 @@ void Binder::pushMethodClosure(lua_State* L, const ClassInfo* cls, const MethodI
         lua_pushcfunction(L, trampolines[b->slot]);
     } else {
         lua_pushlightuserdata(L, b);
-        lua_pushcclosure(L, guarded<callMethod>, 1);
+        lua_pushcclosure(L, callMethod, 1);
     }
 }
 
@@ -1205,10 +1337,13 @@ void Binder::buildInstanceMetatable(lua_State* L, const ClassInfo* cls) {
     addRawMethods(L, cls, members, false);
 
     lua_pushvalue(L, members);
-    lua_pushcclosure(L, guarded<instanceIndex>, 1);
+    lua_pushcclosure(L, instanceIndex, 1);
     lua_setfield(L, mt, "__index");
     lua_pushvalue(L, members);
-    lua_pushcclosure(L, guarded<instanceNewIndex>, 1);
+    MemberIndex& index = memberIndexes_.emplace_back();
+    index.build(L, members);
+    lua_pushlightuserdata(L, &index);
+    lua_pushcclosure(L, guarded<instanceNewIndex>, 2);
     lua_setfield(L, mt, "__newindex");
     lua_pushlstring(L, cls->fullName().data(), cls->fullName().size());
     lua_setfield(L, mt, "__name");
@@ -1323,7 +1458,7 @@ void Binder::buildClassTable(lua_State* L, const ClassInfo* cls) {
         pushMethodClosure(L, cls, ctors);
         lua_setfield(L, table, "new");
         lua_pushlightuserdata(L, methodBinding(cls, ctors));
-        lua_pushcclosure(L, guarded<callConstructor>, 1);
+        lua_pushcclosure(L, callConstructor, 1);
         lua_setfield(L, mt, "__call");
     }
     lua_setmetatable(L, table);

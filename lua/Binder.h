@@ -10,10 +10,10 @@
 
 #include "engine/core/reflect/Registry.h"
 #include "lua/EnvState.h"
+#include "lua/MemberIndex.h"
 
 namespace qelt::lua {
 
-// What a method closure needs at call time (its upvalue).
 // A precomputed conversion of one parameter or result on the short path of a call.
 enum class FastKind : std::uint8_t { None, Void, Bool, Int32, Int64, Float, Double, Value, Object };
 
@@ -27,14 +27,23 @@ struct FastPlan {
     FastKind result = FastKind::None;
 };
 
+struct MethodBinding;
+// Calls a bound method with its arguments on the stack; returns the result count.
+using MethodCaller = int (*)(lua_State*, MethodBinding*);
+
+// What a method's C function needs at call time.
 struct MethodBinding {
     const MethodInfo* method = nullptr;
     const ClassInfo* cls = nullptr;     // the class whose table holds the closure
     const Overload* single = nullptr;   // set when there is exactly one overload
     FastPlan plan;
     int slot = -1;                      // its own light C function, when it has one
-    int (*shaped)(lua_State*, MethodBinding*) = nullptr;  // caller compiled for its exact shape
+    MethodCaller entry = nullptr;       // the guarded caller, compiled for its exact shape where it has one
 };
+
+struct MemberBinding;
+// Reads (pushes) or writes an instance member: the instance at stack slot 1, a value to write at 3.
+using MemberAccessor = int (*)(lua_State*, const MemberBinding*);
 
 // What an instance or static member entry stands for (a light userdata in the member tables).
 struct MemberBinding {
@@ -42,6 +51,9 @@ struct MemberBinding {
     const FieldInfo* field = nullptr;
     const PropertyInfo* property = nullptr;
     const ClassInfo* owner = nullptr;
+    // Chosen for the member's kind, so that the usual ones skip the generic slot marshalling.
+    MemberAccessor get = nullptr;
+    MemberAccessor set = nullptr;
 };
 
 // The per-environment side of the binding: class tables, instance metatables (built once per
@@ -81,6 +93,7 @@ private:
     std::shared_ptr<EnvState> env_;
     int objectCacheRef_ = LUA_NOREF;
     std::deque<MemberBinding> members_;
+    std::deque<MemberIndex> memberIndexes_;
 };
 
 }  // namespace qelt::lua

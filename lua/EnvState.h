@@ -18,11 +18,10 @@ struct EnvState {
     std::thread::id mainThread;
     std::atomic<bool> closed{false};
     Binder* binder = nullptr;
-    // Nesting of the binding's C functions now running (main thread only). At depth 0 the
-    // message handler pinned at stack slot 1 serves protected calls from C++.
-    int callDepth = 0;
-    // The thread (main state or coroutine) of the innermost of those C functions: a call from
-    // C++ into Lua made while it runs must use that thread's stack, not the main one's.
+    // The thread (main state or coroutine) of the innermost of the binding's C functions now
+    // running, or nullptr while none runs (main thread only). A call from C++ into Lua made while
+    // one runs must use that thread's stack, not the main one's; at the top level the message
+    // handler pinned at stack slot 1 serves protected calls from C++.
     lua_State* caller = nullptr;
 
     std::mutex releasedMutex;
@@ -34,8 +33,10 @@ struct EnvState {
         released.push_back(ref);
     }
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
+    // True while one of the binding's C functions runs (a call from C++ into Lua is nested).
+    bool nested() const noexcept { return caller != nullptr; }
     // The stack a call from C++ into Lua works on now.
-    lua_State* callingThread() const noexcept { return callDepth ? caller : L; }
+    lua_State* callingThread() const noexcept { return caller ? caller : L; }
 };
 
 // The environment state of L (kept in the state's extra space, which every coroutine copies
@@ -48,14 +49,8 @@ inline EnvState* envOf(lua_State* L) noexcept {
 // when a Lua error unwinds it, since Lua errors are C++ exceptions in this build).
 class CallScope {
 public:
-    explicit CallScope(lua_State* L) noexcept : env_(envOf(L)), saved_(env_->caller) {
-        ++env_->callDepth;
-        env_->caller = L;
-    }
-    ~CallScope() {
-        --env_->callDepth;
-        env_->caller = saved_;
-    }
+    explicit CallScope(lua_State* L) noexcept : env_(envOf(L)), saved_(env_->caller) { env_->caller = L; }
+    ~CallScope() { env_->caller = saved_; }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 

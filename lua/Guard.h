@@ -3,8 +3,6 @@
 #include <lauxlib.h>
 #include <lua.h>
 
-#include <exception>
-
 #include "lua/EnvState.h"
 
 namespace qelt::lua {
@@ -12,6 +10,11 @@ namespace qelt::lua {
 // True while the exception being handled is Lua's own unwinding (lua_error in the C++ build of
 // Lua throws a `lua_longjmp*`), which must pass through C++ handlers untouched.
 bool isLuaUnwind() noexcept;
+
+// To be called inside a catch handler: rethrows Lua's own unwinding, and otherwise leaves the
+// text of the C++ exception ("where: what") on the Lua stack, for the caller to raise as a Lua
+// error once it has left the handler.
+void keepExceptionText(lua_State* L);
 
 // Wraps a C function so that a C++ exception never unwinds through Lua frames: it is caught in
 // the function, its text is kept on the Lua stack, the catch scope is left, and only then the
@@ -21,15 +24,8 @@ int guarded(lua_State* L) {
     try {
         CallScope scope(L);
         return F(L);
-    } catch (const std::exception& e) {
-        luaL_where(L, 1);
-        lua_pushstring(L, e.what());
-        lua_concat(L, 2);
     } catch (...) {
-        if (isLuaUnwind()) throw;
-        luaL_where(L, 1);
-        lua_pushstring(L, "unknown C++ exception");
-        lua_concat(L, 2);
+        keepExceptionText(L);
     }
     return lua_error(L);
 }

@@ -20,7 +20,7 @@ void LuaCallTarget::call(void* const* args, void* result) {
     if (!lua_checkstack(L, n + 3)) throw LuaError("Lua stack overflow", {});
     // At the top level the handler pinned at slot 1 serves; nested, one is pushed for this call.
     int handler = 1;
-    const bool nested = env->callDepth != 0;
+    const bool nested = env->nested();
     if (nested) {
         pushTracebackHandler(L);
         handler = lua_gettop(L);

@@ -32,7 +32,7 @@ CallFrame protectedCall(const LuaRef& function, int results, const A&... args) {
     }
     lua_State* L = env->callingThread();
     constexpr int n = static_cast<int>(sizeof...(A));
-    if (env->callDepth == 0 && n < LUA_MINSTACK - 4) {
+    if (!env->nested() && n < LUA_MINSTACK - 4) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, function.ref());
         (push(L, args), ...);
         const int status = lua_pcall(L, n, results, 1);
@@ -124,7 +124,7 @@ public:
         constexpr int results = std::is_void_v<R> ? 0 : 1;
         // The per-frame path: the function by its registry slot, the arguments, one protected
         // call with the pinned handler, nothing else.
-        if (env->callDepth == 0 && n < LUA_MINSTACK - 4 && !env->closed.load(std::memory_order_relaxed)) {
+        if (!env->nested() && n < LUA_MINSTACK - 4 && !env->closed.load(std::memory_order_relaxed)) {
             lua_State* L = env->L;
             lua_rawgeti(L, LUA_REGISTRYINDEX, index_);
             (push(L, args), ...);

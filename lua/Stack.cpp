@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <typeinfo>
 
 #include "lua/Binder.h"
@@ -18,6 +19,20 @@ namespace qelt::lua {
 bool isLuaUnwind() noexcept {
     const std::type_info* current = abi::__cxa_current_exception_type();
     return current && *current == typeid(lua_longjmp*);
+}
+
+void keepExceptionText(lua_State* L) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        luaL_where(L, 1);
+        lua_pushstring(L, e.what());
+    } catch (...) {
+        if (isLuaUnwind()) throw;
+        luaL_where(L, 1);
+        lua_pushliteral(L, "unknown C++ exception");
+    }
+    lua_concat(L, 2);
 }
 
 // ---- Engine objects
@@ -35,7 +50,11 @@ void pushObject(lua_State* L, Object* object, const ClassInfo* staticClass) {
         return;
     }
     lua_pop(L, 1);
-    const ClassInfo* cls = Registry::instance().classOf(*object, staticClass);
+    // Most objects are of exactly the class the pushing code names, which settles their class
+    // without the registry's look-up by type (it hashes the type's name).
+    const ClassInfo* cls = staticClass && typeid(*object) == staticClass->cppType()
+                               ? staticClass
+                               : Registry::instance().classOf(*object, staticClass);
     if (!cls) cls = &classInfo<Object>();
     auto* ud = static_cast<ObjectUd*>(lua_newuserdatauv(L, sizeof(ObjectUd), 0));
     new (ud) ObjectUd();

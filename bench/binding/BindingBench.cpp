@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,16 +78,49 @@ void* countingAlloc(void* ud, void* ptr, std::size_t oldSize, std::size_t size) 
 
 // ---- The hand-written binding: a userdata holding the lifeline, a metatable with an __index
 // function over a method table, and one C function per member.
+//
+// How the baseline is kept fair: its userdata carry a tag just as the binding's do (a magic word
+// and the address of their type's descriptor), and `self`, value arguments and the finalizer's
+// argument are checked the way the binding checks its own, and the way the best plain code would:
+// a full userdata, large enough, with the right magic and type. (luaL_checkudata, a registry
+// look-up of the metatable by name and a metatable comparison per call, would make the baseline
+// slower than the binding for no reason of the binding's own.) Metatables are found by address in
+// the registry, as the binding finds its own.
 
-const char* const kRawCounter = "RawCounter";
-const char* const kRawVector = "RawVector3";
+constexpr std::uint32_t kRawMagic = 0x52415755u;
+const char kRawCounterType = 0;  // their addresses name the two types
+const char kRawVectorType = 0;
 
-struct RawCounterUd {
+struct RawTag {
+    std::uint32_t magic = kRawMagic;
+    const void* type = nullptr;
+};
+
+struct RawCounterUd : RawTag {
     std::shared_ptr<ObjectLifeline> lifeline;
 };
 
+struct RawVectorUd : RawTag {
+    Vector3 value;
+};
+
+template <class Ud>
+Ud* rawCheck(lua_State* L, int index, const char* type, const char* name) {
+    if (lua_type(L, index) == LUA_TUSERDATA && lua_rawlen(L, index) >= sizeof(Ud)) {
+        auto* ud = static_cast<Ud*>(lua_touserdata(L, index));
+        if (ud->magic == kRawMagic && ud->type == type) return ud;
+    }
+    luaL_typeerror(L, index, name);
+    return nullptr;
+}
+
+void rawSetMetatable(lua_State* L, const char* type) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, type);
+    lua_setmetatable(L, -2);
+}
+
 Counter* rawSelf(lua_State* L) {
-    auto* ud = static_cast<RawCounterUd*>(luaL_checkudata(L, 1, kRawCounter));
+    auto* ud = rawCheck<RawCounterUd>(L, 1, &kRawCounterType, "RawCounter");
     if (ud->lifeline->destroyed || !ud->lifeline->object) luaL_error(L, "destroyed");
     return static_cast<Counter*>(ud->lifeline->object);
 }
@@ -100,9 +134,10 @@ void rawPushCounter(lua_State* L, Counter* c) {
         return;
     }
     lua_pop(L, 1);
-    auto* ud = static_cast<RawCounterUd*>(lua_newuserdatauv(L, sizeof(RawCounterUd), 0));
-    new (ud) RawCounterUd{c->lifeline()};
-    luaL_setmetatable(L, kRawCounter);
+    auto* ud = new (lua_newuserdatauv(L, sizeof(RawCounterUd), 0)) RawCounterUd();
+    ud->type = &kRawCounterType;
+    ud->lifeline = c->lifeline();
+    rawSetMetatable(L, &kRawCounterType);
     lua_pushvalue(L, -1);
     lua_rawsetp(L, -3, c->lifeline().get());
     lua_remove(L, -2);
@@ -121,8 +156,7 @@ int rawTwice(lua_State* L) {
 
 int rawFill(lua_State* L) {
     Counter* c = rawSelf(L);
-    auto* v = static_cast<Vector3*>(luaL_checkudata(L, 2, kRawVector));
-    c->Fill(*v);
+    c->Fill(rawCheck<RawVectorUd>(L, 2, &kRawVectorType, "RawVector3")->value);
     return 0;
 }
 
@@ -158,14 +192,21 @@ int rawNewIndex(lua_State* L) {
     return luaL_error(L, "no field %s", key);
 }
 
+// A script reaches __gc through getmetatable and may call it on anything, or twice: like the
+// binding's finalizer, this one checks the tag and clears it once the payload is destroyed.
 int rawGc(lua_State* L) {
-    static_cast<RawCounterUd*>(lua_touserdata(L, 1))->~RawCounterUd();
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) < sizeof(RawCounterUd)) return 0;
+    auto* ud = static_cast<RawCounterUd*>(lua_touserdata(L, 1));
+    if (ud->magic != kRawMagic || ud->type != &kRawCounterType) return 0;
+    ud->~RawCounterUd();
+    ud->magic = 0;
     return 0;
 }
 
 int rawNewVector(lua_State* L) {
-    new (lua_newuserdatauv(L, sizeof(Vector3), 0)) Vector3();
-    luaL_setmetatable(L, kRawVector);
+    auto* ud = new (lua_newuserdatauv(L, sizeof(RawVectorUd), 0)) RawVectorUd();
+    ud->type = &kRawVectorType;
+    rawSetMetatable(L, &kRawVectorType);
     return 1;
 }
 
@@ -177,7 +218,9 @@ void installRawBinding(lua_State* L) {
     lua_setmetatable(L, -2);
     rawCacheRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
-    luaL_newmetatable(L, kRawCounter);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kRawCounterType);
     lua_newtable(L);
     lua_pushcfunction(L, rawAdd);
     lua_setfield(L, -2, "Add");
@@ -192,8 +235,8 @@ void installRawBinding(lua_State* L) {
     lua_pushcfunction(L, rawGc);
     lua_setfield(L, -2, "__gc");
     lua_pop(L, 1);
-    luaL_newmetatable(L, kRawVector);
-    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kRawVectorType);
 
     lua_newtable(L);
     lua_pushcfunction(L, rawTwice);
@@ -206,6 +249,7 @@ void installRawBinding(lua_State* L) {
 // ---- Shared set-up: one environment with both bindings and the same loops for each.
 
 constexpr int kLoop = 1000;
+constexpr int kRounds = 301;
 
 struct World {
     AllocCounter allocs;
@@ -224,8 +268,11 @@ struct World {
             loops = {}
             local N = )" + std::to_string(kLoop) + R"(
             function loops.member(o) for i = 1, N do o:Add(1) end end
-            function loops.staticOurs() for i = 1, N do Counter.Twice(i) end end
-            function loops.staticRaw() for i = 1, N do RawCounter.Twice(i) end end
+            -- The class table in a local, as the objects of the other loops are: a global look-up
+            -- per call would time the global table's layout (its string hashes are seeded per
+            -- process), not the binding.
+            function loops.staticOurs() local C = Counter for i = 1, N do C.Twice(i) end end
+            function loops.staticRaw() local C = RawCounter for i = 1, N do C.Twice(i) end end
             function loops.fieldGet(o) local x for i = 1, N do x = o.Value end end
             function loops.fieldSet(o) for i = 1, N do o.Value = i end end
             function loops.propertyGet(o) local x for i = 1, N do x = o.Scale end end
@@ -350,8 +397,7 @@ BENCHMARK(BM_HookCall_Raw);
 BENCHMARK(BM_FillInPlace_Binding);
 BENCHMARK(BM_FillInPlace_Raw);
 
-// ---- Ratios: the two sides of each operation timed in alternation, best batch of each, so
-// that load from other processes hits both sides alike.
+// ---- Ratios: the two sides of each operation timed in alternation.
 
 using Clock = std::chrono::steady_clock;
 
@@ -407,19 +453,44 @@ struct Op {
     std::function<double()> raw;
 };
 
-double bestRatio(const Op& op, int rounds) {
+struct Ratio {
+    double best;    // best binding batch over best baseline batch
+    double median;  // median of the rounds' own ratios
+};
+
+Ratio measureRatio(const Op& op, int rounds) {
     double best[2] = {1e300, 1e300};
+    std::vector<double> perRound;
+    perRound.reserve(static_cast<std::size_t>(rounds));
     lua_State* L = world().env.state();
-    for (int r = 0; r < rounds; ++r) {
-        best[0] = std::min(best[0], op.binding());
-        best[1] = std::min(best[1], op.raw());
-        if (std::strcmp(op.name, "NewObject") == 0) {
+    // New objects leave garbage and live objects behind: each batch of them starts from the same
+    // collected heap, outside the timing, so that neither side pays for the other's leftovers.
+    const bool creates = std::strcmp(op.name, "NewObject") == 0;
+    auto batch = [&](const std::function<double()>& side) {
+        if (creates) {
             lua_gc(L, LUA_GCCOLLECT);
             world().ours.spawned.clear();
             world().raw.spawned.clear();
         }
+        return side();
+    };
+    for (int r = 0; r < rounds; ++r) {
+        // Each side goes first in every other round, so that neither inherits the other's
+        // leftovers (collector debt, cache state) more often.
+        double binding, raw;
+        if (r % 2 == 0) {
+            binding = batch(op.binding);
+            raw = batch(op.raw);
+        } else {
+            raw = batch(op.raw);
+            binding = batch(op.binding);
+        }
+        best[0] = std::min(best[0], binding);
+        best[1] = std::min(best[1], raw);
+        perRound.push_back(binding / raw);
     }
-    return best[0] / best[1];
+    std::nth_element(perRound.begin(), perRound.begin() + rounds / 2, perRound.end());
+    return {best[0] / best[1], perRound[static_cast<std::size_t>(rounds / 2)]};
 }
 
 // Bytes the Lua allocator hands out over `calls` calls of `body`.
@@ -439,31 +510,32 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
 
     const Op ops[] = {
-        {"MemberCall", 1.10, [] { return timeLoop("member", "ours", nullptr); },
+        {"MemberCall", 1.05, [] { return timeLoop("member", "ours", nullptr); },
          [] { return timeLoop("member", "raw", nullptr); }},
-        {"StaticCall", 1.10, [] { return timeLoop("staticOurs", nullptr, nullptr); },
+        {"StaticCall", 1.05, [] { return timeLoop("staticOurs", nullptr, nullptr); },
          [] { return timeLoop("staticRaw", nullptr, nullptr); }},
-        {"FieldGet", 1.30, [] { return timeLoop("fieldGet", "ours", nullptr); },
+        {"FieldGet", 1.20, [] { return timeLoop("fieldGet", "ours", nullptr); },
          [] { return timeLoop("fieldGet", "raw", nullptr); }},
-        {"FieldSet", 1.30, [] { return timeLoop("fieldSet", "ours", nullptr); },
+        {"FieldSet", 1.20, [] { return timeLoop("fieldSet", "ours", nullptr); },
          [] { return timeLoop("fieldSet", "raw", nullptr); }},
-        {"PropertyGet", 0, [] { return timeLoop("propertyGet", "ours", nullptr); },
+        {"PropertyGet", 1.20, [] { return timeLoop("propertyGet", "ours", nullptr); },
          [] { return timeLoop("propertyGet", "raw", nullptr); }},
-        {"NewObject", 0, [] { return timeLoop("spawn", "ours", nullptr); },
+        {"NewObject", 1.15, [] { return timeLoop("spawn", "ours", nullptr); },
          [] { return timeLoop("spawn", "raw", nullptr); }},
         {"HookCall", 1.05, [] { return timeHook(true); }, [] { return timeHook(false); }},
         {"FillInPlace", 0, [] { return timeLoop("fill", "ours", "oursVector"); },
          [] { return timeLoop("fill", "raw", "rawVector"); }},
     };
-    std::printf("\nratios (binding / hand-written plain Lua C API, best of alternating batches of %d calls):\n",
-                kLoop);
+    // A round times one batch of each side back to back, so that load from other processes
+    // hits both alike; the target is checked against the median of the rounds' ratios.
+    std::printf("\nratios (binding / tag-checked hand-written Lua C API, %d alternating batches of %d calls):\n",
+                kRounds, kLoop);
+    std::printf("  %-12s %8s %8s\n", "", "median", "best");
     for (const Op& op : ops) {
-        double ratio = bestRatio(op, 200);
-        if (op.target > 0) {
-            std::printf("  %-12s %.3fx  [<= %.2fx] %s\n", op.name, ratio, op.target, ratio <= op.target ? "ok" : "OVER");
-        } else {
-            std::printf("  %-12s %.3fx\n", op.name, ratio);
-        }
+        Ratio ratio = measureRatio(op, kRounds);
+        std::printf("  %-12s %7.3fx %7.3fx", op.name, ratio.median, ratio.best);
+        if (op.target > 0) std::printf("  [<= %.2fx] %s", op.target, ratio.median <= op.target ? "ok" : "OVER");
+        std::printf("\n");
     }
 
     lua_State* L = world().env.state();

@@ -93,6 +93,54 @@ TEST_F(Binding, ReachesRegisteredClassesFromScripts) {
     Widget::Prefix = "w-";
 }
 
+// Fields and properties of the usual kinds have their own readers and writers: they must convert
+// exactly as the generic slot reader does, and fall back to it for everything else.
+TEST_F(Binding, MembersOfTheUsualKindsConvertAsTheGenericReader) {
+    const Case cases[] = {
+        {"integer field", "w.Level = 3.0; assert(math.type(w.Level) == 'integer' and w.Level == 3)\n"
+                          "w.Level = 2.7; assert(w.Level == 2); w.Level = -2.7; assert(w.Level == -2)\n"
+                          "w.Level = 1 / 0; assert(w.Level == 0)"},
+        {"float field", "w.Speed = 4; assert(w.Speed == 4); w.Speed = 0.25; assert(w.Speed == 0.25)"},
+        {"bool field", "w.Visible = false; assert(w.Visible == false); w.Visible = nil; assert(w.Visible == false)\n"
+                       "w.Visible = true; assert(w.Visible == true)"},
+        {"int property", "w.Strict = 4; assert(w.Strict == 4); w.Strict = 5.9; assert(w.Strict == 5)"},
+        {"value property", "w.Offset = Vector3(1, 2, 3); local h = w.Home; h.x = 9\n"
+                           "assert(w.Home == Vector3(1, 2, 3) and not rawequal(w.Home, w.Home))"},
+        {"object property", "w.Buddy = g; assert(w.Buddy == g and w.Partner == g); w.Buddy = nil; assert(w.Buddy == nil)"},
+        {"name beyond the interned strings",
+         "local name = 'LevelUnderANameLongerThanFortyCharacters' .. 'ForSure'\n"
+         "w[name] = 12; assert(w.Level == 12 and w[name] == 12)"},
+        {"inside a coroutine", "local co = coroutine.wrap(function()\n"
+                               "  w.Strict = 1; coroutine.yield(); w.Level = 8; w.Buddy = g\n"
+                               "  local ok, err = pcall(function() w.Strict = -1 end)\n"
+                               "  assert(not ok and err:find('no negative'))\n"
+                               "  return w.Strict + w.Level end)\n"
+                               "co(); assert(co() == 9 and w.Buddy == g)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.script);
+    }
+    const struct {
+        const char* script;
+        const char* message;
+    } errors[] = {
+        {"w.Level = '3'", "cannot assign string to 'Widget.Level' (int32)"},
+        {"w.Speed = '1'", "cannot assign string to 'Widget.Speed' (float)"},
+        {"w.Visible = 1", "cannot assign number to 'Widget.Visible' (bool)"},
+        {"w.Strict = -1", "Strict takes no negative value"},
+        {"w.Strict = {}", "bad argument #1 to 'Widget.Strict' (int32 expected, got table)"},
+        {"w.Buddy = Note()", "bad argument #1 to 'Widget.Buddy' (Widget expected, got Note)"},
+        {"w.Home = Vector3()", "'Widget.Home' is read-only"},
+        {"w[1] = 2", "'Widget' has no field or property '1'"},
+        {"w.Add = 2", "cannot assign method 'Widget.Add'"},
+    };
+    for (const auto& e : errors) {
+        EXPECT_NE(errorOf(e.script).find(e.message), std::string::npos) << e.script << " -> " << errorOf(e.script);
+    }
+    EXPECT_EQ(lua_gettop(env.state()), 1);
+}
+
 TEST_F(Binding, ReportsMisuseAsLuaErrors) {
     const struct {
         const char* script;

@@ -28,6 +28,15 @@ int callGlobal(lua_State* L) {
     return 1;
 }
 
+// Calls two globals in turn; the second must run where the first was called from, whatever
+// coroutines the first one ran.
+int callTwice(lua_State* L) {
+    LuaEnv* env = LuaEnv::from(L);
+    env->function(luaL_checkstring(L, 1)).call();
+    lua_pushinteger(L, env->function(luaL_checkstring(L, 2)).call<int>());
+    return 1;
+}
+
 // A fresh environment and widget per script, so that class tables and metatables are first
 // built from inside the coroutine.
 struct World {
@@ -37,6 +46,7 @@ struct World {
         widget.Transform = [](int v) { return v * 10; };
         env.set("w", &widget);
         env.registerFunction("Host.CallGlobal", callGlobal);
+        env.registerFunction("Host.CallTwice", callTwice);
         // Script functions that C++ calls check that they run on the coroutine that called C++.
         env.doString(R"(
             function onCoroutine() local _, main = coroutine.running(); return not main end
@@ -93,6 +103,12 @@ TEST(Coroutines, EveryKindOfResultLandsOnTheCallingCoroutine) {
         {"errors from a handler C++ calls", "w.Transform = function(v) error('inner ' .. v) end; coroutine.yield()\n"
                                             "local ok, err = pcall(function() return w:CallTransform(7) end)\n"
                                             "assert(not ok and err:find('inner 7'))"},
+        {"a call from C++ after another coroutine ran",
+         "local me = coroutine.running()\n"
+         "function Hop() local co2 = coroutine.wrap(function() w:Add(1); w.Level = w.Level; coroutine.yield() end)\n"
+         "  co2(); return 0 end\n"
+         "function Here() return coroutine.running() == me and 1 or 0 end\n"
+         "coroutine.yield(); assert(Host.CallTwice('Hop', 'Here') == 1)"},
         {"yield inside a handler C++ calls", "w.Transform = function(v) coroutine.yield(v) end\n"
                                              "local ok, err = pcall(function() return w:CallTransform(1) end)\n"
                                              "assert(not ok and err:find('C%-call boundary'))"},
@@ -130,4 +146,21 @@ TEST(Coroutines, ErrorsLeaveTheCoroutineAndKeepTheEnvironmentUsable) {
     // Nothing was left behind on the main stack but the pinned message handler.
     EXPECT_EQ(lua_gettop(world.env.state()), 1);
     EXPECT_EQ(world.env.evaluate<int>("return w:Add(2, 3)"), 5);
+}
+
+TEST(Coroutines, CallsFromCppAtTheTopLevelRunOnTheMainThread) {
+    World world;
+    // The script leaves a suspended coroutine whose last calls went into C++.
+    world.run(R"(
+        function OnMain(v) local _, main = coroutine.running(); assert(main, 'not on the main thread'); return v end
+        co = coroutine.create(function() w:Add(1); w.Level = w:Add(2); local n = w.name; coroutine.yield() end)
+        assert(coroutine.resume(co) and coroutine.status(co) == 'suspended')
+    )");
+    auto onMain = world.env.hook<int(int)>("OnMain");
+    EXPECT_EQ(onMain(7), 7);
+    EXPECT_EQ(world.env.get<int>("w.Level"), 3);
+    EXPECT_EQ(onMain(8), 8);
+    world.run("assert(coroutine.resume(co) and coroutine.status(co) == 'dead')");
+    EXPECT_EQ(world.env.evaluate<int>("return OnMain(9)"), 9);
+    EXPECT_EQ(lua_gettop(world.env.state()), 1);
 }

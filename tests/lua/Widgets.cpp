@@ -30,6 +30,11 @@ void Widget::DestroyChild(int index) {
     if (index >= 0 && index < (int)children_.size()) children_[index].reset();
 }
 
+void Widget::setStrict(int v) {
+    if (v < 0) throw std::invalid_argument("Strict takes no negative value");
+    strict_ = v;
+}
+
 void Widget::Throw(const std::string& message) const {
     throw std::runtime_error(message);
 }
@@ -54,10 +59,16 @@ QELT_REFLECT(Widget) {
     cls.field("Transform", &Widget::Transform);
     cls.field("Clicked", &Widget::Clicked);
     cls.field("Partner", &Widget::Partner);
+    cls.field("Visible", &Widget::Visible);
+    // Longer than the strings Lua interns, so assignments cannot find it by the name's identity.
+    cls.field("LevelUnderANameLongerThanFortyCharactersForSure", &Widget::Level);
     cls.staticField("Prefix", &Widget::Prefix);
     cls.constant("TickCount", Widget::TickCount);
     cls.property("Intensity", &Widget::intensity, &Widget::setIntensity);
     cls.staticProperty("Count", &Widget::count);
+    cls.property("Strict", &Widget::strict, &Widget::setStrict);
+    cls.property("Home", &Widget::home);
+    cls.property("Buddy", &Widget::buddy, &Widget::setBuddy);
     cls.method("Add", static_cast<int (Widget::*)(int)>(&Widget::Add));
     cls.method("Add", static_cast<int (Widget::*)(int, int)>(&Widget::Add));
     cls.method("Add", static_cast<std::string (Widget::*)(const std::string&)>(&Widget::Add));

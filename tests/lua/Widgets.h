@@ -34,6 +34,7 @@ public:
     std::function<int(int)> Transform;
     Event<int> Clicked;
     Widget* Partner = nullptr;
+    bool Visible = true;
 
     static std::string Prefix;
     static int Created;
@@ -42,6 +43,11 @@ public:
     float intensity() const { return intensity_; }
     void setIntensity(float v) { intensity_ = v < 0 ? 0 : v; }
     static int count() { return Created; }
+    int strict() const { return strict_; }
+    void setStrict(int v);
+    Vector3 home() const { return Offset; }
+    Widget* buddy() const { return Partner; }
+    void setBuddy(Widget* w) { Partner = w; }
 
     int Add(int a) { return Level + a; }
     int Add(int a, int b) { return a + b; }
@@ -65,6 +71,7 @@ public:
 
 private:
     float intensity_ = 1.0f;
+    int strict_ = 0;
     std::vector<std::unique_ptr<Widget>> children_;
     std::shared_ptr<Note> pinned_;
 };

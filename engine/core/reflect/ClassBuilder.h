@@ -170,7 +170,9 @@ void invokeCallable(const Overload& overload, void* self, void* const* args, voi
         T* object = castSelf<T>(self);
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             storeResult<R>(result, [&]() -> decltype(auto) {
-                return (object->*f)(argument<std::tuple_element_t<I, Args>>(args[I])...);
+                // The template argument itself, so that the compiler can inline a short member.
+                if constexpr (fixed) return (object->*Fixed)(argument<std::tuple_element_t<I, Args>>(args[I])...);
+                else return (object->*f)(argument<std::tuple_element_t<I, Args>>(args[I])...);
             });
         }(std::make_index_sequence<std::tuple_size_v<Args>>{});
     } else if constexpr (SelfFirst) {
