@@ -42,6 +42,11 @@ cp "$font" "$stage/font/gamefont.ttf"
 "$pack" bundle "$stage/assets/Android/lib/ttffont/gamefont.ab" "$stage/font" >/dev/null
 bash "$here/ui/build-bundle.sh" "$stage/assets/Android/firstui/firstloadingview.ab" "$pack" >/dev/null
 
+mkdir -p "$stage/sounds" "$stage/assets/Android/music"
+python3 "$here/sounds/make-sounds.py" "$stage/sounds"
+cp "$here/sounds/events.txt" "$stage/sounds/"
+"$pack" bank "$stage/assets/Android/music/Demo.bank" "$stage/sounds" >/dev/null
+
 "$pack" package "$out/demo.apk" "$stage/assets" --id com.qelt.demo --name "qelt demo" "${xor_key[@]}" >/dev/null
 "$pack" layout "$out/host" --version 1.0.1 --first "$here/lua" --files "$files" --langs cn,en \
   --id Android_qelt_demo >/dev/null

@@ -7,10 +7,12 @@
 #include <map>
 #include <sstream>
 
+#include "engine/audio/SoundBank.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
 #include "engine/io/TextAsset.h"
 #include "src/launcher/FirstUtil.h"
+#include "tests/audio/AudioTestSounds.h"
 #include "tests/tools/PackRunner.h"
 
 namespace qelt {
@@ -50,7 +52,7 @@ TEST_F(QeltPackTest, HelpListsEveryCommand)
 {
     test::PackResult result = runPack({"--help"});
     EXPECT_EQ(result.status, 0);
-    for (const char* command : {"bundle", "mask", "unmask", "xor", "package", "crc"})
+    for (const char* command : {"bundle", "bank", "mask", "unmask", "xor", "package", "crc"})
         EXPECT_NE(result.out.find(std::string("qelt-pack ") + command), std::string::npos) << command;
 }
 
@@ -255,6 +257,34 @@ TEST_F(QeltPackTest, BadInputFailsWithoutWriting)
     EXPECT_EQ(toText(readBytes(dir_ / "file.txt")), "x");
     EXPECT_FALSE(fs::exists(dir_ / "x.ab"));
     EXPECT_FALSE(fs::exists(dir_ / "x.apk"));
+}
+
+TEST_F(QeltPackTest, BankCommandBuildsASoundBankFromAFolder)
+{
+    Bytes click = test::sineWav(0.05);
+    fs::create_directories(dir_ / "sounds");
+    std::ofstream(dir_ / "sounds/click.wav", std::ios::binary).write(reinterpret_cast<const char*>(click.data()), std::streamsize(click.size()));
+    writeText(dir_ / "sounds/events.txt", "bus bus:/ui volume=0.5\nevent event:/click sounds=click.wav bus=bus:/ui\n");
+    fs::path out = dir_ / "Ui.bank";
+    test::PackResult result = runPack({"bank", out.string(), (dir_ / "sounds").string()});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("1 events, 1 sounds"), std::string::npos) << result.out;
+    std::string error;
+    auto bank = SoundBank::parse(readBytes(out), &error);
+    ASSERT_TRUE(bank) << error;
+    EXPECT_EQ(bank->name, "Ui");
+    ASSERT_NE(bank->findEvent("event:/click"), nullptr);
+    EXPECT_EQ(bank->findEvent("event:/click")->bus, "bus:/ui");
+    EXPECT_EQ(bank->sounds.at("click.wav"), click);
+
+    // A sound that is missing, not a sound, or outside the folder fails without writing a bank.
+    for (const char* events : {"event event:/a sounds=none.wav", "event event:/a sounds=events.txt",
+                               "event event:/a sounds=../x.wav", "event event:/a loop=perhaps"}) {
+        writeText(dir_ / "bad.txt", events);
+        fs::path badOut = dir_ / "Bad.bank";
+        EXPECT_EQ(runPack({"bank", badOut.string(), (dir_ / "sounds").string(), "--events", (dir_ / "bad.txt").string()}).status, 1) << events;
+        EXPECT_FALSE(fs::exists(badOut)) << events;
+    }
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/audio/SoundBank.h"
+#include "engine/audio/SoundDecoder.h"
 #include "engine/io/AssetBundleWriter.h"
+#include "engine/io/PackageArchive.h"
 #include "engine/io/PackageWriter.h"
 #include "src/launcher/FirstUtil.h"
 #include "tools/qelt-pack/PackServer.h"
@@ -206,6 +209,41 @@ int bundle(const std::vector<std::string>& args, std::ostream& out)
     writeFile(output, bytes);
     out << fmt::format("{0}: {1} assets, {2} bytes, crc {3}\n", output.string(), writer.size(), bytes.size(),
                        FirstUtil::CRC32string(bytes));
+    return PackTool::Ok;
+}
+
+// A sound bank from DIR's sounds and its event text: every sound an event names must decode.
+int bank(const std::vector<std::string>& args, std::ostream& out)
+{
+    Arguments arguments = parse(args, 1, {"--events"}, {});
+    requirePositional(arguments, 2, "bank");
+    fs::path output = arguments.positional[0];
+    fs::path dir = arguments.positional[1];
+    fs::path eventsFile = arguments.value("--events").value_or((dir / "events.txt").string());
+    std::string error;
+    std::optional<SoundBank> built = SoundBank::parseEventText(toText(readFile(eventsFile)), &error);
+    if (!built)
+        throw Failure{eventsFile.string() + ": " + error};
+    if (built->name.empty())
+        built->name = output.stem().string();
+    for (const SoundBank::Event& event : built->events)
+        for (const std::string& sound : event.sounds) {
+            if (built->sounds.count(sound))
+                continue;
+            if (!PackageArchive::isSafeEntryName(sound))
+                throw Failure{"event " + event.path + " names a sound outside " + dir.string() + ": " + sound};
+            Bytes data = readFile(dir / sound);
+            DecodedSound decoded;
+            if (!SoundDecoder::decode(data, decoded, &error))
+                throw Failure{(dir / sound).string() + ": " + error};
+            built->sounds[sound] = std::move(data);
+        }
+    if (std::string problem = built->check(); !problem.empty())
+        throw Failure{eventsFile.string() + ": " + problem};
+    Bytes bytes = built->toBytes();
+    writeFile(output, bytes);
+    out << fmt::format("{0}: {1} events, {2} sounds, {3} bytes\n", output.string(), built->events.size(),
+                       built->sounds.size(), bytes.size());
     return PackTool::Ok;
 }
 
@@ -460,6 +498,10 @@ void PackTool::PrintHelp(std::ostream& out)
            "      scene-object templates, .txt/.json texts, anything else raw bytes. --mask masks the\n"
            "      written bundle as the client unmasks Lua bundles; --xor-key XOR-masks it as the client\n"
            "      unmasks the other bundles of a masked package.\n"
+           "  qelt-pack bank OUT.bank DIR [--events FILE]\n"
+           "      a sound bank of the sounds (WAV, Ogg Vorbis) in DIR that the event text (DIR/events.txt\n"
+           "      by default) names: \"bus PATH volume=V\" and \"event PATH sounds=a.wav,b.ogg bus=PATH\n"
+           "      loop=BOOL 3d=BOOL volume=V pitch=P fadeout=SECONDS min=M max=M param:NAME=V\" lines.\n"
            "  qelt-pack mask FILE [-o OUT]\n"
            "  qelt-pack unmask FILE [-o OUT]\n"
            "      masks or unmasks a Lua bundle (the same operation both ways); in place without -o.\n"
@@ -496,6 +538,8 @@ int PackTool::Run(const std::vector<std::string>& args, std::ostream& out, std::
         }
         if (command == "bundle")
             return bundle(args, out);
+        if (command == "bank")
+            return bank(args, out);
         if (command == "mask" || command == "unmask")
             return mask(args, command == "unmask");
         if (command == "xor")

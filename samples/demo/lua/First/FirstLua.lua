@@ -2,6 +2,7 @@
 local Build = require 'First.FirstBuild'
 local ResUpdate = require 'First.ResUpdate'
 local GameLink = require 'First.GameLink'
+local DemoSound = require 'First.DemoSound'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -42,6 +43,7 @@ function Update(time, realtime, deltaTime)
         if up and doneAt == nil then
             doneAt = time
             say('game loop running')
+            DemoSound.start(say)
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
@@ -58,6 +60,7 @@ end
 
 function OnApplicationQuit()
     if link then link:close() end
+    DemoSound.stop(say)
     say(string.format('quit after %.2f s of game time', gameTime))
 end
 
