@@ -2,12 +2,14 @@
 local Build = require 'First.FirstBuild'
 local ResUpdate = require 'First.ResUpdate'
 local GameLink = require 'First.GameLink'
+local Push = require 'First.Push'
 
 local function say(text)
     print('[demo] ' .. text)
 end
 
 say('first scripts ' .. Build.name .. ' running')
+Push.start(say)
 
 local state = 'update'
 local updater = ResUpdate.new(say)
