@@ -193,7 +193,15 @@ bool ClientApp::bindPlatform(std::ostream& err)
             return false;
         }
     }
-    AndroidNativeSide::install(std::move(profile));
+    AndroidNativeSide& native = AndroidNativeSide::install(std::move(profile));
+    for (const std::string& event : options_.pushEvents) {
+        try {
+            native.push().push(event);
+        } catch (const std::invalid_argument& e) {
+            err << "qelt-client: --push-event: " << e.what() << '\n';
+            return false;
+        }
+    }
     // The step records learn from the device whether it ran the game before, and what it is.
     FirstRecordMsg::Platform.getInt = [](std::string_view key) { return SettingsStore::current().getInt(key); };
     FirstRecordMsg::Platform.setInt = [](std::string_view key, int value) {

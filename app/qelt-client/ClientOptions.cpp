@@ -61,7 +61,7 @@ std::string ClientOptions::Usage()
            "                   [--fps 30|60] [--lang CODE] [--device " +
            DeviceProfile::Names() +
            "]\n"
-           "                   [--device-profile FILE] [--log FILE] [--plain] [--help]\n"
+           "                   [--device-profile FILE] [--push-event JSON] [--log FILE] [--plain] [--help]\n"
            "                   [--monitor] [--monitor-listen ADDR] [--monitor-probe URL]\n"
            "                   [--monitor-registry URL] [--monitor-gateway HOST[:PORT]] [--monitor-key KEY]\n"
            "\n"
@@ -75,6 +75,9 @@ std::string ClientOptions::Usage()
            "  --device NAME   the screen and device profile (default phone)\n"
            "  --device-profile FILE\n"
            "                  JSON answers of the platform SDK's device and platform records\n"
+           "  --push-event JSON\n"
+           "                  a push event, {\"Type\": \"onTextMessage\", \"Data\": {\"Title\": ...}}, delivered\n"
+           "                  once the game has registered for push and listens to it (repeatable)\n"
            "  --log FILE      where the console log goes (default: DIR/console.log on a terminal,\n"
            "                  standard output otherwise)\n"
            "  --plain         one line per change of the loading screen, also on a terminal\n"
@@ -138,6 +141,8 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
                 throw std::invalid_argument("unknown device \"" + options.device + "\" (" + DeviceProfile::Names() + ")");
         } else if (arg == "--device-profile") {
             options.deviceProfilePath = value();
+        } else if (arg == "--push-event") {
+            options.pushEvents.push_back(value());
         } else if (arg == "--log") {
             options.logPath = value();
         } else if (arg == "--plain") {

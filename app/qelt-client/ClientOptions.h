@@ -17,6 +17,8 @@ struct ClientOptions {
     std::string device = "phone";
     // A JSON device profile for the platform SDK's answers (device and platform records); empty: defaults.
     std::string deviceProfilePath;
+    // Push events ({"Type": ..., "Data": {...}}) the push plug-in delivers once the game listens.
+    std::vector<std::string> pushEvents;
     // Where the console goes; empty: a file in the data folder on a terminal, standard output otherwise.
     std::string logPath;
     // One plain line per change of the loading screen even on a terminal.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/android/PushPlugin.h"
 #include "engine/core/Engine.h"
 
 namespace qelt {
@@ -32,6 +33,35 @@ void overlay(Json& target, const Json& source, const char* member) {
     if (!part.is_object())
         throw std::runtime_error(std::string("device profile: \"") + member + "\" must be an object");
     for (const auto& [key, value] : part.items()) target[key] = value;
+}
+
+void parsePush(const Json& push, AndroidDeviceProfile& profile) {
+    if (!push.is_object()) throw std::runtime_error("device profile: \"push\" must be an object");
+    if (push.contains("accessId")) {
+        if (!push["accessId"].is_number_integer())
+            throw std::runtime_error("device profile: \"push.accessId\" must be a whole number");
+        profile.pushAccessId = push["accessId"].get<std::int64_t>();
+    }
+    if (push.contains("accessKey")) {
+        if (!push["accessKey"].is_string())
+            throw std::runtime_error("device profile: \"push.accessKey\" must be a text");
+        profile.pushAccessKey = push["accessKey"].get<std::string>();
+    }
+    if (push.contains("events")) {
+        if (!push["events"].is_array())
+            throw std::runtime_error("device profile: \"push.events\" must be an array of push events");
+        for (const Json& event : push["events"]) {
+            if (!event.is_object())
+                throw std::runtime_error("device profile: \"push.events\" must be an array of push events");
+            try {
+                // A scratch plug-in checks the event as the real one will take it.
+                PushPlugin(0, "", "").push(event.dump());
+            } catch (const std::invalid_argument& e) {
+                throw std::runtime_error(std::string("device profile: \"push.events\": ") + e.what());
+            }
+            profile.pushEvents.push_back(event.dump());
+        }
+    }
 }
 
 }  // namespace
@@ -109,6 +139,7 @@ AndroidDeviceProfile AndroidDeviceProfile::parse(const std::string& json) {
             }
         }
     }
+    if (root.contains("push")) parsePush(root["push"], profile);
     return profile;
 }
 

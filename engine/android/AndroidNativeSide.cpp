@@ -1,5 +1,7 @@
 #include "engine/android/AndroidNativeSide.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/android/AndroidJavaException.h"
 #include "engine/android/AndroidRuntime.h"
 #include "engine/android/JavaClass.h"
@@ -48,12 +50,21 @@ std::shared_ptr<JavaObject> plainObject(std::string className) {
     return std::make_shared<JavaObject>(std::move(className));
 }
 
+std::string deviceIdOf(const AndroidDeviceProfile& profile) {
+    nlohmann::json device = nlohmann::json::parse(profile.deviceInfo, nullptr, false);
+    return device.is_object() ? device.value("deviceId", std::string()) : std::string();
+}
+
 }  // namespace
 
-AndroidNativeSide::AndroidNativeSide(AndroidDeviceProfile profile) : sdk_(profile) {
+AndroidNativeSide::AndroidNativeSide(AndroidDeviceProfile profile)
+    : sdk_(profile),
+      push_(std::make_shared<PushPlugin>(profile.pushAccessId, profile.pushAccessKey, deviceIdOf(profile))) {
     host_.receiverObject = profile.hostReceiver;
     host_.answers = profile.hostAnswers;
     host_.echo = profile.hostEcho;
+    // Events of the profile arrive as soon as the application registers and listens.
+    for (const std::string& event : profile.pushEvents) push_->push(event);
 }
 
 AndroidNativeSide& AndroidNativeSide::install(AndroidDeviceProfile profile) {
@@ -66,7 +77,7 @@ AndroidNativeSide& AndroidNativeSide::install(AndroidDeviceProfile profile) {
 void AndroidNativeSide::uninstall() {
     AndroidRuntime& runtime = AndroidRuntime::instance();
     for (std::string_view name :
-         {PlayerClassName, ActivityClassName, SdkBridgeClassName, std::string_view(SettingsClass),
+         {PlayerClassName, ActivityClassName, SdkBridgeClassName, PushProxyClassName, std::string_view(SettingsClass),
           std::string_view(VersionClass), std::string_view(IntentClass), std::string_view(UriClass)})
         runtime.removeClass(name);
     installed().reset();
@@ -152,6 +163,13 @@ void AndroidNativeSide::defineClasses() {
     bridge->defineStaticMethod("setCallbackDefault", [side](JavaArgs args) {
         expectArity(args, 2, SdkBridgeClassName, "setCallbackDefault");
         return JavaValue(alive(side).sdk_.setCallbackDefault(args[0].asString(), args[1].asString()));
+    });
+
+    // The push plug-in's proxy class: one proxy object for the installation.
+    auto pushClass = runtime.defineClass(std::string(PushProxyClassName));
+    pushClass->defineStaticMethod("Instance", [proxy = push_->makeProxy(push_)](JavaArgs args) {
+        expectArity(args, 0, PushProxyClassName, "Instance");
+        return JavaValue(proxy);
     });
 
     // Platform classes behind the screen-brightness utilities.

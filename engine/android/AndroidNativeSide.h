@@ -10,6 +10,7 @@
 #include "engine/android/AndroidDeviceProfile.h"
 #include "engine/android/AndroidHostCode.h"
 #include "engine/android/NativeSdkBridge.h"
+#include "engine/android/PushPlugin.h"
 
 namespace qelt {
 
@@ -19,12 +20,14 @@ class JavaObject;
 // the engine's player class (static "currentActivity" and "sendMessage"), the activity (the host
 // code's "CallAndroidFunc" and "CallAndroidFuncNoParam", "runOnUiThread" onto the main-thread queue,
 // the package name, window attributes and content resolver), the platform SDK's bridge class, and
-// the few platform classes the screen utilities use (system settings, build version, intent, URI).
+// the push plug-in's proxy class (static "Instance"), and the few platform classes the screen utilities
+// use (system settings, build version, intent, URI).
 class AndroidNativeSide : public std::enable_shared_from_this<AndroidNativeSide> {
 public:
     static constexpr std::string_view PlayerClassName = "com.qelt.player.QeltPlayer";
     static constexpr std::string_view ActivityClassName = "com.qelt.client.MainActivity";
     static constexpr std::string_view SdkBridgeClassName = "com.vey.sdk.VeySDKBridge";
+    static constexpr std::string_view PushProxyClassName = "com.qelt.push.TPNSProxy";
 
     // Defines the classes (replacing an earlier installation) and returns the new native side.
     static AndroidNativeSide& install(AndroidDeviceProfile profile = AndroidDeviceProfile::defaults());
@@ -34,6 +37,7 @@ public:
 
     AndroidHostCode& hostCode() noexcept { return host_; }
     NativeSdkBridge& sdk() noexcept { return sdk_; }
+    PushPlugin& push() noexcept { return *push_; }
     const std::shared_ptr<JavaObject>& activity() const noexcept { return activity_; }
 
     // Android system settings by name ("screen_brightness"), and whether this application may write them.
@@ -52,6 +56,7 @@ private:
 
     NativeSdkBridge sdk_;
     AndroidHostCode host_;
+    std::shared_ptr<PushPlugin> push_;
     std::shared_ptr<JavaObject> activity_;
     std::map<std::string, int> settings_{{"screen_brightness", 128}};
     float windowBrightness_ = -1.0f;

@@ -140,6 +140,30 @@ TEST_F(ClientRun, AfterTheHandOverTheGameKeepsItsOwnExitCode)
     EXPECT_EQ(log("limit.log").find(kBeforeHandOver), std::string::npos);
 }
 
+TEST_F(ClientRun, APushEventFromTheCommandLineReachesTheDemosReceiver)
+{
+    pack(gameQuittingAfter(90, 0, "local Push = require 'First.Push'\nPush.start(function(t) print('[push] ' .. t) end)\n"));
+    EXPECT_EQ(runClient("push.log",
+                        {"--seconds", "30", "--push-event",
+                         R"({"Type": "onTextMessage", "Data": {"Title": "Hello", "Content": "from the service"}})",
+                         "--push-event",
+                         R"({"Type": "onNotificationShowedResult", "Data": {"Title": "News", "Content": "a new map"}})"}),
+              0)
+        << log("push.log");
+    const std::string out = log("push.log");
+    EXPECT_NE(out.find("[push] push registered, token qelt1500000001"), std::string::npos) << out;
+    EXPECT_NE(out.find("[push] push account bound: demo-player"), std::string::npos) << out;
+    EXPECT_NE(out.find("[push] push message: Hello - from the service"), std::string::npos) << out;
+    EXPECT_NE(out.find("[TPNS native] notification #1 News: a new map"), std::string::npos) << out;
+    EXPECT_NE(out.find("[push] push notification shown: News - a new map"), std::string::npos) << out;
+    // The access key never shows in the run's output.
+    EXPECT_EQ(out.find("QELTDEMOPUSH"), std::string::npos);
+
+    EXPECT_EQ(runClient("bad-push.log", {"--frames", "1", "--push-event", R"({"Type": "onMystery"})"}), 1);
+    EXPECT_NE(log("bad-push.log").find("--push-event: unknown push event type \"onMystery\""), std::string::npos)
+        << log("bad-push.log");
+}
+
 TEST_F(ClientRun, SecondStartIsNoNewDeviceAndRecordsKnowTheDevice)
 {
     std::mutex mutex;

@@ -3,12 +3,14 @@ local Build = require 'First.FirstBuild'
 local ResUpdate = require 'First.ResUpdate'
 local GameLink = require 'First.GameLink'
 local DemoSound = require 'First.DemoSound'
+local Push = require 'First.Push'
 
 local function say(text)
     print('[demo] ' .. text)
 end
 
 say('first scripts ' .. Build.name .. ' running')
+Push.start(say)
 
 local state = 'update'
 local updater = ResUpdate.new(say)
