@@ -214,6 +214,7 @@ void Image::onPopulateMesh(VertexHelper& helper) {
 
 QELT_REFLECT(Image) {
     cls.base<MaskableGraphic>();
+    cls.component();
     cls.enumeration<Image::Type>("Type", {{"Simple", Image::Type::Simple},
                                           {"Sliced", Image::Type::Sliced},
                                           {"Tiled", Image::Type::Tiled},

@@ -46,6 +46,7 @@ void RawImage::onPopulateMesh(VertexHelper& helper) {
 
 QELT_REFLECT(RawImage) {
     cls.base<MaskableGraphic>();
+    cls.component();
     cls.property("texture", [](const RawImage& r) { return r.texture().get(); },
                  [](RawImage& r, Texture2D* texture) { r.setTexture(shareAsset(texture)); });
     cls.property("uvRect", &RawImage::uvRect, &RawImage::setUvRect);

@@ -14,7 +14,6 @@
 #include "engine/io/Texture2D.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/TextGenerator.h"
-#include "engine/ui/UIComponentTypes.h"
 #include "fuzz/support/FuzzHost.h"
 
 namespace qelt {
@@ -44,7 +43,6 @@ Bytes FuzzAssets::buildBundle(std::string_view description) {
 void FuzzAssets::exercise(AssetBundle& bundle) {
     static const bool registered = [] {
         FuzzHost::instance();
-        UIComponentTypes::registerAll();
         return true;
     }();
     (void)registered;

@@ -36,6 +36,7 @@ protected:
 
 QELT_REFLECT(Badge) {
     cls.base<Behaviour>();
+    cls.component();
     cls.field("label", &Badge::label);
     cls.field("count", &Badge::count);
     cls.field("tint", &Badge::tint);
@@ -53,7 +54,6 @@ protected:
         auto manual = std::make_unique<ManualClock>();
         clock = manual.get();
         engine = std::make_unique<Engine>(std::move(manual));
-        GameObjectTemplate::addComponentType<Badge>();
     }
     void TearDown() override { engine.reset(); }
     void frame() {
