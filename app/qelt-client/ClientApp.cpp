@@ -14,7 +14,7 @@
 #include "engine/io/PackageArchive.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/io/AssetBundle.h"
-#include "engine/io/Font.h"
+#include "engine/assets/Font.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
 #include "src/launcher/FirstUtil.h"

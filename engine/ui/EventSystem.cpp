@@ -156,8 +156,7 @@ QELT_REFLECT(EventSystem) {
     cls.property("alreadySelecting", &EventSystem::alreadySelecting);
     cls.property("isFocused", &EventSystem::isFocused);
     cls.method("SetSelectedGameObject", [](EventSystem& es, GameObject* go) { es.setSelectedGameObject(go); });
-    cls.method("IsPointerOverGameObject", [](EventSystem& es) { return es.isPointerOverGameObject(); });
-    cls.method("IsPointerOverGameObject", [](EventSystem& es, int id) { return es.isPointerOverGameObject(id); });
+    cls.method("IsPointerOverGameObject", &EventSystem::isPointerOverGameObject, defaults(-1));
     cls.method("UpdateModules", &EventSystem::updateModules);
 }
 

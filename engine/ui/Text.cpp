@@ -2,7 +2,7 @@
 
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Font.h"
+#include "engine/assets/Font.h"
 #include "engine/ui/SharedAsset.h"
 
 namespace qelt {

@@ -13,7 +13,7 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/SettingsStore.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/io/WebRequest.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

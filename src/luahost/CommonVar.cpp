@@ -1,7 +1,7 @@
 #include "src/luahost/CommonVar.h"
 
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Font.h"
+#include "engine/assets/Font.h"
 #include "engine/ui/SharedAsset.h"
 
 namespace qelt {

@@ -9,7 +9,7 @@
 
 #include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "src/launcher/FirstUtil.h"
 #include "tests/tools/PackRunner.h"
 

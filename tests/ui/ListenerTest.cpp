@@ -6,7 +6,7 @@
 #include "src/ui/UIHostHooks.h"
 #include "src/ui/UILifeEventListener.h"
 
-#include "engine/io/GameObjectTemplate.h"
+#include "engine/assets/GameObjectTemplate.h"
 
 namespace qelt::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "tests/engine_ui/UITestSupport.h"
 
-#include "engine/io/GameObjectTemplate.h"
+#include "engine/assets/GameObjectTemplate.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RawImage.h"

@@ -1,6 +1,6 @@
 // GameObjectTemplate::instantiate and the component types templates may hold; kept apart from
 // GameObjectTemplate.cpp so that reading bundles does not pull in the scene machinery.
-#include "engine/io/GameObjectTemplate.h"
+#include "engine/assets/GameObjectTemplate.h"
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Component.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/GameObject.h"
-#include "engine/io/Asset.h"
+#include "engine/assets/Asset.h"
 
 #include <map>
 #include <memory>
