@@ -14,14 +14,12 @@
 #include "engine/io/PackageArchive.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/io/AssetBundle.h"
-#include "engine/io/Font.h"
+#include "engine/assets/Font.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
-#include "engine/ui/UIComponentTypes.h"
 #include "src/launcher/FirstUtil.h"
 #include "src/launcher/FirstLoadingView.h"
 #include "src/launcher/LauncherHost.h"
-#include "src/ui/UIListenerTypes.h"
 #include "engine/android/AndroidDeviceProfile.h"
 #include "engine/android/AndroidNativeSide.h"
 #include "src/diagnostics/FirstRecordMsg.h"
@@ -352,10 +350,6 @@ int ClientApp::run(std::ostream& err)
     configureEngine(engine);
     routeConsole(engine);
     presenter_ = std::make_unique<LoadingScreenPresenter>(std::cout, terminal_);
-    // Interface templates name their component types, which must be creatable before the
-    // launcher instantiates the loading screen.
-    UIComponentTypes::registerAll();
-    UIListenerTypes::registerAll();
     engine.frameLoop().stage(FrameStage::PreRender).add([this] {
         adoptLauncherFont();
         presentFrame();

@@ -2,7 +2,7 @@
 // writing and opening bundles of 1k, 10k and 100k small assets, whose ns_per_asset should stay flat.
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "src/luahost/MainLua.h"
 
 using namespace qelt;

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 #include "src/launcher/SafeFiles.h"
 #include "src/launcher/UpdateWork.h"
 

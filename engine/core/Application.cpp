@@ -102,7 +102,6 @@ void Application::performQuit() {
 
 } // namespace qelt
 
-#include "engine/core/ReflectStatic.h"
 #include "engine/core/reflect/Registry.h"
 
 namespace qelt {
@@ -127,24 +126,24 @@ QELT_REFLECT_ENUM(NetworkReachability, "NetworkReachability") {
 
 QELT_REFLECT(Application) {
     auto a = []() -> Application& { return Application::current(); };
-    reflectStatic(cls, "persistentDataPath", [a] { return a().persistentDataPath(); });
-    reflectStatic(cls, "dataPath", [a] { return a().dataPath(); });
-    reflectStatic(cls, "streamingAssetsPath", [a] { return a().streamingAssetsPath(); });
-    reflectStatic(cls, "temporaryCachePath", [a] { return a().temporaryCachePath(); });
-    reflectStatic(cls, "identifier", [a] { return a().identifier(); });
-    reflectStatic(cls, "productName", [a] { return a().productName(); });
-    reflectStatic(cls, "companyName", [a] { return a().companyName(); });
-    reflectStatic(cls, "version", [a] { return a().version(); });
-    reflectStatic(cls, "engineVersion", [a] { return a().engineVersion(); });
-    reflectStatic(cls, "platform", [a] { return a().platform(); });
-    reflectStatic(cls, "isMobilePlatform", [a] { return a().isMobilePlatform(); });
-    reflectStatic(cls, "isEditor", [a] { return a().isEditor(); });
-    reflectStatic(cls, "isPlaying", [a] { return a().isPlaying(); });
-    reflectStatic(cls, "isFocused", [a] { return a().isFocused(); });
-    reflectStatic(cls, "systemLanguage", [a] { return a().systemLanguage(); });
-    reflectStatic(cls, "internetReachability", [a] { return a().internetReachability(); });
-    reflectStatic(cls, "targetFrameRate", [a] { return a().targetFrameRate(); }, [a](int v) { a().setTargetFrameRate(v); });
-    reflectStatic(cls, "runInBackground", [a] { return a().runInBackground(); }, [a](bool v) { a().setRunInBackground(v); });
+    cls.staticProperty("persistentDataPath", [a] { return a().persistentDataPath(); });
+    cls.staticProperty("dataPath", [a] { return a().dataPath(); });
+    cls.staticProperty("streamingAssetsPath", [a] { return a().streamingAssetsPath(); });
+    cls.staticProperty("temporaryCachePath", [a] { return a().temporaryCachePath(); });
+    cls.staticProperty("identifier", [a] { return a().identifier(); });
+    cls.staticProperty("productName", [a] { return a().productName(); });
+    cls.staticProperty("companyName", [a] { return a().companyName(); });
+    cls.staticProperty("version", [a] { return a().version(); });
+    cls.staticProperty("engineVersion", [a] { return a().engineVersion(); });
+    cls.staticProperty("platform", [a] { return a().platform(); });
+    cls.staticProperty("isMobilePlatform", [a] { return a().isMobilePlatform(); });
+    cls.staticProperty("isEditor", [a] { return a().isEditor(); });
+    cls.staticProperty("isPlaying", [a] { return a().isPlaying(); });
+    cls.staticProperty("isFocused", [a] { return a().isFocused(); });
+    cls.staticProperty("systemLanguage", [a] { return a().systemLanguage(); });
+    cls.staticProperty("internetReachability", [a] { return a().internetReachability(); });
+    cls.staticProperty("targetFrameRate", [a] { return a().targetFrameRate(); }, [a](int v) { a().setTargetFrameRate(v); });
+    cls.staticProperty("runInBackground", [a] { return a().runInBackground(); }, [a](bool v) { a().setRunInBackground(v); });
     cls.staticMethod("Quit", [a] { a().quit(0); });
     cls.staticMethod("Quit", [a](int code) { a().quit(code); });
 }

@@ -193,7 +193,6 @@ bool Input::applyEvent(const InputEvent& e) {
 
 } // namespace qelt
 
-#include "engine/core/ReflectStatic.h"
 #include "engine/core/reflect/Registry.h"
 
 namespace qelt {
@@ -244,18 +243,18 @@ QELT_REFLECT(Touch) {
 
 QELT_REFLECT(Input) {
     auto in = []() -> Input& { return Input::current(); };
-    reflectStatic(cls, "touchCount", [in] { return in().touchCount(); });
-    reflectStatic(cls, "touchSupported", [in] { return in().touchSupported(); });
-    reflectStatic(cls, "multiTouchEnabled", [in] { return in().multiTouchEnabled(); },
+    cls.staticProperty("touchCount", [in] { return in().touchCount(); });
+    cls.staticProperty("touchSupported", [in] { return in().touchSupported(); });
+    cls.staticProperty("multiTouchEnabled", [in] { return in().multiTouchEnabled(); },
                   [in](bool v) { in().setMultiTouchEnabled(v); });
-    reflectStatic(cls, "simulateMouseWithTouches", [in] { return in().simulateMouseWithTouches(); },
+    cls.staticProperty("simulateMouseWithTouches", [in] { return in().simulateMouseWithTouches(); },
                   [in](bool v) { in().setSimulateMouseWithTouches(v); });
-    reflectStatic(cls, "mousePresent", [in] { return in().mousePresent(); });
-    reflectStatic(cls, "mousePosition", [in] { return in().mousePosition(); });
-    reflectStatic(cls, "mouseScrollDelta", [in] { return in().mouseScrollDelta(); });
-    reflectStatic(cls, "anyKey", [in] { return in().anyKey(); });
-    reflectStatic(cls, "anyKeyDown", [in] { return in().anyKeyDown(); });
-    reflectStatic(cls, "inputString", [in] { return in().inputString(); });
+    cls.staticProperty("mousePresent", [in] { return in().mousePresent(); });
+    cls.staticProperty("mousePosition", [in] { return in().mousePosition(); });
+    cls.staticProperty("mouseScrollDelta", [in] { return in().mouseScrollDelta(); });
+    cls.staticProperty("anyKey", [in] { return in().anyKey(); });
+    cls.staticProperty("anyKeyDown", [in] { return in().anyKeyDown(); });
+    cls.staticProperty("inputString", [in] { return in().inputString(); });
     cls.staticMethod("GetTouch", [in](int i) { return in().getTouch(i); });
     cls.staticMethod("GetMouseButton", [in](int b) { return in().getMouseButton(b); });
     cls.staticMethod("GetMouseButtonDown", [in](int b) { return in().getMouseButtonDown(b); });

@@ -217,7 +217,6 @@ void dontDestroyOnLoad(Object* object) {
 
 } // namespace qelt
 
-#include "engine/core/ReflectStatic.h"
 #include "engine/core/reflect/Registry.h"
 
 namespace qelt {
@@ -228,8 +227,8 @@ QELT_REFLECT_ENUM(LoadSceneMode, "LoadSceneMode") {
 
 QELT_REFLECT(SceneManager) {
     auto sm = []() -> SceneManager& { return SceneManager::current(); };
-    reflectStatic(cls, "sceneCount", [sm] { return sm().sceneCount(); });
-    reflectStatic(cls, "sceneCountInBuildSettings", [sm] { return sm().sceneCountInBuildSettings(); });
+    cls.staticProperty("sceneCount", [sm] { return sm().sceneCount(); });
+    cls.staticProperty("sceneCountInBuildSettings", [sm] { return sm().sceneCountInBuildSettings(); });
     cls.staticMethod("GetActiveScene", [sm] { return sm().activeScene(); });
     cls.staticMethod("SetActiveScene", [sm](Scene* s) { return sm().setActiveScene(s); });
     cls.staticMethod("GetSceneAt", [sm](int i) { return sm().getSceneAt(i); });

@@ -19,7 +19,6 @@ void Screen::setBrightness(float brightness) noexcept { brightness_ = std::clamp
 
 } // namespace qelt
 
-#include "engine/core/ReflectStatic.h"
 #include "engine/core/reflect/Registry.h"
 
 namespace qelt {
@@ -40,14 +39,14 @@ QELT_REFLECT(SleepTimeout) {
 
 QELT_REFLECT(Screen) {
     auto s = []() -> Screen& { return Screen::current(); };
-    reflectStatic(cls, "width", [s] { return s().width(); });
-    reflectStatic(cls, "height", [s] { return s().height(); });
-    reflectStatic(cls, "dpi", [s] { return s().dpi(); });
-    reflectStatic(cls, "fullScreen", [s] { return s().fullScreen(); });
-    reflectStatic(cls, "safeArea", [s] { return s().safeArea(); });
-    reflectStatic(cls, "orientation", [s] { return s().orientation(); }, [s](ScreenOrientation o) { s().setOrientation(o); });
-    reflectStatic(cls, "sleepTimeout", [s] { return s().sleepTimeout(); }, [s](int v) { s().setSleepTimeout(v); });
-    reflectStatic(cls, "brightness", [s] { return s().brightness(); }, [s](float v) { s().setBrightness(v); });
+    cls.staticProperty("width", [s] { return s().width(); });
+    cls.staticProperty("height", [s] { return s().height(); });
+    cls.staticProperty("dpi", [s] { return s().dpi(); });
+    cls.staticProperty("fullScreen", [s] { return s().fullScreen(); });
+    cls.staticProperty("safeArea", [s] { return s().safeArea(); });
+    cls.staticProperty("orientation", [s] { return s().orientation(); }, [s](ScreenOrientation o) { s().setOrientation(o); });
+    cls.staticProperty("sleepTimeout", [s] { return s().sleepTimeout(); }, [s](int v) { s().setSleepTimeout(v); });
+    cls.staticProperty("brightness", [s] { return s().brightness(); }, [s](float v) { s().setBrightness(v); });
     cls.staticMethod("SetResolution", [s](int w, int h, bool full) { s().setResolution(w, h, full); });
 }
 

@@ -79,7 +79,6 @@ SystemInfo& SystemInfo::current() { return Engine::current().systemInfo(); }
 
 } // namespace qelt
 
-#include "engine/core/ReflectStatic.h"
 #include "engine/core/reflect/Registry.h"
 
 namespace qelt {
@@ -101,21 +100,21 @@ QELT_REFLECT_ENUM(OperatingSystemFamily, "OperatingSystemFamily") {
 QELT_REFLECT(SystemInfo) {
     auto i = []() -> SystemInfo& { return SystemInfo::current(); };
     cls.constant("unsupportedIdentifier", std::string(SystemInfo::unsupportedIdentifier));
-    reflectStatic(cls, "deviceModel", [i] { return i().deviceModel(); });
-    reflectStatic(cls, "deviceName", [i] { return i().deviceName(); });
-    reflectStatic(cls, "deviceType", [i] { return i().deviceType(); });
-    reflectStatic(cls, "deviceUniqueIdentifier", [i] { return i().deviceUniqueIdentifier(); });
-    reflectStatic(cls, "operatingSystem", [i] { return i().operatingSystem(); });
-    reflectStatic(cls, "operatingSystemFamily", [i] { return i().operatingSystemFamily(); });
-    reflectStatic(cls, "systemMemorySize", [i] { return i().systemMemorySize(); });
-    reflectStatic(cls, "processorType", [i] { return i().processorType(); });
-    reflectStatic(cls, "processorCount", [i] { return i().processorCount(); });
-    reflectStatic(cls, "processorFrequency", [i] { return i().processorFrequency(); });
-    reflectStatic(cls, "graphicsDeviceName", [i] { return i().graphicsDeviceName(); });
-    reflectStatic(cls, "graphicsDeviceVendor", [i] { return i().graphicsDeviceVendor(); });
-    reflectStatic(cls, "graphicsMemorySize", [i] { return i().graphicsMemorySize(); });
-    reflectStatic(cls, "supportsInstancing", [i] { return i().supportsInstancing(); });
-    reflectStatic(cls, "batteryLevel", [i] { return i().batteryLevel(); });
+    cls.staticProperty("deviceModel", [i] { return i().deviceModel(); });
+    cls.staticProperty("deviceName", [i] { return i().deviceName(); });
+    cls.staticProperty("deviceType", [i] { return i().deviceType(); });
+    cls.staticProperty("deviceUniqueIdentifier", [i] { return i().deviceUniqueIdentifier(); });
+    cls.staticProperty("operatingSystem", [i] { return i().operatingSystem(); });
+    cls.staticProperty("operatingSystemFamily", [i] { return i().operatingSystemFamily(); });
+    cls.staticProperty("systemMemorySize", [i] { return i().systemMemorySize(); });
+    cls.staticProperty("processorType", [i] { return i().processorType(); });
+    cls.staticProperty("processorCount", [i] { return i().processorCount(); });
+    cls.staticProperty("processorFrequency", [i] { return i().processorFrequency(); });
+    cls.staticProperty("graphicsDeviceName", [i] { return i().graphicsDeviceName(); });
+    cls.staticProperty("graphicsDeviceVendor", [i] { return i().graphicsDeviceVendor(); });
+    cls.staticProperty("graphicsMemorySize", [i] { return i().graphicsMemorySize(); });
+    cls.staticProperty("supportsInstancing", [i] { return i().supportsInstancing(); });
+    cls.staticProperty("batteryLevel", [i] { return i().batteryLevel(); });
 }
 
 } // namespace qelt

@@ -77,28 +77,27 @@ bool Time::nextFixedStep() {
 
 } // namespace qelt
 
-#include "engine/core/ReflectStatic.h"
 #include "engine/core/reflect/Registry.h"
 
 namespace qelt {
 
 QELT_REFLECT(Time) {
     auto t = []() -> Time& { return Time::current(); };
-    reflectStatic(cls, "time", [t] { return t().time(); });
-    reflectStatic(cls, "unscaledTime", [t] { return t().unscaledTime(); });
-    reflectStatic(cls, "realtimeSinceStartup", [t] { return t().realtimeSinceStartup(); });
-    reflectStatic(cls, "deltaTime", [t] { return t().deltaTime(); });
-    reflectStatic(cls, "unscaledDeltaTime", [t] { return t().unscaledDeltaTime(); });
-    reflectStatic(cls, "fixedDeltaTime", [t] { return t().fixedDeltaTime(); }, [t](double v) { t().setFixedDeltaTime(v); });
-    reflectStatic(cls, "fixedTime", [t] { return t().fixedTime(); });
-    reflectStatic(cls, "fixedUnscaledTime", [t] { return t().fixedUnscaledTime(); });
-    reflectStatic(cls, "timeScale", [t] { return t().timeScale(); }, [t](double v) { t().setTimeScale(v); });
-    reflectStatic(cls, "timeSinceLevelLoad", [t] { return t().timeSinceLevelLoad(); });
-    reflectStatic(cls, "frameCount", [t] { return t().frameCount(); });
-    reflectStatic(cls, "captureFramerate", [t] { return t().captureFramerate(); }, [t](int v) { t().setCaptureFramerate(v); });
-    reflectStatic(cls, "maximumDeltaTime", [t] { return t().maximumDeltaTime(); },
+    cls.staticProperty("time", [t] { return t().time(); });
+    cls.staticProperty("unscaledTime", [t] { return t().unscaledTime(); });
+    cls.staticProperty("realtimeSinceStartup", [t] { return t().realtimeSinceStartup(); });
+    cls.staticProperty("deltaTime", [t] { return t().deltaTime(); });
+    cls.staticProperty("unscaledDeltaTime", [t] { return t().unscaledDeltaTime(); });
+    cls.staticProperty("fixedDeltaTime", [t] { return t().fixedDeltaTime(); }, [t](double v) { t().setFixedDeltaTime(v); });
+    cls.staticProperty("fixedTime", [t] { return t().fixedTime(); });
+    cls.staticProperty("fixedUnscaledTime", [t] { return t().fixedUnscaledTime(); });
+    cls.staticProperty("timeScale", [t] { return t().timeScale(); }, [t](double v) { t().setTimeScale(v); });
+    cls.staticProperty("timeSinceLevelLoad", [t] { return t().timeSinceLevelLoad(); });
+    cls.staticProperty("frameCount", [t] { return t().frameCount(); });
+    cls.staticProperty("captureFramerate", [t] { return t().captureFramerate(); }, [t](int v) { t().setCaptureFramerate(v); });
+    cls.staticProperty("maximumDeltaTime", [t] { return t().maximumDeltaTime(); },
                        [t](double v) { t().setMaximumDeltaTime(v); });
-    reflectStatic(cls, "inFixedTimeStep", [t] { return t().inFixedTimeStep(); });
+    cls.staticProperty("inFixedTimeStep", [t] { return t().inFixedTimeStep(); });
 }
 
 } // namespace qelt

@@ -1,9 +1,9 @@
 #include "engine/io/AssetBundle.h"
 
-#include "engine/io/Font.h"
-#include "engine/io/GameObjectTemplate.h"
-#include "engine/io/TextAsset.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Font.h"
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/io/ZipSupport.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Object.h"
-#include "engine/io/Asset.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Asset.h"
+#include "engine/assets/Bytes.h"
 
 #include <filesystem>
 #include <map>

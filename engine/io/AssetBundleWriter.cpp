@@ -1,6 +1,6 @@
 #include "engine/io/AssetBundleWriter.h"
 
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/io/ZipSupport.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/io/AssetBundle.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 #include <filesystem>
 #include <string>

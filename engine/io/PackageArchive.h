@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 #include <filesystem>
 #include <memory>

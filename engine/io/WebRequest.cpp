@@ -2,7 +2,7 @@
 
 #include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/io/WebRequestDriver.h"
 #include "engine/io/WebTransfer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 #include "engine/io/WebForm.h"
 
 #include <atomic>

@@ -24,6 +24,7 @@ void Button::OnSubmit(const std::shared_ptr<BaseEventData>&) {
 
 QELT_REFLECT(Button) {
     cls.base<Selectable>();
+    cls.component();
     cls.field("onClick", &Button::onClick);
     cls.method("OnPointerClick", &Button::OnPointerClick);
     cls.method("OnSubmit", &Button::OnSubmit);

@@ -164,6 +164,7 @@ QELT_REFLECT_ENUM(RenderMode, "RenderMode") {
 
 QELT_REFLECT(Canvas) {
     cls.base<Behaviour>();
+    cls.component();
     cls.property("renderMode", &Canvas::renderMode, &Canvas::setRenderMode);
     cls.property("scaleFactor", &Canvas::scaleFactor, &Canvas::setScaleFactor);
     cls.property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit, &Canvas::setReferencePixelsPerUnit);

@@ -54,6 +54,7 @@ void CanvasScaler::onDisable() {
 
 QELT_REFLECT(CanvasScaler) {
     cls.base<Behaviour>();
+    cls.component();
     cls.enumeration<CanvasScaler::ScaleMode>("ScaleMode",
                                              {{"ConstantPixelSize", CanvasScaler::ScaleMode::ConstantPixelSize},
                                               {"ScaleWithScreenSize", CanvasScaler::ScaleMode::ScaleWithScreenSize},

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
-#include "engine/core/ReflectStatic.h"
 #include "engine/core/reflect/Registry.h"
 #include "engine/ui/BaseInputModule.h"
 #include "engine/ui/BaseRaycaster.h"
@@ -146,7 +145,8 @@ void EventSystem::update() {
 
 QELT_REFLECT(EventSystem) {
     cls.base<Behaviour>();
-    reflectStatic(cls, "current", &EventSystem::current, &EventSystem::setCurrent);
+    cls.component();
+    cls.staticProperty("current", &EventSystem::current, &EventSystem::setCurrent);
     cls.property("firstSelectedGameObject", &EventSystem::firstSelectedGameObject,
                  &EventSystem::setFirstSelectedGameObject);
     cls.property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject);
@@ -156,8 +156,7 @@ QELT_REFLECT(EventSystem) {
     cls.property("alreadySelecting", &EventSystem::alreadySelecting);
     cls.property("isFocused", &EventSystem::isFocused);
     cls.method("SetSelectedGameObject", [](EventSystem& es, GameObject* go) { es.setSelectedGameObject(go); });
-    cls.method("IsPointerOverGameObject", [](EventSystem& es) { return es.isPointerOverGameObject(); });
-    cls.method("IsPointerOverGameObject", [](EventSystem& es, int id) { return es.isPointerOverGameObject(id); });
+    cls.method("IsPointerOverGameObject", &EventSystem::isPointerOverGameObject, defaults(-1));
     cls.method("UpdateModules", &EventSystem::updateModules);
 }
 

@@ -60,6 +60,7 @@ QELT_REFLECT(EventTrigger::Entry) {
 
 QELT_REFLECT(EventTrigger) {
     cls.base<Behaviour>();
+    cls.component();
     cls.nested<EventTrigger::Entry>();
     cls.property("triggers", [](EventTrigger& t) { return t.triggers(); },
                  [](EventTrigger& t, std::vector<std::shared_ptr<EventTrigger::Entry>> v) { t.setTriggers(std::move(v)); });

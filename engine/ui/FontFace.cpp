@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "engine/io/Font.h"
+#include "engine/assets/Font.h"
 
 namespace qelt {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 struct FT_FaceRec_;
 

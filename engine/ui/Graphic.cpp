@@ -4,7 +4,7 @@
 
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ICanvasRaycastFilter.h"
 

@@ -84,6 +84,7 @@ void GraphicRaycaster::raycast(const std::shared_ptr<PointerEventData>& eventDat
 
 QELT_REFLECT(GraphicRaycaster) {
     cls.base<BaseRaycaster>();
+    cls.component();
     cls.property("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics,
                  &GraphicRaycaster::setIgnoreReversedGraphics);
 }

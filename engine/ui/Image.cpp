@@ -4,7 +4,7 @@
 
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/ui/SharedAsset.h"
 #include "engine/ui/Sprite.h"
 
@@ -214,6 +214,7 @@ void Image::onPopulateMesh(VertexHelper& helper) {
 
 QELT_REFLECT(Image) {
     cls.base<MaskableGraphic>();
+    cls.component();
     cls.enumeration<Image::Type>("Type", {{"Simple", Image::Type::Simple},
                                           {"Sliced", Image::Type::Sliced},
                                           {"Tiled", Image::Type::Tiled},

@@ -4,7 +4,7 @@
 
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/ui/SharedAsset.h"
 
 namespace qelt {
@@ -46,6 +46,7 @@ void RawImage::onPopulateMesh(VertexHelper& helper) {
 
 QELT_REFLECT(RawImage) {
     cls.base<MaskableGraphic>();
+    cls.component();
     cls.property("texture", [](const RawImage& r) { return r.texture().get(); },
                  [](RawImage& r, Texture2D* texture) { r.setTexture(shareAsset(texture)); });
     cls.property("uvRect", &RawImage::uvRect, &RawImage::setUvRect);

@@ -297,6 +297,7 @@ QELT_REFLECT(Navigation) {
 
 QELT_REFLECT(Selectable) {
     cls.base<Behaviour>();
+    cls.component();
     cls.enumeration<Selectable::Transition>("Transition", {{"None", Selectable::Transition::None},
                                                            {"ColorTint", Selectable::Transition::ColorTint},
                                                            {"SpriteSwap", Selectable::Transition::SpriteSwap},

@@ -195,6 +195,7 @@ void Slider::onEnable() {
 
 QELT_REFLECT(Slider) {
     cls.base<Selectable>();
+    cls.component();
     cls.enumeration<Slider::Direction>("Direction", {{"LeftToRight", Slider::Direction::LeftToRight},
                                                      {"RightToLeft", Slider::Direction::RightToLeft},
                                                      {"BottomToTop", Slider::Direction::BottomToTop},

@@ -1,7 +1,7 @@
 #include "engine/ui/Sprite.h"
 
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 
 namespace qelt {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/io/Asset.h"
+#include "engine/assets/Asset.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector4.h"

@@ -226,6 +226,7 @@ bool StandaloneInputModule::sendSubmitEventToSelectedObject() {
 
 QELT_REFLECT(StandaloneInputModule) {
     cls.base<PointerInputModule>();
+    cls.component();
     cls.property("inputActionsPerSecond", &StandaloneInputModule::inputActionsPerSecond,
                  &StandaloneInputModule::setInputActionsPerSecond);
     cls.property("repeatDelay", &StandaloneInputModule::repeatDelay, &StandaloneInputModule::setRepeatDelay);

@@ -2,7 +2,7 @@
 
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Font.h"
+#include "engine/assets/Font.h"
 #include "engine/ui/SharedAsset.h"
 
 namespace qelt {
@@ -169,6 +169,7 @@ QELT_REFLECT_ENUM(FontStyle, "FontStyle") {
 
 QELT_REFLECT(Text) {
     cls.base<MaskableGraphic>();
+    cls.component();
     cls.property("font", [](const Text& t) { return t.font().get(); },
                  [](Text& t, Font* font) { t.setFont(shareAsset(font)); });
     cls.property("text", &Text::text, &Text::setText);

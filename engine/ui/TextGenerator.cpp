@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/io/Font.h"
+#include "engine/assets/Font.h"
 #include "engine/ui/FontFace.h"
 
 namespace qelt {

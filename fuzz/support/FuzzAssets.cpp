@@ -8,13 +8,12 @@
 #include "engine/core/Object.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
-#include "engine/io/Font.h"
-#include "engine/io/GameObjectTemplate.h"
-#include "engine/io/TextAsset.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Font.h"
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/TextGenerator.h"
-#include "engine/ui/UIComponentTypes.h"
 #include "fuzz/support/FuzzHost.h"
 
 namespace qelt {
@@ -44,7 +43,6 @@ Bytes FuzzAssets::buildBundle(std::string_view description) {
 void FuzzAssets::exercise(AssetBundle& bundle) {
     static const bool registered = [] {
         FuzzHost::instance();
-        UIComponentTypes::registerAll();
         return true;
     }();
     (void)registered;

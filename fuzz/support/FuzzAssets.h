@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 namespace qelt {
 

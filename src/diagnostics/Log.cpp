@@ -12,7 +12,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/reflect/Registry.h"
 #include "src/launcher/FirstUtil.h"
-#include "src/launcher/StaticProperty.h"
 
 namespace qelt {
 
@@ -300,8 +299,8 @@ QELT_REFLECT(Log)
     cls.staticField("LOG_FILE_COUNT", &Log::LOG_FILE_COUNT);
     cls.staticField("LOG_FILE_MAXSIZE", &Log::LOG_FILE_MAXSIZE);
     cls.staticField("LOG_DIR", &Log::LOG_DIR);
-    addStaticProperty(cls, "IsShowLog", &Log::IsShowLog);
-    addStaticProperty(cls, "IsDevelopmentBuild", &Log::IsDevelopmentBuild);
+    cls.staticProperty("IsShowLog", &Log::IsShowLog);
+    cls.staticProperty("IsDevelopmentBuild", &Log::IsDevelopmentBuild);
     // Scripts pass any number of format arguments; none leaves the message as it is, braces and all.
     cls.staticMethod("Debug", [](Value message, VarArgs args) { Log::Debug(textOf(message), args.values); });
     cls.staticMethod("Warn", [](Value message) { Log::Warn(textOf(message)); });

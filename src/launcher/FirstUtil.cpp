@@ -13,7 +13,7 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/SettingsStore.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/io/WebRequest.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -28,7 +28,6 @@
 #include "src/launcher/LauncherHost.h"
 #include "src/launcher/MaskConstants.h"
 #include "src/launcher/SafeFiles.h"
-#include "src/launcher/StaticProperty.h"
 #include "src/platform/crash/BuglyAgent.h"
 
 namespace qelt {
@@ -603,8 +602,8 @@ void setOptionalText(std::optional<std::string>& field, const Value& value)
 } // namespace
 
 #define QELT_OPTIONAL_TEXT(Name)                                                                        \
-    addStaticProperty(                                                                                 \
-        cls, #Name, [] { return optionalText(FirstUtil::Name); },                                           \
+    cls.staticProperty(                                                                                \
+        #Name, [] { return optionalText(FirstUtil::Name); },                                                \
         [](Value value) { setOptionalText(FirstUtil::Name, value); })
 
 QELT_REFLECT(FirstUtil)
@@ -632,8 +631,7 @@ QELT_REFLECT(FirstUtil)
     cls.staticField("ApkUrl", &FirstUtil::ApkUrl);
     cls.staticField("ApkId", &FirstUtil::ApkId);
     cls.staticField("PackageName", &FirstUtil::PackageName);
-    addStaticProperty(
-        cls, "PriorityList",
+    cls.staticProperty("PriorityList",
         [] {
             if (!FirstUtil::PriorityList)
                 return Value();
@@ -656,8 +654,8 @@ QELT_REFLECT(FirstUtil)
     QELT_OPTIONAL_TEXT(ServerlistUrl);
     QELT_OPTIONAL_TEXT(UpdateUrl);
     QELT_OPTIONAL_TEXT(LoadRootPath);
-    addStaticProperty(cls, "FontAb", [] { return FirstUtil::FontAb.get(); });
-    addStaticProperty(cls, "BgLoading", [] { return FirstUtil::BgLoading.get(); });
+    cls.staticProperty("FontAb", [] { return FirstUtil::FontAb.get(); });
+    cls.staticProperty("BgLoading", [] { return FirstUtil::BgLoading.get(); });
     cls.staticField("NoCheck", &FirstUtil::NoCheck);
     cls.staticField("CheckYCCtr", &FirstUtil::CheckYCCtr);
     cls.staticField("SpcType", &FirstUtil::SpcType);

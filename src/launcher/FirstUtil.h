@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/CompositeFormat.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 namespace qelt {
 

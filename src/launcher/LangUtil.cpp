@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/GameObject.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Sprite.h"

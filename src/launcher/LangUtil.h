@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 namespace qelt {
 

@@ -14,7 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Routine.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 #include "src/launcher/FirstUtil.h"
 #include "src/luahost/SingletonBehaviour.h"
 

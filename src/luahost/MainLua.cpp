@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "src/diagnostics/monitor/LuaMonManager.h"
 #include "src/luahost/CommonVar.h"
 #include "src/net/ClientCmd.h"

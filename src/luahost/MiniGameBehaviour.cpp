@@ -7,7 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/io/AssetBundle.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "src/luahost/CommonVar.h"
 
 namespace qelt {
@@ -137,8 +137,8 @@ QELT_REFLECT(MiniGameBehaviour) {
     cls.constant("GCInterval", MiniGameBehaviour::GCInterval);
     cls.staticField("miniGameExit", &MiniGameBehaviour::miniGameExit);
     cls.field("luaFilePath", &MiniGameBehaviour::luaFilePath);
-    reflectStatic(cls, "instance", [] { return MiniGameBehaviour::instance(); });
-    reflectStatic(cls, "GameState", [] { return MiniGameBehaviour::GameState(); });
+    cls.staticProperty("instance", [] { return MiniGameBehaviour::instance(); });
+    cls.staticProperty("GameState", [] { return MiniGameBehaviour::GameState(); });
     cls.staticMethod("ResetState", &MiniGameBehaviour::ResetState);
     cls.method("init", [](MiniGameBehaviour& host) {
         host.init();

@@ -7,7 +7,6 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/ReflectStatic.h"
 #include "engine/core/Transform.h"
 #include "engine/core/reflect/Registry.h"
 
@@ -104,9 +103,9 @@ private:
 // The script-visible members of a SingletonBehaviour, for the registration block of T.
 template <class T>
 void reflectSingletonBehaviour(ClassBuilder<T>& cls) {
-    reflectStatic(cls, "Instance", [] { return T::Instance(); });
-    reflectStatic(cls, "Exists", [] { return T::Exists(); });
-    reflectStatic(cls, "Active", [] { return T::Active(); });
+    cls.staticProperty("Instance", [] { return T::Instance(); });
+    cls.staticProperty("Exists", [] { return T::Exists(); });
+    cls.staticProperty("Active", [] { return T::Active(); });
     cls.property("CachedTransform", [](T& self) { return self.CachedTransform(); });
     cls.method("DestroyImmediate", [](T& self) { self.DestroyImmediate(); });
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 namespace qelt {
 

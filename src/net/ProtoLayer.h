@@ -9,7 +9,7 @@
 #include <span>
 #include <type_traits>
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 #include "src/net/SocketLayer.h"
 
 namespace qelt {

@@ -25,7 +25,7 @@
 #include <boost/asio/post.hpp>
 
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 #include "engine/io/HostResolver.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/Log.h"

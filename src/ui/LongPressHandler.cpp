@@ -34,6 +34,7 @@ Routine LongPressHandler::WaitLongPress(std::shared_ptr<PointerEventData> eventD
 
 QELT_REFLECT(LongPressHandler) {
     cls.base<Behaviour>();
+    cls.component();
     cls.field("onLongPressClick", &LongPressHandler::onLongPressClick);
     cls.field("Sound", &LongPressHandler::Sound);
     cls.staticMethod("Get", [](GameObject* go) { return LongPressHandler::Get(go); });

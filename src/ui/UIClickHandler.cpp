@@ -75,6 +75,7 @@ void UIClickHandler::ClickCallback(const std::shared_ptr<PointerEventData>& even
 
 QELT_REFLECT(UIClickHandler) {
     cls.base<Behaviour>();
+    cls.component();
     cls.field("onPointerClick", &UIClickHandler::onPointerClick);
     cls.field("onDoublePointerClick", &UIClickHandler::onDoublePointerClick);
     cls.field("Sound", &UIClickHandler::Sound);

@@ -92,6 +92,7 @@ void UIEventListener::OnDrop(const std::shared_ptr<PointerEventData>& eventData)
 
 QELT_REFLECT(UIEventListener) {
     cls.base<EventTrigger>();
+    cls.component();
     cls.field("onClick", &UIEventListener::onClick);
     cls.field("onHover", &UIEventListener::onHover);
     cls.field("onPress", &UIEventListener::onPress);

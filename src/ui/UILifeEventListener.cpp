@@ -44,6 +44,7 @@ void UILifeEventListener::relayDestroy() {
 
 QELT_REFLECT(UILifeEventListener) {
     cls.base<Behaviour>();
+    cls.component();
     cls.field("onAwake", &UILifeEventListener::onAwake);
     cls.field("onStart", &UILifeEventListener::onStart);
     cls.field("onEnable", &UILifeEventListener::onEnable);

@@ -4,7 +4,7 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Sprite.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/ui/Slider.h"
 
 namespace qelt::testing {

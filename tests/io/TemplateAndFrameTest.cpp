@@ -6,8 +6,8 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
-#include "engine/io/GameObjectTemplate.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/io/WebRequest.h"
 #include "engine/io/WebRequestDriver.h"
 #include "engine/math/Color.h"
@@ -36,6 +36,7 @@ protected:
 
 QELT_REFLECT(Badge) {
     cls.base<Behaviour>();
+    cls.component();
     cls.field("label", &Badge::label);
     cls.field("count", &Badge::count);
     cls.field("tint", &Badge::tint);
@@ -53,7 +54,6 @@ protected:
         auto manual = std::make_unique<ManualClock>();
         clock = manual.get();
         engine = std::make_unique<Engine>(std::move(manual));
-        GameObjectTemplate::addComponentType<Badge>();
     }
     void TearDown() override { engine.reset(); }
     void frame() {

@@ -2,8 +2,8 @@
 #include "engine/io/AssetBundleWriter.h"
 #include "engine/io/HostResolver.h"
 #include "engine/io/PackageWriter.h"
-#include "engine/io/TextAsset.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/io/WebRequest.h"
 #include "engine/io/WebRequestDriver.h"
 

@@ -228,7 +228,7 @@ TEST_F(HandlerLuaTest, TextLookupTriesTheFullWidthComma)
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Sprite.h"

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "src/diagnostics/monitor/LuaMon.h"
 #include "src/diagnostics/monitor/LuaMonManager.h"
 #include "src/luahost/CommonVar.h"

@@ -10,7 +10,7 @@
 #include "engine/audio/SoundBank.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "src/launcher/FirstUtil.h"
 #include "tests/audio/AudioTestSounds.h"
 #include "tests/tools/PackRunner.h"

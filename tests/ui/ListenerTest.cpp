@@ -5,10 +5,8 @@
 #include "src/ui/UIEventListener.h"
 #include "src/ui/UIHostHooks.h"
 #include "src/ui/UILifeEventListener.h"
-#include "src/ui/UIListenerTypes.h"
 
-#include "engine/io/GameObjectTemplate.h"
-#include "engine/ui/UIComponentTypes.h"
+#include "engine/assets/GameObjectTemplate.h"
 
 namespace qelt::testing {
 namespace {
@@ -225,8 +223,6 @@ TEST_F(ListenerTest, LifeListenerReportsTheStepsAndGoesQuietWhileQuitting) {
 }
 
 TEST_F(ListenerTest, TemplatesCarryListenersWithTheirSettings) {
-    UIComponentTypes::registerAll();
-    UIListenerTypes::registerAll();
     GameObjectTemplate templ("Item", R"({"rect": true, "transform": {"sizeDelta": [100, 100]},
         "components": [{"type": "Image", "fields": {"color": [0, 1, 0, 1]}},
                        {"type": "UIEventListener", "fields": {"Sound": "pick"}},

@@ -9,13 +9,12 @@
 
 #include "tests/engine_ui/UITestSupport.h"
 
-#include "engine/io/GameObjectTemplate.h"
+#include "engine/assets/GameObjectTemplate.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIComponentTypes.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstLoadingView.h"
 #include "src/launcher/FirstUtil.h"
@@ -64,7 +63,6 @@ protected:
     }
 
     FirstLoadingView* build() {
-        UIComponentTypes::registerAll();
         std::ifstream in(std::string(QELT_SOURCE_DIR) + "/samples/demo/ui/firstloadingview/FirstLoadingView.prefab");
         std::stringstream json;
         json << in.rdbuf();

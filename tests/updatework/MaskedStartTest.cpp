@@ -5,7 +5,7 @@
 
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstResource.h"

@@ -1,6 +1,6 @@
 #include "tests/updatework/UpdateWorkFixture.h"
 
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/io/WebRequest.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FirstUtil.h"

@@ -14,7 +14,6 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/io/WebRequestDriver.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIComponentTypes.h"
 #include "src/launcher/FirstLoadingView.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/launcher/FirstLang.h"
@@ -160,7 +159,6 @@ UpdateWork* UpdateWorkFixture::startLauncher()
 
 void UpdateWorkFixture::addLoadingScreen(std::map<std::string, Bytes>& files)
 {
-    UIComponentTypes::registerAll();
     auto read = [](const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 #include "src/launcher/UpdateWork.h"
 #include "tests/io/LoopbackServer.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "engine/core/Console.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FirstResource.h"

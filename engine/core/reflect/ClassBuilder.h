@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <initializer_list>
+#include <string>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -9,11 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/reflect/ClassBuilderBase.h"
 #include "engine/core/reflect/ClassInfo.h"
 #include "engine/core/reflect/TypeTraits.h"
 
 namespace qelt {
 namespace reflect_detail {
+
+// Parameter lists as a bare type list: cheaper to instantiate than std::tuple.
+template <class... A>
+struct TypeList {};
 
 // Signature of anything callable: member functions, function pointers, functors.
 template <class F>
@@ -21,52 +28,32 @@ struct FnTraits;
 template <class R, class... A>
 struct FnTraits<R (*)(A...)> {
     using Result = R;
-    using Args = std::tuple<A...>;
-    static constexpr bool isMember = false;
+    using Args = TypeList<A...>;
 };
 template <class R, class... A>
 struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
 template <class R, class C, class... A>
-struct FnTraits<R (C::*)(A...)> {
-    using Result = R;
-    using Args = std::tuple<A...>;
-    using Class = C;
-    static constexpr bool isMember = true;
-};
+struct FnTraits<R (C::*)(A...)> : FnTraits<R (*)(A...)> {};
 template <class R, class C, class... A>
-struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)> {};
+struct FnTraits<R (C::*)(A...) const> : FnTraits<R (*)(A...)> {};
 template <class R, class C, class... A>
-struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
+struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
 template <class R, class C, class... A>
-struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)> {};
-
-// A functor's call operator, seen as a plain function signature.
-template <class F>
-struct FunctorCall;
-template <class R, class C, class... A>
-struct FunctorCall<R (C::*)(A...) const> {
-    using Result = R;
-    using Args = std::tuple<A...>;
-};
-template <class R, class C, class... A>
-struct FunctorCall<R (C::*)(A...)> : FunctorCall<R (C::*)(A...) const> {};
-template <class R, class C, class... A>
-struct FunctorCall<R (C::*)(A...) const noexcept> : FunctorCall<R (C::*)(A...) const> {};
-template <class R, class C, class... A>
-struct FunctorCall<R (C::*)(A...) noexcept> : FunctorCall<R (C::*)(A...) const> {};
+struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (*)(A...)> {};
 
 template <class F, bool Plain = std::is_member_function_pointer_v<F> || std::is_pointer_v<F>>
-struct CallableTraits : FnTraits<F> {};
+struct Callable : FnTraits<F> {};
 template <class F>
-struct CallableTraits<F, false> : FunctorCall<decltype(&F::operator())> {};
+struct Callable<F, false> : FnTraits<decltype(&F::operator())> {};
 
-template <class F>
-struct Callable {
-    using Traits = CallableTraits<F>;
-    using Result = typename Traits::Result;
-    using Args = typename Traits::Args;
-    static constexpr bool isMember = std::is_member_function_pointer_v<F>;
-};
+// How the invoker reaches the callable: a member function of the instance, a function taking the
+// instance first, or a function without instance (static members, constructors).
+enum class CallMode { Member, SelfFirst, Free };
+
+template <class F, bool Instance>
+constexpr CallMode modeOf = std::is_member_function_pointer_v<F> ? CallMode::Member
+                            : Instance                           ? CallMode::SelfFirst
+                                                                 : CallMode::Free;
 
 template <class P>
 constexpr bool isObjectReference =
@@ -86,12 +73,17 @@ ParamInfo paramInfo() {
     return info;
 }
 
-template <class Tuple, std::size_t First = 0>
-std::vector<ParamInfo> paramInfos() {
-    return []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::vector<ParamInfo>{paramInfo<std::tuple_element_t<I + First, Tuple>>()...};
-    }(std::make_index_sequence<std::tuple_size_v<Tuple> - First>{});
-}
+// The parameters scripts pass: all of them, or all but the instance for SelfFirst.
+template <CallMode M, class Args>
+struct Params;
+template <CallMode M, class... A>
+struct Params<M, TypeList<A...>> {
+    static std::vector<ParamInfo> list() { return {paramInfo<A>()...}; }
+};
+template <class S, class... A>
+struct Params<CallMode::SelfFirst, TypeList<S, A...>> {
+    static std::vector<ParamInfo> list() { return {paramInfo<A>()...}; }
+};
 
 // Kinds whose argument slots are always temporaries made for the call.
 template <class S>
@@ -138,79 +130,126 @@ decltype(auto) selfArgument(T* self) {
     }
 }
 
-template <class R, class Call>
-void storeResult(void* result, Call&& call) {
-    if constexpr (std::is_void_v<R>) {
-        call();
-    } else if constexpr (isObjectReference<R>) {
-        ::new (result) SlotOf<R>(&call());
-    } else {
-        ::new (result) SlotOf<R>(call());
-    }
-}
-
-// Invoker of a member function, a self-first free function (instance use) or a static function.
 // With `Fixed` (the function itself as a template argument) the call is direct; otherwise the
 // callable stored in the overload is used.
-template <class T, class F, bool SelfFirst, auto Fixed = nullptr>
-void invokeCallable(const Overload& overload, void* self, void* const* args, void* result) {
-    using C = Callable<F>;
-    using Args = typename C::Args;
-    using R = typename C::Result;
-    static constexpr bool fixed = !std::is_same_v<decltype(Fixed), std::nullptr_t>;
-    const F& f = [&]() -> const F& {
-        if constexpr (fixed) {
-            static constexpr F constant = Fixed;
-            return constant;
-        } else {
-            return overload.target<F>();
-        }
-    }();
-    if constexpr (C::isMember) {
-        T* object = castSelf<T>(self);
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            storeResult<R>(result, [&]() -> decltype(auto) {
-                // The template argument itself, so that the compiler can inline a short member.
-                if constexpr (fixed) return (object->*Fixed)(argument<std::tuple_element_t<I, Args>>(args[I])...);
-                else return (object->*f)(argument<std::tuple_element_t<I, Args>>(args[I])...);
-            });
-        }(std::make_index_sequence<std::tuple_size_v<Args>>{});
-    } else if constexpr (SelfFirst) {
-        T* object = castSelf<T>(self);
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            storeResult<R>(result, [&]() -> decltype(auto) {
-                return f(selfArgument<std::tuple_element_t<0, Args>>(object),
-                         argument<std::tuple_element_t<I + 1, Args>>(args[I])...);
-            });
-        }(std::make_index_sequence<std::tuple_size_v<Args> - 1>{});
+template <class F, auto Fixed>
+const F& callableOf(const Overload& overload) noexcept {
+    if constexpr (std::is_same_v<decltype(Fixed), std::nullptr_t>) {
+        return overload.target<F>();
     } else {
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            storeResult<R>(result, [&]() -> decltype(auto) {
-                return f(argument<std::tuple_element_t<I, Args>>(args[I])...);
-            });
-        }(std::make_index_sequence<std::tuple_size_v<Args>>{});
+        static constexpr F constant = Fixed;
+        return constant;
     }
 }
 
-template <class F>
-std::shared_ptr<void> holdCallable(F f) {
-    return std::make_shared<F>(std::move(f));
+// The call itself, one specialisation per call mode.
+template <class T, class F, CallMode M, auto Fixed, class Args, class Seq>
+struct Call;
+template <class T, class F, auto Fixed, class... A, std::size_t... I>
+struct Call<T, F, CallMode::Member, Fixed, TypeList<A...>, std::index_sequence<I...>> {
+    static decltype(auto) run(const Overload& o, void* self, [[maybe_unused]] void* const* args) {
+        // The template argument itself when there is one, so that the compiler can inline a short member.
+        if constexpr (std::is_same_v<decltype(Fixed), std::nullptr_t>)
+            return (castSelf<T>(self)->*callableOf<F, Fixed>(o))(argument<A>(args[I])...);
+        else
+            return (castSelf<T>(self)->*Fixed)(argument<A>(args[I])...);
+    }
+};
+template <class T, class F, auto Fixed, class S, class... A, std::size_t... I>
+struct Call<T, F, CallMode::SelfFirst, Fixed, TypeList<S, A...>, std::index_sequence<I...>> {
+    static decltype(auto) run(const Overload& o, void* self, [[maybe_unused]] void* const* args) {
+        return callableOf<F, Fixed>(o)(selfArgument<S>(castSelf<T>(self)), argument<A>(args[I])...);
+    }
+};
+template <class T, class F, auto Fixed, class... A, std::size_t... I>
+struct Call<T, F, CallMode::Free, Fixed, TypeList<A...>, std::index_sequence<I...>> {
+    static decltype(auto) run(const Overload& o, void*, [[maybe_unused]] void* const* args) {
+        return callableOf<F, Fixed>(o)(argument<A>(args[I])...);
+    }
+};
+
+template <class R, class C>
+void invoke(const Overload& overload, void* self, void* const* args, void* result) {
+    if constexpr (std::is_void_v<R>) {
+        C::run(overload, self, args);
+    } else if constexpr (isObjectReference<R>) {
+        ::new (result) SlotOf<R>(&C::run(overload, self, args));
+    } else {
+        ::new (result) SlotOf<R>(C::run(overload, self, args));
+    }
 }
 
-template <class T, bool SelfFirst, class F, auto Fixed = nullptr>
-std::unique_ptr<Overload> makeOverload(const ClassInfo* owner, bool isStatic, F f) {
+template <class Args>
+struct Arity;
+template <class... A>
+struct Arity<TypeList<A...>> {
+    static constexpr std::size_t value = sizeof...(A);
+};
+
+// The type-erased description of one callable; ClassBuilderBase does the rest.
+template <class T, bool Instance, class F, auto Fixed = nullptr>
+ClassBuilderBase::Callable describe(const F& f) {
     using C = Callable<F>;
     using Args = typename C::Args;
-    std::vector<ParamInfo> params;
-    if constexpr (C::isMember || !SelfFirst) {
-        params = paramInfos<Args>();
+    constexpr CallMode mode = modeOf<F, Instance>;
+    constexpr std::size_t count = Arity<Args>::value - (mode == CallMode::SelfFirst ? 1 : 0);
+    static_assert(mode != CallMode::SelfFirst || Arity<Args>::value >= 1,
+                  "an instance function takes the instance first");
+    ClassBuilderBase::Callable out;
+    out.params = Params<mode, Args>::list();
+    out.result = typeOf<SlotOf<typename C::Result>>();
+    out.invoker = &invoke<typename C::Result, Call<T, F, mode, Fixed, Args, std::make_index_sequence<count>>>;
+    if constexpr (!std::is_same_v<decltype(Fixed), std::nullptr_t>) {
+        // The invoker calls the function directly and needs nothing stored.
+    } else if constexpr (std::is_trivially_copyable_v<F>) {
+        out.bytes = &f;
+        out.size = sizeof(F);
     } else {
-        static_assert(std::tuple_size_v<Args> >= 1, "an instance function takes the instance first");
-        params = paramInfos<Args, 1>();
+        out.holder = std::make_shared<F>(f);
     }
-    return std::make_unique<Overload>(owner, isStatic, std::move(params), typeOf<SlotOf<typename C::Result>>(),
-                                      &invokeCallable<T, F, SelfFirst, Fixed>, holdCallable(std::move(f)));
+    return out;
 }
+
+// Trailing arguments a method registration supplies for callers that leave them out.
+template <class... D>
+struct DefaultArgs {
+    const Overload* full;
+    std::tuple<D...> values;
+};
+
+template <class... D, std::size_t... J>
+void invokeWithDefaults(const Overload& overload, void* self, void* const* args, void* result,
+                        std::index_sequence<J...>) {
+    const auto& stored = overload.target<DefaultArgs<D...>>();
+    const std::size_t arity = stored.full->arity();
+    const std::size_t given = overload.arity();
+    const std::size_t first = arity - sizeof...(D);
+    // Fresh copies each call: the callee may move out of its argument slots.
+    std::tuple<D...> copies = stored.values;
+    std::vector<void*> all(args, args + given);
+    all.resize(arity + 1, nullptr);
+    ((first + J >= given ? (all[first + J] = &std::get<J>(copies)) : nullptr), ...);
+    stored.full->invoke(self, all.data(), result);
+}
+
+template <class... D>
+void invokeDefaults(const Overload& overload, void* self, void* const* args, void* result) {
+    invokeWithDefaults<D...>(overload, self, args, result, std::index_sequence_for<D...>{});
+}
+
+// The slot types of the last N parameters.
+template <std::size_t N, class Args, class Kept = TypeList<>>
+struct LastSlots;
+template <std::size_t N, class A, class... Rest, class... Kept>
+struct LastSlots<N, TypeList<A, Rest...>, TypeList<Kept...>> {
+    using type = std::conditional_t<(sizeof...(Rest) + 1 <= N),
+                                    typename LastSlots<N, TypeList<Rest...>, TypeList<Kept..., SlotOf<A>>>::type,
+                                    typename LastSlots<N, TypeList<Rest...>, TypeList<Kept...>>::type>;
+};
+template <std::size_t N, class... Kept>
+struct LastSlots<N, TypeList<>, TypeList<Kept...>> {
+    using type = TypeList<Kept...>;
+};
 
 template <class T, class M>
 void* memberAddress(const FieldInfo& field, void* self) {
@@ -258,6 +297,16 @@ private:
     EnumInfo& info_;
 };
 
+// Trailing arguments for a method's callers that leave them out: cls.method("F", &T::f, defaults(-1)).
+template <class... D>
+struct Defaults {
+    std::tuple<D...> values;
+};
+template <class... D>
+Defaults<std::decay_t<D>...> defaults(D&&... values) {
+    return {std::tuple<std::decay_t<D>...>(std::forward<D>(values)...)};
+}
+
 // The registration block's view of a class: one call per exposed member, in declaration order.
 //   QELT_REFLECT(Transform) {
 //       cls.base<Component>();
@@ -266,23 +315,22 @@ private:
 //   }
 // Methods may be member functions of T (or of a base), or free functions and lambdas taking the
 // instance first (T&, const T& or T*). Several calls with the same name add overloads.
+// Each call only describes its callable's types; ClassBuilderBase builds the records.
 template <class T>
-class ClassBuilder {
+class ClassBuilder : public ClassBuilderBase {
 public:
-    explicit ClassBuilder(ClassInfo& info) : info_(info) {}
-
-    ClassInfo& info() noexcept { return info_; }
+    explicit ClassBuilder(ClassInfo& info) : ClassBuilderBase(info) {}
 
     // Script name, optionally under a dotted namespace: name("VeySDK", "Framework.SDK").
     ClassBuilder& name(std::string_view name, std::string_view scriptNamespace = {}) {
-        info_.setName(name, scriptNamespace);
+        setName(name, scriptNamespace);
         return *this;
     }
 
     template <class B>
     ClassBuilder& base() {
         static_assert(std::is_base_of_v<B, T>, "base<B>() needs a base class of T");
-        info_.setBase(&classInfo<B>(), [](void* self) -> void* {
+        setBase(&classInfo<B>(), [](void* self) -> void* {
             if constexpr (std::is_base_of_v<Object, T>) {
                 return self;  // engine objects are always passed as their Object*
             } else {
@@ -292,33 +340,48 @@ public:
         return *this;
     }
 
+    // Scene-object templates may create this component by its script or C++ name.
+    ClassBuilder& component() {
+        static_assert(std::is_base_of_v<Component, T>, "component() needs a Component class");
+        setComponentFactory([]() -> std::unique_ptr<Component> { return std::make_unique<T>(); },
+                            T::StaticTypeName);
+        return *this;
+    }
+
     template <class M, class C>
     ClassBuilder& field(std::string_view name, M C::*member) {
         static_assert(std::is_base_of_v<C, T>, "field of another class");
-        addField<C, M>(name, member, std::is_const_v<M>);
+        addMemberField<C, M>(name, member, std::is_const_v<M>);
         return *this;
+    }
+    // An atomic member reads and writes through load() and store().
+    template <class V, class C>
+    ClassBuilder& field(std::string_view name, std::atomic<V> C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "field of another class");
+        return property(
+            name, [member](const T& self) { return (self.*member).load(); },
+            [member](T& self, V value) { (self.*member).store(value); });
     }
     template <class M, class C>
     ClassBuilder& readOnlyField(std::string_view name, M C::*member) {
-        addField<C, M>(name, member, true);
+        addMemberField<C, M>(name, member, true);
         return *this;
     }
 
     // A static variable, readable and writable (read-only when const).
     template <class V>
     ClassBuilder& staticField(std::string_view name, V* variable) {
-        using Plain = std::remove_cv_t<V>;
-        info_.addField(std::make_unique<FieldInfo>(std::string(name), &info_, typeOf<Plain>(), true,
-                                                   std::is_const_v<V>, &reflect_detail::staticAddress<V>,
-                                                   std::make_shared<V*>(variable)));
+        addStaticField(name, variable, std::is_const_v<V>);
         return *this;
     }
     template <class V>
+    ClassBuilder& staticField(std::string_view name, std::atomic<V>* variable) {
+        return staticProperty(
+            name, [variable] { return variable->load(); }, [variable](V value) { variable->store(value); });
+    }
+    template <class V>
     ClassBuilder& readOnlyStaticField(std::string_view name, V* variable) {
-        using Plain = std::remove_cv_t<V>;
-        info_.addField(std::make_unique<FieldInfo>(std::string(name), &info_, typeOf<Plain>(), true, true,
-                                                   &reflect_detail::staticAddress<V>,
-                                                   std::make_shared<V*>(variable)));
+        addStaticField(name, variable, true);
         return *this;
     }
     // A read-only static holding a copy of `value` (C++ constants, constexpr members).
@@ -333,56 +396,85 @@ public:
     // Getter: member function or function taking the instance; setter likewise with one value.
     template <class G>
     ClassBuilder& property(std::string_view name, G getter) {
-        addProperty<false>(name, &getter, static_cast<int*>(nullptr));
+        auto get = reflect_detail::describe<T, true>(getter);
+        addProperty(name, false, &get, nullptr);
         return *this;
     }
     template <class G, class S>
     ClassBuilder& property(std::string_view name, G getter, S setter) {
-        addProperty<false>(name, &getter, &setter);
+        auto get = reflect_detail::describe<T, true>(getter);
+        auto set = reflect_detail::describe<T, true>(setter);
+        addProperty(name, false, &get, &set);
         return *this;
     }
     template <class S>
     ClassBuilder& writeOnlyProperty(std::string_view name, S setter) {
-        addProperty<false>(name, static_cast<int*>(nullptr), &setter);
+        auto set = reflect_detail::describe<T, true>(setter);
+        addProperty(name, false, nullptr, &set);
         return *this;
     }
+    // A property kept under its own name in a by-name store of the instance: the getter takes the
+    // key (std::string getString(const std::string& key) const), the setter the key and the value.
+    template <class R, class C, class V, class CS>
+    ClassBuilder& keyedProperty(std::string_view key, R (C::*getter)(const std::string&) const,
+                                void (CS::*setter)(const std::string&, V)) {
+        const std::string* stored = &info_.keepText(key);
+        return property(
+            key, [getter, stored](const T& self) { return (self.*getter)(*stored); },
+            [setter, stored](T& self, std::remove_cvref_t<V> value) { (self.*setter)(*stored, value); });
+    }
+    // Static accessors take no instance.
     template <class G>
     ClassBuilder& staticProperty(std::string_view name, G getter) {
-        addProperty<true>(name, &getter, static_cast<int*>(nullptr));
+        auto get = reflect_detail::describe<T, false>(getter);
+        addProperty(name, true, &get, nullptr);
         return *this;
     }
     template <class G, class S>
     ClassBuilder& staticProperty(std::string_view name, G getter, S setter) {
-        addProperty<true>(name, &getter, &setter);
+        auto get = reflect_detail::describe<T, false>(getter);
+        auto set = reflect_detail::describe<T, false>(setter);
+        addProperty(name, true, &get, &set);
         return *this;
     }
     template <class S>
     ClassBuilder& writeOnlyStaticProperty(std::string_view name, S setter) {
-        addProperty<true>(name, static_cast<int*>(nullptr), &setter);
+        auto set = reflect_detail::describe<T, false>(setter);
+        addProperty(name, true, nullptr, &set);
         return *this;
     }
 
     template <class F>
     ClassBuilder& method(std::string_view name, F f) {
-        info_.addOverload(name, false, reflect_detail::makeOverload<T, true>(&info_, false, std::move(f)));
+        addMethod(name, false, reflect_detail::describe<T, true>(f));
+        return *this;
+    }
+    // With trailing defaults: also callable without the last arguments.
+    template <class F, class... D>
+    ClassBuilder& method(std::string_view name, F f, Defaults<D...> values) {
+        addWithDefaults<true>(name, addMethod(name, false, reflect_detail::describe<T, true>(f)), f, values);
         return *this;
     }
     template <class F>
     ClassBuilder& staticMethod(std::string_view name, F f) {
-        info_.addOverload(name, true, reflect_detail::makeOverload<T, false>(&info_, true, std::move(f)));
+        addMethod(name, true, reflect_detail::describe<T, false>(f));
+        return *this;
+    }
+    template <class F, class... D>
+    ClassBuilder& staticMethod(std::string_view name, F f, Defaults<D...> values) {
+        addWithDefaults<false>(name, addMethod(name, true, reflect_detail::describe<T, false>(f)), f, values);
         return *this;
     }
     // The same with the function as a template argument (method<&T::update>("Update")): the
     // invoker calls it directly, the fastest form for members scripts call per frame.
     template <auto F>
     ClassBuilder& method(std::string_view name) {
-        info_.addOverload(name, false,
-                          reflect_detail::makeOverload<T, true, decltype(F), F>(&info_, false, F));
+        addMethod(name, false, reflect_detail::describe<T, true, decltype(F), F>(F));
         return *this;
     }
     template <auto F>
     ClassBuilder& staticMethod(std::string_view name) {
-        info_.addOverload(name, true, reflect_detail::makeOverload<T, false, decltype(F), F>(&info_, true, F));
+        addMethod(name, true, reflect_detail::describe<T, false, decltype(F), F>(F));
         return *this;
     }
 
@@ -391,20 +483,18 @@ public:
     template <class... A>
     ClassBuilder& constructor() {
         static_assert(!std::is_base_of_v<Object, T>, "engine objects are created by the engine");
-        info_.addConstructor(
-            reflect_detail::makeOverload<T, false>(&info_, true, &reflect_detail::constructShared<T, A...>));
+        addConstructor(reflect_detail::describe<T, false>(&reflect_detail::constructShared<T, A...>));
         return *this;
     }
     template <class... A>
     ClassBuilder& valueConstructor() {
-        info_.addConstructor(
-            reflect_detail::makeOverload<T, false>(&info_, true, &reflect_detail::constructValue<T, A...>));
+        addConstructor(reflect_detail::describe<T, false>(&reflect_detail::constructValue<T, A...>));
         return *this;
     }
     // A constructor from any function returning the new instance.
     template <class F>
     ClassBuilder& constructor(F f) {
-        info_.addConstructor(reflect_detail::makeOverload<T, false>(&info_, true, std::move(f)));
+        addConstructor(reflect_detail::describe<T, false>(f));
         return *this;
     }
 
@@ -412,9 +502,7 @@ public:
     template <class E>
     EnumBuilder<E> enumeration(std::string_view name) {
         EnumInfo& e = enumInfo<E>();
-        e.setName(name, std::string(info_.fullName()) + "." + std::string(name));
-        e.setType(typeOf<E>());
-        info_.addEnum(&e);
+        addEnum(e, name, typeOf<E>());
         return EnumBuilder<E>(e);
     }
     template <class E>
@@ -426,38 +514,36 @@ public:
     // A registered class reachable as `T.Name` (a nested type).
     template <class N>
     ClassBuilder& nested() {
-        info_.addNested(&classInfo<N>());
+        addNested(&classInfo<N>());
         return *this;
     }
 
 private:
     template <class C, class M>
-    void addField(std::string_view name, M C::*member, bool readOnly) {
-        using Plain = std::remove_cv_t<M>;
-        info_.addField(std::make_unique<FieldInfo>(std::string(name), &info_, typeOf<Plain>(), false, readOnly,
-                                                   &reflect_detail::memberAddress<C, M>,
-                                                   std::make_shared<M C::*>(member)));
+    void addMemberField(std::string_view name, M C::*member, bool readOnly) {
+        addField(name, typeOf<std::remove_cv_t<M>>(), false, readOnly, &reflect_detail::memberAddress<C, M>,
+                 &member, sizeof(member));
+    }
+    template <class V>
+    void addStaticField(std::string_view name, V* variable, bool readOnly) {
+        addField(name, typeOf<std::remove_cv_t<V>>(), true, readOnly, &reflect_detail::staticAddress<V>,
+                 &variable, sizeof(variable));
     }
 
-    template <bool isStatic, class G, class S>
-    void addProperty(std::string_view name, G* getter, S* setter) {
-        std::unique_ptr<Overload> get;
-        std::unique_ptr<Overload> set;
-        const TypeInfo* type = nullptr;
-        if constexpr (!std::is_same_v<G, int>) {
-            get = reflect_detail::makeOverload<T, !isStatic>(&info_, isStatic, std::move(*getter));
-            type = get->result();
-        }
-        if constexpr (!std::is_same_v<S, int>) {
-            set = reflect_detail::makeOverload<T, !isStatic>(&info_, isStatic, std::move(*setter));
-            if (!type) type = set->params()[0].type;
-        }
-        const Overload* g = get ? &info_.addOverload({}, isStatic, std::move(get)) : nullptr;
-        const Overload* s = set ? &info_.addOverload({}, isStatic, std::move(set)) : nullptr;
-        info_.addProperty(std::make_unique<PropertyInfo>(std::string(name), &info_, type, isStatic, g, s));
+    template <bool Instance, class F, class... D>
+    void addWithDefaults(std::string_view name, const Overload& full, const F&, Defaults<D...>& values) {
+        using Args = typename reflect_detail::Callable<F>::Args;
+        using Slots = typename reflect_detail::LastSlots<sizeof...(D), Args>::type;
+        addDefaultsAs(name, !Instance, full, values, static_cast<Slots*>(nullptr));
     }
-
-    ClassInfo& info_;
+    template <class... D, class... S>
+    void addDefaultsAs(std::string_view name, bool isStatic, const Overload& full, Defaults<D...>& values,
+                       reflect_detail::TypeList<S...>*) {
+        static_assert(sizeof...(S) == sizeof...(D), "more defaults than parameters");
+        auto holder = std::make_shared<reflect_detail::DefaultArgs<S...>>(
+            reflect_detail::DefaultArgs<S...>{&full, std::tuple<S...>(std::move(values.values))});
+        addDefaults(name, isStatic, full, sizeof...(D), &reflect_detail::invokeDefaults<S...>, std::move(holder));
+    }
 };
 
 }  // namespace qelt

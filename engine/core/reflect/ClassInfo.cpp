@@ -1,6 +1,8 @@
 #include "engine/core/reflect/ClassInfo.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <memory>
 
 #include "engine/core/reflect/Registry.h"
@@ -50,6 +52,21 @@ Overload::Overload(const ClassInfo* owner, bool isStatic, std::vector<ParamInfo>
       invoker_(invoker),
       holder_(std::move(target)),
       target_(holder_.get()) {}
+
+namespace {
+
+// Heap copy of a trivially copyable callable or member pointer (operator new aligns for any of them).
+std::shared_ptr<void> copyBytes(const void* bytes, std::size_t size) {
+    std::shared_ptr<void> copy(::operator new(size == 0 ? 1 : size), [](void* p) { ::operator delete(p); });
+    if (size != 0) std::memcpy(copy.get(), bytes, size);
+    return copy;
+}
+
+}  // namespace
+
+Overload::Overload(const ClassInfo* owner, bool isStatic, std::vector<ParamInfo> params, const TypeInfo* result,
+                   Invoker invoker, const void* callable, std::size_t size)
+    : Overload(owner, isStatic, std::move(params), result, invoker, copyBytes(callable, size)) {}
 
 bool Overload::hasResult() const noexcept {
     return result_->kind != TypeKind::Void;
@@ -163,6 +180,10 @@ FieldInfo::FieldInfo(std::string name, const ClassInfo* owner, const TypeInfo* t
       address_(address),
       holder_(std::move(target)),
       target_(holder_.get()) {}
+
+FieldInfo::FieldInfo(std::string name, const ClassInfo* owner, const TypeInfo* type, bool isStatic,
+                     bool readOnly, Address address, const void* target, std::size_t size)
+    : FieldInfo(std::move(name), owner, type, isStatic, readOnly, address, copyBytes(target, size)) {}
 
 Value FieldInfo::get(void* self) const {
     Value out;
@@ -414,6 +435,16 @@ Value ClassInfo::call(void* self, std::string_view method, std::span<const Value
                            std::to_string(args.size()) + " arguments");
     }
     return o->call(o->isStatic() ? nullptr : toBase(self, o->owner()), args);
+}
+
+void ClassInfo::setComponentFactory(ComponentFactory create, std::string_view cppName) {
+    componentFactory_ = create;
+    componentCppName_ = cppName;
+}
+
+const std::string& ClassInfo::keepText(std::string_view text) {
+    texts_.push_back(std::make_unique<std::string>(text));
+    return *texts_.back();
 }
 
 }  // namespace qelt

@@ -18,6 +18,7 @@
 namespace qelt {
 
 class ClassInfo;
+class Component;
 
 // Raised by the boxed (Value) paths of the registry: unknown member, wrong argument, read-only member.
 class ReflectError : public std::runtime_error {
@@ -99,9 +100,14 @@ public:
         return *static_cast<const F*>(target_);
     }
 
-    // Used by the builders.
+    // Used by the builders. `target` keeps the callable alive; the second form copies a trivially
+    // copyable callable of `size` bytes, so registration needs no shared holder per callable type.
     Overload(const ClassInfo* owner, bool isStatic, std::vector<ParamInfo> params, const TypeInfo* result,
              Invoker invoker, std::shared_ptr<void> target);
+    Overload(const ClassInfo* owner, bool isStatic, std::vector<ParamInfo> params, const TypeInfo* result,
+             Invoker invoker, const void* callable, std::size_t size);
+    Overload(const Overload&) = delete;
+    Overload& operator=(const Overload&) = delete;
 
 private:
     const ClassInfo* owner_;
@@ -160,6 +166,9 @@ public:
 
     FieldInfo(std::string name, const ClassInfo* owner, const TypeInfo* type, bool isStatic, bool readOnly,
               Address address, std::shared_ptr<void> target);
+    // The same with a trivially copyable target (member pointer, variable address) copied in.
+    FieldInfo(std::string name, const ClassInfo* owner, const TypeInfo* type, bool isStatic, bool readOnly,
+              Address address, const void* target, std::size_t size);
 
 private:
     std::string name_;
@@ -249,6 +258,12 @@ public:
     bool isObject() const noexcept { return holding_ == Holding::Object; }
     bool isRegistered() const noexcept { return registered_; }
 
+    // Set when the registration says scene-object templates may create this component class.
+    using ComponentFactory = std::unique_ptr<Component> (*)();
+    ComponentFactory componentFactory() const noexcept { return componentFactory_; }
+    // The class's C++ name, which templates also accept for a creatable component.
+    std::string_view componentCppName() const noexcept { return componentCppName_; }
+
     const ClassInfo* base() const noexcept { return base_; }
     // True when this is `other` or derives from it.
     bool derivesFrom(const ClassInfo* other) const noexcept;
@@ -299,6 +314,9 @@ public:
     void addNested(const ClassInfo* nested);
     const std::vector<const ClassInfo*>& nestedClasses() const;
     void markRegistered() noexcept { registered_ = true; }
+    void setComponentFactory(ComponentFactory create, std::string_view cppName);
+    // A text that lives as long as the class (keys that registered accessors pass on).
+    const std::string& keepText(std::string_view text);
     // Builds the by-name lookup including inherited members; run once by the registry.
     void finalize();
 
@@ -319,6 +337,9 @@ private:
     std::vector<std::unique_ptr<Overload>> overloads_;
     std::vector<const EnumInfo*> enums_;
     std::vector<const ClassInfo*> nested_;
+    std::vector<std::unique_ptr<std::string>> texts_;
+    ComponentFactory componentFactory_ = nullptr;
+    std::string componentCppName_;
     std::unique_ptr<MethodInfo> constructors_;
     // Merged overload lists for names declared both here and in a base.
     std::vector<std::unique_ptr<MethodInfo>> merged_;

@@ -30,8 +30,6 @@ public:
     void networkName(const std::string& value) { putText("networkName", value); }
     std::string operatorName() const { return getString("operatorName"); }
     void operatorName(const std::string& value) { putText("operatorName", value); }
-    std::string packageName() const { return getString("packageName"); }
-    void packageName(const std::string& value) { putText("packageName", value); }
 };
 
 }  // namespace qelt

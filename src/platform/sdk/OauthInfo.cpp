@@ -38,8 +38,7 @@ QELT_REFLECT(OauthInfo) {
     cls.base<VeyParam>();
     cls.constructor<>();
     cls.staticMethod("FromJson", &OauthInfo::FromJson);
-    cls.property(
-        "msg", [](const OauthInfo& r) { return r.msg(); }, [](OauthInfo& r, std::string v) { r.msg(v); });
+    cls.keyedProperty("msg", &OauthInfo::getString, &OauthInfo::putText);
     cls.property(
         "code", [](const OauthInfo& r) { return r.code(); }, [](OauthInfo& r, int v) { r.code(v); });
     cls.property(

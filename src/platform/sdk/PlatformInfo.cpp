@@ -15,27 +15,13 @@ QELT_REFLECT(PlatformInfo) {
     cls.base<VeyParam>();
     cls.constructor<>();
     cls.staticMethod("FromJson", &PlatformInfo::FromJson);
-    cls.property(
-        "veygid", [](const PlatformInfo& r) { return r.veygid(); },
-        [](PlatformInfo& r, std::string v) { r.veygid(v); });
-    cls.property(
-        "veypid", [](const PlatformInfo& r) { return r.veypid(); },
-        [](PlatformInfo& r, std::string v) { r.veypid(v); });
-    cls.property(
-        "veypidraw", [](const PlatformInfo& r) { return r.veypidraw(); },
-        [](PlatformInfo& r, std::string v) { r.veypidraw(v); });
-    cls.property(
-        "veyptag", [](const PlatformInfo& r) { return r.veyptag(); },
-        [](PlatformInfo& r, std::string v) { r.veyptag(v); });
-    cls.property(
-        "veyptagraw", [](const PlatformInfo& r) { return r.veyptagraw(); },
-        [](PlatformInfo& r, std::string v) { r.veyptagraw(v); });
-    cls.property(
-        "channelVey", [](const PlatformInfo& r) { return r.channelVey(); },
-        [](PlatformInfo& r, std::string v) { r.channelVey(v); });
-    cls.property(
-        "channelSY", [](const PlatformInfo& r) { return r.channelSY(); },
-        [](PlatformInfo& r, std::string v) { r.channelSY(v); });
+    cls.keyedProperty("veygid", &PlatformInfo::getString, &PlatformInfo::putText);
+    cls.keyedProperty("veypid", &PlatformInfo::getString, &PlatformInfo::putText);
+    cls.keyedProperty("veypidraw", &PlatformInfo::getString, &PlatformInfo::putText);
+    cls.keyedProperty("veyptag", &PlatformInfo::getString, &PlatformInfo::putText);
+    cls.keyedProperty("veyptagraw", &PlatformInfo::getString, &PlatformInfo::putText);
+    cls.keyedProperty("channelVey", &PlatformInfo::getString, &PlatformInfo::putText);
+    cls.keyedProperty("channelSY", &PlatformInfo::getString, &PlatformInfo::putText);
 }
 
 }  // namespace qelt

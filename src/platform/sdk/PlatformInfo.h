@@ -20,14 +20,6 @@ public:
     void veypid(const std::string& value) { putText("veypid", value); }
     std::string veypidraw() const { return getString("veypidraw"); }
     void veypidraw(const std::string& value) { putText("veypidraw", value); }
-    std::string veyptag() const { return getString("veyptag"); }
-    void veyptag(const std::string& value) { putText("veyptag", value); }
-    std::string veyptagraw() const { return getString("veyptagraw"); }
-    void veyptagraw(const std::string& value) { putText("veyptagraw", value); }
-    std::string channelVey() const { return getString("channelVey"); }
-    void channelVey(const std::string& value) { putText("channelVey", value); }
-    std::string channelSY() const { return getString("channelSY"); }
-    void channelSY(const std::string& value) { putText("channelSY", value); }
 };
 
 }  // namespace qelt

@@ -16,14 +16,6 @@ public:
 
     std::string url() const { return getString("url"); }
     void url(const std::string& value) { putText("url", value); }
-    std::string qrdata() const { return getString("qrdata"); }
-    void qrdata(const std::string& value) { putText("qrdata", value); }
-    std::string qrcode() const { return getString("qrcode"); }
-    void qrcode(const std::string& value) { putText("qrcode", value); }
-    std::string fullurl() const { return getString("fullurl"); }
-    void fullurl(const std::string& value) { putText("fullurl", value); }
-    std::string iconurl() const { return getString("iconurl"); }
-    void iconurl(const std::string& value) { putText("iconurl", value); }
     std::string title() const { return getString("title"); }
     void title(const std::string& value) { putText("title", value); }
     std::string desc() const { return getString("desc"); }

@@ -15,36 +15,17 @@ QELT_REFLECT(ShareItem) {
     cls.base<VeyParam>();
     cls.constructor<>();
     cls.staticMethod("FromJson", &ShareItem::FromJson);
-    cls.property(
-        "shareType", [](const ShareItem& r) { return r.shareType(); },
-        [](ShareItem& r, std::string v) { r.shareType(v); });
-    cls.property(
-        "title", [](const ShareItem& r) { return r.title(); },
-        [](ShareItem& r, std::string v) { r.title(v); });
-    cls.property(
-        "desc", [](const ShareItem& r) { return r.desc(); }, [](ShareItem& r, std::string v) { r.desc(v); });
-    cls.property(
-        "link", [](const ShareItem& r) { return r.link(); }, [](ShareItem& r, std::string v) { r.link(v); });
-    cls.property(
-        "imagePath", [](const ShareItem& r) { return r.imagePath(); },
-        [](ShareItem& r, std::string v) { r.imagePath(v); });
-    cls.property(
-        "imageUrl", [](const ShareItem& r) { return r.imageUrl(); },
-        [](ShareItem& r, std::string v) { r.imageUrl(v); });
-    cls.property(
-        "thumbPath", [](const ShareItem& r) { return r.thumbPath(); },
-        [](ShareItem& r, std::string v) { r.thumbPath(v); });
-    cls.property(
-        "uid", [](const ShareItem& r) { return r.uid(); }, [](ShareItem& r, std::string v) { r.uid(v); });
-    cls.property(
-        "roleId", [](const ShareItem& r) { return r.roleId(); },
-        [](ShareItem& r, std::string v) { r.roleId(v); });
-    cls.property(
-        "roleName", [](const ShareItem& r) { return r.roleName(); },
-        [](ShareItem& r, std::string v) { r.roleName(v); });
-    cls.property(
-        "serverId", [](const ShareItem& r) { return r.serverId(); },
-        [](ShareItem& r, std::string v) { r.serverId(v); });
+    cls.keyedProperty("shareType", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("title", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("desc", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("link", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("imagePath", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("imageUrl", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("thumbPath", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("uid", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("roleId", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("roleName", &ShareItem::getString, &ShareItem::putText);
+    cls.keyedProperty("serverId", &ShareItem::getString, &ShareItem::putText);
 }
 
 }  // namespace qelt

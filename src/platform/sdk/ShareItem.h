@@ -24,8 +24,6 @@ public:
     void link(const std::string& value) { putText("link", value); }
     std::string imagePath() const { return getString("imagePath"); }
     void imagePath(const std::string& value) { putText("imagePath", value); }
-    std::string imageUrl() const { return getString("imageUrl"); }
-    void imageUrl(const std::string& value) { putText("imageUrl", value); }
     std::string thumbPath() const { return getString("thumbPath"); }
     void thumbPath(const std::string& value) { putText("thumbPath", value); }
     std::string uid() const { return getString("uid"); }

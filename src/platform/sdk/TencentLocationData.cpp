@@ -37,48 +37,20 @@ QELT_REFLECT(TencentLocationData) {
     cls.base<VeyParam>();
     cls.constructor<>();
     cls.staticMethod("FromJson", &TencentLocationData::FromJson);
-    cls.property(
-        "latitude", [](const TencentLocationData& r) { return r.latitude(); },
-        [](TencentLocationData& r, std::string v) { r.latitude(v); });
-    cls.property(
-        "longitude", [](const TencentLocationData& r) { return r.longitude(); },
-        [](TencentLocationData& r, std::string v) { r.longitude(v); });
-    cls.property(
-        "altitude", [](const TencentLocationData& r) { return r.altitude(); },
-        [](TencentLocationData& r, std::string v) { r.altitude(v); });
-    cls.property(
-        "accuracy", [](const TencentLocationData& r) { return r.accuracy(); },
-        [](TencentLocationData& r, std::string v) { r.accuracy(v); });
-    cls.property(
-        "name", [](const TencentLocationData& r) { return r.name(); },
-        [](TencentLocationData& r, std::string v) { r.name(v); });
-    cls.property(
-        "address", [](const TencentLocationData& r) { return r.address(); },
-        [](TencentLocationData& r, std::string v) { r.address(v); });
-    cls.property(
-        "nation", [](const TencentLocationData& r) { return r.nation(); },
-        [](TencentLocationData& r, std::string v) { r.nation(v); });
-    cls.property(
-        "province", [](const TencentLocationData& r) { return r.province(); },
-        [](TencentLocationData& r, std::string v) { r.province(v); });
-    cls.property(
-        "city", [](const TencentLocationData& r) { return r.city(); },
-        [](TencentLocationData& r, std::string v) { r.city(v); });
-    cls.property(
-        "district", [](const TencentLocationData& r) { return r.district(); },
-        [](TencentLocationData& r, std::string v) { r.district(v); });
-    cls.property(
-        "town", [](const TencentLocationData& r) { return r.town(); },
-        [](TencentLocationData& r, std::string v) { r.town(v); });
-    cls.property(
-        "village", [](const TencentLocationData& r) { return r.village(); },
-        [](TencentLocationData& r, std::string v) { r.village(v); });
-    cls.property(
-        "street", [](const TencentLocationData& r) { return r.street(); },
-        [](TencentLocationData& r, std::string v) { r.street(v); });
-    cls.property(
-        "streetNo", [](const TencentLocationData& r) { return r.streetNo(); },
-        [](TencentLocationData& r, std::string v) { r.streetNo(v); });
+    cls.keyedProperty("latitude", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("longitude", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("altitude", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("accuracy", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("name", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("address", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("nation", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("province", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("city", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("district", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("town", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("village", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("street", &TencentLocationData::getString, &TencentLocationData::putText);
+    cls.keyedProperty("streetNo", &TencentLocationData::getString, &TencentLocationData::putText);
     cls.property(
         "poiList", [](const TencentLocationData& r) { return r.poiList(); },
         [](TencentLocationData& r, std::vector<std::shared_ptr<TencentLocationPOI>> v) { r.poiList(v); });

@@ -15,30 +15,14 @@ QELT_REFLECT(TencentLocationPOI) {
     cls.base<VeyParam>();
     cls.constructor<>();
     cls.staticMethod("FromJson", &TencentLocationPOI::FromJson);
-    cls.property(
-        "name", [](const TencentLocationPOI& r) { return r.name(); },
-        [](TencentLocationPOI& r, std::string v) { r.name(v); });
-    cls.property(
-        "address", [](const TencentLocationPOI& r) { return r.address(); },
-        [](TencentLocationPOI& r, std::string v) { r.address(v); });
-    cls.property(
-        "catalog", [](const TencentLocationPOI& r) { return r.catalog(); },
-        [](TencentLocationPOI& r, std::string v) { r.catalog(v); });
-    cls.property(
-        "distance", [](const TencentLocationPOI& r) { return r.distance(); },
-        [](TencentLocationPOI& r, std::string v) { r.distance(v); });
-    cls.property(
-        "latitude", [](const TencentLocationPOI& r) { return r.latitude(); },
-        [](TencentLocationPOI& r, std::string v) { r.latitude(v); });
-    cls.property(
-        "longitude", [](const TencentLocationPOI& r) { return r.longitude(); },
-        [](TencentLocationPOI& r, std::string v) { r.longitude(v); });
-    cls.property(
-        "uid", [](const TencentLocationPOI& r) { return r.uid(); },
-        [](TencentLocationPOI& r, std::string v) { r.uid(v); });
-    cls.property(
-        "direction", [](const TencentLocationPOI& r) { return r.direction(); },
-        [](TencentLocationPOI& r, std::string v) { r.direction(v); });
+    cls.keyedProperty("name", &TencentLocationPOI::getString, &TencentLocationPOI::putText);
+    cls.keyedProperty("address", &TencentLocationPOI::getString, &TencentLocationPOI::putText);
+    cls.keyedProperty("catalog", &TencentLocationPOI::getString, &TencentLocationPOI::putText);
+    cls.keyedProperty("distance", &TencentLocationPOI::getString, &TencentLocationPOI::putText);
+    cls.keyedProperty("latitude", &TencentLocationPOI::getString, &TencentLocationPOI::putText);
+    cls.keyedProperty("longitude", &TencentLocationPOI::getString, &TencentLocationPOI::putText);
+    cls.keyedProperty("uid", &TencentLocationPOI::getString, &TencentLocationPOI::putText);
+    cls.keyedProperty("direction", &TencentLocationPOI::getString, &TencentLocationPOI::putText);
 }
 
 }  // namespace qelt

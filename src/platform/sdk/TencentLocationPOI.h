@@ -18,18 +18,12 @@ public:
     void name(const std::string& value) { putText("name", value); }
     std::string address() const { return getString("address"); }
     void address(const std::string& value) { putText("address", value); }
-    std::string catalog() const { return getString("catalog"); }
-    void catalog(const std::string& value) { putText("catalog", value); }
     std::string distance() const { return getString("distance"); }
     void distance(const std::string& value) { putText("distance", value); }
     std::string latitude() const { return getString("latitude"); }
     void latitude(const std::string& value) { putText("latitude", value); }
-    std::string longitude() const { return getString("longitude"); }
-    void longitude(const std::string& value) { putText("longitude", value); }
     std::string uid() const { return getString("uid"); }
     void uid(const std::string& value) { putText("uid", value); }
-    std::string direction() const { return getString("direction"); }
-    void direction(const std::string& value) { putText("direction", value); }
 };
 
 }  // namespace qelt

@@ -15,21 +15,11 @@ QELT_REFLECT(VeyRole) {
     cls.base<VeyParam>();
     cls.constructor<>();
     cls.staticMethod("FromJson", &VeyRole::FromJson);
-    cls.property(
-        "roleId", [](const VeyRole& r) { return r.roleId(); },
-        [](VeyRole& r, std::string v) { r.roleId(v); });
-    cls.property(
-        "roleName", [](const VeyRole& r) { return r.roleName(); },
-        [](VeyRole& r, std::string v) { r.roleName(v); });
-    cls.property(
-        "roleLevel", [](const VeyRole& r) { return r.roleLevel(); },
-        [](VeyRole& r, std::string v) { r.roleLevel(v); });
-    cls.property(
-        "serverId", [](const VeyRole& r) { return r.serverId(); },
-        [](VeyRole& r, std::string v) { r.serverId(v); });
-    cls.property(
-        "serverName", [](const VeyRole& r) { return r.serverName(); },
-        [](VeyRole& r, std::string v) { r.serverName(v); });
+    cls.keyedProperty("roleId", &VeyRole::getString, &VeyRole::putText);
+    cls.keyedProperty("roleName", &VeyRole::getString, &VeyRole::putText);
+    cls.keyedProperty("roleLevel", &VeyRole::getString, &VeyRole::putText);
+    cls.keyedProperty("serverId", &VeyRole::getString, &VeyRole::putText);
+    cls.keyedProperty("serverName", &VeyRole::getString, &VeyRole::putText);
 }
 
 }  // namespace qelt

@@ -15,10 +15,8 @@ QELT_REFLECT(VeyUser) {
     cls.base<VeyParam>();
     cls.constructor<>();
     cls.staticMethod("FromJson", &VeyUser::FromJson);
-    cls.property(
-        "uid", [](const VeyUser& r) { return r.uid(); }, [](VeyUser& r, std::string v) { r.uid(v); });
-    cls.property(
-        "name", [](const VeyUser& r) { return r.name(); }, [](VeyUser& r, std::string v) { r.name(v); });
+    cls.keyedProperty("uid", &VeyUser::getString, &VeyUser::putText);
+    cls.keyedProperty("name", &VeyUser::getString, &VeyUser::putText);
     cls.method("IsAvail", &VeyUser::IsAvail);
 }
 

@@ -1,6 +1,6 @@
 // GameObjectTemplate::instantiate and the component types templates may hold; kept apart from
 // GameObjectTemplate.cpp so that reading bundles does not pull in the scene machinery.
-#include "engine/io/GameObjectTemplate.h"
+#include "engine/assets/GameObjectTemplate.h"
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Component.h"
@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <mutex>
 
 namespace qelt {
 
@@ -22,22 +21,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct ComponentType {
-    std::string name;
-    const ClassInfo* info;
-    std::function<Component*(GameObject&)> create;
-};
-
-std::mutex typesMutex;
-std::vector<ComponentType>& componentTypes() {
-    static std::vector<ComponentType> types;
-    return types;
-}
-
-const ComponentType* findComponentType(std::string_view name) {
-    std::lock_guard lock(typesMutex);
-    for (const auto& type : componentTypes())
-        if (type.name == name || type.info->name() == name || type.info->fullName() == name) return &type;
+// A component class the registry marks as creatable by templates, by its script name, its full
+// script name or its C++ name.
+const ClassInfo* findComponentType(std::string_view name) {
+    for (const ClassInfo* info : Registry::instance().classes()) {
+        if (!info->componentFactory()) continue;
+        if (info->name() == name || info->fullName() == name || info->componentCppName() == name) return info;
+    }
     return nullptr;
 }
 
@@ -186,13 +176,13 @@ private:
             return;
         }
         std::string typeName = entry["type"];
-        const ComponentType* type = findComponentType(typeName);
+        const ClassInfo* type = findComponentType(typeName);
         if (!type) {
             note("unknown component type " + typeName + " on '" + path + "'");
             ok_ = false;
             return;
         }
-        Component* component = type->create(object);
+        Component* component = object.addComponent(type->componentFactory()());
         if (!component) {
             note("cannot add " + typeName + " to '" + path + "'");
             return;
@@ -202,7 +192,7 @@ private:
                                                                    entry["enabled"].is_boolean())
             behaviour->setEnabled(entry["enabled"].get<bool>());
         if (auto it = entry.find("fields"); it != entry.end() && it->is_object())
-            pending_.push_back({component, type->info, &*it, path + " " + typeName});
+            pending_.push_back({component, type, &*it, path + " " + typeName});
     }
 
     void applyFields(const PendingFields& pending) {
@@ -243,10 +233,10 @@ private:
         if (typeIt == node.end() || !typeIt->is_string()) return Value(Ref<Object>(object));
         std::string typeName = *typeIt;
         if (typeName == "Transform" || typeName == "RectTransform") return Value(Ref<Object>(object->transform()));
-        const ComponentType* type = findComponentType(typeName);
+        const ClassInfo* type = findComponentType(typeName);
         for (Component* component : components_[path.empty() || path == "." ? "" : path]) {
             const ClassInfo* info = Registry::instance().classOf(*component);
-            if (type ? info && info->derivesFrom(type->info) : component->typeName() == typeName)
+            if (type ? info && info->derivesFrom(type) : component->typeName() == typeName)
                 return Value(Ref<Object>(component));
         }
         note(where + ": no " + typeName + " on '" + path + "'");
@@ -288,17 +278,6 @@ private:
 
 } // namespace
 
-void GameObjectTemplate::addComponentType(std::string_view name, const ClassInfo* info,
-                                          std::function<Component*(GameObject&)> create) {
-    std::lock_guard lock(typesMutex);
-    for (auto& type : componentTypes()) {
-        if (type.info == info) {
-            type.create = std::move(create);
-            return;
-        }
-    }
-    componentTypes().push_back({std::string(name), info, std::move(create)});
-}
 
 GameObject* GameObjectTemplate::instantiate(Transform* parent) {
     lastError_.clear();

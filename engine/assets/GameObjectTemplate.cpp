@@ -1,4 +1,4 @@
-#include "engine/io/GameObjectTemplate.h"
+#include "engine/assets/GameObjectTemplate.h"
 
 #include <nlohmann/json.hpp>
 

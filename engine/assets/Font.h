@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/io/Asset.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Asset.h"
+#include "engine/assets/Bytes.h"
 
 #include <string>
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "engine/core/GameObject.h"
-#include "engine/io/Asset.h"
+#include "engine/assets/Asset.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,10 +12,7 @@
 
 namespace qelt {
 
-class ClassInfo;
 class Transform;
-template <class T>
-ClassInfo& classInfo();
 
 // A scene-object template from a bundle: a GameObject tree in JSON, instantiated into live scene
 // objects whose component fields are set by name through the reflection registry.
@@ -58,15 +54,6 @@ public:
 
     // The "$asset" names the JSON refers to; nullopt when it is not valid JSON.
     static std::optional<std::vector<std::string>> referencedAssets(std::string_view json);
-
-    // Makes a component class creatable by templates under its registry name (and its C++ name).
-    template <class T>
-    static void addComponentType() {
-        addComponentType(T::StaticTypeName, &classInfo<T>(),
-                         [](GameObject& object) -> Component* { return object.addComponent<T>(); });
-    }
-    static void addComponentType(std::string_view name, const ClassInfo* info,
-                                 std::function<Component*(GameObject&)> create);
 
 protected:
     void releaseContent() noexcept override;

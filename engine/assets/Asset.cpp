@@ -1,4 +1,4 @@
-#include "engine/io/Asset.h"
+#include "engine/assets/Asset.h"
 
 namespace qelt {
 
@@ -13,7 +13,7 @@ void Asset::destroyObject(bool) { destroyAsset(); }
 } // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
-#include "engine/io/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 
 namespace qelt {
 

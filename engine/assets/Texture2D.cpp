@@ -1,4 +1,4 @@
-#include "engine/io/Texture2D.h"
+#include "engine/assets/Texture2D.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
