@@ -11,7 +11,7 @@
 #include "engine/audio/SoundBank.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 #include "engine/math/Vector3.h"
 
 namespace qelt {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 namespace qelt {
 

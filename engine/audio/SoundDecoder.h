@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 namespace qelt {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/io/Bytes.h"
+#include "engine/assets/Bytes.h"
 
 namespace qelt {
 
