@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "engine/io/HostResolver.h"
 
 #include <cctype>
@@ -48,7 +49,7 @@ bool HostResolver::isLiteralAddress(const std::string& host) {
 bool HostResolver::isReservedInvalidName(const std::string& host) {
     std::string name = host;
     if (!name.empty() && name.back() == '.') name.pop_back();
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name = text::toLowerAscii(name);
     constexpr std::string_view tld = "invalid";
     if (name == tld) return true;
     return name.size() > tld.size() && name.ends_with(tld) && name[name.size() - tld.size() - 1] == '.';

@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "engine/io/PackageWriter.h"
 
 #include "engine/io/PackageArchive.h"
@@ -21,8 +22,7 @@ void setError(std::string* error, std::string text) {
 bool storeUncompressed(const std::string& entry) {
     auto dot = entry.rfind('.');
     if (dot == std::string::npos) return false;
-    std::string ext = entry.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = text::toLowerAscii(std::string_view(entry).substr(dot));
     return ext == ".ab" || ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".ogg" || ext == ".mp3" ||
            ext == ".bank";
 }

@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "engine/io/WebRequest.h"
 
 #include "engine/io/AssetBundle.h"
@@ -20,17 +21,8 @@ namespace {
 constexpr std::string_view FilePrefix = "file://";
 constexpr std::string_view JarPrefix = "jar:file://";
 
-bool sameNameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-
 bool isHttpAddress(std::string_view url) {
-    auto lower = [&](std::string_view prefix) { return url.size() > prefix.size() && sameNameNoCase(url.substr(0, prefix.size()), prefix); };
+    auto lower = [&](std::string_view prefix) { return url.size() > prefix.size() && text::equalsNoCase(url.substr(0, prefix.size()), prefix); };
     return lower("http://") || lower("https://");
 }
 
@@ -119,7 +111,7 @@ WebRequest::~WebRequest() {
 
 void WebRequest::setRequestHeader(std::string name, std::string value) {
     for (auto& header : requestHeaders_) {
-        if (sameNameNoCase(header.first, name)) {
+        if (text::equalsNoCase(header.first, name)) {
             header.second = std::move(value);
             return;
         }
@@ -129,13 +121,13 @@ void WebRequest::setRequestHeader(std::string name, std::string value) {
 
 std::optional<std::string> WebRequest::requestHeader(std::string_view name) const {
     for (const auto& [key, value] : requestHeaders_)
-        if (sameNameNoCase(key, name)) return value;
+        if (text::equalsNoCase(key, name)) return value;
     return std::nullopt;
 }
 
 std::optional<std::string> WebRequest::responseHeader(std::string_view name) const {
     for (const auto& [key, value] : responseHeaders_)
-        if (sameNameNoCase(key, name)) return value;
+        if (text::equalsNoCase(key, name)) return value;
     return std::nullopt;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "engine/io/WebTransfer.h"
 
 #include "engine/io/HostResolver.h"
@@ -14,22 +15,11 @@ namespace qelt {
 
 namespace {
 
+using text::startsWithNoCase;
+
 constexpr int MaxRedirects = 10;
 
-std::string trim(std::string_view text) {
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
+std::string trim(std::string_view line) { return std::string(text::trim(line)); }
 
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;

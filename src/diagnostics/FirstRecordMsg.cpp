@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 
 #include <deque>
@@ -45,11 +46,6 @@ std::vector<std::string> splitAtSpaces(const std::string& text) {
     }
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 }  // namespace
 
 void FirstRecordMsg::Init() {
@@ -71,7 +67,7 @@ void FirstRecordMsg::Init() {
     std::vector<std::string> pieces = splitAtSpaces(os);
     if (pieces.size() > 2) {
         std::string name = pieces[0];
-        replaceAll(name, "iPhone", "iOS");
+        name = text::replaceAll(name, "iPhone", "iOS");
         std::string version = pieces[2];
         std::erase(version, ' ');
         os = name;

@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "src/diagnostics/Log.h"
 
 #include <cstdio>
@@ -89,12 +90,6 @@ void toConsole(ConsoleChannel channel, std::string_view text)
     out.flush();
 }
 
-std::string_view trimEnd(std::string_view text)
-{
-    std::size_t end = text.find_last_not_of(" \t\r\n\v\f");
-    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
-}
-
 // Line form B: local date and time, four tabs, "#", the message.
 std::string stampedLine(std::string_view message)
 {
@@ -179,7 +174,7 @@ bool Log::BeginDebug()
 
 void Log::WriteDebugLine(std::string message)
 {
-    std::string line = formatTime(localTime(now()), "%H:%M:%S") + "\t#" + std::string(trimEnd(message));
+    std::string line = formatTime(localTime(now()), "%H:%M:%S") + "\t#" + std::string(text::trimEnd(message));
     toConsole(ConsoleChannel::Info, line);
 
     std::lock_guard lock(fileMutex());

@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "src/diagnostics/NewerEventMgr.h"
 
 #include <ctime>
@@ -27,11 +28,6 @@ std::string md5UpperHex(const std::string& text) {
     return out;
 }
 
-void replaceAll(std::string& text, std::string_view from) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
-        text.erase(at, from.size());
-}
-
 }  // namespace
 
 std::string NewerEventMgr::Flag(long long time) {
@@ -47,7 +43,7 @@ void NewerEventMgr::FindRegionName(const std::string& serverlist) {
     std::string name = serverlist;
     if (std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
     if (std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-    replaceAll(name, "qelt_");
+    name = text::replaceAll(name, "qelt_", "");
     platform = name;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "src/launcher/LangUtil.h"
 
 #include <unicode/uchar.h>
@@ -26,24 +27,9 @@ bool LangUtil::IsHandlerPic = false;
 
 namespace {
 
-constexpr std::string_view fullWidthComma = "，";
+using text::replaceAll;
 
-std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(from, start);
-        if (at == std::string_view::npos)
-            break;
-        out.append(text.substr(start, at - start));
-        out.append(to);
-        start = at + from.size();
-    }
-    out.append(text.substr(start));
-    return out;
-}
+constexpr std::string_view fullWidthComma = "，";
 
 std::string withoutCarriageReturns(std::string_view text)
 {

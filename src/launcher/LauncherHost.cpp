@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "src/launcher/LauncherHost.h"
 
 #include <chrono>
@@ -44,9 +45,7 @@ bool splitJarAddress(const std::string& address, std::string& archive, std::stri
 std::string languageFromLocale(std::string locale)
 {
     std::size_t cut = locale.find_first_of("_.@-");
-    std::string code = locale.substr(0, cut);
-    for (char& c : code)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string code = text::toLowerAscii(std::string_view(locale).substr(0, cut));
     if (code == "c" || code == "posix")
         return {};
     if (code == "in")

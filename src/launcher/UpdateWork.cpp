@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "src/launcher/UpdateWork.h"
 
 #include <chrono>
@@ -44,18 +45,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using text::replaceAll;
+using text::trim;
+
 constexpr int LauncherTimeout = 60;
 constexpr std::string_view XiaomiChannel = "Android_qelt_cn_Union_release_cn_xiaomi";
 constexpr std::string_view ShowLogCode = "QWPN";
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    if (from.empty())
-        return text;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // Launcher texts come from a data file: a text whose placeholders do not fit is shown as it is.
 std::string formatText(const std::string& text, std::string_view arg)
@@ -76,16 +71,6 @@ std::vector<std::string_view> split(std::string_view text, char separator)
             return parts;
         start = at + 1;
     }
-}
-
-std::string_view trim(std::string_view text)
-{
-    const char* space = " \t\r\n\f\v";
-    std::size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    std::size_t last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
 }
 
 // The lines of a text as FirstUtil::ReadAllLines cuts them, without copying any.

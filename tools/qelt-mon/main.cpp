@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Text.h"
 #include "src/diagnostics/monitor/LuaMonFrame.h"
 #include "tools/qelt-mon/MonClient.h"
 #include "tools/qelt-mon/MonRegistry.h"
@@ -145,11 +146,7 @@ std::string readFile(const std::string& path) {
 }
 
 bool endsWithTestSuffix(const std::string& path) {
-    static const std::string suffix = "@test.lua";
-    if (path.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(path[path.size() - suffix.size() + i])) != suffix[i]) return false;
-    return true;
+    return text::endsWithNoCase(path, "@test.lua");
 }
 
 std::string testPathFor(const std::string& file) {

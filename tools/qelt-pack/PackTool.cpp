@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "tools/qelt-pack/PackTool.h"
 
 #include <algorithm>
@@ -109,10 +110,7 @@ void requirePositional(const Arguments& arguments, std::size_t count, std::strin
 
 std::string lowercaseExtension(const fs::path& path)
 {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return text::toLowerAscii(path.extension().string());
 }
 
 // Files below dir in a stable order, so that the same folder always gives the same bundle.

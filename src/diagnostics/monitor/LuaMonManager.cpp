@@ -1,3 +1,4 @@
+#include "engine/core/Text.h"
 #include "src/diagnostics/monitor/LuaMonManager.h"
 
 #include <lauxlib.h>
@@ -15,21 +16,6 @@
 namespace qelt {
 
 namespace {
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(from, start);
-        if (at == std::string::npos) break;
-        out.append(text, start, at - start);
-        out.append(to);
-        start = at + from.size();
-    }
-    out.append(text, start, std::string::npos);
-    return out;
-}
 
 std::size_t characterCount(std::string_view text) {
     std::size_t n = 0;
@@ -136,14 +122,14 @@ std::string LuaMonManager::LuaMonRunFun(const std::string&, const std::string& l
                                         const std::shared_ptr<ClientController>& client) {
     try {
         const std::string root = SourceRoot();
-        std::string path = replaceAll(replaceAll(luaPath, "\\", "/"), "//", "/");
+        std::string path = text::replaceAll(text::replaceAll(luaPath, "\\", "/"), "//", "/");
         if (characterCount(path) < 9) throw std::out_of_range("the path '" + path + "' is shorter than 9 characters");
         const bool isTest = endsWithIgnoringCase(path, "@test.lua");
         std::vector<std::string> values;
         if (client && client->hotload && path.rfind(root, 0) == 0 && !isTest) {
             std::string module = path.substr(root.size());
             if (module.size() < 4) throw std::out_of_range("the path '" + path + "' names no module");
-            module = replaceAll(module.substr(0, module.size() - 4), "/", ".");
+            module = text::replaceAll(module.substr(0, module.size() - 4), "/", ".");
             values = RunChunk("hotReload(" + luaQuoted(module) + ")");
         } else if (isTest) {
             values = RunChunk(luaCode);
