@@ -12,16 +12,6 @@ void AnimationEvt::FrameEvent(const std::shared_ptr<AnimationEvent>& evt) {
     current(evt);
 }
 
-QELT_REFLECT(AnimationEvent) {
-    cls.constructor<>();
-    cls.field("functionName", &AnimationEvent::functionName);
-    cls.field("stringParameter", &AnimationEvent::stringParameter);
-    cls.field("floatParameter", &AnimationEvent::floatParameter);
-    cls.field("intParameter", &AnimationEvent::intParameter);
-    cls.field("objectReferenceParameter", &AnimationEvent::objectReferenceParameter);
-    cls.field("time", &AnimationEvent::time);
-}
-
 QELT_REFLECT(AnimationEvt) {
     cls.base<Behaviour>();
     cls.field("callback", &AnimationEvt::callback);

@@ -4,21 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/anim/AnimationEvent.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Object.h"
 
 namespace qelt {
-
-// The record of an event placed on an animation clip: the method it names and its parameters. The
-// minimal form the forwarder passes on, until the animation room supplies its own.
-struct AnimationEvent {
-    std::string functionName;
-    std::string stringParameter;
-    float floatParameter = 0.0f;
-    int intParameter = 0;
-    Ref<Object> objectReferenceParameter;
-    float time = 0.0f;
-};
 
 // Forwards the events of the object's animation clips, each as its record, to one script callable.
 class AnimationEvt : public Behaviour {

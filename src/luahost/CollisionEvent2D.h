@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "src/luahost/ContactEvents.h"
+#include "engine/physics/ICollision2DHandler.h"
 #include "src/luahost/EventForwarder.h"
 
 namespace qelt {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "src/luahost/ContactEvents.h"
+#include "engine/physics/ICollisionHandler.h"
 #include "src/luahost/EventForwarder.h"
 
 namespace qelt {
