@@ -13,6 +13,14 @@ std::unique_ptr<RenderWindow> RenderWindow::open(const std::string& title, int w
         return nullptr;
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display for a window");
+    // Without a display SDL falls back to drivers that show nothing; a window there would be a lie.
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if (driver.empty() || driver == "offscreen" || driver == "dummy") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error != nullptr)
+            *error = "no display for a window (set DISPLAY or WAYLAND_DISPLAY; SDL found only \"" + driver + "\")";
+        return nullptr;
+    }
     std::unique_ptr<RenderWindow> w(new RenderWindow());
     w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);

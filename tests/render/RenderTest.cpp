@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
 
 #include "engine/core/Behaviour.h"
 #include "engine/render/FrameCapture.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderContext.h"
+#include "engine/render/RenderWindow.h"
 #include "engine/render/SceneRenderer.h"
 
 namespace qelt::testing {
@@ -201,6 +203,15 @@ TEST_F(RenderTest, FramePassRendersCamerasRaisesVisibilityAndCapturesFrames) {
     EXPECT_EQ(shot->width(), 64);
     EXPECT_TRUE(pixelNear(*shot, 2, 2, {0, 255, 0, 255}));
     std::filesystem::remove_all(folder);
+}
+
+TEST(RenderWindowTest, WithoutADisplayOpeningFailsWithTheReason) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    std::string error;
+    EXPECT_FALSE(RenderWindow::open("test", 64, 64, &error));
+    EXPECT_NE(error.find("no display for a window"), std::string::npos) << error;
 }
 
 } // namespace
