@@ -223,6 +223,9 @@ std::vector<Renderer*> Camera::render() {
     case ClearFlags::Nothing: break;
     }
     runCommandBuffers(CameraEvent::BeforeForwardOpaque);
+    // Will-render handlers may have destroyed a renderer; its memory lasts until the frame ends.
+    std::erase_if(opaque, [](Renderer* r) { return r->isDestroyed(); });
+    std::erase_if(transparent, [](Renderer* r) { return r->isDestroyed(); });
     for (Renderer* r : opaque) context->drawRenderer(*r, nullptr, -1);
     runCommandBuffers(CameraEvent::AfterForwardOpaque);
     runCommandBuffers(CameraEvent::BeforeSkybox);

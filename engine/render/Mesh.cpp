@@ -22,6 +22,12 @@ void Mesh::releaseGpu() {
 }
 
 void Mesh::setVertices(std::vector<Vector3> v) {
+    // Fewer vertices than the indices name would let a draw read past the GPU's vertex buffer.
+    for (const auto& list : indices_)
+        for (std::uint32_t index : list)
+            if (index >= v.size())
+                throw std::out_of_range("Mesh: " + std::to_string(v.size()) + " vertices, but the indices name vertex " +
+                                        std::to_string(index));
     vertices_ = std::move(v);
     recalculateBounds();
     dirty_ = true;

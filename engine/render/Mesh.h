@@ -34,6 +34,8 @@ public:
     const std::vector<Vector3>& normals() const noexcept { return normals_; }
     const std::vector<Color>& colors() const noexcept { return colors_; }
     const std::vector<Vector2>& uv() const noexcept { return uv_; }
+    // Throws std::out_of_range (keeping the old vertices) when the indices name a vertex past the
+    // new list; clear() or new indices first.
     void setVertices(std::vector<Vector3> v);
     void setNormals(std::vector<Vector3> v) { normals_ = std::move(v); dirty_ = true; }
     void setColors(std::vector<Color> v) { colors_ = std::move(v); dirty_ = true; }

@@ -205,6 +205,62 @@ TEST_F(RenderTest, FramePassRendersCamerasRaisesVisibilityAndCapturesFrames) {
     std::filesystem::remove_all(folder);
 }
 
+// A perspective view of a turned, lit cube beside an unlit quad, compared with the picture kept in
+// tests/render/reference with a tolerance for drivers that round differently. QELT_UPDATE_REFERENCES=1
+// writes the picture anew instead.
+TEST_F(RenderTest, LitSceneMatchesItsReferencePicture) {
+    requireDevice();
+    auto target = std::make_shared<RenderTexture>(96, 64, 24);
+    Camera* camera = makeCamera(target, false);
+    camera->transform()->setPositionAndRotation(Vector3(0, 1.5f, -4), Quaternion::euler(Vector3(20, 0, 0)));
+    camera->setBackgroundColor(Color(0.1f, 0.1f, 0.15f, 1));
+    auto* cube = GameObject::create("Cube");
+    cube->transform()->setLocalEulerAngles(Vector3(0, 35, 0));
+    cube->addComponent<MeshFilter>()->setSharedMesh(Mesh::cube());
+    auto lit = std::make_shared<Material>(Shader::find("Qelt/Lit"));
+    lit->setColor(Color(0.9f, 0.6f, 0.3f, 1));
+    cube->addComponent<MeshRenderer>()->setSharedMaterial(lit);
+    makeQuad(Vector3(1.6f, 0.5f, 0.5f), 0.8f, unlit(Color(0.2f, 0.8f, 0.4f, 1)));
+    auto* sun = GameObject::create("Sun");
+    sun->transform()->setLocalEulerAngles(Vector3(50, -30, 0));
+    sun->addComponent<Light>()->setIntensity(0.9f);
+    auto* lamp = GameObject::create("Lamp");
+    lamp->transform()->setPosition(Vector3(-1.5f, 1, -1));
+    auto* point = lamp->addComponent<Light>();
+    point->setType(Light::Type::Point);
+    point->setColor(Color(0.3f, 0.5f, 1, 1));
+    point->setRange(4);
+    camera->render();
+    auto shot = target->readPixels();
+
+    const auto reference = std::filesystem::path(QELT_SOURCE_DIR) / "tests/render/reference/lit_scene.png";
+    if (std::getenv("QELT_UPDATE_REFERENCES") != nullptr) {
+        const Bytes png = shot->encodeToPNG();
+        std::ofstream(reference, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                         static_cast<std::streamsize>(png.size()));
+        GTEST_SKIP() << "wrote " << reference;
+    }
+    std::ifstream in(reference, std::ios::binary);
+    const Bytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto want = Texture2D::decode(png);
+    ASSERT_TRUE(want) << "no reference picture at " << reference;
+    ASSERT_EQ(want->width(), shot->width());
+    ASSERT_EQ(want->height(), shot->height());
+    int off = 0;
+    for (int y = 0; y < shot->height(); ++y)
+        for (int x = 0; x < shot->width(); ++x) {
+            const auto a = shot->pixel(x, y);
+            const auto b = want->pixel(x, y);
+            for (int c = 0; c < 4; ++c)
+                if (std::abs(int(a[static_cast<std::size_t>(c)]) - int(b[static_cast<std::size_t>(c)])) > 8) {
+                    ++off;
+                    break;
+                }
+        }
+    // Edges may fall on other pixels under another rasteriser; the picture as a whole must hold.
+    EXPECT_LE(off, shot->width() * shot->height() / 100) << off << " pixels differ";
+}
+
 TEST(RenderWindowTest, WithoutADisplayOpeningFailsWithTheReason) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");

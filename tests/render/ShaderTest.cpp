@@ -136,6 +136,8 @@ TEST(MeshData, IndicesAreCheckedAndBoundsFollowTheVertices) {
     mesh.setIndices({0, 1, 1, 2}, Mesh::Topology::Lines, 1);
     EXPECT_EQ(mesh.subMesh(1).indexStart, 3);
     EXPECT_EQ(mesh.subMesh(1).indexCount, 4);
+    EXPECT_THROW(mesh.setVertices({{0, 0, 0}, {1, 0, 0}}), std::out_of_range) << "the indices name vertex 2";
+    EXPECT_EQ(mesh.vertices().size(), 3u);
     mesh.recalculateNormals();
     ASSERT_EQ(mesh.normals().size(), 3u);
     EXPECT_NEAR(mesh.normals()[0].magnitude(), 1.0f, 1e-5f);
