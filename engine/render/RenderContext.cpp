@@ -13,6 +13,7 @@
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture3D.h"
 #include "engine/render/TextureCache.h"
 
 namespace qelt {
@@ -177,13 +178,18 @@ void RenderContext::bindProperties(const Shader::Variant& variant, Material& mat
     for (const auto& u : variant.uniforms) {
         const auto* value = lookup(u.property, block, material);
         if (u.textureUnit >= 0) {
-            GLuint texture = TextureCache::white();
-            if (value != nullptr && std::holds_alternative<ShaderTexture>(*value)) {
-                const auto& t = std::get<ShaderTexture>(*value);
-                if (t.target && t.target.get() != current_.get()) texture = t.target->texture();
-                else if (t.picture) texture = TextureCache::glTexture(t.picture);
-            }
+            const ShaderTexture* t = value != nullptr && std::holds_alternative<ShaderTexture>(*value)
+                                         ? &std::get<ShaderTexture>(*value)
+                                         : nullptr;
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
+            if (u.type == GL_SAMPLER_3D) {
+                glBindTexture(GL_TEXTURE_3D, t != nullptr && t->volume ? t->volume->glTexture() : 0);
+                continue;
+            }
+            GLuint texture = TextureCache::white();
+            // The target being drawn into is never sampled: that would read and write one texture.
+            if (t != nullptr && t->target && t->target.get() != current_.get()) texture = t->target->texture();
+            else if (t != nullptr && t->picture) texture = TextureCache::glTexture(t->picture);
             glBindTexture(GL_TEXTURE_2D, texture);
             continue;
         }

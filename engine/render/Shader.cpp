@@ -46,6 +46,7 @@ constexpr const char* kFragmentPrelude = R"(#define FRAGMENT 1
 precision highp float;
 precision highp int;
 precision highp sampler2D;
+precision highp sampler3D;
 )";
 
 std::string stageLog(GLuint object, bool program) {

@@ -32,7 +32,7 @@ public:
         struct Uniform {
             int property;  // id of the uniform's name (arrays without their "[0]")
             int location;
-            unsigned type; // GL type
+            unsigned type; // GL type (sampler2D and sampler3D bind textures)
             int count;
             int textureUnit; // samplers only, else -1
         };

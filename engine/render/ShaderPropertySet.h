@@ -14,12 +14,14 @@ namespace qelt {
 
 class Texture2D;
 class RenderTexture;
+class Texture3D;
 
-// A texture as shaders sample it: a picture from a bundle or a render texture.
+// A texture as shaders sample it: a picture from a bundle, a render texture or a volume.
 struct ShaderTexture {
     std::shared_ptr<Texture2D> picture;
     std::shared_ptr<RenderTexture> target;
-    bool empty() const noexcept { return !picture && !target; }
+    std::shared_ptr<Texture3D> volume;
+    bool empty() const noexcept { return !picture && !target && !volume; }
 };
 
 // Named shader inputs (floats, vectors, colours, matrices, arrays of them and textures) kept by

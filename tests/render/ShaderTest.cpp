@@ -1,6 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/Texture3D.h"
 
 namespace qelt::testing {
 namespace {
@@ -122,6 +123,40 @@ void main() { fragColor = vec4(_Tint.rgb * _Gain, 1.0); }
     EXPECT_TRUE(pixelNear(*target->readPixels(), 32, 32, {0, 0, 128, 255})) << "own material";
     Shader::globals().remove(Shader::propertyToID("_Tint"));
     Shader::globals().remove(Shader::propertyToID("_Gain"));
+}
+
+TEST_F(RenderTest, VolumeTexturesOfOneAlphaChannelAreSampledBySampler3D) {
+    requireDevice();
+    std::string error;
+    auto shader = Shader::create("Test/Volume", R"(
+#ifdef VERTEX
+void main() { gl_Position = qelt_MatrixVP * (qelt_ObjectToWorld * vec4(qelt_Position, 1.0)); }
+#endif
+#ifdef FRAGMENT
+uniform sampler3D _Volume;
+uniform float _Depth;
+out vec4 fragColor;
+void main() {
+    vec4 texel = texture(_Volume, vec3(0.5, 0.5, _Depth));
+    fragColor = vec4(texel.a, texel.r, 0.0, 1.0);
+}
+#endif
+)", &error);
+    ASSERT_TRUE(shader) << error;
+    // Two texels along z, as a noise file's bytes arrive: x fastest, then y, then z.
+    auto volume = std::make_shared<Texture3D>(1, 1, 2, Texture3D::Format::Alpha8);
+    ASSERT_TRUE(volume->setPixelData({51, 204}));
+    EXPECT_FALSE(volume->setPixelData({1, 2, 3})) << "wrong size";
+    auto material = std::make_shared<Material>(shader);
+    material->setTexture("_Volume", ShaderTexture{nullptr, nullptr, volume});
+    auto target = std::make_shared<RenderTexture>(16, 16, 16);
+    Camera* camera = makeCamera(target);
+    makeQuad(Vector3(0, 0, 0), 2.0f, material);
+    for (auto [depth, want] : {std::pair{0.25f, 51}, std::pair{0.75f, 204}}) {
+        material->setFloat("_Depth", depth);
+        camera->render();
+        EXPECT_TRUE(pixelNear(*target->readPixels(), 8, 8, {std::uint8_t(want), 0, 0, 255})) << depth;
+    }
 }
 
 TEST(MeshData, IndicesAreCheckedAndBoundsFollowTheVertices) {
