@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/presenter/LoadingScreenPresenter.h"
+#include "app/qelt-client/ClientRenderOutput.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
@@ -364,6 +365,9 @@ int ClientApp::run(std::ostream& err)
 
     if (!bindPlatform(err))
         return 1;
+    ClientRenderOutput drawing;
+    if (!drawing.start(engine, options_, err))
+        return 1;
     engine.sceneManager().registerScene("First", [this](Scene&) { buildFirstScene(); });
     if (engine.sceneManager().loadScene("First") == nullptr) {
         err << "qelt-client: the first scene could not be built\n";
@@ -372,6 +376,7 @@ int ClientApp::run(std::ostream& err)
     int exitCode = runLoop(engine, err);
     presenter_->present();
     presenter_.reset();
+    drawing.report(std::cout);
     FirstRecordMsg::Platform = {};
     AndroidNativeSide::uninstall();
     SettingsStore::closeCurrent();

@@ -62,6 +62,7 @@ std::string ClientOptions::Usage()
            DeviceProfile::Names() +
            "]\n"
            "                   [--device-profile FILE] [--push-event JSON] [--log FILE] [--plain] [--help]\n"
+           "                   [--window] [--capture DIR [--capture-every N]]\n"
            "                   [--monitor] [--monitor-listen ADDR] [--monitor-probe URL]\n"
            "                   [--monitor-registry URL] [--monitor-gateway HOST[:PORT]] [--monitor-key KEY]\n"
            "\n"
@@ -81,6 +82,10 @@ std::string ClientOptions::Usage()
            "  --log FILE      where the console log goes (default: DIR/console.log on a terminal,\n"
            "                  standard output otherwise)\n"
            "  --plain         one line per change of the loading screen, also on a terminal\n"
+           "  --window        show the game in a window (needs a display); closing it quits\n"
+           "  --capture DIR   write the frames as PNG files into DIR (frame_00001.png, ...)\n"
+           "  --capture-every N\n"
+           "                  write only every Nth frame (default 1)\n"
            "\n"
            "remote Lua monitor (any of these switches it on; its server starts once the scripts run,\n"
            "and only after its probe answers; reach it with qelt-mon):\n"
@@ -147,6 +152,16 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
             options.logPath = value();
         } else if (arg == "--plain") {
             options.plain = true;
+        } else if (arg == "--window") {
+            options.window = true;
+        } else if (arg == "--capture") {
+            options.captureDir = value();
+            if (options.captureDir.empty())
+                throw std::invalid_argument("--capture needs a folder");
+        } else if (arg == "--capture-every") {
+            options.captureEvery = parseInt(arg, value());
+            if (options.captureEvery <= 0)
+                throw std::invalid_argument("--capture-every needs a positive number");
         } else if (arg == "--monitor") {
             options.monitor = true;
         } else if (arg == "--monitor-listen" || arg == "--monitor-probe" || arg == "--monitor-registry" ||

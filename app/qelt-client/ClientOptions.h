@@ -25,6 +25,12 @@ struct ClientOptions {
     bool plain = false;
     bool help = false;
 
+    // Drawing: with neither the client stays headless and opens no graphics device.
+    // --capture DIR writes every captureEvery-th frame there as PNG; --window shows the game.
+    std::string captureDir;
+    int captureEvery = 1;
+    bool window = false;
+
     // The remote Lua monitor, switched on for this run: the options write the monitor's settings, and
     // its server starts once the scripts run. Empty texts keep the settings' own values.
     bool monitor = false;

@@ -126,6 +126,20 @@ TEST_F(ClientRun, EndBeforeTheHandOverIsReportedWithItsOwnStatus)
     EXPECT_NE(log("help.log").find("4 when the run ended"), std::string::npos) << log("help.log");
 }
 
+TEST_F(ClientRun, CaptureWritesEveryNthFrameAsPngAndNamesThem)
+{
+    pack(gameQuittingAfter(10000, 0), {}, false);
+    const fs::path frames = work_ / "frames";
+    EXPECT_EQ(runClient("capture.log", {"--frames", "6", "--capture", frames.string(), "--capture-every", "2"}), 4)
+        << log("capture.log");
+    for (const char* name : {"frame_00002.png", "frame_00004.png", "frame_00006.png"})
+        EXPECT_TRUE(fs::exists(frames / name)) << name << "\n" << log("capture.log");
+    EXPECT_FALSE(fs::exists(frames / "frame_00001.png"));
+    EXPECT_NE(log("capture.log").find("3 frames written"), std::string::npos) << log("capture.log");
+
+    EXPECT_EQ(runClient("bad.log", {"--capture-every", "0"}), 2) << log("bad.log");
+}
+
 TEST_F(ClientRun, AfterTheHandOverTheGameKeepsItsOwnExitCode)
 {
     pack(gameQuittingAfter(20, 7));

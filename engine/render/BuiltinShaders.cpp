@@ -1,0 +1,104 @@
+#include "engine/render/BuiltinShaders.h"
+
+namespace qelt {
+
+namespace {
+
+// Colour times texture times vertex colour.
+constexpr const char* kUnlit = R"(
+#ifdef VERTEX
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = qelt_UV;
+    v_color = qelt_Color;
+    gl_Position = qelt_MatrixVP * (qelt_ObjectToWorld * vec4(qelt_Position, 1.0));
+}
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = _Color * v_color * texture(_MainTex, v_uv); }
+#endif
+)";
+
+// Lambert lighting from up to four lights (directional: w = 0, xyz towards the light; point: w = 1,
+// xyz its position, colour alpha its range) over an ambient term.
+constexpr const char* kLit = R"(
+#ifdef VERTEX
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    vec4 world = qelt_ObjectToWorld * vec4(qelt_Position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(qelt_ObjectToWorld) * qelt_Normal;
+    v_uv = qelt_UV;
+    v_color = qelt_Color;
+    gl_Position = qelt_MatrixVP * world;
+}
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform int qelt_LightCount;
+uniform vec4 qelt_LightPosition[4];
+uniform vec4 qelt_LightColor[4];
+uniform vec4 qelt_Ambient;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 light = qelt_Ambient.rgb;
+    for (int i = 0; i < qelt_LightCount && i < 4; ++i) {
+        vec4 p = qelt_LightPosition[i];
+        vec3 toLight = p.xyz - v_world * p.w;
+        float dist = length(toLight);
+        float atten = 1.0;
+        if (p.w > 0.5) {
+            float range = max(qelt_LightColor[i].a, 0.0001);
+            atten = clamp(1.0 - dist / range, 0.0, 1.0);
+            atten *= atten;
+        }
+        light += qelt_LightColor[i].rgb * max(dot(n, toLight / max(dist, 0.0001)), 0.0) * atten;
+    }
+    vec4 albedo = _Color * v_color * texture(_MainTex, v_uv);
+    fragColor = vec4(albedo.rgb * light, albedo.a);
+}
+#endif
+)";
+
+// Copies _MainTex over the whole target; the quad arrives in clip space.
+constexpr const char* kBlit = R"(
+#ifdef VERTEX
+out vec2 v_uv;
+void main() {
+    v_uv = qelt_UV;
+    gl_Position = vec4(qelt_Position.xy, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv); }
+#endif
+)";
+
+} // namespace
+
+const char* builtinShaderSource(std::string_view name) {
+    if (name == "Qelt/Unlit") return kUnlit;
+    if (name == "Qelt/Lit") return kLit;
+    if (name == "Qelt/Blit") return kBlit;
+    return nullptr;
+}
+
+} // namespace qelt

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace qelt {
+
+// Source of the shaders the engine brings along ("Qelt/Unlit", "Qelt/Lit", "Qelt/Blit"); null for
+// other names.
+const char* builtinShaderSource(std::string_view name);
+
+} // namespace qelt

@@ -1,0 +1,42 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <unordered_set>
+
+#include "engine/core/Engine.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/Renderer.h"
+
+namespace qelt {
+
+std::unique_ptr<SceneRenderer> SceneRenderer::attach(Engine& engine, std::string* error) {
+    if (RenderContext::get() == nullptr) {
+        if (error != nullptr) *error = GraphicsDevice::error();
+        return nullptr;
+    }
+    return std::unique_ptr<SceneRenderer>(new SceneRenderer(engine));
+}
+
+SceneRenderer::SceneRenderer(Engine& engine) : engine_(engine) {
+    token_ = engine_.frameLoop().stage(FrameStage::PreRender).add([this] { renderFrame(); });
+}
+
+SceneRenderer::~SceneRenderer() { engine_.frameLoop().stage(FrameStage::PreRender).remove(token_); }
+
+void SceneRenderer::renderFrame() {
+    RenderContext* context = RenderContext::get();
+    const auto& screen = context->screen(engine_.screen().width(), engine_.screen().height());
+    std::unordered_set<Renderer*> seen;
+    for (Camera* camera : Camera::allCameras())
+        for (Renderer* r : camera->render()) seen.insert(r);
+    // A copy: visibility events may enable or disable renderers.
+    const auto renderers = Renderer::all();
+    for (Renderer* r : renderers) r->updateVisibility(seen.count(r) != 0);
+    ++frames_;
+    if (screen) onFrameRendered.invoke(*screen);
+}
+
+} // namespace qelt

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Event.h"
+
+namespace qelt {
+
+class Engine;
+class RenderTexture;
+
+// The frame's render pass: hooked into the engine's pre-render stage, it renders every enabled
+// camera in depth order into its target or the screen texture, then brings the renderers'
+// visibility up to date. After each rendered frame `onFrameRendered` sees the screen texture.
+class SceneRenderer {
+public:
+    // Null (with `error` filled) when no graphics device can be opened.
+    static std::unique_ptr<SceneRenderer> attach(Engine& engine, std::string* error = nullptr);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Renders all cameras now (the frame stage calls it once per frame).
+    void renderFrame();
+    int framesRendered() const noexcept { return frames_; }
+
+    Event<RenderTexture&> onFrameRendered;
+
+private:
+    explicit SceneRenderer(Engine& engine);
+
+    Engine& engine_;
+    EventToken token_ = 0;
+    int frames_ = 0;
+};
+
+} // namespace qelt

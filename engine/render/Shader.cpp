@@ -1,0 +1,229 @@
+#include "engine/render/Shader.h"
+
+#include <GLES3/gl3.h>
+
+#include <sstream>
+
+#include "engine/render/BuiltinShaders.h"
+#include "engine/render/GraphicsDevice.h"
+
+namespace qelt {
+
+namespace {
+
+struct ShaderLibrary {
+    std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders;
+};
+
+ShaderLibrary& library() {
+    static ShaderLibrary lib;
+    return lib;
+}
+
+std::set<std::string, std::less<>>& keywordSet() {
+    static std::set<std::string, std::less<>> keywords;
+    return keywords;
+}
+
+constexpr const char* kVertexPrelude = R"(#define VERTEX 1
+precision highp float;
+precision highp int;
+layout(location = 0) in vec3 qelt_Position;
+layout(location = 1) in vec3 qelt_Normal;
+layout(location = 2) in vec4 qelt_Color;
+layout(location = 3) in vec2 qelt_UV;
+#ifdef INSTANCING_ON
+layout(location = 4) in mat4 qelt_InstanceMatrix;
+#define qelt_ObjectToWorld qelt_InstanceMatrix
+#else
+uniform mat4 qelt_ObjectToWorld;
+#endif
+uniform mat4 qelt_MatrixV;
+uniform mat4 qelt_MatrixVP;
+)";
+
+constexpr const char* kFragmentPrelude = R"(#define FRAGMENT 1
+precision highp float;
+precision highp int;
+precision highp sampler2D;
+precision highp sampler3D;
+)";
+
+std::string stageLog(GLuint object, bool program) {
+    GLint length = 0;
+    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) {
+        if (program) glGetProgramInfoLog(object, length, nullptr, log.data());
+        else glGetShaderInfoLog(object, length, nullptr, log.data());
+    }
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    return log;
+}
+
+GLuint compileStage(GLenum stage, const std::string& text, std::string& error) {
+    GLuint shader = glCreateShader(stage);
+    const char* data = text.c_str();
+    glShaderSource(shader, 1, &data, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage: " + stageLog(shader, false);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+} // namespace
+
+Shader::Shader(std::string name, std::string source) : Object(std::move(name)), source_(std::move(source)) {
+    keywords_.insert("INSTANCING_ON");
+    std::istringstream lines(source_);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string hash, pragma, kind;
+        words >> hash;
+        if (hash == "#pragma") words >> kind;
+        else if (hash == "#" && (words >> pragma) && pragma == "pragma") words >> kind;
+        else continue;
+        if (kind == "multi_compile" || kind == "shader_feature") {
+            std::string keyword;
+            // "_" stands for "none of these" in a keyword group.
+            while (words >> keyword)
+                if (keyword.find_first_not_of('_') != std::string::npos) keywords_.insert(keyword);
+        } else if (kind == "queue") {
+            int queue = DefaultQueue;
+            if (words >> queue) queue_ = queue;
+        }
+    }
+}
+
+Shader::~Shader() {
+    for (auto& [key, v] : variants_)
+        if (v->program != 0) glDeleteProgram(v->program);
+}
+
+std::shared_ptr<Shader> Shader::create(std::string name, std::string source, std::string* error) {
+    std::shared_ptr<Shader> shader(new Shader(name, std::move(source)));
+    if (GraphicsDevice::open() != nullptr && shader->variant({}, false) == nullptr) {
+        if (error != nullptr) *error = shader->lastError();
+        return nullptr;
+    }
+    library().shaders[name] = shader;
+    return shader;
+}
+
+std::shared_ptr<Shader> Shader::find(std::string_view name) {
+    auto& shaders = library().shaders;
+    if (auto it = shaders.find(name); it != shaders.end()) return it->second;
+    const char* builtin = builtinShaderSource(name);
+    if (builtin == nullptr) return nullptr;
+    return create(std::string(name), builtin);
+}
+
+bool Shader::isSupported() const { return failed_.find("") == failed_.end(); }
+
+const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeywords, bool instanced) {
+    // The key lists the variant keywords that are on, in order, so equal sets share one program.
+    std::string key;
+    for (const auto& keyword : keywords_) {
+        const bool on = keyword == "INSTANCING_ON" ? instanced
+                                                   : materialKeywords.count(keyword) != 0 || isKeywordEnabled(keyword);
+        if (on) key += "#define " + keyword + "\n";
+    }
+    if (auto it = variants_.find(key); it != variants_.end()) return it->second.get();
+    if (failed_.count(key) != 0) return nullptr;
+    if (GraphicsDevice::open() == nullptr) {
+        lastError_ = "no graphics device: " + GraphicsDevice::error();
+        return nullptr;
+    }
+    std::string error;
+    auto compiled = compile(key, error);
+    if (!compiled) {
+        lastError_ = "Shader \"" + name() + "\": " + error;
+        failed_.insert(key);
+        return nullptr;
+    }
+    return variants_.emplace(key, std::move(compiled)).first->second.get();
+}
+
+std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std::string& error) const {
+    // Keyword defines come before the prelude, which reads INSTANCING_ON; "#line 1" after it keeps
+    // the driver's line numbers those of the shader's own text.
+    const std::string head = "#version 300 es\n" + defines;
+    const std::string body = "#line 1\n" + source_;
+    GLuint vs = compileStage(GL_VERTEX_SHADER, head + kVertexPrelude + body, error);
+    if (vs == 0) return nullptr;
+    GLuint fs = compileStage(GL_FRAGMENT_SHADER, head + kFragmentPrelude + body, error);
+    if (fs == 0) {
+        glDeleteShader(vs);
+        return nullptr;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        error = "link: " + stageLog(program, true);
+        glDeleteProgram(program);
+        return nullptr;
+    }
+    auto v = std::make_unique<Variant>();
+    v->program = program;
+    v->objectToWorld = glGetUniformLocation(program, "qelt_ObjectToWorld");
+    v->matrixV = glGetUniformLocation(program, "qelt_MatrixV");
+    v->matrixVP = glGetUniformLocation(program, "qelt_MatrixVP");
+    v->lightCount = glGetUniformLocation(program, "qelt_LightCount");
+    v->lightPosition = glGetUniformLocation(program, "qelt_LightPosition");
+    v->lightColor = glGetUniformLocation(program, "qelt_LightColor");
+    v->ambient = glGetUniformLocation(program, "qelt_Ambient");
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glUseProgram(program);
+    int unit = 0;
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+        std::string uniform(name, static_cast<std::size_t>(length));
+        if (uniform.rfind("qelt_", 0) == 0) continue;
+        if (uniform.size() > 3 && uniform.compare(uniform.size() - 3, 3, "[0]") == 0) uniform.resize(uniform.size() - 3);
+        const GLint location = glGetUniformLocation(program, name);
+        if (location < 0) continue; // members of uniform blocks
+        int textureUnit = -1;
+        if (type == GL_SAMPLER_2D || type == GL_SAMPLER_3D) {
+            textureUnit = unit++;
+            glUniform1i(location, textureUnit);
+        }
+        v->uniforms.push_back({propertyToID(uniform), location, type, size, textureUnit});
+    }
+    glUseProgram(0);
+    return v;
+}
+
+ShaderPropertySet& Shader::globals() {
+    static ShaderPropertySet set;
+    return set;
+}
+
+void Shader::enableKeyword(std::string_view keyword) { keywordSet().emplace(keyword); }
+
+void Shader::disableKeyword(std::string_view keyword) {
+    if (auto it = keywordSet().find(keyword); it != keywordSet().end()) keywordSet().erase(it);
+}
+
+bool Shader::isKeywordEnabled(std::string_view keyword) { return keywordSet().find(keyword) != keywordSet().end(); }
+
+const std::set<std::string, std::less<>>& Shader::globalKeywords() { return keywordSet(); }
+
+} // namespace qelt

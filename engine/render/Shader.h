@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/render/ShaderPropertySet.h"
+
+namespace qelt {
+
+// A GLSL ES 3 program written as one text: the vertex stage inside `#ifdef VERTEX`, the fragment
+// stage inside `#ifdef FRAGMENT`. The engine puts the version line, precision, the vertex inputs
+// (qelt_Position, qelt_Normal, qelt_Color, qelt_UV) and the matrices (qelt_ObjectToWorld,
+// qelt_MatrixV, qelt_MatrixVP) in front. Lines of the source:
+//   #pragma multi_compile A B    keywords that select variants (each becomes `#define A`)
+//   #pragma queue 3000           the default render queue of its materials
+// A variant is compiled the first time a draw asks for its keyword set and kept from then on;
+// INSTANCING_ON is always a variant keyword (instanced draws read qelt_ObjectToWorld per instance).
+class Shader : public Object {
+    QELT_OBJECT(Shader)
+public:
+    static constexpr int DefaultQueue = 2000;
+
+    // One compiled and linked variant, with the uniforms the engine fills per draw.
+    struct Variant {
+        unsigned program = 0;
+        struct Uniform {
+            int property;  // id of the uniform's name (arrays without their "[0]")
+            int location;
+            unsigned type; // GL type (sampler2D and sampler3D bind textures)
+            int count;
+            int textureUnit; // samplers only, else -1
+        };
+        std::vector<Uniform> uniforms;
+        int objectToWorld = -1;
+        int matrixV = -1;
+        int matrixVP = -1;
+        int lightCount = -1;
+        int lightPosition = -1;
+        int lightColor = -1;
+        int ambient = -1;
+    };
+
+    ~Shader() override;
+
+    // Registers (or replaces) the shader of that name. The variant without keywords is compiled at
+    // once when a graphics device is open: on a compile or link error the result is null and `error`
+    // holds the driver's log, prefixed with the stage.
+    static std::shared_ptr<Shader> create(std::string name, std::string source, std::string* error = nullptr);
+    // Registered shaders and the built-in ones ("Qelt/Unlit", "Qelt/Lit", "Qelt/Blit"); null when unknown.
+    static std::shared_ptr<Shader> find(std::string_view name);
+
+    const std::string& source() const noexcept { return source_; }
+    int renderQueue() const noexcept { return queue_; }
+    const std::set<std::string>& variantKeywords() const noexcept { return keywords_; }
+    bool isSupported() const;
+
+    // The variant for the keywords enabled on a material and globally (others are ignored);
+    // null (with lastError()) when it does not compile.
+    const Variant* variant(const std::set<std::string>& materialKeywords, bool instanced);
+    const std::string& lastError() const noexcept { return lastError_; }
+    std::size_t compiledVariantCount() const noexcept { return variants_.size(); }
+
+    // ---- global shader state: read by every draw where a material and a property block leave a
+    //      property unset; global keywords select variants as material keywords do ----
+    static ShaderPropertySet& globals();
+    static int propertyToID(std::string_view name) { return ShaderPropertySet::propertyToID(name); }
+    static void setGlobalFloat(std::string_view name, float value) { globals().setFloat(propertyToID(name), value); }
+    static void setGlobalVector(std::string_view name, const Vector4& v) { globals().setVector(propertyToID(name), v); }
+    static void setGlobalColor(std::string_view name, const Color& c) { globals().setColor(propertyToID(name), c); }
+    static void setGlobalMatrix(std::string_view name, const Matrix4x4& m) { globals().setMatrix(propertyToID(name), m); }
+    static void setGlobalTexture(std::string_view name, ShaderTexture t) {
+        globals().setTexture(propertyToID(name), std::move(t));
+    }
+    static void enableKeyword(std::string_view keyword);
+    static void disableKeyword(std::string_view keyword);
+    static bool isKeywordEnabled(std::string_view keyword);
+    static const std::set<std::string, std::less<>>& globalKeywords();
+
+private:
+    Shader(std::string name, std::string source);
+    std::unique_ptr<Variant> compile(const std::string& defines, std::string& error) const;
+
+    std::string source_;
+    int queue_ = DefaultQueue;
+    std::set<std::string> keywords_;
+    std::map<std::string, std::unique_ptr<Variant>> variants_;
+    std::set<std::string> failed_;
+    std::string lastError_;
+};
+
+} // namespace qelt
