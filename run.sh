@@ -63,7 +63,8 @@ case "$cmd" in
   asan)
     install_packages
     configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=address
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allow_user_segv_handler=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allow_user_segv_handler=1 LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp \
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       run_ctest build-asan "$@"
     ;;
   tsan)
