@@ -133,7 +133,8 @@ function(qelt_executable target)
 endfunction()
 
 # The test helpers of every tests/<room> folder (fixtures, loopback servers), shared by all test binaries.
-qelt_stage_headers(${QELT_INCLUDE_ROOT}/qelt_test_support ${PROJECT_SOURCE_DIR}/tests "" ALL)
+set(QELT_TEST_HEADERS ${QELT_INCLUDE_ROOT}/_tests)
+qelt_stage_headers(${QELT_TEST_HEADERS} ${PROJECT_SOURCE_DIR}/tests "" ALL)
 
 # qelt_tests(<room> SOURCES ... DEPS ... [LABELS ...])
 # One GoogleTest binary per room; every test case is registered with CTest. A test binary sees the test
@@ -142,7 +143,7 @@ function(qelt_tests room)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   set(target tests_${room})
   add_executable(${target} ${ARG_SOURCES})
-  target_include_directories(${target} PRIVATE ${QELT_INCLUDE_ROOT}/qelt_test_support)
+  target_include_directories(${target} PRIVATE ${QELT_TEST_HEADERS})
   target_compile_options(${target} PRIVATE ${QELT_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
