@@ -7,6 +7,7 @@
 #   ./run.sh bench     build and run the benchmarks (Release)
 #   ./run.sh build     install and build only
 #   ./run.sh fuzz-build  the libFuzzer targets with clang, in build-fuzz (fuzz/run-fuzz.sh runs them)
+# test, asan, tsan and fuzz-build (what CI runs) treat compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -57,19 +58,19 @@ case "$cmd" in
     ;;
   test)
     install_packages
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_WERROR=ON
     run_ctest build "$@"
     ;;
   asan)
     install_packages
-    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=address
+    configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=address -DQELT_WERROR=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allow_user_segv_handler=1 LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       run_ctest build-asan "$@"
     ;;
   tsan)
     install_packages
-    configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=thread
+    configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=thread -DQELT_WERROR=ON
     TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp" run_ctest build-tsan -L threads "$@"
     ;;
   bench)
@@ -83,7 +84,7 @@ case "$cmd" in
     ;;
   fuzz-build)
     install_packages
-    FUZZ_JOBS=$JOBS sh "$ROOT/fuzz/run-fuzz.sh" --build-only "$ROOT/build-fuzz"
+    FUZZ_JOBS=$JOBS FUZZ_CMAKE_ARGS=-DQELT_WERROR=ON sh "$ROOT/fuzz/run-fuzz.sh" --build-only "$ROOT/build-fuzz"
     ;;
   *)
     echo "usage: ./run.sh demo|test|asan|tsan|bench|build|fuzz-build" >&2

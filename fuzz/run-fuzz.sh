@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each one for a while.
 #   fuzz/run-fuzz.sh [--build-only] [--parallel N] [BUILD_DIR] [SECONDS_PER_TARGET] [TARGET...]
 # TARGET names leave out the "fuzz_" prefix (bundle_reader); without any, every target runs.
-# --parallel runs N targets at a time, one process each (default 1). FUZZ_JOBS sets the build's jobs.
+# --parallel runs N targets at a time, one process each (default 1). FUZZ_JOBS sets the build's jobs;
+# FUZZ_CMAKE_ARGS adds configuration options (run.sh passes -DQELT_WERROR=ON).
 # Each target's log and crash inputs go to BUILD_DIR/fuzz-corpus/; the summary gives execs/s.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,11 +20,12 @@ BUILD=${1:-$ROOT/build-fuzz}
 SECONDS_PER_TARGET=${2:-20}
 [ $# -gt 2 ] && shift 2 || set --
 
+# shellcheck disable=SC2086 # FUZZ_CMAKE_ARGS holds separate options
 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DQELT_SANITIZE=address -DQELT_FUZZ=ON >/dev/null
+  -DQELT_SANITIZE=address -DQELT_FUZZ=ON ${FUZZ_CMAKE_ARGS:-} >/dev/null
 ninja -C "$BUILD" ${FUZZ_JOBS:+-j "$FUZZ_JOBS"} fuzz_all qelt-pack
 [ "$BUILD_ONLY" -eq 1 ] && exit 0
 

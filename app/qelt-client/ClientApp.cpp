@@ -29,9 +29,7 @@
 #include "src/luahost/MainLua.h"
 #include "src/platform/AndroidActionHandler.h"
 #include "src/platform/sdk/VeySDKApi.h"
-#if QELT_HAS_UPDATE_WORK
 #include "src/launcher/UpdateWork.h"
-#endif
 
 namespace qelt {
 
@@ -172,13 +170,9 @@ void ClientApp::buildFirstScene()
         rect->setSizeDelta({static_cast<float>(screen.width()), static_cast<float>(screen.height())});
     }
     GameObject* launcher = GameObject::create(LauncherObjectName);
-#if QELT_HAS_UPDATE_WORK
     // The scene's references are in place before the driver's first frame, as a scene editor leaves them.
     UpdateWork* driver = launcher->addComponent<UpdateWork>();
     driver->UIParent = dynamic_cast<RectTransform*>(uiRoot_->transform());
-#else
-    (void)launcher;
-#endif
 }
 
 bool ClientApp::bindPlatform(std::ostream& err)
@@ -221,7 +215,6 @@ bool ClientApp::bindPlatform(std::ostream& err)
     AndroidActionHandler::AndroidCallBack = [](const std::string& param) {
         if (MainLua* host = MainLua::Instance()) host->AndroidCallBack(param);
     };
-#if QELT_HAS_UPDATE_WORK
     UpdateWork::AddNativeReceiver = [](GameObject& object) {
         if (object.getComponent<AndroidActionHandler>() == nullptr) object.addComponent<AndroidActionHandler>();
     };
@@ -230,7 +223,6 @@ bool ClientApp::bindPlatform(std::ostream& err)
     NewerEventMgr::WebPost = [](const std::string& url, const WebForm& form) {
         if (UpdateWork* driver = UpdateWork::Instance()) driver->WebPost(url, form, nullptr);
     };
-#endif
     return true;
 }
 
@@ -250,10 +242,8 @@ void ClientApp::presentFrame()
     if (!presenter_)
         return;
     FirstLoadingView* view = nullptr;
-#if QELT_HAS_UPDATE_WORK
     if (UpdateWork* driver = UpdateWork::Instance())
         view = driver->GetFirstLoadingView();
-#endif
     if (view == nullptr && uiRoot_ != nullptr && !uiRoot_->isDestroyed())
         view = uiRoot_->getComponentInChildren<FirstLoadingView>(true);
     // A new screen is drawn afresh; the same screen only shows what changed.

@@ -98,16 +98,8 @@ protected:
     std::unique_ptr<NginxHost> nginx_;
 };
 
-#if QELT_CLIENT_HAS_UPDATE_WORK
-constexpr bool kLauncherWired = true;
-#else
-constexpr bool kLauncherWired = false;
-#endif
-
 TEST_F(ClientEndToEnd, FirstRunDownloadsAndSecondFindsEverythingCurrent)
 {
-    if (!kLauncherWired)
-        GTEST_SKIP() << "qelt-client was built without the launcher driver";
     packDemo();
     ASSERT_EQ(runClient("run1.log"), 0) << readText((work_ / "run1.log").string());
     std::string run1 = readText((work_ / "run1.log").string());
@@ -133,8 +125,6 @@ TEST_F(ClientEndToEnd, FirstRunDownloadsAndSecondFindsEverythingCurrent)
 
 TEST_F(ClientEndToEnd, MaskedPackageStartsAndUpdatesLikeThePlainOne)
 {
-    if (!kLauncherWired)
-        GTEST_SKIP() << "qelt-client was built without the launcher driver";
     packDemo({}, 0, "0121807");
     auto package = PackageArchive::open(work_ / "demo.apk");
     ASSERT_NE(package, nullptr);
@@ -157,8 +147,6 @@ TEST_F(ClientEndToEnd, MaskedPackageStartsAndUpdatesLikeThePlainOne)
 
 TEST_F(ClientEndToEnd, KilledWhileDownloadingLeavesOnlyCompleteFiles)
 {
-    if (!kLauncherWired)
-        GTEST_SKIP() << "qelt-client was built without the launcher driver";
     fs::path files = work_ / "files";
     fs::create_directories(files / "big");
     std::mt19937 random(20240611);

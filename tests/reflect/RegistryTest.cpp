@@ -8,8 +8,6 @@
 using namespace qelt;
 using namespace qelt::sample;
 
-QELT_REFLECT_KEEP(Sample);
-
 namespace {
 
 // An engine object of a class nothing registered.

@@ -4,8 +4,6 @@
 
 namespace qelt::sample {
 
-QELT_REFLECT_ANCHOR(Sample)
-
 std::string Lamp::SecretKey = "Tb7qLw2XcuVn9Rd";
 
 QELT_REFLECT(Thing) {

@@ -108,15 +108,9 @@ void registerClass(void (*describe)(ClassBuilder<T>&), std::string_view name) {
     static const ::qelt::ClassRegistrar<Type> QELT_REFLECT_CAT(Fn, _registrar){&Fn, #Type};             \
     static void Fn([[maybe_unused]] ::qelt::ClassBuilder<Type>& cls)
 
-// A registration block sits in its class's .cpp, which the linker takes from a static library
-// only when something references that file. For a class that only scripts reach (a utility class
-// nothing in C++ calls), mark its .cpp with QELT_REFLECT_ANCHOR(Id) and keep it linked with
-// QELT_REFLECT_KEEP(Id) in the program that needs it (both at namespace scope).
-#define QELT_REFLECT_ANCHOR(Id) \
-    extern "C" void qeltReflectAnchor_##Id() {}
-#define QELT_REFLECT_KEEP(Id)                \
-    extern "C" void qeltReflectAnchor_##Id(); \
-    [[gnu::used]] static void (*const QELT_REFLECT_CAT(qeltReflectKeep_, Id))() = &qeltReflectAnchor_##Id
+// A registration block sits in its class's .cpp, which the linker takes from a static library only
+// when something references that file: a room whose classes only scripts or data reach is declared
+// WHOLE_ARCHIVE in its CMakeLists.txt (see cmake/QeltTargets.cmake), which links all of its code.
 
 // QELT_REFLECT_ENUM(MsgType, "MsgType") { e.value("A", MsgType::A); ... } — a free-standing enum;
 // the second argument is where scripts find it (empty: its own name).
