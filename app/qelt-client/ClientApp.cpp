@@ -173,9 +173,13 @@ void ClientApp::buildFirstScene()
     }
     GameObject* launcher = GameObject::create(LauncherObjectName);
 #if QELT_HAS_UPDATE_WORK
-    // The scene's references are in place before the driver's first frame, as a scene editor leaves them.
+    // The scene's references are in place before the driver wakes, as a scene editor leaves them:
+    // its awake starts loading at once, and local files can arrive before addComponent returns.
+    // An inactive object's behaviours wake when it is activated.
+    launcher->setActive(false);
     UpdateWork* driver = launcher->addComponent<UpdateWork>();
     driver->UIParent = dynamic_cast<RectTransform*>(uiRoot_->transform());
+    launcher->setActive(true);
 #else
     (void)launcher;
 #endif
