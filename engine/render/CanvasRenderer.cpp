@@ -134,10 +134,13 @@ bool CanvasRenderer::drawGraphic(RenderContext& context, Graphic& graphic, float
         // Text quads come four vertices a character; anything else cannot be matched to glyphs.
         if (ui.vertices.size() % 4 != 0) return false;
         const std::vector<Vector2> quadUVs = uvs;
-        while (!mapGlyphs(*text, scaleFactor, uvs, indices, texture)) {
+        // One more pass after the atlas was emptied; a text with more glyphs than the atlas holds
+        // would empty it on every pass, so it is drawn as the second pass leaves it.
+        if (!mapGlyphs(*text, scaleFactor, uvs, indices, texture)) {
             uvs = quadUVs;
             indices.clear();
             for (int i : ui.indices) indices.push_back(static_cast<std::uint32_t>(i));
+            mapGlyphs(*text, scaleFactor, uvs, indices, texture);
         }
         if (indices.empty()) return false;
     }

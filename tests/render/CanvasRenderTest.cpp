@@ -120,6 +120,21 @@ TEST_F(CanvasRenderTest, TextDrawsItsGlyphsFromTheAtlasInsideTheLaidOutBoxes) {
     EXPECT_TRUE(pixelNear(*screen, 32, 4, {0, 0, 0, 255}));
 }
 
+TEST_F(CanvasRenderTest, TextWithMoreGlyphsThanTheAtlasHoldsStillDrawsAFrame) {
+    requireDevice();
+    auto font = dejaVu();
+    if (!font) GTEST_SKIP() << "DejaVuSans is not installed";
+    // Thirty large distinct letters fill the atlas several times over within one element.
+    auto* text = element<Text>("Huge", Vector2(0, 0), Vector2(64, 64));
+    text->setFont(font);
+    text->setFontSize(300);
+    text->setHorizontalOverflow(HorizontalWrapMode::Overflow);
+    text->setVerticalOverflow(VerticalWrapMode::Overflow);
+    text->setText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcd");
+    ASSERT_TRUE(drawScreen());
+    EXPECT_EQ(pass->framesRendered(), 2);
+}
+
 TEST_F(CanvasRenderTest, GlyphAtlasKeepsEachGlyphOnceAndRefusesGlyphsWithoutPictures) {
     requireDevice();
     auto font = dejaVu();
