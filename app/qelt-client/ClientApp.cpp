@@ -16,6 +16,7 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/assets/Font.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
 #include "src/launcher/FirstUtil.h"
@@ -164,7 +165,13 @@ void ClientApp::routeConsole(Engine& engine)
 
 void ClientApp::buildFirstScene()
 {
-    GameObject::create(UICameraName);
+    // The interface camera draws the interface layer only and keeps what the scene drew; the
+    // launcher sizes it to tall screens.
+    auto* uiCamera = GameObject::create(UICameraName)->addComponent<Camera>();
+    uiCamera->setOrthographic(true);
+    uiCamera->setClearFlags(Camera::ClearFlags::Depth);
+    uiCamera->setCullingMask(1 << UILayer);
+    uiCamera->setDepth(100.0f);
     uiRoot_ = GameObject::createWithRectTransform(UIRootName);
     uiRoot_->addComponent<Canvas>();
     if (auto* rect = dynamic_cast<RectTransform*>(uiRoot_->transform())) {
@@ -179,6 +186,10 @@ void ClientApp::buildFirstScene()
     launcher->setActive(false);
     UpdateWork* driver = launcher->addComponent<UpdateWork>();
     driver->UIParent = dynamic_cast<RectTransform*>(uiRoot_->transform());
+    driver->UICamera = uiCamera;
+    UpdateWork::SetOrthographicSize = [](Component& camera, float size) {
+        if (auto* c = dynamic_cast<Camera*>(&camera)) c->setOrthographicSize(size);
+    };
     launcher->setActive(true);
 #else
     (void)launcher;
