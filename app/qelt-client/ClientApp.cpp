@@ -16,6 +16,7 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/assets/Font.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
 #include "src/launcher/FirstUtil.h"
@@ -162,7 +163,13 @@ void ClientApp::routeConsole(Engine& engine)
 
 void ClientApp::buildFirstScene()
 {
-    GameObject::create(UICameraName);
+    // The interface camera draws the interface layer only and keeps what the scene drew; the
+    // launcher sizes it to tall screens.
+    auto* uiCamera = GameObject::create(UICameraName)->addComponent<Camera>();
+    uiCamera->setOrthographic(true);
+    uiCamera->setClearFlags(Camera::ClearFlags::Depth);
+    uiCamera->setCullingMask(1 << UILayer);
+    uiCamera->setDepth(100.0f);
     uiRoot_ = GameObject::createWithRectTransform(UIRootName);
     uiRoot_->addComponent<Canvas>();
     if (auto* rect = dynamic_cast<RectTransform*>(uiRoot_->transform())) {
@@ -170,9 +177,17 @@ void ClientApp::buildFirstScene()
         rect->setSizeDelta({static_cast<float>(screen.width()), static_cast<float>(screen.height())});
     }
     GameObject* launcher = GameObject::create(LauncherObjectName);
-    // The scene's references are in place before the driver's first frame, as a scene editor leaves them.
+    // The scene's references are in place before the driver wakes, as a scene editor leaves them:
+    // its awake starts loading at once, and local files can arrive before addComponent returns.
+    // An inactive object's behaviours wake when it is activated.
+    launcher->setActive(false);
     UpdateWork* driver = launcher->addComponent<UpdateWork>();
     driver->UIParent = dynamic_cast<RectTransform*>(uiRoot_->transform());
+    driver->UICamera = uiCamera;
+    UpdateWork::SetOrthographicSize = [](Component& camera, float size) {
+        if (auto* c = dynamic_cast<Camera*>(&camera)) c->setOrthographicSize(size);
+    };
+    launcher->setActive(true);
 }
 
 bool ClientApp::bindPlatform(std::ostream& err)

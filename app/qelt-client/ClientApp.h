@@ -33,6 +33,8 @@ public:
     static constexpr const char* LauncherObjectName = "UpdateWork";
     static constexpr const char* UIRootName = "UIRoot";
     static constexpr const char* UICameraName = "UICamera";
+    // The layer interface templates put their elements on.
+    static constexpr int UILayer = 5;
 
 private:
     bool checkPackage(std::ostream& err);

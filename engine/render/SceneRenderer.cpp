@@ -6,6 +6,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CanvasRenderer.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Renderer.h"
@@ -20,7 +21,7 @@ std::unique_ptr<SceneRenderer> SceneRenderer::attach(Engine& engine, std::string
     return std::unique_ptr<SceneRenderer>(new SceneRenderer(engine));
 }
 
-SceneRenderer::SceneRenderer(Engine& engine) : engine_(engine) {
+SceneRenderer::SceneRenderer(Engine& engine) : engine_(engine), canvases_(std::make_unique<CanvasRenderer>()) {
     token_ = engine_.frameLoop().stage(FrameStage::PreRender).add([this] { renderFrame(); });
 }
 
@@ -29,9 +30,17 @@ SceneRenderer::~SceneRenderer() { engine_.frameLoop().stage(FrameStage::PreRende
 void SceneRenderer::renderFrame() {
     RenderContext* context = RenderContext::get();
     const auto& screen = context->screen(engine_.screen().width(), engine_.screen().height());
+    // A frame without a camera over the whole screen (a loading screen alone) must not show
+    // the last frame's pixels under the interface.
+    if (screen) {
+        context->setRenderTarget(screen);
+        context->setViewport(Rect(0.0f, 0.0f, static_cast<float>(screen->width()), static_cast<float>(screen->height())));
+        context->clear(true, true, Color(0.0f, 0.0f, 0.0f, 1.0f));
+    }
     std::unordered_set<Renderer*> seen;
     for (Camera* camera : Camera::allCameras())
         for (Renderer* r : camera->render()) seen.insert(r);
+    if (screen) canvases_->render(*context, screen);
     // A copy: visibility events may enable or disable renderers.
     const auto renderers = Renderer::all();
     for (Renderer* r : renderers) r->updateVisibility(seen.count(r) != 0);

@@ -8,12 +8,14 @@
 
 namespace qelt {
 
+class CanvasRenderer;
 class Engine;
 class RenderTexture;
 
-// The frame's render pass: hooked into the engine's pre-render stage, it renders every enabled
-// camera in depth order into its target or the screen texture, then brings the renderers'
-// visibility up to date. After each rendered frame `onFrameRendered` sees the screen texture.
+// The frame's render pass: hooked into the engine's pre-render stage, it clears the screen
+// texture, renders every enabled camera in depth order into its target or the screen texture,
+// draws the screen-space interface canvases over them, then brings the renderers' visibility up
+// to date. After each rendered frame `onFrameRendered` sees the screen texture.
 class SceneRenderer {
 public:
     // Null (with `error` filled) when no graphics device can be opened.
@@ -32,6 +34,7 @@ private:
     explicit SceneRenderer(Engine& engine);
 
     Engine& engine_;
+    std::unique_ptr<CanvasRenderer> canvases_;
     EventToken token_ = 0;
     int frames_ = 0;
 };

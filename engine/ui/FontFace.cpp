@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <map>
 
 #include "engine/assets/Font.h"
@@ -150,6 +151,25 @@ const FontFace::Glyph& FontFace::glyph(char32_t codePoint) const {
         }
     }
     return glyphs_.emplace(codePoint, g).first->second;
+}
+
+bool FontFace::rasterize(char32_t codePoint, int pixelSize, Bitmap& out) const {
+    out = Bitmap{};
+    if (!face_ || pixelSize <= 0 || pixelSize > 1024) return false;
+    std::lock_guard lock(mutex_);
+    const FT_UInt index = FT_Get_Char_Index(face_, static_cast<FT_ULong>(codePoint));
+    if (index == 0 || FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) return false;
+    if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    const FT_Bitmap& bitmap = face_->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) return false;
+    out.width = static_cast<int>(bitmap.width);
+    out.rows = static_cast<int>(bitmap.rows);
+    out.coverage.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.rows));
+    for (int y = 0; y < out.rows; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        std::copy_n(row, out.width, out.coverage.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    }
+    return true;
 }
 
 } // namespace qelt

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/assets/Bytes.h"
 
@@ -49,6 +50,16 @@ public:
     float lineHeight() const noexcept { return lineHeight_; }
     bool hasCharacter(char32_t codePoint) const { return glyph(codePoint).present; }
     const Glyph& glyph(char32_t codePoint) const;
+
+    // A glyph drawn at a pixel size: coverage bytes, rows from the top. Drawn unhinted, like the
+    // metrics, so the picture fills the box the layout gives the glyph.
+    struct Bitmap {
+        int width = 0;
+        int rows = 0;
+        std::vector<std::uint8_t> coverage;
+    };
+    // False when there is nothing to draw (approximate face, missing or empty glyph).
+    bool rasterize(char32_t codePoint, int pixelSize, Bitmap& out) const;
 
     struct FreeTypeLibrary;
 

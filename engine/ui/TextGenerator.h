@@ -85,6 +85,14 @@ public:
     // Characters on the lines that were kept (truncation drops the rest).
     int characterCountVisible() const noexcept { return visibleChars_; }
     int fontSizeUsedForBestFit() const noexcept { return fontSizeUsed_; }
+    // Character i's code point and font size in pixels (rich-text sizes included), for drawing
+    // its glyph; 0 for indices out of range.
+    char32_t characterCodePoint(int index) const noexcept {
+        return index >= 0 && index < characterCount() ? parsed_[static_cast<std::size_t>(index)].codePoint : 0;
+    }
+    int characterFontSize(int index) const noexcept {
+        return index >= 0 && index < characterCount() ? parsed_[static_cast<std::size_t>(index)].size : 0;
+    }
     // The area the kept lines cover, in local space.
     Rect rectExtents() const noexcept { return extents_; }
     // The shown text of line i (tags removed, no line break), as UTF-8.

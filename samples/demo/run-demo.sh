@@ -2,6 +2,8 @@
 # The demo from a built tree: run-demo.sh BUILD_DIR [--xor-key TEXT]
 # Packs the demo, serves its content folder on loopback, starts the demo game server and runs
 # qelt-client twice: the first run creates the out folder and downloads, the second finds it current.
+# The first run also writes a handful of its frames as PNG files (the loading screen, then the game)
+# into demo-run/frames; their names are listed at the end.
 # With --xor-key the installed package is a masked one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +21,10 @@ client=$build/bin/qelt-client
 pack=$build/tools/qelt-pack/qelt-pack
 game=$build/tools/demo-server/qelt-demo-server
 seconds=${QELT_DEMO_SECONDS:-8}
+frames=$out/frames
+# The client runs at 30 frames a second; every Nth makes about five pictures.
+capture_every=$(( seconds * 30 / 30 ))
+[ "$capture_every" -ge 1 ] || capture_every=1
 for exe in "$client" "$pack" "$game"; do
   [ -x "$exe" ] || { echo "run-demo.sh: $exe is not built" >&2; exit 1; }
 done
@@ -49,12 +55,14 @@ bash "$here/build-demo.sh" "$build" "$out" --update-url "http://127.0.0.1:$host_
   --game-server "127.0.0.1:$game_port" "${pack_options[@]}"
 
 run_client() {
-  echo "== qelt-client run $1"
+  local run=$1
+  shift
+  echo "== qelt-client run $run"
   local code=0
-  "$client" --package "$out/demo.apk" --data "$out/data" --seconds "$seconds" --lang en || code=$?
-  [ "$code" -eq 0 ] || { echo "run-demo.sh: run $1 ended with $code" >&2; exit "$code"; }
+  "$client" --package "$out/demo.apk" --data "$out/data" --seconds "$seconds" --lang en "$@" || code=$?
+  [ "$code" -eq 0 ] || { echo "run-demo.sh: run $run ended with $code" >&2; exit "$code"; }
 }
-run_client 1
+run_client 1 --capture "$frames" --capture-every "$capture_every"
 run_client 2
 
 # The launcher brought lua_first.ab to the host's version; the scripts brought every listed file.
@@ -73,4 +81,9 @@ else
   echo "run-demo.sh: the scripts brought no resource files into out/Android" >&2
   exit 1
 fi
+shopt -s nullglob
+pictures=("$frames"/*.png)
+[ "${#pictures[@]}" -gt 0 ] || { echo "run-demo.sh: the first run wrote no frames into $frames" >&2; exit 1; }
+echo "frames of the first run:"
+for picture in "${pictures[@]}"; do echo "  $picture"; done
 echo "demo done"

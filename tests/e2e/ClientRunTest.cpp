@@ -6,9 +6,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/io/SettingsStore.h"
 #include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/NginxHost.h"
@@ -136,6 +138,13 @@ TEST_F(ClientRun, CaptureWritesEveryNthFrameAsPngAndNamesThem)
         EXPECT_TRUE(fs::exists(frames / name)) << name << "\n" << log("capture.log");
     EXPECT_FALSE(fs::exists(frames / "frame_00001.png"));
     EXPECT_NE(log("capture.log").find("3 frames written"), std::string::npos) << log("capture.log");
+    // The frames show the loading screen: its background covers the middle of the screen.
+    std::ifstream in(frames / "frame_00006.png", std::ios::binary);
+    const Bytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto picture = Texture2D::decode(png);
+    ASSERT_TRUE(picture);
+    const auto middle = picture->pixel(picture->width() / 2, picture->height() / 2);
+    EXPECT_GT(int(middle[0]) + int(middle[1]) + int(middle[2]), 20) << "the middle of the frame is black";
 
     EXPECT_EQ(runClient("bad.log", {"--capture-every", "0"}), 2) << log("bad.log");
 }

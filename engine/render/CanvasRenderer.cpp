@@ -1,0 +1,161 @@
+#include "engine/render/CanvasRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/RectTransform.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/render/GlyphAtlas.h"
+#include "engine/render/Material.h"
+#include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/FontFace.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
+
+namespace qelt {
+
+namespace {
+// Past the scene's transparent queue: elements blend over what is drawn and write no depth.
+constexpr int kOverlayQueue = 4000;
+} // namespace
+
+CanvasRenderer::CanvasRenderer() = default;
+CanvasRenderer::~CanvasRenderer() = default;
+
+GlyphAtlas& CanvasRenderer::atlasFor(const std::shared_ptr<FontFace>& face) {
+    std::erase_if(atlases_, [](const auto& item) { return item.second.face.expired(); });
+    AtlasEntry& entry = atlases_[face.get()];
+    if (!entry.atlas || entry.face.lock() != face) {
+        entry.face = face;
+        entry.atlas = std::make_unique<GlyphAtlas>(face);
+    }
+    return *entry.atlas;
+}
+
+int CanvasRenderer::render(RenderContext& context, const std::shared_ptr<RenderTexture>& target) {
+    if (!target) return 0;
+    if (!material_) {
+        material_ = std::make_shared<Material>(Shader::find("Qelt/Unlit"));
+        material_->setRenderQueue(kOverlayQueue);
+    }
+    if (!material_->shader()) return 0;
+    Canvas::forceUpdateCanvases();
+    std::vector<Canvas*> roots;
+    for (Canvas* canvas : Canvas::activeCanvases())
+        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas() && canvas->renderMode() != RenderMode::WorldSpace)
+            roots.push_back(canvas);
+    if (roots.empty()) return 0;
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+
+    const auto w = static_cast<float>(target->width());
+    const auto h = static_cast<float>(target->height());
+    context.setRenderTarget(target);
+    context.setViewport(Rect(0.0f, 0.0f, w, h));
+    // The interface lies over the scene whatever depth the scene left.
+    context.clear(true, false, Color::clear);
+    context.setViewProjection(Matrix4x4::identity, Matrix4x4::ortho(0.0f, w, 0.0f, h, -10000.0f, 10000.0f));
+    int drawn = 0;
+    for (Canvas* root : roots) {
+        const float scale = root->scaleFactor();
+        // Nested canvases with sorting of their own draw after their parent's elements, in order.
+        std::vector<Canvas*> groups{root};
+        for (Canvas* canvas : Canvas::activeCanvases())
+            if (canvas != root && canvas->isActiveAndEnabled() && canvas->rootCanvas() == root &&
+                canvas->sortingRoot() == canvas)
+                groups.push_back(canvas);
+        std::stable_sort(groups.begin() + 1, groups.end(),
+                         [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+        for (Canvas* group : groups)
+            for (Graphic* graphic : group->graphicsInDrawOrder())
+                if (drawGraphic(context, *graphic, scale, static_cast<std::size_t>(drawn))) ++drawn;
+    }
+    return drawn;
+}
+
+bool CanvasRenderer::mapGlyphs(Text& text, float scaleFactor, std::vector<Vector2>& uvs,
+                               std::vector<std::uint32_t>& indices, std::shared_ptr<Texture2D>& texture) {
+    GlyphAtlas& atlas = atlasFor(FontFace::forFont(text.font()));
+    texture = atlas.texture();
+    const int generation = atlas.generation();
+    const TextGenerator& layout = text.cachedTextGenerator();
+    const int characters = layout.characterCountVisible();
+    std::vector<std::uint32_t> kept;
+    kept.reserve(indices.size());
+    // Character i is quad i; mesh effects append copies of the whole run, so quads past the
+    // characters repeat them.
+    const std::size_t quads = uvs.size() / 4;
+    for (std::size_t q = 0; q < quads && characters > 0; ++q) {
+        const int c = static_cast<int>(q % static_cast<std::size_t>(characters));
+        const int pixels = std::max(1, static_cast<int>(std::lround(static_cast<float>(layout.characterFontSize(c)) *
+                                                                    scaleFactor)));
+        Vector4 rect;
+        if (!atlas.find(layout.characterCodePoint(c), pixels, rect)) continue;
+        for (std::size_t k = q * 4; k < q * 4 + 4; ++k)
+            uvs[k] = Vector2(rect.x + uvs[k].x * (rect.z - rect.x), rect.y + uvs[k].y * (rect.w - rect.y));
+        const auto base = static_cast<std::uint32_t>(q * 4);
+        for (std::uint32_t i : {0u, 1u, 2u, 2u, 3u, 0u}) kept.push_back(base + i);
+    }
+    indices = std::move(kept);
+    return atlas.generation() == generation;
+}
+
+bool CanvasRenderer::drawGraphic(RenderContext& context, Graphic& graphic, float scaleFactor, std::size_t meshIndex) {
+    const RectTransform* rt = graphic.rectTransform();
+    if (rt == nullptr) return false;
+    const UIMesh& ui = graphic.mesh();
+    if (ui.vertices.empty() || ui.indices.empty()) return false;
+    const Matrix4x4 toWorld = rt->localToWorldMatrix();
+    std::vector<Vector3> positions;
+    std::vector<Color> colors;
+    std::vector<Vector2> uvs;
+    positions.reserve(ui.vertices.size());
+    colors.reserve(ui.vertices.size());
+    uvs.reserve(ui.vertices.size());
+    for (const UIVertex& v : ui.vertices) {
+        positions.push_back(toWorld.multiplyPoint3x4(v.position));
+        colors.emplace_back(v.color);
+        uvs.emplace_back(v.uv0.x, v.uv0.y);
+    }
+    std::vector<std::uint32_t> indices;
+    indices.reserve(ui.indices.size());
+    for (int i : ui.indices) {
+        if (i < 0 || static_cast<std::size_t>(i) >= ui.vertices.size()) return false;
+        indices.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::shared_ptr<Texture2D> texture = graphic.mainTexture();
+    if (auto* text = dynamic_cast<Text*>(&graphic)) {
+        // Text quads come four vertices a character; anything else cannot be matched to glyphs.
+        if (ui.vertices.size() % 4 != 0) return false;
+        const std::vector<Vector2> quadUVs = uvs;
+        // One more pass after the atlas was emptied; a text with more glyphs than the atlas holds
+        // would empty it on every pass, so it is drawn as the second pass leaves it.
+        if (!mapGlyphs(*text, scaleFactor, uvs, indices, texture)) {
+            uvs = quadUVs;
+            indices.clear();
+            for (int i : ui.indices) indices.push_back(static_cast<std::uint32_t>(i));
+            mapGlyphs(*text, scaleFactor, uvs, indices, texture);
+        }
+        if (indices.empty()) return false;
+    }
+    if (meshIndex >= meshes_.size()) meshes_.resize(meshIndex + 1);
+    if (!meshes_[meshIndex]) meshes_[meshIndex] = std::make_shared<Mesh>("CanvasElement");
+    Mesh& mesh = *meshes_[meshIndex];
+    mesh.clear();
+    mesh.setVertices(std::move(positions));
+    mesh.setColors(std::move(colors));
+    mesh.setUV(std::move(uvs));
+    mesh.setTriangles(std::move(indices));
+    MaterialPropertyBlock block;
+    block.setColor("_Color", graphic.canvasRendererColor());
+    block.setTexture("_MainTex", ShaderTexture{texture, nullptr, nullptr});
+    return context.drawMesh(mesh, 0, &Matrix4x4::identity, 1, *material_, &block, false);
+}
+
+} // namespace qelt
