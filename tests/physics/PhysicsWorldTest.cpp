@@ -17,6 +17,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "lua/LuaEnv.h"
 #include "src/luahost/CollisionEvent3D.h"
 #include "src/luahost/TriggerEvent3D.h"
 
@@ -259,6 +260,29 @@ TEST_F(PhysicsWorldTest, ContactsAndTriggersReachTheForwardersOfBothObjects) {
     EXPECT_EQ(floorLog->events.back(), "exit Ball");
     fixedSteps(5);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// The path scripts take: a listener added from Lua gets the contact record and reads its fields.
+TEST_F(PhysicsWorldTest, AScriptListenerReadsTheContactRecord) {
+    floor();
+    auto* ball = place<SphereCollider>("Ball", {0.0f, 1.5f, 0.0f});
+    ball->gameObject()->addComponent<Rigidbody>();
+    ball->gameObject()->addComponent<CollisionEvent3D>();
+    lua::LuaEnv env;
+    env.set("ball", ball->gameObject());
+    env.doString(R"(
+        seen = {}
+        ball:GetComponent('CollisionEvent3D'):addListener(function(name, other)
+            seen[#seen + 1] = string.format('%s %s %s %s', name, other.gameObject.name,
+                tostring(other.collider.isTrigger), tostring(other.relativeVelocity.y > 0))
+        end, true, false, true)
+    )");
+    fixedSteps(60);
+    EXPECT_NEAR(env.evaluate<float>("return ball:GetComponent('Rigidbody').velocity.y"), 0.0f, 0.05f);
+    ball->transform()->setPosition({0.0f, 5.0f, 0.0f});
+    fixedSteps(1);
+    EXPECT_EQ(env.evaluate<std::string>("return table.concat(seen, '|')"),
+              "OnCollisionEnter Floor false true|OnCollisionExit Floor false false");
 }
 
 }  // namespace
