@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/ICollisionHandler.h"
 #include "engine/physics/ITriggerHandler.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 
@@ -38,6 +40,8 @@ struct Body {
     Ref<Rigidbody> rigidbody;  // set only for the collider that carries it
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleMesh> mesh;  // the triangles a concave mesh shape points into
+    std::array<float, 8> signature{};      // the settings the shape was built from
     std::unique_ptr<btRigidBody> body;
     bool built = false;
     bool inWorld = false;
@@ -48,21 +52,55 @@ struct Body {
     Vector3 velocityBeforeStep{};
 };
 
-std::unique_ptr<btCollisionShape> makeShape(Collider& collider) {
+// The settings a collider's shape is built from: a change to any of them rebuilds the body.
+std::array<float, 8> shapeSignature(Collider& collider, bool dynamic) {
+    const Vector3 c = collider.center;
     if (auto* box = dynamic_cast<BoxCollider*>(&collider))
-        return std::make_unique<btBoxShape>(toBt(box->size * 0.5f));
-    if (auto* sphere = dynamic_cast<SphereCollider*>(&collider))
-        return std::make_unique<btSphereShape>(std::max(sphere->radius, 0.0f));
-    if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider)) {
+        return {1, box->size.x, box->size.y, box->size.z, c.x, c.y, c.z, 0};
+    if (auto* sphere = dynamic_cast<SphereCollider*>(&collider)) return {2, sphere->radius, 0, 0, c.x, c.y, c.z, 0};
+    if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider))
+        return {3, capsule->radius, capsule->height, float(capsule->direction), c.x, c.y, c.z, 0};
+    if (auto* mesh = dynamic_cast<MeshCollider*>(&collider))
+        return {4, float(mesh->meshVersion()), float(mesh->convex || dynamic), 0, c.x, c.y, c.z, 0};
+    return {};
+}
+
+// Builds the shape of a collider into body (which keeps any mesh data the shape points into);
+// false when the collider has nothing to collide with.
+bool makeShape(Collider& collider, Body& body, bool dynamic) {
+    body.mesh.reset();
+    body.shape.reset();
+    if (auto* box = dynamic_cast<BoxCollider*>(&collider)) {
+        body.shape = std::make_unique<btBoxShape>(toBt(box->size * 0.5f));
+    } else if (auto* sphere = dynamic_cast<SphereCollider*>(&collider)) {
+        body.shape = std::make_unique<btSphereShape>(std::max(sphere->radius, 0.0f));
+    } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider)) {
         const float radius = std::max(capsule->radius, 0.0f);
         const float cylinder = std::max(capsule->height - 2.0f * radius, 0.0f);
         switch (capsule->direction) {
-        case 0: return std::make_unique<btCapsuleShapeX>(radius, cylinder);
-        case 2: return std::make_unique<btCapsuleShapeZ>(radius, cylinder);
-        default: return std::make_unique<btCapsuleShape>(radius, cylinder);
+        case 0: body.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder); break;
+        case 2: body.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder); break;
+        default: body.shape = std::make_unique<btCapsuleShape>(radius, cylinder); break;
+        }
+    } else if (auto* mesh = dynamic_cast<MeshCollider*>(&collider)) {
+        const auto& vertices = mesh->vertices();
+        const auto& triangles = mesh->triangles();
+        if (mesh->convex || dynamic) {
+            if (vertices.empty()) return false;
+            auto hull = std::make_unique<btConvexHullShape>();
+            for (const Vector3& v : vertices) hull->addPoint(toBt(v), false);
+            hull->recalcLocalAabb();
+            body.shape = std::move(hull);
+        } else {
+            if (triangles.empty()) return false;
+            body.mesh = std::make_unique<btTriangleMesh>();
+            for (std::size_t i = 0; i + 2 < triangles.size(); i += 3)
+                body.mesh->addTriangle(toBt(vertices[std::size_t(triangles[i])]), toBt(vertices[std::size_t(triangles[i + 1])]),
+                                       toBt(vertices[std::size_t(triangles[i + 2])]));
+            body.shape = std::make_unique<btBvhTriangleMeshShape>(body.mesh.get(), true);
         }
     }
-    return nullptr;
+    return body.shape != nullptr;
 }
 
 Body* bodyOf(const btCollisionObject* object) { return object ? static_cast<Body*>(object->getUserPointer()) : nullptr; }
@@ -227,8 +265,10 @@ void PhysicsWorld::syncTransforms() {
         if (rigidbody && go->getComponent<Collider>() != collider) rigidbody = nullptr;
         const bool dynamic = rigidbody && !rigidbody->isKinematic;
         const float mass = dynamic ? std::max(rigidbody->mass, 1e-4f) : 0.0f;
-        if (b.built && (b.rigidbody.get() != rigidbody || b.dynamic != dynamic ||
-                        (dynamic && float(b.body->getMass()) != mass))) {
+        const auto signature = shapeSignature(*collider, dynamic);
+        if (b.built && (b.rigidbody.get() != rigidbody || b.dynamic != dynamic || b.signature != signature ||
+                        (dynamic && std::abs(float(b.body->getMass()) - mass) > 1e-4f * mass))) {
+            if (dynamic && b.dynamic) rigidbody->velocity_ = fromBt(b.body->getLinearVelocity());
             if (b.inWorld) dynamics.removeRigidBody(b.body.get());
             b.inWorld = false;
             b.built = false;
@@ -238,8 +278,8 @@ void PhysicsWorld::syncTransforms() {
         const Quaternion rotation = t->rotation();
         const Vector3 scale = t->lossyScale();
         if (!b.built) {
-            b.shape = makeShape(*collider);
-            if (!b.shape) continue;
+            b.signature = signature;
+            if (!makeShape(*collider, b, dynamic)) continue;
             b.compound = std::make_unique<btCompoundShape>();
             b.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(collider->center)), b.shape.get());
             b.compound->setLocalScaling(toBt(scale));

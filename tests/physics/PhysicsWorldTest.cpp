@@ -14,6 +14,7 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/ICollisionHandler.h"
 #include "engine/physics/ITriggerHandler.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
@@ -181,6 +182,42 @@ TEST_F(PhysicsWorldTest, RaysSkipMaskedLayersAndTriggersWhenAsked) {
     // A destroyed collider is gone from the next query.
     destroyImmediate(near->gameObject());
     EXPECT_TRUE(world.raycastAll(origin, forward, 100.0f, 1 << 8).empty());
+}
+
+// A ramp of two triangles from (0,0,0)-(4,0,0) up to height 2 at z = 4, and a tetrahedron hull.
+TEST_F(PhysicsWorldTest, MeshCollidersAreHitAndCarryBodies) {
+    auto* ramp = place<MeshCollider>("Ramp", {0.0f, 0.0f, 0.0f});
+    ramp->setMesh({{0, 0, 0}, {4, 0, 0}, {4, 2, 4}, {0, 2, 4}}, {0, 2, 1, 0, 3, 2, 0, 1, 99});
+    EXPECT_EQ(ramp->triangles().size(), 6u);  // the triangle naming vertex 99 is dropped
+    PhysicsWorld& world = PhysicsWorld::current();
+    RaycastHit hit;
+    ASSERT_TRUE(world.raycast({2.0f, 5.0f, 2.0f}, {0.0f, -1.0f, 0.0f}, hit));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);  // the ramp's height halfway up
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(hit.normal.y), 2.0f / std::sqrt(5.0f), 1e-3f);
+
+    // Scaling the object scales the mesh.
+    ramp->transform()->setLocalScale({1.0f, 2.0f, 1.0f});
+    ASSERT_TRUE(world.raycast({2.0f, 5.0f, 2.0f}, {0.0f, -1.0f, 0.0f}, hit));
+    EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
+
+    floor();
+    auto* rock = place<MeshCollider>("Rock", {8.0f, 2.0f, 0.0f});
+    rock->setMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {0, 1, 2, 0, 1, 3, 0, 2, 3, 1, 2, 3});
+    rock->gameObject()->addComponent<Rigidbody>();
+    fixedSteps(150);
+    EXPECT_NEAR(rock->transform()->position().y, 0.0f, 0.05f);  // its base vertex plane on the floor
+}
+
+TEST_F(PhysicsWorldTest, ChangedColliderSettingsRebuildTheShape) {
+    floor();
+    auto* sphere = place<SphereCollider>("Growing", {0.0f, 1.0f, 0.0f});
+    sphere->gameObject()->addComponent<Rigidbody>();
+    fixedSteps(100);
+    EXPECT_NEAR(sphere->transform()->position().y, 0.5f, 0.02f);
+    sphere->radius = 1.5f;
+    fixedSteps(100);
+    EXPECT_NEAR(sphere->transform()->position().y, 1.5f, 0.03f);
 }
 
 TEST_F(PhysicsWorldTest, TheLayerMatrixLetsABodyFallThroughTheFloor) {
