@@ -158,17 +158,22 @@ struct LayerFilter : btOverlapFilterCallback {
 struct PairState {
     Ref<Collider> a;
     Ref<Collider> b;
+    Vector3 velocityA{};  // before the step that found the pair touching
+    Vector3 velocityB{};
     bool trigger = false;
     bool seen = false;
 };
 
 template <class Handler, class Call>
-void notify(Engine& engine, GameObject* receiver, Call call) {
-    if (!receiver || receiver->isDestroyed()) return;
-    std::vector<Handler*> handlers;
-    for (std::size_t i = 0; i < receiver->componentCount(); ++i)
-        if (auto* handler = dynamic_cast<Handler*>(receiver->componentAt(i))) handlers.push_back(handler);
-    for (Handler* handler : handlers) engine.guarded([&] { call(*handler); });
+void notify(Engine& engine, const Ref<GameObject>& receiver, Call call) {
+    GameObject* go = receiver.get();
+    if (!go) return;
+    // Held by reference: an earlier receiver may destroy a later one.
+    std::vector<Ref<Component>> handlers;
+    for (std::size_t i = 0; i < go->componentCount(); ++i)
+        if (dynamic_cast<Handler*>(go->componentAt(i))) handlers.emplace_back(go->componentAt(i));
+    for (const auto& component : handlers)
+        if (auto* handler = dynamic_cast<Handler*>(component.get())) engine.guarded([&] { call(*handler); });
 }
 
 }  // namespace
@@ -218,6 +223,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(*this)
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::enrol(Collider* collider) {
+    enrolled_ = true;
     auto body = std::make_unique<Body>();
     body->collider = collider;
     impl_->bodies.push_back(std::move(body));
@@ -247,7 +253,12 @@ bool PhysicsWorld::getIgnoreLayerCollision(int layer1, int layer2) const {
     return (ignoreMatrix_[layer1] >> layer2) & 1u;
 }
 
+void PhysicsWorld::syncForQuery() {
+    if (autoSyncTransforms || enrolled_) syncTransforms();
+}
+
 void PhysicsWorld::syncTransforms() {
+    enrolled_ = false;
     auto& dynamics = impl_->dynamics;
     auto& bodies = impl_->bodies;
     for (std::size_t i = 0; i < bodies.size();) {
@@ -375,6 +386,8 @@ void PhysicsWorld::step(float seconds) {
         if (k1 < k0) std::swap(k0, k1), std::swap(b0, b1);
         auto [it, isNew] = pairs.try_emplace({k0, k1});
         it->second.seen = true;
+        it->second.velocityA = b0->velocityBeforeStep;
+        it->second.velocityB = b1->velocityBeforeStep;
         if (isNew) {
             it->second.a = b0->collider;
             it->second.b = b1->collider;
@@ -383,29 +396,29 @@ void PhysicsWorld::step(float seconds) {
         }
     }
 
-    const auto velocityOf = [&](Collider* c) {
-        for (auto& b : impl_->bodies)
-            if (b->collider.get() == c) return b->velocityBeforeStep;
-        return Vector3{};
-    };
     const auto raise = [&](PairState& state, int phase) {
         Collider* a = state.a.get();
         Collider* b = state.b.get();
         if (!a || !b) return;
-        GameObject* ga = a->gameObject();
-        GameObject* gb = b->gameObject();
+        // A handler may destroy either object at once, so both are held by reference.
+        const Ref<GameObject> ga = a->gameObject();
+        const Ref<GameObject> gb = b->gameObject();
         if (state.trigger) {
             const auto call = [phase](ITriggerHandler& h, Collider* other) {
                 if (phase == 0) h.OnTriggerEnter(other);
                 else if (phase == 1) h.OnTriggerStay(other);
                 else h.OnTriggerExit(other);
             };
-            notify<ITriggerHandler>(engine_, ga, [&](ITriggerHandler& h) { call(h, b); });
-            notify<ITriggerHandler>(engine_, gb, [&](ITriggerHandler& h) { call(h, a); });
+            notify<ITriggerHandler>(engine_, ga, [&](ITriggerHandler& h) {
+                if (Collider* other = state.b.get()) call(h, other);
+            });
+            notify<ITriggerHandler>(engine_, gb, [&](ITriggerHandler& h) {
+                if (Collider* other = state.a.get()) call(h, other);
+            });
             return;
         }
-        const Vector3 va = velocityOf(a);
-        const Vector3 vb = velocityOf(b);
+        const Vector3 va = state.velocityA;
+        const Vector3 vb = state.velocityB;
         const auto record = [](Collider* other, GameObject* otherObject, const Vector3& relative) {
             auto collision = std::make_shared<Collision>();
             collision->collider = other;
@@ -418,8 +431,8 @@ void PhysicsWorld::step(float seconds) {
             else if (phase == 1) h.OnCollisionStay(c);
             else h.OnCollisionExit(c);
         };
-        const auto forA = record(b, gb, vb - va);
-        const auto forB = record(a, ga, va - vb);
+        const auto forA = record(b, gb.get(), vb - va);
+        const auto forB = record(a, ga.get(), va - vb);
         notify<ICollisionHandler>(engine_, ga, [&](ICollisionHandler& h) { call(h, forA); });
         notify<ICollisionHandler>(engine_, gb, [&](ICollisionHandler& h) { call(h, forB); });
     };
@@ -443,7 +456,7 @@ bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, Rayc
                            std::int32_t layerMask, QueryTriggerInteraction triggers) {
     const Vector3 dir = direction.normalized();
     if (dir == Vector3::zero || !(maxDistance > 0.0f)) return false;
-    syncTransforms();
+    syncForQuery();
     const float length = std::min(maxDistance, kLongestRay);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + dir * length);
@@ -462,7 +475,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
     std::vector<RaycastHit> hits;
     const Vector3 dir = direction.normalized();
     if (dir == Vector3::zero || !(maxDistance > 0.0f)) return hits;
-    syncTransforms();
+    syncForQuery();
     const float length = std::min(maxDistance, kLongestRay);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + dir * length);

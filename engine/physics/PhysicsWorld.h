@@ -46,6 +46,9 @@ public:
     void step(float seconds);
     // Brings bodies in line with the placement of their objects without simulating.
     void syncTransforms();
+    // When set, every query first brings bodies in line with moved objects; otherwise a query
+    // sees placements as of the last step (or syncTransforms), and only new colliders join at once.
+    bool autoSyncTransforms = false;
 
     Vector3 gravity() const { return gravity_; }
     void setGravity(const Vector3& gravity);
@@ -74,11 +77,14 @@ public:
                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
 private:
+    void syncForQuery();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Engine& engine_;
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     std::uint32_t ignoreMatrix_[kLayerCount] = {};
+    bool enrolled_ = false;
 };
 
 }  // namespace qelt

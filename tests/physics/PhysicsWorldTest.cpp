@@ -130,10 +130,18 @@ TEST_F(PhysicsWorldTest, RayHitsTheBoxAtTheComputedPointNormalAndDistance) {
     EXPECT_TRUE(none.collider.isNull());
     EXPECT_TRUE(world.linecast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 4.5f}, none));
 
-    // Moving the object moves its collider for the next query, without a fixed step.
+    // A moved object's collider follows at the next step, or at once with automatic syncing.
     box->transform()->setPosition({0.0f, 0.0f, 8.0f});
     ASSERT_TRUE(world.raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    world.autoSyncTransforms = true;
+    ASSERT_TRUE(world.raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, hit));
     EXPECT_NEAR(hit.distance, 7.0f, 1e-3f);
+    world.autoSyncTransforms = false;
+    box->transform()->setPosition({0.0f, 0.0f, 9.0f});
+    fixedSteps(1);
+    ASSERT_TRUE(world.raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, hit));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-3f);
 }
 
 TEST_F(PhysicsWorldTest, RaysSkipMaskedLayersAndTriggersWhenAsked) {
@@ -198,6 +206,7 @@ TEST_F(PhysicsWorldTest, MeshCollidersAreHitAndCarryBodies) {
 
     // Scaling the object scales the mesh.
     ramp->transform()->setLocalScale({1.0f, 2.0f, 1.0f});
+    world.syncTransforms();
     ASSERT_TRUE(world.raycast({2.0f, 5.0f, 2.0f}, {0.0f, -1.0f, 0.0f}, hit));
     EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
 
@@ -297,6 +306,35 @@ TEST_F(PhysicsWorldTest, ContactsAndTriggersReachTheForwardersOfBothObjects) {
     EXPECT_EQ(floorLog->events.back(), "exit Ball");
     fixedSteps(5);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// Removes whatever touches its object, at once, from inside the contact event.
+class Crusher : public Component, public ICollisionHandler {
+    QELT_OBJECT(Crusher)
+public:
+    Crusher() = default;
+    void OnCollisionEnter(const std::shared_ptr<Collision>& c) override { destroyImmediate(c->gameObject.get()); }
+    void OnCollisionStay(const std::shared_ptr<Collision>&) override {}
+    void OnCollisionExit(const std::shared_ptr<Collision>&) override {}
+};
+
+TEST_F(PhysicsWorldTest, ReceiversMayDestroyObjectsAndInactiveObjectsLeaveTheWorld) {
+    BoxCollider* ground = floor();
+    ground->gameObject()->addComponent<Crusher>();
+    auto* doomed = place<SphereCollider>("Doomed", {0.0f, 1.0f, 0.0f});
+    doomed->gameObject()->addComponent<Rigidbody>();
+    doomed->gameObject()->addComponent<ContactLog>();  // a receiver on the side that goes away
+    const Ref<GameObject> doomedObject = doomed->gameObject();
+    fixedSteps(50);
+    EXPECT_TRUE(doomedObject.isNull());
+
+    ground->gameObject()->setActive(false);
+    auto* faller = place<SphereCollider>("Faller", {0.0f, 1.0f, 0.0f});
+    faller->gameObject()->addComponent<Rigidbody>();
+    fixedSteps(50);
+    EXPECT_LT(faller->transform()->position().y, -1.0f);
+    RaycastHit hit;
+    EXPECT_FALSE(PhysicsWorld::current().raycast({0.0f, 10.0f, 5.0f}, {0.0f, -1.0f, 0.0f}, hit));
 }
 
 // The path scripts take: a listener added from Lua gets the contact record and reads its fields.
