@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <utility>
 
 #include "engine/core/Engine.h"
@@ -14,6 +13,7 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/ContactPairs.h"
 #include "engine/physics/ICollisionHandler.h"
 #include "engine/physics/ITriggerHandler.h"
 #include "engine/physics/MeshCollider.h"
@@ -155,26 +155,7 @@ struct LayerFilter : btOverlapFilterCallback {
     const PhysicsWorld& world;
 };
 
-struct PairState {
-    Ref<Collider> a;
-    Ref<Collider> b;
-    Vector3 velocityA{};  // before the step that found the pair touching
-    Vector3 velocityB{};
-    bool trigger = false;
-    bool seen = false;
-};
-
-template <class Handler, class Call>
-void notify(Engine& engine, const Ref<GameObject>& receiver, Call call) {
-    GameObject* go = receiver.get();
-    if (!go) return;
-    // Held by reference: an earlier receiver may destroy a later one.
-    std::vector<Ref<Component>> handlers;
-    for (std::size_t i = 0; i < go->componentCount(); ++i)
-        if (dynamic_cast<Handler*>(go->componentAt(i))) handlers.emplace_back(go->componentAt(i));
-    for (const auto& component : handlers)
-        if (auto* handler = dynamic_cast<Handler*>(component.get())) engine.guarded([&] { call(*handler); });
-}
+using Contacts = ContactPairs<Collider, Vector3>;
 
 }  // namespace
 
@@ -197,7 +178,7 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld dynamics;
     LayerFilter filter;
     std::vector<std::unique_ptr<Body>> bodies;
-    std::map<std::pair<const void*, const void*>, PairState> pairs;
+    Contacts contacts;
 };
 
 PhysicsWorld& PhysicsWorld::current() {
@@ -368,9 +349,8 @@ void PhysicsWorld::step(float seconds) {
     }
 
     // Touching pairs of this step, against those of the last one.
-    auto& pairs = impl_->pairs;
-    for (auto& [key, state] : pairs) state.seen = false;
-    std::vector<std::pair<const void*, const void*>> entered;
+    Contacts& contacts = impl_->contacts;
+    contacts.begin();
     btDispatcher& dispatcher = impl_->dispatcher;
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
         btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
@@ -381,44 +361,32 @@ void PhysicsWorld::step(float seconds) {
         Body* b0 = bodyOf(manifold->getBody0());
         Body* b1 = bodyOf(manifold->getBody1());
         if (!b0 || !b1 || !b0->collider || !b1->collider) continue;
-        const void* k0 = b0->collider.get();
-        const void* k1 = b1->collider.get();
-        if (k1 < k0) std::swap(k0, k1), std::swap(b0, b1);
-        auto [it, isNew] = pairs.try_emplace({k0, k1});
-        it->second.seen = true;
-        it->second.velocityA = b0->velocityBeforeStep;
-        it->second.velocityB = b1->velocityBeforeStep;
-        if (isNew) {
-            it->second.a = b0->collider;
-            it->second.b = b1->collider;
-            it->second.trigger = b0->collider->isTrigger || b1->collider->isTrigger;
-            entered.push_back(it->first);
-        }
+        contacts.touch(b0->collider.get(), b1->collider.get(), b0->velocityBeforeStep, b1->velocityBeforeStep);
     }
 
-    const auto raise = [&](PairState& state, int phase) {
-        Collider* a = state.a.get();
-        Collider* b = state.b.get();
-        if (!a || !b) return;
+    for (const Contacts::Event& event : contacts.finish()) {
+        const Contacts::Pair& pair = event.pair;
+        const auto phase = event.phase;
+        Collider* a = pair.a.get();
+        Collider* b = pair.b.get();
+        if (!a || !b) continue;
         // A handler may destroy either object at once, so both are held by reference.
         const Ref<GameObject> ga = a->gameObject();
         const Ref<GameObject> gb = b->gameObject();
-        if (state.trigger) {
+        if (pair.trigger) {
             const auto call = [phase](ITriggerHandler& h, Collider* other) {
-                if (phase == 0) h.OnTriggerEnter(other);
-                else if (phase == 1) h.OnTriggerStay(other);
+                if (phase == Contacts::Enter) h.OnTriggerEnter(other);
+                else if (phase == Contacts::Stay) h.OnTriggerStay(other);
                 else h.OnTriggerExit(other);
             };
-            notify<ITriggerHandler>(engine_, ga, [&](ITriggerHandler& h) {
-                if (Collider* other = state.b.get()) call(h, other);
+            Contacts::notify<ITriggerHandler>(engine_, ga, [&](ITriggerHandler& h) {
+                if (Collider* other = pair.b.get()) call(h, other);
             });
-            notify<ITriggerHandler>(engine_, gb, [&](ITriggerHandler& h) {
-                if (Collider* other = state.a.get()) call(h, other);
+            Contacts::notify<ITriggerHandler>(engine_, gb, [&](ITriggerHandler& h) {
+                if (Collider* other = pair.a.get()) call(h, other);
             });
-            return;
+            continue;
         }
-        const Vector3 va = state.velocityA;
-        const Vector3 vb = state.velocityB;
         const auto record = [](Collider* other, GameObject* otherObject, const Vector3& relative) {
             auto collision = std::make_shared<Collision>();
             collision->collider = other;
@@ -427,29 +395,15 @@ void PhysicsWorld::step(float seconds) {
             return collision;
         };
         const auto call = [phase](ICollisionHandler& h, const std::shared_ptr<Collision>& c) {
-            if (phase == 0) h.OnCollisionEnter(c);
-            else if (phase == 1) h.OnCollisionStay(c);
+            if (phase == Contacts::Enter) h.OnCollisionEnter(c);
+            else if (phase == Contacts::Stay) h.OnCollisionStay(c);
             else h.OnCollisionExit(c);
         };
-        const auto forA = record(b, gb.get(), vb - va);
-        const auto forB = record(a, ga.get(), va - vb);
-        notify<ICollisionHandler>(engine_, ga, [&](ICollisionHandler& h) { call(h, forA); });
-        notify<ICollisionHandler>(engine_, gb, [&](ICollisionHandler& h) { call(h, forB); });
-    };
-
-    // Handlers may destroy objects or add colliders; the events work on a copy of the pair list.
-    std::vector<std::pair<PairState, int>> events;
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        const bool isNew = std::find(entered.begin(), entered.end(), it->first) != entered.end();
-        if (!it->second.seen) {
-            events.emplace_back(it->second, 2);
-            it = pairs.erase(it);
-            continue;
-        }
-        events.emplace_back(it->second, isNew ? 0 : 1);
-        ++it;
+        const auto forA = record(b, gb.get(), pair.velocityB - pair.velocityA);
+        const auto forB = record(a, ga.get(), pair.velocityA - pair.velocityB);
+        Contacts::notify<ICollisionHandler>(engine_, ga, [&](ICollisionHandler& h) { call(h, forA); });
+        Contacts::notify<ICollisionHandler>(engine_, gb, [&](ICollisionHandler& h) { call(h, forB); });
     }
-    for (auto& [state, phase] : events) raise(state, phase);
 }
 
 bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
