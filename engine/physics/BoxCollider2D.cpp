@@ -1,0 +1,12 @@
+#include "engine/physics/BoxCollider2D.h"
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(BoxCollider2D) {
+    cls.base<Collider2D>();
+    cls.field("size", &BoxCollider2D::size);
+}
+
+}  // namespace qelt

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/math/Vector3.h"
+#include "engine/physics/Collider.h"
+
+namespace qelt {
+
+// A collider made of triangles (three indices into the vertices per triangle), in the object's
+// local space. A convex one is the hull of the vertices and may carry a moving body; a concave
+// one only stands still or moves kinematically, so a simulated body uses its hull instead.
+class MeshCollider : public Collider {
+    QELT_OBJECT(MeshCollider)
+public:
+    MeshCollider() = default;
+
+    // Replaces the mesh; triangles that name a vertex out of range are dropped.
+    void setMesh(std::vector<Vector3> vertices, std::vector<int> triangles);
+    const std::vector<Vector3>& vertices() const { return vertices_; }
+    const std::vector<int>& triangles() const { return triangles_; }
+    // Grows with every setMesh, so the world knows to rebuild the shape.
+    std::uint32_t meshVersion() const { return version_; }
+
+    bool convex = false;
+
+private:
+    std::vector<Vector3> vertices_;
+    std::vector<int> triangles_;
+    std::uint32_t version_ = 0;
+};
+
+}  // namespace qelt

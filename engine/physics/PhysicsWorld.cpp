@@ -1,0 +1,456 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/reflect/Registry.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/ContactPairs.h"
+#include "engine/physics/ICollisionHandler.h"
+#include "engine/physics/ITriggerHandler.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+
+namespace qelt {
+
+namespace {
+
+btVector3 toBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+Vector3 fromBt(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+btQuaternion toBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+Quaternion fromBt(const btQuaternion& q) { return {float(q.x()), float(q.y()), float(q.z()), float(q.w())}; }
+
+// Bullet needs a finite segment; this is far beyond any scene the engine draws.
+constexpr float kLongestRay = 1.0e6f;
+// Manifold points closer than this count as touching (Bullet keeps points a little apart).
+constexpr btScalar kTouchDistance = btScalar(0.01);
+
+// What the world remembers of one collider and the Bullet objects built for it.
+struct Body {
+    Ref<Collider> collider;
+    Ref<Rigidbody> rigidbody;  // set only for the collider that carries it
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleMesh> mesh;  // the triangles a concave mesh shape points into
+    std::array<float, 8> signature{};      // the settings the shape was built from
+    std::unique_ptr<btRigidBody> body;
+    bool built = false;
+    bool inWorld = false;
+    bool dynamic = false;
+    Vector3 lastPosition{};
+    Quaternion lastRotation{};
+    Vector3 lastScale{};
+    Vector3 velocityBeforeStep{};
+};
+
+// The settings a collider's shape is built from: a change to any of them rebuilds the body.
+std::array<float, 8> shapeSignature(Collider& collider, bool dynamic) {
+    const Vector3 c = collider.center;
+    if (auto* box = dynamic_cast<BoxCollider*>(&collider))
+        return {1, box->size.x, box->size.y, box->size.z, c.x, c.y, c.z, 0};
+    if (auto* sphere = dynamic_cast<SphereCollider*>(&collider)) return {2, sphere->radius, 0, 0, c.x, c.y, c.z, 0};
+    if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider))
+        return {3, capsule->radius, capsule->height, float(capsule->direction), c.x, c.y, c.z, 0};
+    if (auto* mesh = dynamic_cast<MeshCollider*>(&collider))
+        return {4, float(mesh->meshVersion()), float(mesh->convex || dynamic), 0, c.x, c.y, c.z, 0};
+    return {};
+}
+
+// Builds the shape of a collider into body (which keeps any mesh data the shape points into);
+// false when the collider has nothing to collide with.
+bool makeShape(Collider& collider, Body& body, bool dynamic) {
+    body.mesh.reset();
+    body.shape.reset();
+    if (auto* box = dynamic_cast<BoxCollider*>(&collider)) {
+        body.shape = std::make_unique<btBoxShape>(toBt(box->size * 0.5f));
+    } else if (auto* sphere = dynamic_cast<SphereCollider*>(&collider)) {
+        body.shape = std::make_unique<btSphereShape>(std::max(sphere->radius, 0.0f));
+    } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider)) {
+        const float radius = std::max(capsule->radius, 0.0f);
+        const float cylinder = std::max(capsule->height - 2.0f * radius, 0.0f);
+        switch (capsule->direction) {
+        case 0: body.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder); break;
+        case 2: body.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder); break;
+        default: body.shape = std::make_unique<btCapsuleShape>(radius, cylinder); break;
+        }
+    } else if (auto* mesh = dynamic_cast<MeshCollider*>(&collider)) {
+        const auto& vertices = mesh->vertices();
+        const auto& triangles = mesh->triangles();
+        if (mesh->convex || dynamic) {
+            if (vertices.empty()) return false;
+            auto hull = std::make_unique<btConvexHullShape>();
+            for (const Vector3& v : vertices) hull->addPoint(toBt(v), false);
+            hull->recalcLocalAabb();
+            body.shape = std::move(hull);
+        } else {
+            if (triangles.empty()) return false;
+            body.mesh = std::make_unique<btTriangleMesh>();
+            for (std::size_t i = 0; i + 2 < triangles.size(); i += 3)
+                body.mesh->addTriangle(toBt(vertices[std::size_t(triangles[i])]), toBt(vertices[std::size_t(triangles[i + 1])]),
+                                       toBt(vertices[std::size_t(triangles[i + 2])]));
+            body.shape = std::make_unique<btBvhTriangleMeshShape>(body.mesh.get(), true);
+        }
+    }
+    return body.shape != nullptr;
+}
+
+Body* bodyOf(const btCollisionObject* object) { return object ? static_cast<Body*>(object->getUserPointer()) : nullptr; }
+
+bool countsTrigger(QueryTriggerInteraction triggers, bool global) {
+    return triggers == QueryTriggerInteraction::Collide || (triggers == QueryTriggerInteraction::UseGlobal && global);
+}
+
+// Keeps the colliders a query may see: in the layer mask, and triggers only when asked.
+bool queryAccepts(const btCollisionObject* object, std::int32_t layerMask, bool hitTriggers) {
+    Body* body = bodyOf(object);
+    Collider* collider = body ? body->collider.get() : nullptr;
+    if (!collider) return false;
+    if (collider->isTrigger && !hitTriggers) return false;
+    const int layer = collider->gameObject()->layer();
+    return layer >= 0 && layer < PhysicsWorld::kLayerCount && (std::uint32_t(layerMask) >> layer) & 1u;
+}
+
+struct ClosestFiltered : btCollisionWorld::ClosestRayResultCallback {
+    ClosestFiltered(const btVector3& from, const btVector3& to, std::int32_t mask, bool triggers)
+        : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
+    }
+    std::int32_t layerMask;
+    bool hitTriggers;
+};
+
+struct AllFiltered : btCollisionWorld::AllHitsRayResultCallback {
+    AllFiltered(const btVector3& from, const btVector3& to, std::int32_t mask, bool triggers)
+        : AllHitsRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
+    }
+    std::int32_t layerMask;
+    bool hitTriggers;
+};
+
+// Pairs of colliders whose layers the matrix keeps apart never reach the narrow phase.
+struct LayerFilter : btOverlapFilterCallback {
+    explicit LayerFilter(const PhysicsWorld& w) : world(w) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        Body* ba = bodyOf(static_cast<const btCollisionObject*>(a->m_clientObject));
+        Body* bb = bodyOf(static_cast<const btCollisionObject*>(b->m_clientObject));
+        Collider* ca = ba ? ba->collider.get() : nullptr;
+        Collider* cb = bb ? bb->collider.get() : nullptr;
+        if (!ca || !cb) return false;
+        return !world.getIgnoreLayerCollision(ca->gameObject()->layer(), cb->gameObject()->layer());
+    }
+    const PhysicsWorld& world;
+};
+
+using Contacts = ContactPairs<Collider, Vector3>;
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    explicit Impl(const PhysicsWorld& world)
+        : dispatcher(&configuration),
+          dynamics(&dispatcher, &broadphase, &solver, &configuration),
+          filter(world) {
+        dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+    ~Impl() {
+        for (auto& body : bodies)
+            if (body->inWorld) dynamics.removeRigidBody(body->body.get());
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics;
+    LayerFilter filter;
+    std::vector<std::unique_ptr<Body>> bodies;
+    Contacts contacts;
+};
+
+PhysicsWorld& PhysicsWorld::current() {
+    // The world is owned by its fixed-step hook, so it goes with the engine's frame loop; the weak
+    // reference tells a later engine (even one at the same address) to make its own.
+    static Engine* owner = nullptr;
+    static std::weak_ptr<PhysicsWorld> world;
+    Engine& engine = Engine::current();
+    if (auto live = world.lock(); live && owner == &engine) return *live;
+    auto made = std::make_shared<PhysicsWorld>(engine);
+    engine.frameLoop().stage(FrameStage::FixedStep).add([made] {
+        made->step(float(made->engine_.time().fixedDeltaTime()));
+    });
+    owner = &engine;
+    world = made;
+    return *made;
+}
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(*this)), engine_(engine) {
+    impl_->dynamics.setGravity(toBt(gravity_));
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::enrol(Collider* collider) {
+    enrolled_ = true;
+    auto body = std::make_unique<Body>();
+    body->collider = collider;
+    impl_->bodies.push_back(std::move(body));
+}
+
+void PhysicsWorld::setGravity(const Vector3& gravity) {
+    gravity_ = gravity;
+    impl_->dynamics.setGravity(toBt(gravity));
+}
+
+void PhysicsWorld::ignoreLayerCollision(int layer1, int layer2, bool ignore) {
+    if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) return;
+    const auto set = [&](int a, int b) {
+        if (ignore) ignoreMatrix_[a] |= 1u << b;
+        else ignoreMatrix_[a] &= ~(1u << b);
+    };
+    set(layer1, layer2);
+    set(layer2, layer1);
+    // Pairs already found stay cached in the broadphase; drop them so the matrix applies at once.
+    for (auto& body : impl_->bodies)
+        if (body->inWorld)
+            impl_->dynamics.getPairCache()->cleanProxyFromPairs(body->body->getBroadphaseHandle(), &impl_->dispatcher);
+}
+
+bool PhysicsWorld::getIgnoreLayerCollision(int layer1, int layer2) const {
+    if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) return false;
+    return (ignoreMatrix_[layer1] >> layer2) & 1u;
+}
+
+void PhysicsWorld::syncForQuery() {
+    if (autoSyncTransforms || enrolled_) syncTransforms();
+}
+
+void PhysicsWorld::syncTransforms() {
+    enrolled_ = false;
+    auto& dynamics = impl_->dynamics;
+    auto& bodies = impl_->bodies;
+    for (std::size_t i = 0; i < bodies.size();) {
+        Body& b = *bodies[i];
+        Collider* collider = b.collider.get();
+        GameObject* go = collider && !collider->isBeingDestroyed() ? collider->gameObject() : nullptr;
+        if (!go || go->isDestroyed()) {
+            if (b.inWorld) dynamics.removeRigidBody(b.body.get());
+            bodies.erase(bodies.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        ++i;
+        // The first collider of an object carries its rigidbody; a later one follows the object.
+        Rigidbody* rigidbody = go->getComponent<Rigidbody>();
+        if (rigidbody && go->getComponent<Collider>() != collider) rigidbody = nullptr;
+        const bool dynamic = rigidbody && !rigidbody->isKinematic;
+        const float mass = dynamic ? std::max(rigidbody->mass, 1e-4f) : 0.0f;
+        const auto signature = shapeSignature(*collider, dynamic);
+        if (b.built && (b.rigidbody.get() != rigidbody || b.dynamic != dynamic || b.signature != signature ||
+                        (dynamic && std::abs(float(b.body->getMass()) - mass) > 1e-4f * mass))) {
+            if (dynamic && b.dynamic) rigidbody->velocity_ = fromBt(b.body->getLinearVelocity());
+            if (b.inWorld) dynamics.removeRigidBody(b.body.get());
+            b.inWorld = false;
+            b.built = false;
+        }
+        Transform* t = go->transform();
+        const Vector3 position = t->position();
+        const Quaternion rotation = t->rotation();
+        const Vector3 scale = t->lossyScale();
+        if (!b.built) {
+            b.signature = signature;
+            if (!makeShape(*collider, b, dynamic)) continue;
+            b.compound = std::make_unique<btCompoundShape>();
+            b.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(collider->center)), b.shape.get());
+            b.compound->setLocalScaling(toBt(scale));
+            btVector3 inertia(0, 0, 0);
+            if (dynamic) b.compound->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.compound.get(), inertia);
+            info.m_startWorldTransform = btTransform(toBt(rotation), toBt(position));
+            b.body = std::make_unique<btRigidBody>(info);
+            b.body->setUserPointer(&b);
+            if (rigidbody && !dynamic) {
+                b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                b.body->setActivationState(DISABLE_DEACTIVATION);
+            }
+            b.rigidbody = rigidbody;
+            b.dynamic = dynamic;
+            b.built = true;
+            b.lastPosition = position;
+            b.lastRotation = rotation;
+            b.lastScale = scale;
+            if (dynamic) b.body->setLinearVelocity(toBt(rigidbody->velocity_));
+        }
+        const bool active = go->activeInHierarchy();
+        if (active != b.inWorld) {
+            if (active) dynamics.addRigidBody(b.body.get());
+            else dynamics.removeRigidBody(b.body.get());
+            b.inWorld = active;
+        }
+        int flags = b.body->getCollisionFlags();
+        flags = collider->isTrigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
+                                    : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        b.body->setCollisionFlags(flags);
+        if (scale != b.lastScale) {
+            b.compound->setLocalScaling(toBt(scale));
+            b.lastScale = scale;
+            if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
+        }
+        // A placement that differs from what the simulation last wrote was set by a script:
+        // the body jumps there.
+        if (position != b.lastPosition || rotation != b.lastRotation) {
+            b.body->setWorldTransform(btTransform(toBt(rotation), toBt(position)));
+            b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
+            b.body->activate(true);
+            b.lastPosition = position;
+            b.lastRotation = rotation;
+            if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
+        }
+        if (dynamic) {
+            b.body->setGravity(rigidbody->useGravity ? toBt(gravity_) : btVector3(0, 0, 0));
+            if (rigidbody->velocityChanged_) {
+                b.body->setLinearVelocity(toBt(rigidbody->velocity_));
+                b.body->activate(true);
+                rigidbody->velocityChanged_ = false;
+            }
+        }
+        b.velocityBeforeStep = dynamic ? fromBt(b.body->getLinearVelocity()) : Vector3{};
+    }
+}
+
+void PhysicsWorld::step(float seconds) {
+    syncTransforms();
+    if (seconds > 0.0f) impl_->dynamics.stepSimulation(seconds, 0);
+
+    // Simulated bodies carry their objects.
+    for (auto& bp : impl_->bodies) {
+        Body& b = *bp;
+        if (!b.inWorld || !b.dynamic) continue;
+        Collider* collider = b.collider.get();
+        if (!collider) continue;
+        const btTransform& pose = b.body->getWorldTransform();
+        Transform* t = collider->gameObject()->transform();
+        t->setPositionAndRotation(fromBt(pose.getOrigin()), fromBt(pose.getRotation()));
+        b.lastPosition = t->position();
+        b.lastRotation = t->rotation();
+        if (Rigidbody* rigidbody = b.rigidbody.get()) rigidbody->velocity_ = fromBt(b.body->getLinearVelocity());
+    }
+
+    // Touching pairs of this step, against those of the last one.
+    Contacts& contacts = impl_->contacts;
+    contacts.begin();
+    btDispatcher& dispatcher = impl_->dispatcher;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+        bool touching = false;
+        for (int p = 0; p < manifold->getNumContacts() && !touching; ++p)
+            touching = manifold->getContactPoint(p).getDistance() <= kTouchDistance;
+        if (!touching) continue;
+        Body* b0 = bodyOf(manifold->getBody0());
+        Body* b1 = bodyOf(manifold->getBody1());
+        if (!b0 || !b1 || !b0->collider || !b1->collider) continue;
+        contacts.touch(b0->collider.get(), b1->collider.get(), b0->velocityBeforeStep, b1->velocityBeforeStep);
+    }
+
+    for (const Contacts::Event& event : contacts.finish()) {
+        const Contacts::Pair& pair = event.pair;
+        const auto phase = event.phase;
+        Collider* a = pair.a.get();
+        Collider* b = pair.b.get();
+        if (!a || !b) continue;
+        // A handler may destroy either object at once, so both are held by reference.
+        const Ref<GameObject> ga = a->gameObject();
+        const Ref<GameObject> gb = b->gameObject();
+        if (pair.trigger) {
+            const auto call = [phase](ITriggerHandler& h, Collider* other) {
+                if (phase == Contacts::Enter) h.OnTriggerEnter(other);
+                else if (phase == Contacts::Stay) h.OnTriggerStay(other);
+                else h.OnTriggerExit(other);
+            };
+            Contacts::notify<ITriggerHandler>(engine_, ga, [&](ITriggerHandler& h) {
+                if (Collider* other = pair.b.get()) call(h, other);
+            });
+            Contacts::notify<ITriggerHandler>(engine_, gb, [&](ITriggerHandler& h) {
+                if (Collider* other = pair.a.get()) call(h, other);
+            });
+            continue;
+        }
+        const auto record = [](Collider* other, GameObject* otherObject, const Vector3& relative) {
+            auto collision = std::make_shared<Collision>();
+            collision->collider = other;
+            collision->gameObject = otherObject;
+            collision->relativeVelocity = relative;
+            return collision;
+        };
+        const auto call = [phase](ICollisionHandler& h, const std::shared_ptr<Collision>& c) {
+            if (phase == Contacts::Enter) h.OnCollisionEnter(c);
+            else if (phase == Contacts::Stay) h.OnCollisionStay(c);
+            else h.OnCollisionExit(c);
+        };
+        const auto forA = record(b, gb.get(), pair.velocityB - pair.velocityA);
+        const auto forB = record(a, ga.get(), pair.velocityA - pair.velocityB);
+        Contacts::notify<ICollisionHandler>(engine_, ga, [&](ICollisionHandler& h) { call(h, forA); });
+        Contacts::notify<ICollisionHandler>(engine_, gb, [&](ICollisionHandler& h) { call(h, forB); });
+    }
+}
+
+bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                           std::int32_t layerMask, QueryTriggerInteraction triggers) {
+    const Vector3 dir = direction.normalized();
+    if (dir == Vector3::zero || !(maxDistance > 0.0f)) return false;
+    syncForQuery();
+    const float length = std::min(maxDistance, kLongestRay);
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + dir * length);
+    ClosestFiltered callback(from, to, layerMask, countsTrigger(triggers, queriesHitTriggers));
+    impl_->dynamics.rayTest(from, to, callback);
+    if (!callback.hasHit()) return false;
+    hit.point = fromBt(callback.m_hitPointWorld);
+    hit.normal = fromBt(callback.m_hitNormalWorld.normalized());
+    hit.distance = float(callback.m_closestHitFraction) * length;
+    hit.collider = bodyOf(callback.m_collisionObject)->collider;
+    return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                 std::int32_t layerMask, QueryTriggerInteraction triggers) {
+    std::vector<RaycastHit> hits;
+    const Vector3 dir = direction.normalized();
+    if (dir == Vector3::zero || !(maxDistance > 0.0f)) return hits;
+    syncForQuery();
+    const float length = std::min(maxDistance, kLongestRay);
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + dir * length);
+    AllFiltered callback(from, to, layerMask, countsTrigger(triggers, queriesHitTriggers));
+    impl_->dynamics.rayTest(from, to, callback);
+    for (int i = 0; i < callback.m_collisionObjects.size(); ++i) {
+        RaycastHit hit;
+        hit.point = fromBt(callback.m_hitPointWorld[i]);
+        hit.normal = fromBt(callback.m_hitNormalWorld[i].normalized());
+        hit.distance = float(callback.m_hitFractions[i]) * length;
+        hit.collider = bodyOf(callback.m_collisionObjects[i])->collider;
+        hits.push_back(hit);
+    }
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+bool PhysicsWorld::linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, std::int32_t layerMask,
+                            QueryTriggerInteraction triggers) {
+    const Vector3 span = end - start;
+    return raycast(start, span, hit, span.magnitude(), layerMask, triggers);
+}
+
+}  // namespace qelt

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Ray.h"
+#include "engine/math/Vector3.h"
+#include "engine/physics/RaycastHit.h"
+
+namespace qelt {
+
+class Collider;
+class Engine;
+
+// Whether trigger colliders count for a query: the world's setting, never, or always.
+enum class QueryTriggerInteraction : int { UseGlobal = 0, Ignore = 1, Collide = 2 };
+
+// The 3D simulation of one engine. It steps once per fixed step, after the behaviours'
+// fixedUpdate: placements changed by scripts move their bodies, simulated bodies move their
+// objects, and then contact and trigger events (enter, stay, exit) go to the receivers among the
+// components of both objects involved.
+class PhysicsWorld {
+public:
+    static constexpr int kLayerCount = 32;
+    static constexpr std::uint32_t kIgnoreRaycastLayer = 1u << 2;
+    static constexpr std::int32_t kDefaultRaycastLayers = ~std::int32_t(kIgnoreRaycastLayer);
+    static constexpr std::int32_t kAllLayers = -1;
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+    // The world of the current engine, made (and hooked into its fixed step) on first use; it
+    // lives as long as that engine's frame loop. Throws std::logic_error when no engine exists.
+    static PhysicsWorld& current();
+
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // Takes a new collider in; its body is built at the next step (or query).
+    void enrol(Collider* collider);
+
+    // One simulation step of `seconds` (the fixed step calls it with the fixed delta time).
+    void step(float seconds);
+    // Brings bodies in line with the placement of their objects without simulating.
+    void syncTransforms();
+    // When set, every query first brings bodies in line with moved objects; otherwise a query
+    // sees placements as of the last step (or syncTransforms), and only new colliders join at once.
+    bool autoSyncTransforms = false;
+
+    Vector3 gravity() const { return gravity_; }
+    void setGravity(const Vector3& gravity);
+    // Whether queries hit triggers when they ask for the global setting.
+    bool queriesHitTriggers = true;
+
+    void ignoreLayerCollision(int layer1, int layer2, bool ignore = true);
+    bool getIgnoreLayerCollision(int layer1, int layer2) const;
+
+    // The nearest hit along the ray within maxDistance; hit is left as it was when nothing is hit.
+    bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+                 std::int32_t layerMask = kDefaultRaycastLayers,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
+                 std::int32_t layerMask = kDefaultRaycastLayers,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+        return raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
+    }
+    // Every collider along the ray, nearest first.
+    std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
+                                       std::int32_t layerMask = kDefaultRaycastLayers,
+                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The first collider on the segment from start to end.
+    bool linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,
+                  std::int32_t layerMask = kDefaultRaycastLayers,
+                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+
+private:
+    void syncForQuery();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Engine& engine_;
+    Vector3 gravity_{0.0f, -9.81f, 0.0f};
+    std::uint32_t ignoreMatrix_[kLayerCount] = {};
+    bool enrolled_ = false;
+};
+
+}  // namespace qelt

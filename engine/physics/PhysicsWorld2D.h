@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "engine/math/Vector2.h"
+#include "engine/physics/RaycastHit2D.h"
+
+namespace qelt {
+
+class Collider2D;
+class Engine;
+
+// The 2D simulation of one engine, in the x-y plane of the scene. It steps once per fixed step,
+// after the behaviours' fixedUpdate: placements changed by scripts move their bodies, simulated
+// bodies move their objects (position and rotation about z), then contact and trigger events
+// (enter, stay, exit) go to the receivers among the components of both objects involved.
+class PhysicsWorld2D {
+public:
+    static constexpr int kLayerCount = 32;
+    static constexpr std::int32_t kDefaultRaycastLayers = ~std::int32_t(1u << 2);
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+    // The world of the current engine, made (and hooked into its fixed step) on first use.
+    // Throws std::logic_error when no engine exists.
+    static PhysicsWorld2D& current();
+
+    explicit PhysicsWorld2D(Engine& engine);
+    ~PhysicsWorld2D();
+    PhysicsWorld2D(const PhysicsWorld2D&) = delete;
+    PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
+
+    void enrol(Collider2D* collider);
+    void step(float seconds);
+    void syncTransforms();
+
+    Vector2 gravity() const { return gravity_; }
+    void setGravity(const Vector2& gravity);
+    bool queriesHitTriggers = true;
+
+    void ignoreLayerCollision(int layer1, int layer2, bool ignore = true);
+    bool getIgnoreLayerCollision(int layer1, int layer2) const;
+
+    // The nearest collider along the ray; a record with an empty collider when nothing is hit.
+    RaycastHit2D raycast(const Vector2& origin, const Vector2& direction, float distance = kInfinity,
+                         std::int32_t layerMask = kDefaultRaycastLayers);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Engine& engine_;
+    Vector2 gravity_{0.0f, -9.81f};
+    std::uint32_t ignoreMatrix_[kLayerCount] = {};
+    bool enrolled_ = false;
+};
+
+}  // namespace qelt
