@@ -1,0 +1,481 @@
+#include "src/luahost/SortUtil.h"
+
+#include <lauxlib.h>
+#include <lua.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <utility>
+
+#include "engine/core/reflect/ClassInfo.h"
+#include "engine/core/reflect/Registry.h"
+#include "lua/RawMethods.h"
+#include "lua/Stack.h"
+
+namespace qelt {
+
+std::vector<std::string> SortUtil::_args;
+std::size_t SortUtil::_index = 0;
+
+namespace {
+
+// A key text with its markers taken off.
+struct ParsedKey {
+    bool descending = false;
+    bool culture = false;
+    std::string_view field;   // empty when the member is read from the element itself
+    std::string_view member;
+};
+
+ParsedKey parseKey(std::string_view key) {
+    ParsedKey k;
+    if (!key.empty() && key.front() == '!') {
+        k.descending = true;
+        key.remove_prefix(1);
+    }
+    if (!key.empty() && key.front() == '#') {
+        k.culture = true;
+        key.remove_prefix(1);
+    }
+    if (auto dot = key.find('.'); dot != std::string_view::npos) {
+        k.field = key.substr(0, dot);
+        k.member = key.substr(dot + 1);
+    } else {
+        k.member = key;
+    }
+    return k;
+}
+
+// A member value reduced to what the comparison looks at. Culture-aware texts hold their
+// collation sort key, so that comparing two of them is a byte comparison.
+struct KeyValue {
+    enum class Kind : std::uint8_t { Empty, Bool, Int32, Int64, Text, Other } kind = Kind::Empty;
+    std::int64_t number = 0;
+    std::string text;
+};
+
+const char* kindName(KeyValue::Kind kind) {
+    switch (kind) {
+        case KeyValue::Kind::Bool: return "bool";
+        case KeyValue::Kind::Int32: return "int";
+        case KeyValue::Kind::Int64: return "long";
+        case KeyValue::Kind::Text: return "string";
+        default: return "other";
+    }
+}
+
+UCollator* collator() {
+    // Opened once: the collator is immutable after set-up and only the main thread sorts.
+    static UCollator* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* c = ucol_open("zh", &status);
+        if (U_FAILURE(status)) throw std::runtime_error(std::string("SortUtil: no zh collation: ") + u_errorName(status));
+        ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &status);
+        return c;
+    }();
+    return instance;
+}
+
+std::u16string toUtf16(std::string_view text) {
+    std::u16string out(text.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length,
+                         text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return out;
+}
+
+std::string sortKey(std::string_view text) {
+    const std::u16string u = toUtf16(text);
+    const auto* chars = reinterpret_cast<const UChar*>(u.data());
+    const auto count = static_cast<int32_t>(u.size());
+    std::string key(u.size() * 4 + 16, '\0');
+    int32_t need = ucol_getSortKey(collator(), chars, count, reinterpret_cast<uint8_t*>(key.data()),
+                                   static_cast<int32_t>(key.size()));
+    if (need > static_cast<int32_t>(key.size())) {
+        key.resize(need);
+        need = ucol_getSortKey(collator(), chars, count, reinterpret_cast<uint8_t*>(key.data()), need);
+    }
+    key.resize(need > 0 ? need - 1 : 0);  // without the terminating zero
+    return key;
+}
+
+// What a slot of `type` points at when it holds an instance: an engine object, a shared record
+// or a registered struct. Empty for a null reference; `keep` holds a shared record alive.
+SortUtil::Element instanceIn(const TypeInfo* type, void* slot, std::shared_ptr<void>& keep) {
+    switch (type->kind) {
+        case TypeKind::Object: {
+            Object* object = type->object->load(slot);
+            if (!object || object->isDestroyed()) return {};
+            return {Registry::instance().classOf(*object, type->cls), ClassInfo::self(object)};
+        }
+        case TypeKind::Shared:
+            keep = type->shared->load(slot);
+            return keep ? SortUtil::Element{type->cls, keep.get()} : SortUtil::Element{};
+        case TypeKind::Struct: return {type->cls, slot};
+        default: return {};
+    }
+}
+
+// Reads a field (preferred) or property of `element` and hands its type and slot to `use`.
+template <class Use>
+auto withMember(const SortUtil::Element& element, std::string_view name, Use&& use) {
+    if (const FieldInfo* field = element.cls->findField(name); field && !field->isStatic()) {
+        return use(field->type(), field->address(element.self));
+    }
+    if (const PropertyInfo* property = element.cls->findProperty(name);
+        property && !property->isStatic() && property->canRead()) {
+        Slot slot(property->type(), Slot::Uninitialised{});
+        property->getter()->invoke(element.self, nullptr, slot.get());
+        slot.setLive();
+        return use(property->type(), slot.get());
+    }
+    throw ReflectError("SortUtil: " + std::string(element.cls->name()) + " has no field or property '" +
+                       std::string(name) + "'");
+}
+
+KeyValue readKey(const SortUtil::Element& element, const ParsedKey& key) {
+    if (!element.cls) return {};
+    if (!key.field.empty()) {
+        return withMember(element, key.field, [&](const TypeInfo* type, void* slot) {
+            std::shared_ptr<void> keep;
+            const SortUtil::Element inner = instanceIn(type, slot, keep);
+            if (!inner.cls) {
+                if (!type->cls)
+                    throw ReflectError("SortUtil: '" + std::string(key.field) + "' of " +
+                                       std::string(element.cls->name()) + " holds no object");
+                return KeyValue{};  // a null reference compares equal, like an empty element
+            }
+            return readKey(inner, ParsedKey{key.descending, key.culture, {}, key.member});
+        });
+    }
+    return withMember(element, key.member, [&](const TypeInfo* type, void* slot) {
+        KeyValue v;
+        switch (type->kind) {
+            case TypeKind::Bool:
+                v.kind = KeyValue::Kind::Bool;
+                v.number = *static_cast<const bool*>(slot) ? 1 : 0;
+                break;
+            case TypeKind::Int32:
+                v.kind = KeyValue::Kind::Int32;
+                v.number = *static_cast<const std::int32_t*>(slot);
+                break;
+            case TypeKind::Enum: {
+                Value boxed;
+                type->toValue(slot, boxed);
+                v.kind = KeyValue::Kind::Int32;
+                v.number = boxed.asInteger();
+                break;
+            }
+            case TypeKind::Int64:
+                v.kind = KeyValue::Kind::Int64;
+                v.number = *static_cast<const std::int64_t*>(slot);
+                break;
+            case TypeKind::String:
+            case TypeKind::StringView:
+            case TypeKind::CString: {
+                std::string_view text;
+                if (type->kind == TypeKind::String) text = *static_cast<const std::string*>(slot);
+                else if (type->kind == TypeKind::StringView) text = *static_cast<const std::string_view*>(slot);
+                else if (const char* s = *static_cast<const char* const*>(slot)) text = s;
+                v.kind = KeyValue::Kind::Text;
+                v.text = key.culture ? sortKey(text) : std::string(text);
+                break;
+            }
+            default: v.kind = KeyValue::Kind::Other; break;
+        }
+        return v;
+    });
+}
+
+int sign(int r) { return (r > 0) - (r < 0); }
+
+int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, std::string_view keyText) {
+    if (a.kind == KeyValue::Kind::Empty || b.kind == KeyValue::Kind::Empty) return 0;
+    if (a.kind == KeyValue::Kind::Other) return 0;  // a type without an order leaves it to the next key
+    if (a.kind != b.kind)
+        throw ReflectError("SortUtil: key '" + std::string(keyText) + "' compares a " + kindName(a.kind) +
+                           " with a " + kindName(b.kind));
+    int r;
+    if (a.kind == KeyValue::Kind::Text) {
+        if (key.culture) {
+            const std::size_t n = std::min(a.text.size(), b.text.size());
+            r = sign(std::memcmp(a.text.data(), b.text.data(), n));
+            if (r == 0) r = (a.text.size() > n) - (b.text.size() > n);
+        } else {
+            r = SortUtil::CompareOrdinal(a.text, b.text);
+        }
+    } else {
+        r = (a.number > b.number) - (a.number < b.number);
+    }
+    return key.descending ? -r : r;
+}
+
+// Decodes the code point starting at `i`, for the UTF-16 order of two texts that differ there.
+std::uint32_t codePointAt(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    auto cont = [&](std::size_t k) -> std::uint32_t {
+        return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) & 0x3Fu : 0u;
+    };
+    if (c < 0x80) return c;
+    if (c < 0xE0) return ((c & 0x1Fu) << 6) | cont(1);
+    if (c < 0xF0) return ((c & 0x0Fu) << 12) | (cont(1) << 6) | cont(2);
+    return ((c & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+}
+
+// UTF-16 puts characters beyond the basic plane (surrogates, 0xD800..) before 0xE000..0xFFFF.
+std::uint32_t utf16Rank(std::uint32_t cp) {
+    if (cp >= 0x10000) return 0xD800 + ((cp - 0x10000) >> 10);
+    return cp;
+}
+
+}  // namespace
+
+int SortUtil::CompareOrdinal(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) return (a.size() > n) - (b.size() > n);
+    // Back to the start of the character the texts differ in (they share its leading bytes).
+    while (i > 0 && (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80) --i;
+    const std::uint32_t ca = codePointAt(a, i), cb = codePointAt(b, i);
+    const std::uint32_t ra = utf16Rank(ca), rb = utf16Rank(cb);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    return (ca > cb) - (ca < cb);
+}
+
+int SortUtil::CompareCulture(std::string_view a, std::string_view b) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(collator(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                                static_cast<int32_t>(b.size()), &status);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+int SortUtil::Sort(const Element& a, const Element& b, std::string_view key) {
+    if (!a.cls || !b.cls) return 0;
+    const ParsedKey parsed = parseKey(key);
+    return compareValues(readKey(a, parsed), readKey(b, parsed), parsed, key);
+}
+
+int SortUtil::Sort(const Element& a, const Element& b) {
+    // Each key in turn while the previous ones tie; `_index` shows the key being compared.
+    int r = 0;
+    try {
+        while (_index < _args.size()) {
+            r = Sort(a, b, _args[_index]);
+            if (r != 0) break;
+            ++_index;
+        }
+    } catch (...) {
+        _index = 0;
+        throw;
+    }
+    _index = 0;
+    return r;
+}
+
+int SortUtil::Sort(std::int32_t a, std::int32_t b, bool isDesc) {
+    const int r = (a > b) - (a < b);
+    return isDesc ? -r : r;
+}
+
+int SortUtil::Sort(std::int64_t a, std::int64_t b, bool isDesc) {
+    const int r = (a > b) - (a < b);
+    return isDesc ? -r : r;
+}
+
+std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std::span<const std::string> args) {
+    _args.assign(args.begin(), args.end());
+    _index = 0;
+    std::vector<std::size_t> order(elements.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (args.empty() || elements.size() < 2) return order;
+
+    // Members are read once per element and key; the comparisons then only look at those values.
+    std::vector<ParsedKey> keys;
+    keys.reserve(args.size());
+    for (const std::string& arg : args) keys.push_back(parseKey(arg));
+    const std::size_t width = keys.size();
+    std::vector<KeyValue> values(elements.size() * width);
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        for (std::size_t k = 0; k < width; ++k) values[e * width + k] = readKey(elements[e], keys[k]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const KeyValue* vx = &values[x * width];
+        const KeyValue* vy = &values[y * width];
+        for (std::size_t k = 0; k < width; ++k) {
+            if (const int r = compareValues(vx[k], vy[k], keys[k], args[k])) return r < 0;
+        }
+        return false;
+    });
+    return order;
+}
+
+void SortUtil::MakeHeap(std::span<std::int32_t> arr, std::int32_t index, std::int32_t length) {
+    if (length > static_cast<std::int32_t>(arr.size())) length = static_cast<std::int32_t>(arr.size());
+    if (index < 0) return;
+    while (2 * static_cast<std::int64_t>(index) + 1 < length) {
+        const std::int32_t left = 2 * index + 1;
+        const std::int32_t right = left + 1;
+        std::int32_t chosen = index;
+        if (arr[left] < arr[chosen]) chosen = left;
+        if (right < length && arr[right] < arr[chosen]) chosen = right;
+        if (chosen == index) return;
+        std::swap(arr[index], arr[chosen]);
+        index = chosen;
+    }
+}
+
+void SortUtil::HeapSort(std::span<std::int32_t> arr) {
+    const auto length = static_cast<std::int32_t>(arr.size());
+    for (std::int32_t i = length / 2 - 1; i >= 0; --i) MakeHeap(arr, i, length);
+    for (std::int32_t n = length - 1; n >= 1; --n) {
+        std::swap(arr[0], arr[n]);
+        MakeHeap(arr, 0, n);
+    }
+}
+
+// ---- Script exposure. Scripts pass lists as Lua tables (1-based sequences) of framework objects.
+
+namespace {
+
+SortUtil::Element elementAt(lua_State* L, int index) {
+    if (lua_isnil(L, index)) return {};
+    lua::UdHeader* header = lua::toUserdata(L, index);
+    if (header) {
+        switch (header->kind) {
+            case lua::UdKind::Object:
+                if (Object* object = lua::toObject(L, index))
+                    return {Registry::instance().classOf(*object, header->cls), ClassInfo::self(object)};
+                return {};
+            case lua::UdKind::Shared:
+                return {header->cls, static_cast<lua::SharedUd*>(header)->pointer.get()};
+            case lua::UdKind::Value:
+                if (header->cls) return {header->cls, lua::valuePayload(header)};
+                break;
+            default: break;
+        }
+    }
+    throw ReflectError("SortUtil: " + lua::describeValue(L, index) + " is not a framework object");
+}
+
+std::vector<std::string> keysAt(lua_State* L, int index) {
+    std::vector<std::string> keys;
+    if (lua_isnil(L, index)) return keys;
+    luaL_checktype(L, index, LUA_TTABLE);
+    const lua_Integer n = luaL_len(L, index);
+    keys.reserve(static_cast<std::size_t>(n));
+    for (lua_Integer i = 1; i <= n; ++i) {
+        lua_rawgeti(L, index, i);
+        std::size_t size = 0;
+        const char* text = lua_tolstring(L, -1, &size);
+        if (!text) throw ReflectError("SortUtil: sort keys are texts, key " + std::to_string(i) + " is not");
+        keys.emplace_back(text, size);
+        lua_pop(L, 1);
+    }
+    return keys;
+}
+
+// Sort(list, args): sorts the table in place and returns it.
+int sortList(lua_State* L) {
+    if (lua_isnil(L, 1)) {
+        lua_newtable(L);
+        return 1;
+    }
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const std::vector<std::string> keys = keysAt(L, 2);
+    const auto n = static_cast<std::size_t>(lua_rawlen(L, 1));
+    lua_settop(L, 2);
+    if (keys.empty() || n == 0) {
+        lua_pushvalue(L, 1);
+        return 1;
+    }
+    std::vector<SortUtil::Element> elements(n);
+    lua_createtable(L, static_cast<int>(n), 0);  // 3: the elements in their old order
+    for (std::size_t i = 0; i < n; ++i) {
+        lua_rawgeti(L, 1, static_cast<lua_Integer>(i + 1));
+        elements[i] = elementAt(L, -1);
+        lua_rawseti(L, 3, static_cast<lua_Integer>(i + 1));
+    }
+    const std::vector<std::size_t> order = SortUtil::Order(elements, keys);
+    for (std::size_t i = 0; i < n; ++i) {
+        lua_rawgeti(L, 3, static_cast<lua_Integer>(order[i] + 1));
+        lua_rawseti(L, 1, static_cast<lua_Integer>(i + 1));
+    }
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+// Every form of Sort, told apart by the arguments: (list, keys), (a, b), (a, b, key), (x, y, isDesc).
+int sortFunction(lua_State* L) {
+    const int top = lua_gettop(L);
+    if (top >= 3 && lua_type(L, 3) == LUA_TBOOLEAN) {
+        const bool desc = lua_toboolean(L, 3);
+        const lua_Integer x = luaL_checkinteger(L, 1), y = luaL_checkinteger(L, 2);
+        lua_pushinteger(L, SortUtil::Sort(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y), desc));
+        return 1;
+    }
+    if (top >= 3) {
+        const std::string key = luaL_checkstring(L, 3);
+        lua_pushinteger(L, SortUtil::Sort(elementAt(L, 1), elementAt(L, 2), key));
+        return 1;
+    }
+    if (lua_type(L, 1) == LUA_TTABLE || lua_type(L, 2) == LUA_TTABLE) return sortList(L);
+    lua_pushinteger(L, SortUtil::Sort(elementAt(L, 1), elementAt(L, 2)));
+    return 1;
+}
+
+std::vector<std::int32_t> intsAt(lua_State* L, int index) {
+    luaL_checktype(L, index, LUA_TTABLE);
+    const auto n = static_cast<std::size_t>(lua_rawlen(L, index));
+    std::vector<std::int32_t> values(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        lua_rawgeti(L, index, static_cast<lua_Integer>(i + 1));
+        int ok = 0;
+        const lua_Integer v = lua_tointegerx(L, -1, &ok);
+        lua_pop(L, 1);
+        if (!ok) throw ReflectError("SortUtil: element " + std::to_string(i + 1) + " is not an integer");
+        values[i] = static_cast<std::int32_t>(v);
+    }
+    return values;
+}
+
+void storeInts(lua_State* L, int index, const std::vector<std::int32_t>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        lua_pushinteger(L, values[i]);
+        lua_rawseti(L, index, static_cast<lua_Integer>(i + 1));
+    }
+}
+
+int heapSortFunction(lua_State* L) {
+    std::vector<std::int32_t> values = intsAt(L, 1);
+    SortUtil::HeapSort(values);
+    storeInts(L, 1, values);
+    return 0;
+}
+
+// MakeHeap(arr, index, length): index counts from 0, as a heap position does.
+int makeHeapFunction(lua_State* L) {
+    std::vector<std::int32_t> values = intsAt(L, 1);
+    const auto index = static_cast<std::int32_t>(luaL_checkinteger(L, 2));
+    const auto length = static_cast<std::int32_t>(luaL_checkinteger(L, 3));
+    SortUtil::MakeHeap(values, index, length);
+    storeInts(L, 1, values);
+    return 0;
+}
+
+}  // namespace
+
+QELT_REFLECT(SortUtil) {
+    // Generic over the element type, so these work on the Lua stack rather than through typed overloads.
+    lua::RawMethods::addStatic<SortUtil>("Sort", sortFunction);
+    lua::RawMethods::addStatic<SortUtil>("HeapSort", heapSortFunction);
+    lua::RawMethods::addStatic<SortUtil>("MakeHeap", makeHeapFunction);
+}
+
+}  // namespace qelt
