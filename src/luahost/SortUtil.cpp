@@ -6,7 +6,9 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -53,10 +55,36 @@ ParsedKey parseKey(std::string_view key) {
 // A member value reduced to what the comparison looks at. Culture-aware texts hold their
 // collation sort key, so that comparing two of them is a byte comparison.
 struct KeyValue {
-    enum class Kind : std::uint8_t { Empty, Bool, Int32, Int64, Text, Other } kind = Kind::Empty;
-    std::int64_t number = 0;
-    std::string text;
+    enum class Kind : std::uint8_t { Empty, Bool, Int32, Int64, Text, Other };
+    union {
+        std::int64_t number = 0;
+        // Texts: their first 8 bytes, big-endian and zero-padded, which decide most comparisons
+        // without reaching the text itself.
+        std::uint64_t prefix;
+    };
+    // The text compared: the member's own storage, or a copy kept in the sort's text store.
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    Kind kind = Kind::Empty;
+    std::string_view view() const noexcept { return {data, size}; }
 };
+
+// Texts a sort owns (property results, collation keys); a deque keeps their addresses.
+using TextStore = std::deque<std::string>;
+
+void setText(KeyValue& v, std::string_view text) {
+    v.kind = KeyValue::Kind::Text;
+    v.data = text.data();
+    v.size = static_cast<std::uint32_t>(text.size());
+    v.prefix = 0;
+    const std::size_t n = std::min<std::size_t>(text.size(), 8);
+    for (std::size_t i = 0; i < n; ++i)
+        v.prefix |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
+}
+
+void keepText(KeyValue& v, TextStore& store, std::string text) {
+    setText(v, store.emplace_back(std::move(text)));
+}
 
 const char* kindName(KeyValue::Kind kind) {
     switch (kind) {
@@ -122,40 +150,74 @@ SortUtil::Element instanceIn(const TypeInfo* type, void* slot, std::shared_ptr<v
     }
 }
 
-// Reads a field (preferred) or property of `element` and hands its type and slot to `use`.
-template <class Use>
-auto withMember(const SortUtil::Element& element, std::string_view name, Use&& use) {
-    if (const FieldInfo* field = element.cls->findField(name); field && !field->isStatic()) {
-        return use(field->type(), field->address(element.self));
+// Where a member of one class is read: a field (preferred) or a readable property. Kept per key
+// for the last class seen, so that a sort looks each member up once rather than per element.
+struct Accessor {
+    const ClassInfo* cls = nullptr;
+    const FieldInfo* field = nullptr;
+    const PropertyInfo* property = nullptr;
+};
+
+const Accessor& resolve(Accessor& cache, const ClassInfo* cls, std::string_view name) {
+    if (cache.cls == cls) return cache;
+    Accessor found{cls, nullptr, nullptr};
+    if (const FieldInfo* field = cls->findField(name); field && !field->isStatic()) {
+        found.field = field;
+    } else if (const PropertyInfo* property = cls->findProperty(name);
+               property && !property->isStatic() && property->canRead()) {
+        found.property = property;
+    } else {
+        throw ReflectError("SortUtil: " + std::string(cls->name()) + " has no field or property '" +
+                           std::string(name) + "'");
     }
-    if (const PropertyInfo* property = element.cls->findProperty(name);
-        property && !property->isStatic() && property->canRead()) {
-        Slot slot(property->type(), Slot::Uninitialised{});
-        property->getter()->invoke(element.self, nullptr, slot.get());
-        slot.setLive();
-        return use(property->type(), slot.get());
-    }
-    throw ReflectError("SortUtil: " + std::string(element.cls->name()) + " has no field or property '" +
-                       std::string(name) + "'");
+    cache = found;
+    return cache;
 }
 
-KeyValue readKey(const SortUtil::Element& element, const ParsedKey& key) {
-    if (!element.cls) return {};
-    if (!key.field.empty()) {
-        return withMember(element, key.field, [&](const TypeInfo* type, void* slot) {
+// The member of `element` read through `cache`; `use` gets its type and slot.
+template <class Use>
+void withMember(const SortUtil::Element& element, std::string_view name, Accessor& cache, Use&& use) {
+    const Accessor& a = resolve(cache, element.cls, name);
+    if (a.field) {
+        use(a.field->type(), a.field->address(element.self), true);
+        return;
+    }
+    Slot slot(a.property->type(), Slot::Uninitialised{});
+    a.property->getter()->invoke(element.self, nullptr, slot.get());
+    slot.setLive();
+    use(a.property->type(), slot.get(), false);
+}
+
+struct KeyCache {
+    Accessor outer;
+    Accessor inner;
+};
+
+// Fills `v` from the element's member under `key`. Texts of fields are viewed in place (the
+// elements do not change during a sort); texts of properties and collation keys are owned.
+void readKey(const SortUtil::Element& element, const ParsedKey& key, KeyCache& cache, TextStore& store,
+             KeyValue& v, bool nested = false) {
+    v.kind = KeyValue::Kind::Empty;
+    if (!element.cls) return;
+    if (!key.field.empty() && !nested) {
+        withMember(element, key.field, cache.outer, [&](const TypeInfo* type, void* slot, bool) {
             std::shared_ptr<void> keep;
             const SortUtil::Element inner = instanceIn(type, slot, keep);
             if (!inner.cls) {
                 if (!type->cls)
                     throw ReflectError("SortUtil: '" + std::string(key.field) + "' of " +
                                        std::string(element.cls->name()) + " holds no object");
-                return KeyValue{};  // a null reference compares equal, like an empty element
+                return;  // a null reference compares equal, like an empty element
             }
-            return readKey(inner, ParsedKey{key.descending, key.culture, {}, key.member});
+            readKey(inner, key, cache, store, v, true);
+            // A shared record read through a property dies with `keep`: its texts must be owned.
+            if (keep && keep.use_count() == 1 && v.kind == KeyValue::Kind::Text && !key.culture)
+                keepText(v, store, std::string(v.view()));
         });
+        return;
     }
-    return withMember(element, key.member, [&](const TypeInfo* type, void* slot) {
-        KeyValue v;
+    withMember(element, key.member, nested ? cache.inner : cache.outer,
+               [&](const TypeInfo* type, void* slot, bool stable) {
         switch (type->kind) {
             case TypeKind::Bool:
                 v.kind = KeyValue::Kind::Bool;
@@ -183,19 +245,36 @@ KeyValue readKey(const SortUtil::Element& element, const ParsedKey& key) {
                 if (type->kind == TypeKind::String) text = *static_cast<const std::string*>(slot);
                 else if (type->kind == TypeKind::StringView) text = *static_cast<const std::string_view*>(slot);
                 else if (const char* s = *static_cast<const char* const*>(slot)) text = s;
-                v.kind = KeyValue::Kind::Text;
-                v.text = key.culture ? sortKey(text) : std::string(text);
+                if (key.culture) {
+                    keepText(v, store, sortKey(text));
+                } else if (stable && type->kind == TypeKind::String) {
+                    setText(v, text);
+                } else {
+                    keepText(v, store, std::string(text));
+                }
                 break;
             }
             default: v.kind = KeyValue::Kind::Other; break;
         }
-        return v;
     });
+}
+
+// UTF-16 code-unit order of two UTF-8 texts. UTF-8 bytes already sort by code point; UTF-16 differs
+// only where a character beyond the basic plane (lead byte F0..F4, a surrogate pair from 0xD800)
+// meets one of U+E000..U+FFFF (lead byte EE or EF), and at the first differing byte both are leads.
+inline int ordinal(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) return (a.size() > n) - (b.size() > n);
+    const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 0xEE && cb >= 0xEE && (ca >= 0xF0) != (cb >= 0xF0)) return ca >= 0xF0 ? -1 : 1;
+    return ca < cb ? -1 : 1;
 }
 
 int sign(int r) { return (r > 0) - (r < 0); }
 
-int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, std::string_view keyText) {
+inline int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, std::string_view keyText) {
     if (a.kind == KeyValue::Kind::Empty || b.kind == KeyValue::Kind::Empty) return 0;
     if (a.kind == KeyValue::Kind::Other) return 0;  // a type without an order leaves it to the next key
     if (a.kind != b.kind)
@@ -203,12 +282,23 @@ int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, st
                            " with a " + kindName(b.kind));
     int r;
     if (a.kind == KeyValue::Kind::Text) {
-        if (key.culture) {
-            const std::size_t n = std::min(a.text.size(), b.text.size());
-            r = sign(std::memcmp(a.text.data(), b.text.data(), n));
-            if (r == 0) r = (a.text.size() > n) - (b.text.size() > n);
+        if (a.prefix != b.prefix) {
+            // The first differing byte decides, with the UTF-16 rule of `ordinal` for plain texts.
+            const int shift = 56 - (std::countl_zero(a.prefix ^ b.prefix) & ~7);
+            const auto ca = static_cast<unsigned>(a.prefix >> shift) & 0xFFu;
+            const auto cb = static_cast<unsigned>(b.prefix >> shift) & 0xFFu;
+            if (!key.culture && ca >= 0xEE && cb >= 0xEE && (ca >= 0xF0) != (cb >= 0xF0))
+                r = ca >= 0xF0 ? -1 : 1;
+            else
+                r = ca < cb ? -1 : 1;
+        } else if (std::min(a.size, b.size) <= 8) {
+            r = (a.size > b.size) - (a.size < b.size);
+        } else if (key.culture) {
+            const std::size_t n = std::min(a.size, b.size);
+            r = sign(std::memcmp(a.data, b.data, n));
+            if (r == 0) r = (a.size > n) - (b.size > n);
         } else {
-            r = SortUtil::CompareOrdinal(a.text, b.text);
+            r = ordinal(a.view(), b.view());
         }
     } else {
         r = (a.number > b.number) - (a.number < b.number);
@@ -216,38 +306,9 @@ int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, st
     return key.descending ? -r : r;
 }
 
-// Decodes the code point starting at `i`, for the UTF-16 order of two texts that differ there.
-std::uint32_t codePointAt(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    auto cont = [&](std::size_t k) -> std::uint32_t {
-        return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) & 0x3Fu : 0u;
-    };
-    if (c < 0x80) return c;
-    if (c < 0xE0) return ((c & 0x1Fu) << 6) | cont(1);
-    if (c < 0xF0) return ((c & 0x0Fu) << 12) | (cont(1) << 6) | cont(2);
-    return ((c & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-}
-
-// UTF-16 puts characters beyond the basic plane (surrogates, 0xD800..) before 0xE000..0xFFFF.
-std::uint32_t utf16Rank(std::uint32_t cp) {
-    if (cp >= 0x10000) return 0xD800 + ((cp - 0x10000) >> 10);
-    return cp;
-}
-
 }  // namespace
 
-int SortUtil::CompareOrdinal(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    if (i == n) return (a.size() > n) - (b.size() > n);
-    // Back to the start of the character the texts differ in (they share its leading bytes).
-    while (i > 0 && (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80) --i;
-    const std::uint32_t ca = codePointAt(a, i), cb = codePointAt(b, i);
-    const std::uint32_t ra = utf16Rank(ca), rb = utf16Rank(cb);
-    if (ra != rb) return ra < rb ? -1 : 1;
-    return (ca > cb) - (ca < cb);
-}
+int SortUtil::CompareOrdinal(std::string_view a, std::string_view b) { return ordinal(a, b); }
 
 int SortUtil::CompareCulture(std::string_view a, std::string_view b) {
     UErrorCode status = U_ZERO_ERROR;
@@ -259,7 +320,12 @@ int SortUtil::CompareCulture(std::string_view a, std::string_view b) {
 int SortUtil::Sort(const Element& a, const Element& b, std::string_view key) {
     if (!a.cls || !b.cls) return 0;
     const ParsedKey parsed = parseKey(key);
-    return compareValues(readKey(a, parsed), readKey(b, parsed), parsed, key);
+    KeyCache cache;
+    TextStore store;
+    KeyValue va, vb;
+    readKey(a, parsed, cache, store, va);
+    readKey(b, parsed, cache, store, vb);
+    return compareValues(va, vb, parsed, key);
 }
 
 int SortUtil::Sort(const Element& a, const Element& b) {
@@ -302,8 +368,11 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std:
     for (const std::string& arg : args) keys.push_back(parseKey(arg));
     const std::size_t width = keys.size();
     std::vector<KeyValue> values(elements.size() * width);
+    std::vector<KeyCache> caches(width);
+    TextStore store;
     for (std::size_t e = 0; e < elements.size(); ++e) {
-        for (std::size_t k = 0; k < width; ++k) values[e * width + k] = readKey(elements[e], keys[k]);
+        for (std::size_t k = 0; k < width; ++k)
+            readKey(elements[e], keys[k], caches[k], store, values[e * width + k]);
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         const KeyValue* vx = &values[x * width];
