@@ -274,7 +274,7 @@ inline int ordinal(std::string_view a, std::string_view b) {
 
 int sign(int r) { return (r > 0) - (r < 0); }
 
-inline int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, std::string_view keyText) {
+[[gnu::always_inline]] inline int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, std::string_view keyText) {
     if (a.kind == KeyValue::Kind::Empty || b.kind == KeyValue::Kind::Empty) return 0;
     if (a.kind == KeyValue::Kind::Other) return 0;  // a type without an order leaves it to the next key
     if (a.kind != b.kind)
@@ -374,6 +374,8 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std:
         for (std::size_t k = 0; k < width; ++k)
             readKey(elements[e], keys[k], caches[k], store, values[e * width + k]);
     }
+    // Stable: elements equal under every key keep their order, so a list shown to players does not
+    // shuffle its ties from one sort to the next.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         const KeyValue* vx = &values[x * width];
         const KeyValue* vy = &values[y * width];
@@ -465,16 +467,26 @@ int sortList(lua_State* L) {
         return 1;
     }
     std::vector<SortUtil::Element> elements(n);
-    lua_createtable(L, static_cast<int>(n), 0);  // 3: the elements in their old order
     for (std::size_t i = 0; i < n; ++i) {
         lua_rawgeti(L, 1, static_cast<lua_Integer>(i + 1));
         elements[i] = elementAt(L, -1);
-        lua_rawseti(L, 3, static_cast<lua_Integer>(i + 1));
+        lua_pop(L, 1);
     }
-    const std::vector<std::size_t> order = SortUtil::Order(elements, keys);
-    for (std::size_t i = 0; i < n; ++i) {
-        lua_rawgeti(L, 3, static_cast<lua_Integer>(order[i] + 1));
-        lua_rawseti(L, 1, static_cast<lua_Integer>(i + 1));
+    std::vector<std::size_t> order = SortUtil::Order(elements, keys);
+    // The permutation applied in place, cycle by cycle; a placed position is marked with n.
+    for (std::size_t start = 0; start < n; ++start) {
+        if (order[start] == n || order[start] == start) continue;
+        lua_rawgeti(L, 1, static_cast<lua_Integer>(start + 1));
+        std::size_t j = start;
+        while (order[j] != start) {
+            const std::size_t from = order[j];
+            lua_rawgeti(L, 1, static_cast<lua_Integer>(from + 1));
+            lua_rawseti(L, 1, static_cast<lua_Integer>(j + 1));
+            order[j] = n;
+            j = from;
+        }
+        lua_rawseti(L, 1, static_cast<lua_Integer>(j + 1));
+        order[j] = n;
     }
     lua_pushvalue(L, 1);
     return 1;
