@@ -66,6 +66,8 @@ struct KeyValue {
     const char* data = nullptr;
     std::uint32_t size = 0;
     Kind kind = Kind::Empty;
+    // Texts: shorter than 8 bytes and free of zero bytes, so the prefix is the whole text.
+    bool whole = false;
     std::string_view view() const noexcept { return {data, size}; }
 };
 
@@ -78,8 +80,12 @@ void setText(KeyValue& v, std::string_view text) {
     v.size = static_cast<std::uint32_t>(text.size());
     v.prefix = 0;
     const std::size_t n = std::min<std::size_t>(text.size(), 8);
-    for (std::size_t i = 0; i < n; ++i)
+    bool zero = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        zero = zero || text[i] == '\0';
         v.prefix |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
+    }
+    v.whole = text.size() < 8 && !zero;
 }
 
 void keepText(KeyValue& v, TextStore& store, std::string text) {
@@ -272,6 +278,20 @@ inline int ordinal(std::string_view a, std::string_view b) {
     return ca < cb ? -1 : 1;
 }
 
+// A text prefix remapped so that its unsigned order is the UTF-16 order of `ordinal`: lead bytes of
+// characters beyond the basic plane (F0..F4) move below those of U+E000..U+FFFF (EE, EF). At the first
+// differing byte of two texts both bytes are leads or both continuations, so this is exact.
+std::uint64_t ordinalWord(std::uint64_t prefix) {
+    std::uint64_t out = 0;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        auto b = static_cast<unsigned>(prefix >> shift) & 0xFFu;
+        if (b >= 0xF0 && b <= 0xF4) b -= 2;
+        else if (b == 0xEE || b == 0xEF) b += 5;
+        out |= std::uint64_t{b} << shift;
+    }
+    return out;
+}
+
 int sign(int r) { return (r > 0) - (r < 0); }
 
 [[gnu::always_inline]] inline int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, std::string_view keyText) {
@@ -376,11 +396,55 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std:
     }
     // Stable: elements equal under every key keep their order, so a list shown to players does not
     // shuffle its ties from one sort to the next.
+    bool anyEmpty = false;
+    for (const Element& e : elements) anyEmpty = anyEmpty || !e.cls;
+    if (anyEmpty) {
+        // Empty elements tie with everything: only the pairwise comparison says what that means.
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            const KeyValue* vx = &values[x * width];
+            const KeyValue* vy = &values[y * width];
+            for (std::size_t k = 0; k < width; ++k) {
+                if (const int r = compareValues(vx[k], vy[k], keys[k], args[k])) return r < 0;
+            }
+            return false;
+        });
+        return order;
+    }
+    // Each value becomes a word whose unsigned order is the key's order, so that most comparisons
+    // touch only one small array; `exact` says equal words mean equal values.
+    std::vector<std::uint64_t> words(values.size());
+    std::vector<std::uint8_t> exact(values.size());
+    for (std::size_t k = 0; k < width; ++k) {
+        const KeyValue::Kind kind = values[k].kind;
+        for (std::size_t e = 0; e < elements.size(); ++e) {
+            const KeyValue& v = values[e * width + k];
+            if (v.kind != kind)
+                throw ReflectError("SortUtil: key '" + args[k] + "' compares a " + kindName(kind) + " with a " +
+                                   kindName(v.kind));
+            std::uint64_t word = 0;
+            bool isExact = true;
+            switch (v.kind) {
+                case KeyValue::Kind::Bool:
+                case KeyValue::Kind::Int32:
+                case KeyValue::Kind::Int64: word = static_cast<std::uint64_t>(v.number) ^ (1ull << 63); break;
+                case KeyValue::Kind::Text:
+                    word = keys[k].culture ? v.prefix : ordinalWord(v.prefix);
+                    isExact = v.whole;
+                    break;
+                default: break;  // no order of its own: the next key decides
+            }
+            if (keys[k].descending && v.kind != KeyValue::Kind::Other) word = ~word;
+            words[e * width + k] = word;
+            exact[e * width + k] = isExact;
+        }
+    }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        const KeyValue* vx = &values[x * width];
-        const KeyValue* vy = &values[y * width];
+        const std::size_t bx = x * width, by = y * width;
         for (std::size_t k = 0; k < width; ++k) {
-            if (const int r = compareValues(vx[k], vy[k], keys[k], args[k])) return r < 0;
+            const std::uint64_t wx = words[bx + k], wy = words[by + k];
+            if (wx != wy) return wx < wy;
+            if (exact[bx + k] && exact[by + k]) continue;
+            if (const int r = compareValues(values[bx + k], values[by + k], keys[k], args[k])) return r < 0;
         }
         return false;
     });
