@@ -292,6 +292,13 @@ std::uint64_t ordinalWord(std::uint64_t prefix) {
     return out;
 }
 
+struct Scratch {
+    std::vector<KeyValue> values;
+    std::vector<std::uint64_t> rows;
+    std::vector<std::uint32_t> sorted;
+    bool busy = false;
+};
+
 int sign(int r) { return (r > 0) - (r < 0); }
 
 [[gnu::always_inline]] inline int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, std::string_view keyText) {
@@ -387,7 +394,18 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std:
     keys.reserve(args.size());
     for (const std::string& arg : args) keys.push_back(parseKey(arg));
     const std::size_t width = keys.size();
-    std::vector<KeyValue> values(elements.size() * width);
+    // Scratch space kept from one sort to the next: a large list then costs no fresh pages. A sort
+    // started while one runs (a property getter that sorts) gets its own.
+    static Scratch shared;
+    Scratch local;
+    Scratch& scratch = shared.busy ? local : shared;
+    scratch.busy = true;
+    struct Release {
+        Scratch& s;
+        ~Release() { s.busy = false; }
+    } release{scratch};
+    std::vector<KeyValue>& values = scratch.values;
+    values.assign(elements.size() * width, KeyValue{});
     std::vector<KeyCache> caches(width);
     TextStore store;
     for (std::size_t e = 0; e < elements.size(); ++e) {
@@ -411,12 +429,14 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std:
         return order;
     }
     // Each value becomes a word whose unsigned order is the key's order, so that most comparisons
-    // touch only one small array; `exact` says equal words mean equal values.
-    std::vector<std::uint64_t> words(values.size());
-    std::vector<std::uint8_t> exact(values.size());
-    for (std::size_t k = 0; k < width; ++k) {
-        const KeyValue::Kind kind = values[k].kind;
-        for (std::size_t e = 0; e < elements.size(); ++e) {
+    // touch only one row of words per element; the row's last word has bit k set when equal words
+    // of key k mean equal values.
+    const std::size_t stride = width + 1;
+    std::vector<std::uint64_t>& rows = scratch.rows;
+    rows.assign(elements.size() * stride, 0);
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        for (std::size_t k = 0; k < width; ++k) {
+            const KeyValue::Kind kind = values[k].kind;
             const KeyValue& v = values[e * width + k];
             if (v.kind != kind)
                 throw ReflectError("SortUtil: key '" + args[k] + "' compares a " + kindName(kind) + " with a " +
@@ -434,20 +454,26 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std:
                 default: break;  // no order of its own: the next key decides
             }
             if (keys[k].descending && v.kind != KeyValue::Kind::Other) word = ~word;
-            words[e * width + k] = word;
-            exact[e * width + k] = isExact;
+            rows[e * stride + k] = word;
+            if (isExact && k < 64) rows[e * stride + width] |= 1ull << k;
         }
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        const std::size_t bx = x * width, by = y * width;
+    std::vector<std::uint32_t>& sorted = scratch.sorted;
+    sorted.resize(elements.size());
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint64_t* rx = &rows[x * stride];
+        const std::uint64_t* ry = &rows[y * stride];
+        const std::uint64_t both = rx[width] & ry[width];
         for (std::size_t k = 0; k < width; ++k) {
-            const std::uint64_t wx = words[bx + k], wy = words[by + k];
-            if (wx != wy) return wx < wy;
-            if (exact[bx + k] && exact[by + k]) continue;
-            if (const int r = compareValues(values[bx + k], values[by + k], keys[k], args[k])) return r < 0;
+            if (rx[k] != ry[k]) return rx[k] < ry[k];
+            if (k < 64 && (both >> k & 1)) continue;
+            const std::size_t vx = std::size_t{x} * width + k, vy = std::size_t{y} * width + k;
+            if (const int r = compareValues(values[vx], values[vy], keys[k], args[k])) return r < 0;
         }
         return false;
     });
+    std::copy(sorted.begin(), sorted.end(), order.begin());
     return order;
 }
 
