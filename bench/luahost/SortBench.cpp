@@ -102,7 +102,9 @@ void sortInCpp(benchmark::State& state, Less less) {
 }
 
 // Keys: level descending, then name in ordinal order, then id.
-void BM_SortUtilThreeKeys(benchmark::State& state) { sortFromScript(state, "{ '!Level', 'Name', 'Id' }"); }
+void BM_SortUtilThreeKeys(benchmark::State& state) {
+    sortFromScript(state, "{ '!Level', 'Name', 'Id' }");
+}
 BENCHMARK(BM_SortUtilThreeKeys)->Unit(benchmark::kMillisecond);
 
 void BM_StdSortThreeKeys(benchmark::State& state) {
@@ -115,7 +117,9 @@ void BM_StdSortThreeKeys(benchmark::State& state) {
 BENCHMARK(BM_StdSortThreeKeys)->Unit(benchmark::kMillisecond);
 
 // The same with the name collated ("#Name").
-void BM_SortUtilThreeKeysCollated(benchmark::State& state) { sortFromScript(state, "{ '!Level', '#Name', 'Id' }"); }
+void BM_SortUtilThreeKeysCollated(benchmark::State& state) {
+    sortFromScript(state, "{ '!Level', '#Name', 'Id' }");
+}
 BENCHMARK(BM_SortUtilThreeKeysCollated)->Unit(benchmark::kMillisecond);
 
 void BM_StdSortThreeKeysCollated(benchmark::State& state) {

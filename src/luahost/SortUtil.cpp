@@ -29,7 +29,7 @@ namespace {
 struct ParsedKey {
     bool descending = false;
     bool culture = false;
-    std::string_view field;   // empty when the member is read from the element itself
+    std::string_view field;  // empty when the member is read from the element itself
     std::string_view member;
 };
 
@@ -94,11 +94,16 @@ void keepText(KeyValue& v, TextStore& store, std::string text) {
 
 const char* kindName(KeyValue::Kind kind) {
     switch (kind) {
-        case KeyValue::Kind::Bool: return "bool";
-        case KeyValue::Kind::Int32: return "int";
-        case KeyValue::Kind::Int64: return "long";
-        case KeyValue::Kind::Text: return "string";
-        default: return "other";
+        case KeyValue::Kind::Bool:
+            return "bool";
+        case KeyValue::Kind::Int32:
+            return "int";
+        case KeyValue::Kind::Int64:
+            return "long";
+        case KeyValue::Kind::Text:
+            return "string";
+        default:
+            return "other";
     }
 }
 
@@ -107,7 +112,8 @@ UCollator* collator() {
     static UCollator* instance = [] {
         UErrorCode status = U_ZERO_ERROR;
         UCollator* c = ucol_open("zh", &status);
-        if (U_FAILURE(status)) throw std::runtime_error(std::string("SortUtil: no zh collation: ") + u_errorName(status));
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("SortUtil: no zh collation: ") + u_errorName(status));
         ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &status);
         return c;
     }();
@@ -151,8 +157,10 @@ SortUtil::Element instanceIn(const TypeInfo* type, void* slot, std::shared_ptr<v
         case TypeKind::Shared:
             keep = type->shared->load(slot);
             return keep ? SortUtil::Element{type->cls, keep.get()} : SortUtil::Element{};
-        case TypeKind::Struct: return {type->cls, slot};
-        default: return {};
+        case TypeKind::Struct:
+            return {type->cls, slot};
+        default:
+            return {};
     }
 }
 
@@ -206,7 +214,7 @@ void readKey(const SortUtil::Element& element, const ParsedKey& key, KeyCache& c
     v.kind = KeyValue::Kind::Empty;
     if (!element.cls) return;
     if (!key.field.empty() && !nested) {
-        withMember(element, key.field, cache.outer, [&](const TypeInfo* type, void* slot, bool) {
+        withMember(element, key.field, cache.outer, [&](const TypeInfo* type, void* slot, bool stable) {
             std::shared_ptr<void> keep;
             const SortUtil::Element inner = instanceIn(type, slot, keep);
             if (!inner.cls) {
@@ -216,53 +224,58 @@ void readKey(const SortUtil::Element& element, const ParsedKey& key, KeyCache& c
                 return;  // a null reference compares equal, like an empty element
             }
             readKey(inner, key, cache, store, v, true);
-            // A shared record read through a property dies with `keep`: its texts must be owned.
-            if (keep && keep.use_count() == 1 && v.kind == KeyValue::Kind::Text && !key.culture)
+            // An instance that a property returned may die with its slot: its texts must be owned.
+            if (!stable && v.kind == KeyValue::Kind::Text && !key.culture)
                 keepText(v, store, std::string(v.view()));
         });
         return;
     }
     withMember(element, key.member, nested ? cache.inner : cache.outer,
                [&](const TypeInfo* type, void* slot, bool stable) {
-        switch (type->kind) {
-            case TypeKind::Bool:
-                v.kind = KeyValue::Kind::Bool;
-                v.number = *static_cast<const bool*>(slot) ? 1 : 0;
-                break;
-            case TypeKind::Int32:
-                v.kind = KeyValue::Kind::Int32;
-                v.number = *static_cast<const std::int32_t*>(slot);
-                break;
-            case TypeKind::Enum: {
-                Value boxed;
-                type->toValue(slot, boxed);
-                v.kind = KeyValue::Kind::Int32;
-                v.number = boxed.asInteger();
-                break;
-            }
-            case TypeKind::Int64:
-                v.kind = KeyValue::Kind::Int64;
-                v.number = *static_cast<const std::int64_t*>(slot);
-                break;
-            case TypeKind::String:
-            case TypeKind::StringView:
-            case TypeKind::CString: {
-                std::string_view text;
-                if (type->kind == TypeKind::String) text = *static_cast<const std::string*>(slot);
-                else if (type->kind == TypeKind::StringView) text = *static_cast<const std::string_view*>(slot);
-                else if (const char* s = *static_cast<const char* const*>(slot)) text = s;
-                if (key.culture) {
-                    keepText(v, store, sortKey(text));
-                } else if (stable && type->kind == TypeKind::String) {
-                    setText(v, text);
-                } else {
-                    keepText(v, store, std::string(text));
-                }
-                break;
-            }
-            default: v.kind = KeyValue::Kind::Other; break;
-        }
-    });
+                   switch (type->kind) {
+                       case TypeKind::Bool:
+                           v.kind = KeyValue::Kind::Bool;
+                           v.number = *static_cast<const bool*>(slot) ? 1 : 0;
+                           break;
+                       case TypeKind::Int32:
+                           v.kind = KeyValue::Kind::Int32;
+                           v.number = *static_cast<const std::int32_t*>(slot);
+                           break;
+                       case TypeKind::Enum: {
+                           Value boxed;
+                           type->toValue(slot, boxed);
+                           v.kind = KeyValue::Kind::Int32;
+                           v.number = boxed.asInteger();
+                           break;
+                       }
+                       case TypeKind::Int64:
+                           v.kind = KeyValue::Kind::Int64;
+                           v.number = *static_cast<const std::int64_t*>(slot);
+                           break;
+                       case TypeKind::String:
+                       case TypeKind::StringView:
+                       case TypeKind::CString: {
+                           std::string_view text;
+                           if (type->kind == TypeKind::String)
+                               text = *static_cast<const std::string*>(slot);
+                           else if (type->kind == TypeKind::StringView)
+                               text = *static_cast<const std::string_view*>(slot);
+                           else if (const char* s = *static_cast<const char* const*>(slot))
+                               text = s;
+                           if (key.culture) {
+                               keepText(v, store, sortKey(text));
+                           } else if (stable && type->kind == TypeKind::String) {
+                               setText(v, text);
+                           } else {
+                               keepText(v, store, std::string(text));
+                           }
+                           break;
+                       }
+                       default:
+                           v.kind = KeyValue::Kind::Other;
+                           break;
+                   }
+               });
 }
 
 // UTF-16 code-unit order of two UTF-8 texts. UTF-8 bytes already sort by code point; UTF-16 differs
@@ -285,8 +298,10 @@ std::uint64_t ordinalWord(std::uint64_t prefix) {
     std::uint64_t out = 0;
     for (int shift = 56; shift >= 0; shift -= 8) {
         auto b = static_cast<unsigned>(prefix >> shift) & 0xFFu;
-        if (b >= 0xF0 && b <= 0xF4) b -= 2;
-        else if (b == 0xEE || b == 0xEF) b += 5;
+        if (b >= 0xF0 && b <= 0xF4)
+            b -= 2;
+        else if (b == 0xEE || b == 0xEF)
+            b += 5;
         out |= std::uint64_t{b} << shift;
     }
     return out;
@@ -299,9 +314,12 @@ struct Scratch {
     bool busy = false;
 };
 
-int sign(int r) { return (r > 0) - (r < 0); }
+int sign(int r) {
+    return (r > 0) - (r < 0);
+}
 
-[[gnu::always_inline]] inline int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key, std::string_view keyText) {
+[[gnu::always_inline]] inline int compareValues(const KeyValue& a, const KeyValue& b, const ParsedKey& key,
+                                                std::string_view keyText) {
     if (a.kind == KeyValue::Kind::Empty || b.kind == KeyValue::Kind::Empty) return 0;
     if (a.kind == KeyValue::Kind::Other) return 0;  // a type without an order leaves it to the next key
     if (a.kind != b.kind)
@@ -335,12 +353,14 @@ int sign(int r) { return (r > 0) - (r < 0); }
 
 }  // namespace
 
-int SortUtil::CompareOrdinal(std::string_view a, std::string_view b) { return ordinal(a, b); }
+int SortUtil::CompareOrdinal(std::string_view a, std::string_view b) {
+    return ordinal(a, b);
+}
 
 int SortUtil::CompareCulture(std::string_view a, std::string_view b) {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = ucol_strcollUTF8(collator(), a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                                static_cast<int32_t>(b.size()), &status);
+    const UCollationResult r = ucol_strcollUTF8(collator(), a.data(), static_cast<int32_t>(a.size()),
+                                                b.data(), static_cast<int32_t>(b.size()), &status);
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
@@ -382,7 +402,8 @@ int SortUtil::Sort(std::int64_t a, std::int64_t b, bool isDesc) {
     return isDesc ? -r : r;
 }
 
-std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std::span<const std::string> args) {
+std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements,
+                                         std::span<const std::string> args) {
     _args.assign(args.begin(), args.end());
     _index = 0;
     std::vector<std::size_t> order(elements.size());
@@ -439,19 +460,22 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements, std:
             const KeyValue::Kind kind = values[k].kind;
             const KeyValue& v = values[e * width + k];
             if (v.kind != kind)
-                throw ReflectError("SortUtil: key '" + args[k] + "' compares a " + kindName(kind) + " with a " +
-                                   kindName(v.kind));
+                throw ReflectError("SortUtil: key '" + args[k] + "' compares a " + kindName(kind) +
+                                   " with a " + kindName(v.kind));
             std::uint64_t word = 0;
             bool isExact = true;
             switch (v.kind) {
                 case KeyValue::Kind::Bool:
                 case KeyValue::Kind::Int32:
-                case KeyValue::Kind::Int64: word = static_cast<std::uint64_t>(v.number) ^ (1ull << 63); break;
+                case KeyValue::Kind::Int64:
+                    word = static_cast<std::uint64_t>(v.number) ^ (1ull << 63);
+                    break;
                 case KeyValue::Kind::Text:
                     word = keys[k].culture ? v.prefix : ordinalWord(v.prefix);
                     isExact = v.whole;
                     break;
-                default: break;  // no order of its own: the next key decides
+                default:
+                    break;  // no order of its own: the next key decides
             }
             if (keys[k].descending && v.kind != KeyValue::Kind::Other) word = ~word;
             rows[e * stride + k] = word;
@@ -519,7 +543,8 @@ SortUtil::Element elementAt(lua_State* L, int index) {
             case lua::UdKind::Value:
                 if (header->cls) return {header->cls, lua::valuePayload(header)};
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     throw ReflectError("SortUtil: " + lua::describeValue(L, index) + " is not a framework object");

@@ -29,7 +29,8 @@ public:
 
     // The order in which `elements` sort under `args`: result[i] is the original position of the
     // element that goes to position i. Throws ReflectError for an unknown member or a type mismatch.
-    static std::vector<std::size_t> Order(std::span<const Element> elements, std::span<const std::string> args);
+    static std::vector<std::size_t> Order(std::span<const Element> elements,
+                                          std::span<const std::string> args);
 
     // Multi-key comparison under `_args`.
     static int Sort(const Element& a, const Element& b);

@@ -29,6 +29,8 @@ struct SortRow {
     RowRank Rank = RowRank::Bronze;
     std::shared_ptr<SortInfo> Info;
     std::string title() const { return "T" + Name; }
+    // A record made on each read, which lives only as long as the read.
+    std::shared_ptr<SortInfo> made() const { return std::make_shared<SortInfo>(SortInfo{"m" + Name}); }
 };
 
 // Another record whose Name holds a number, to mix types under one key.
@@ -55,6 +57,7 @@ QELT_REFLECT(SortRow) {
     cls.field("Rank", &SortRow::Rank);
     cls.field("Info", &SortRow::Info);
     cls.property("Title", &SortRow::title);
+    cls.property("Made", &SortRow::made);
 }
 QELT_REFLECT(SortOther) {
     cls.constructor<>();
@@ -85,7 +88,8 @@ protected:
                 coroutine.wrap(function()
                     local _, main = coroutine.running()
                     assert(not main)
-                    )") + std::string(body) + R"(
+                    )") +
+                  std::string(body) + R"(
                     done = true
                 end)()
             end
@@ -148,7 +152,7 @@ TEST_F(SortUtilTest, MemberKindsAndNestedMembers) {
             { { 'Vip', 'Level' }, 'b,a,c' }, { { '!Vip', '!Level' }, 'c,a,b' },
             { { 'Rank' }, 'c,a,b' },
             { { 'Info.Name' }, 'b,a,c' }, { { '!Info.Name' }, 'c,a,b' },
-            { { '!Title' }, 'c,b,a' },
+            { { '!Title' }, 'c,b,a' }, { { '!Made.Name' }, 'c,b,a' },
         }
         results = {}
         for i, case in ipairs(cases) do
