@@ -307,10 +307,17 @@ std::uint64_t ordinalWord(std::uint64_t prefix) {
     return out;
 }
 
+// What the sort moves: the words of an element's first keys and its position.
+constexpr std::size_t kRowWords = 3;
+struct SortRow {
+    std::uint64_t words[kRowWords] = {};
+    std::uint32_t index = 0;
+    std::uint32_t exact = 0;
+};
+
 struct Scratch {
     std::vector<KeyValue> values;
-    std::vector<std::uint64_t> rows;
-    std::vector<std::uint32_t> sorted;
+    std::vector<SortRow> rows;
     bool busy = false;
 };
 
@@ -449,19 +456,23 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements,
         });
         return order;
     }
-    // Each value becomes a word whose unsigned order is the key's order, so that most comparisons
-    // touch only one row of words per element; the row's last word has bit k set when equal words
-    // of key k mean equal values.
-    const std::size_t stride = width + 1;
-    std::vector<std::uint64_t>& rows = scratch.rows;
-    rows.assign(elements.size() * stride, 0);
+    // The first keys of each element become words whose unsigned order is the key's order, held in
+    // one small row per element; the sort moves the rows themselves, so that most comparisons read
+    // memory in sequence and never reach the values. `exact` has bit k set when equal words of key k
+    // mean equal values.
+    const std::size_t inRow = std::min(width, kRowWords);
+    std::vector<SortRow>& rows = scratch.rows;
+    rows.assign(elements.size(), SortRow{});
     for (std::size_t e = 0; e < elements.size(); ++e) {
+        SortRow& row = rows[e];
+        row.index = static_cast<std::uint32_t>(e);
         for (std::size_t k = 0; k < width; ++k) {
             const KeyValue::Kind kind = values[k].kind;
             const KeyValue& v = values[e * width + k];
             if (v.kind != kind)
                 throw ReflectError("SortUtil: key '" + args[k] + "' compares a " + kindName(kind) +
                                    " with a " + kindName(v.kind));
+            if (k >= inRow) continue;
             std::uint64_t word = 0;
             bool isExact = true;
             switch (v.kind) {
@@ -478,26 +489,25 @@ std::vector<std::size_t> SortUtil::Order(std::span<const Element> elements,
                     break;  // no order of its own: the next key decides
             }
             if (keys[k].descending && v.kind != KeyValue::Kind::Other) word = ~word;
-            rows[e * stride + k] = word;
-            if (isExact && k < 64) rows[e * stride + width] |= 1ull << k;
+            row.words[k] = word;
+            if (isExact) row.exact |= 1u << k;
         }
     }
-    std::vector<std::uint32_t>& sorted = scratch.sorted;
-    sorted.resize(elements.size());
-    std::iota(sorted.begin(), sorted.end(), 0u);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t x, std::uint32_t y) {
-        const std::uint64_t* rx = &rows[x * stride];
-        const std::uint64_t* ry = &rows[y * stride];
-        const std::uint64_t both = rx[width] & ry[width];
-        for (std::size_t k = 0; k < width; ++k) {
-            if (rx[k] != ry[k]) return rx[k] < ry[k];
-            if (k < 64 && (both >> k & 1)) continue;
-            const std::size_t vx = std::size_t{x} * width + k, vy = std::size_t{y} * width + k;
+    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow& x, const SortRow& y) {
+        const std::uint32_t both = x.exact & y.exact;
+        for (std::size_t k = 0; k < inRow; ++k) {
+            if (x.words[k] != y.words[k]) return x.words[k] < y.words[k];
+            if (both >> k & 1u) continue;
+            const std::size_t vx = std::size_t{x.index} * width + k, vy = std::size_t{y.index} * width + k;
+            if (const int r = compareValues(values[vx], values[vy], keys[k], args[k])) return r < 0;
+        }
+        for (std::size_t k = inRow; k < width; ++k) {
+            const std::size_t vx = std::size_t{x.index} * width + k, vy = std::size_t{y.index} * width + k;
             if (const int r = compareValues(values[vx], values[vy], keys[k], args[k])) return r < 0;
         }
         return false;
     });
-    std::copy(sorted.begin(), sorted.end(), order.begin());
+    for (std::size_t i = 0; i < rows.size(); ++i) order[i] = rows[i].index;
     return order;
 }
 

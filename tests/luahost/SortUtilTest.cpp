@@ -108,9 +108,14 @@ TEST_F(SortUtilTest, FirstKeyDecidesAndTiesGoToTheNext) {
         byLevelThenName = names(list, 'Level') .. '|' .. names(list)
         SortUtil.Sort(list, { '!Name' })
         descendingName = names(list)
+        -- Keys past the third, and ties under every key keeping their order (the two a rows).
+        SortUtil.Sort(list, { 'Level', '!Name' })
+        SortUtil.Sort(list, { 'Vip', 'Score', 'Id', 'Name' })
+        fourKeys = names(list) .. '|' .. names(list, 'Level')
     )");
     EXPECT_EQ(text("byLevelThenName"), "5,5,3,3,3|a,c,B,a,b");
     EXPECT_EQ(text("descendingName"), "c,b,a,a,B");
+    EXPECT_EQ(text("fourKeys"), "B,a,a,b,c|3,3,5,3,5");
 }
 
 // Chinese names sort by pronunciation under "#", with punctuation ignored and Han ahead of Latin as
