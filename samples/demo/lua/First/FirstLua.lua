@@ -4,6 +4,7 @@ local ResUpdate = require 'First.ResUpdate'
 local GameLink = require 'First.GameLink'
 local DemoSound = require 'First.DemoSound'
 local Push = require 'First.Push'
+local Ranking = require 'First.Ranking'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -46,6 +47,7 @@ function Update(time, realtime, deltaTime)
             doneAt = time
             say('game loop running')
             DemoSound.start(say)
+            Ranking.show(say)
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
