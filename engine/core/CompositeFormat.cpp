@@ -15,7 +15,7 @@ namespace {
 constexpr int kMaxPrecision = 999;
 constexpr int kMaxWidth = 1000000;
 constexpr std::size_t kMaxIndex = 1000000;
-// Significant digits a custom specification sees of a floating-point value.
+// Significant digits a custom format sees of a floating-point value.
 constexpr int kCustomDigits = 15;
 // Below this many digits the round-trip form of a floating-point value stays out of exponent notation.
 constexpr int kGeneralDigits = 15;
@@ -225,28 +225,28 @@ std::string generalText(const Number& number, int maxDigits, char expChar)
     return out;
 }
 
-// A standard specification is one letter and an optional precision.
+// A standard format is one letter and an optional precision.
 struct Standard {
     char letter = 0;
     int precision = -1;
     bool valid = true;
 };
 
-std::optional<Standard> standardOf(std::string_view spec)
+std::optional<Standard> standardOf(std::string_view pattern)
 {
-    if (spec.empty())
+    if (pattern.empty())
         return Standard{'G', -1, true};
-    if (!isAsciiLetter(spec[0]))
+    if (!isAsciiLetter(pattern[0]))
         return std::nullopt;
-    Standard standard{spec[0], -1, true};
-    if (spec.size() == 1)
+    Standard standard{pattern[0], -1, true};
+    if (pattern.size() == 1)
         return standard;
     int precision = 0;
-    for (std::size_t i = 1; i < spec.size(); ++i) {
-        if (!isDigit(spec[i]))
+    for (std::size_t i = 1; i < pattern.size(); ++i) {
+        if (!isDigit(pattern[i]))
             return std::nullopt;
         if (precision <= kMaxPrecision)
-            precision = precision * 10 + (spec[i] - '0');
+            precision = precision * 10 + (pattern[i] - '0');
     }
     standard.precision = precision;
     standard.valid = precision <= kMaxPrecision;
@@ -326,7 +326,7 @@ bool perMilleAt(std::string_view format, std::size_t at)
     return format.substr(at, kPerMille.size()) == kPerMille;
 }
 
-// The custom specification: digit placeholders "0" and "#", the point, group separators and scaling
+// The custom format: digit placeholders "0" and "#", the point, group separators and scaling
 // commas, "%" and per mille, exponents, quoted and escaped literals and up to three sections.
 std::string customText(Number number, std::string_view format)
 {
@@ -544,11 +544,11 @@ std::string customText(Number number, std::string_view format)
     return out;
 }
 
-std::optional<std::string> formatInteger(std::int64_t value, std::string_view spec)
+std::optional<std::string> formatInteger(std::int64_t value, std::string_view pattern)
 {
-    std::optional<Standard> standard = standardOf(spec);
+    std::optional<Standard> standard = standardOf(pattern);
     if (!standard)
-        return customText(fromInteger(value), spec);
+        return customText(fromInteger(value), pattern);
     if (!standard->valid)
         return std::nullopt;
     const int precision = standard->precision;
@@ -581,15 +581,15 @@ std::optional<std::string> formatInteger(std::int64_t value, std::string_view sp
     return standardText(fromInteger(value), standard->letter, precision, true);
 }
 
-std::optional<std::string> formatDouble(double value, std::string_view spec)
+std::optional<std::string> formatDouble(double value, std::string_view pattern)
 {
     if (std::isnan(value))
         return "NaN";
     if (std::isinf(value))
         return value < 0 ? "-Infinity" : "Infinity";
-    std::optional<Standard> standard = standardOf(spec);
+    std::optional<Standard> standard = standardOf(pattern);
     if (!standard)
-        return customText(significantDigits(value, kCustomDigits), spec);
+        return customText(significantDigits(value, kCustomDigits), pattern);
     if (!standard->valid)
         return std::nullopt;
     const int precision = standard->precision;
@@ -599,7 +599,7 @@ std::optional<std::string> formatDouble(double value, std::string_view spec)
     case 'B':
         // Scripts hand whole numbers over as floats too (7 / 1); only those have integer forms.
         if (std::trunc(value) == value && std::fabs(value) < 9.2e18)
-            return formatInteger(static_cast<std::int64_t>(value), spec);
+            return formatInteger(static_cast<std::int64_t>(value), pattern);
         return std::nullopt;
     case 'G':
     case 'R':
@@ -638,13 +638,13 @@ std::size_t characterCount(std::string_view text)
 
 } // namespace
 
-std::optional<std::string> CompositeFormat::FormatValue(const Value& value, std::string_view spec)
+std::optional<std::string> CompositeFormat::FormatValue(const Value& value, std::string_view pattern)
 {
     switch (value.kind()) {
     case Value::Kind::Null: return std::string();
     case Value::Kind::Bool: return std::string(value.asBool() ? "True" : "False");
-    case Value::Kind::Integer: return formatInteger(value.asInteger(), spec);
-    case Value::Kind::Number: return formatDouble(value.asNumber(), spec);
+    case Value::Kind::Integer: return formatInteger(value.asInteger(), pattern);
+    case Value::Kind::Number: return formatDouble(value.asNumber(), pattern);
     case Value::Kind::Text: return value.asText();
     default: return value.toString();
     }
@@ -710,7 +710,7 @@ std::optional<std::string> CompositeFormat::TryFormat(std::string_view format, s
             }
             skipSpaces();
         }
-        std::string_view spec;
+        std::string_view pattern;
         if (i < n && format[i] == ':') {
             std::size_t start = ++i;
             while (i < n && format[i] != '}') {
@@ -718,14 +718,14 @@ std::optional<std::string> CompositeFormat::TryFormat(std::string_view format, s
                     return std::nullopt;
                 ++i;
             }
-            spec = format.substr(start, i - start);
+            pattern = format.substr(start, i - start);
         }
         if (i >= n || format[i] != '}')
             return std::nullopt;
         ++i;
         if (index >= args.size())
             return std::nullopt;
-        std::optional<std::string> text = FormatValue(args[index], spec);
+        std::optional<std::string> text = FormatValue(args[index], pattern);
         if (!text)
             return std::nullopt;
         std::size_t length = characterCount(*text);
