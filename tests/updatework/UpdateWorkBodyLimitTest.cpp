@@ -18,40 +18,20 @@ protected:
         UpdateWorkFixture::SetUp();
         server_.answerEndlessly("/cdnres/check.txt", &endlessSent_);
         server_.answerWithDeclaredLength("/cdnres/1.0.1/lua_first.ab", DeclaredLength);
-        server_.http.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(hostMutex_);
-            auto found = files_.find(req.path);
-            if (found == files_.end()) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(found->second, "application/octet-stream");
-        });
-        server_.start();
-        updateUrl_ = server_.url("/cdnres/");
-    }
-
-    void serve(const std::string& path, std::string body)
-    {
-        std::lock_guard lock(hostMutex_);
-        files_[path] = std::move(body);
+        startContentHost();
     }
 
     std::vector<std::string> failureTexts(int code)
     {
         std::vector<std::string> texts;
-        for (const SentRecord& record : records())
-            if (record.code == code)
-                texts.push_back(record.text);
+        for (const SentRecord& record : recordsWith(code))
+            texts.push_back(record.text);
         return texts;
     }
 
     static constexpr std::uint64_t DeclaredLength = std::uint64_t{1} << 40;
 
     std::atomic<std::uint64_t> endlessSent_{0};
-    std::mutex hostMutex_;
-    std::map<std::string, std::string> files_;
-    std::string updateUrl_;
 };
 
 TEST_F(HostileHostTest, EndlessCheckDataAndAnOversizedFirstBundleFallBackToTheBackupHost)

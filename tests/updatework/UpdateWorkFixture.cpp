@@ -211,6 +211,49 @@ std::vector<SentRecord> UpdateWorkFixture::records()
     return sent_;
 }
 
+std::vector<SentRecord> UpdateWorkFixture::recordsWith(int code)
+{
+    std::vector<SentRecord> found;
+    for (const SentRecord& record : records())
+        if (record.code == code)
+            found.push_back(record);
+    return found;
+}
+
+void UpdateWorkFixture::startContentHost()
+{
+    server_.http.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(hostMutex_);
+        hits_.push_back(req.path);
+        auto found = files_.find(req.path);
+        if (found == files_.end()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(found->second, "application/octet-stream");
+    });
+    server_.start();
+    updateUrl_ = server_.url("/cdnres/");
+}
+
+void UpdateWorkFixture::serve(const std::string& path, std::string body)
+{
+    std::lock_guard lock(hostMutex_);
+    files_[path] = std::move(body);
+}
+
+void UpdateWorkFixture::unserve(const std::string& path)
+{
+    std::lock_guard lock(hostMutex_);
+    files_.erase(path);
+}
+
+std::vector<std::string> UpdateWorkFixture::hits()
+{
+    std::lock_guard lock(hostMutex_);
+    return hits_;
+}
+
 std::vector<int> UpdateWorkFixture::recordCodes()
 {
     std::vector<int> codes;

@@ -43,6 +43,15 @@ protected:
     bool runUntil(const std::function<bool()>& done, int maxFrames = 3000);
     std::vector<int> recordCodes();
     std::vector<SentRecord> records();
+    std::vector<SentRecord> recordsWith(int code);
+
+    // Turns the loopback host into a content host whose files the test sets (serve, unserve): every
+    // other path answers 404, and every request is remembered (hits). Routes added before stay first.
+    // Starts the host and points updateUrl_ at its "/cdnres/".
+    void startContentHost();
+    void serve(const std::string& path, std::string body);
+    void unserve(const std::string& path);
+    std::vector<std::string> hits();
 
     // A masked "lua_first.ab" holding one script module.
     static Bytes luaFirstBundle(const std::string& module, const std::string& source);
@@ -56,6 +65,10 @@ protected:
     LoopbackServer server_;
     std::mutex mutex_;
     std::vector<SentRecord> sent_;
+    std::mutex hostMutex_;
+    std::map<std::string, std::string> files_;
+    std::vector<std::string> hits_;
+    std::string updateUrl_;
 };
 
 } // namespace qelt::test

@@ -22,35 +22,8 @@ protected:
     void SetUp() override
     {
         UpdateWorkFixture::SetUp();
-        server_.http.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(hostMutex_);
-            hits_.push_back(req.path);
-            auto found = files_.find(req.path);
-            if (found == files_.end()) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(found->second, "application/octet-stream");
-        });
-        server_.start();
-        updateUrl_ = server_.url("/cdnres/");
+        startContentHost();
     }
-
-    void serve(const std::string& path, std::string body)
-    {
-        std::lock_guard lock(hostMutex_);
-        files_[path] = std::move(body);
-    }
-    std::vector<std::string> hits()
-    {
-        std::lock_guard lock(hostMutex_);
-        return hits_;
-    }
-
-    std::mutex hostMutex_;
-    std::map<std::string, std::string> files_;
-    std::vector<std::string> hits_;
-    std::string updateUrl_;
 };
 
 TEST_F(ContentHostTest, FirstRunDownloadsTheNewFirstBundleAndHandsOver)
@@ -268,14 +241,6 @@ protected:
                 found.push_back(hit);
         return found;
     }
-    std::vector<SentRecord> recordsWith(int code)
-    {
-        std::vector<SentRecord> found;
-        for (const SentRecord& record : records())
-            if (record.code == code)
-                found.push_back(record);
-        return found;
-    }
     // Debug-log lines ("HH:mm:ss", a tab, "#", the message) that carry the text.
     int debugLogged(const std::string& text)
     {
@@ -359,10 +324,7 @@ TEST_F(FailurePathTest, FailedWriteOfTheFirstBundleIsShownAndNotRetried)
 
 TEST_F(FailurePathTest, VersionDataFailingShowsTheNetworkMessageWithoutAnAlert)
 {
-    {
-        std::lock_guard lock(hostMutex_);
-        files_.erase("/cdnres/version.txt");
-    }
+    unserve("/cdnres/version.txt");
     runLauncher([&] { return !infoLine().empty(); });
     std::vector<std::string> requested = hits();
     EXPECT_EQ(requested, (std::vector<std::string>{"/cdnres/check.txt", "/cdnres/version.txt", "/cdnres/version.txt",
