@@ -15,27 +15,13 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "src/luahost/CollisionEvent2D.h"
 #include "src/luahost/TriggerEvent2D.h"
+#include "tests/physics/PhysicsFixture.h"
 
 namespace qelt {
 namespace {
 
-class PhysicsWorld2DTest : public ::testing::Test {
+class PhysicsWorld2DTest : public PhysicsFixture {
 protected:
-    void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->frameLoop().step();
-    }
-    void TearDown() override { engine.reset(); }
-
-    void fixedSteps(int n) {
-        const double dt = engine->time().fixedDeltaTime();
-        for (int i = 0; i < n; ++i) {
-            clock->advance(dt);
-            engine->frameLoop().step();
-        }
-    }
     template <class C>
     C* place(const std::string& name, const Vector2& position) {
         GameObject* go = GameObject::create(name);
@@ -48,9 +34,6 @@ protected:
         box->size = {20.0f, 1.0f};
         return box;
     }
-
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
 };
 
 // Box2D keeps polygons apart by a skin of 0.01 m, so a resting body sits that much higher.

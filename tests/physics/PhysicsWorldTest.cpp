@@ -21,29 +21,13 @@
 #include "lua/LuaEnv.h"
 #include "src/luahost/CollisionEvent3D.h"
 #include "src/luahost/TriggerEvent3D.h"
+#include "tests/physics/PhysicsFixture.h"
 
 namespace qelt {
 namespace {
 
-class PhysicsWorldTest : public ::testing::Test {
+class PhysicsWorldTest : public PhysicsFixture {
 protected:
-    void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->frameLoop().step();
-    }
-    void TearDown() override { engine.reset(); }
-
-    // Runs frames of exactly one fixed step each.
-    void fixedSteps(int n) {
-        const double dt = engine->time().fixedDeltaTime();
-        for (int i = 0; i < n; ++i) {
-            clock->advance(dt);
-            engine->frameLoop().step();
-        }
-    }
-
     template <class C>
     C* place(const std::string& name, const Vector3& position) {
         GameObject* go = GameObject::create(name);
@@ -56,9 +40,6 @@ protected:
         box->size = {20.0f, 1.0f, 20.0f};
         return box;
     }
-
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
 };
 
 // Dropped from 3 m, each shape comes to rest with its lowest point on the floor's top face.
