@@ -17,10 +17,9 @@ namespace qelt {
 
 struct WebRequestDriver::Impl {
     mutable std::mutex mutex;
-    std::condition_variable ready; // a transfer finished or a local request waits for the pump
+    std::condition_variable ready; // a transfer finished
     std::vector<std::shared_ptr<WebTransfer>> toStart;
     std::vector<std::shared_ptr<WebTransfer>> finished;
-    std::vector<std::weak_ptr<WebRequest>> local;
     std::size_t pending = 0;
     bool stopping = false;
 
@@ -151,14 +150,9 @@ void WebRequestDriver::enqueue(std::shared_ptr<WebRequest> request) {
     if (Engine* engine = Engine::currentOrNull(); engine && engine->isMainThread()) attach(engine->frameLoop());
     std::lock_guard lock(impl_->mutex);
     ++impl_->pending;
-    if (auto transfer = request->transfer()) {
-        impl_->startWorker();
-        impl_->toStart.push_back(transfer);
-        curl_multi_wakeup(impl_->multi);
-    } else {
-        impl_->local.push_back(request);
-        impl_->ready.notify_all();
-    }
+    impl_->startWorker();
+    impl_->toStart.push_back(request->transfer());
+    curl_multi_wakeup(impl_->multi);
 }
 
 void WebRequestDriver::cancel(const std::shared_ptr<WebTransfer>& transfer) {
@@ -170,17 +164,13 @@ void WebRequestDriver::cancel(const std::shared_ptr<WebTransfer>& transfer) {
 
 void WebRequestDriver::pump() {
     std::vector<std::shared_ptr<WebTransfer>> finished;
-    std::vector<std::weak_ptr<WebRequest>> local;
     {
         std::lock_guard lock(impl_->mutex);
         finished.swap(impl_->finished);
-        local.swap(impl_->local);
-        impl_->pending -= finished.size() + local.size();
+        impl_->pending -= finished.size();
     }
     for (auto& transfer : finished)
         if (auto request = transfer->owner.lock()) request->complete(std::move(transfer->completion));
-    for (auto& weak : local)
-        if (auto request = weak.lock()) request->completeLocal();
 }
 
 std::size_t WebRequestDriver::pendingCount() const {
@@ -198,7 +188,7 @@ bool WebRequestDriver::pumpUntil(const std::function<bool()>& done, std::chrono:
         // Wake at least every few milliseconds: `done` may depend on more than this driver.
         std::unique_lock lock(impl_->mutex);
         impl_->ready.wait_until(lock, std::min(until, now + std::chrono::milliseconds(5)),
-                                [&] { return !impl_->finished.empty() || !impl_->local.empty(); });
+                                [&] { return !impl_->finished.empty(); });
     }
 }
 

@@ -25,7 +25,7 @@ public:
     WebRequestDriver(const WebRequestDriver&) = delete;
     WebRequestDriver& operator=(const WebRequestDriver&) = delete;
 
-    // Completes local requests sent before this call and every finished transfer.
+    // Completes every finished transfer.
     void pump();
     // Pumps at the start of every frame of `loop` (its EarlyUpdate stage) and when a finished
     // transfer wakes it between frames, for as long as the loop lives. A request sent on the main thread of a running engine attaches that engine's loop itself.
@@ -43,7 +43,7 @@ public:
     // Aborts every transfer and stops the worker; later requests start it again.
     void shutdown();
 
-    // Used by WebRequest.
+    // Used by WebRequest for its HTTP transfers.
     void enqueue(std::shared_ptr<WebRequest> request);
     void cancel(const std::shared_ptr<WebTransfer>& transfer);
 
