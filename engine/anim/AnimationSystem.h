@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,7 +120,7 @@ private:
     };
     std::vector<PendingEvent> events_, delivering_;
     std::vector<std::uint32_t> notifyOutputs_;
-    std::vector<std::vector<float>> scratch_;
+    std::deque<std::vector<float>> scratch_; // deeper layer mixers grow it while outer ones hold their buffers
     std::vector<std::uint32_t> graphOrder_;
     std::vector<PlayableHandle> walk_;
     bool delivering_Now = false;
