@@ -179,7 +179,6 @@ bool AnimationBindings::allowedBy(int slot, const AvatarMask* mask) const {
 void AnimationBindings::load(TransformGroup& group) {
     group.position = group.transform->localPosition();
     group.rotation = group.transform->localRotation();
-    group.euler = group.transform->localEulerAngles();
     group.scale = group.transform->localScale();
     group.loaded = true;
 }
@@ -196,7 +195,11 @@ void AnimationBindings::write(int index, float value) {
         if (!g.loaded) load(g);
         if (slot.channel == Channel::Position) axisRef(g.position, slot.axis) = value, g.dirty |= kPosition;
         else if (slot.channel == Channel::Rotation) axisRef(g.rotation, slot.axis) = value, g.dirty |= kRotation;
-        else if (slot.channel == Channel::Euler) axisRef(g.euler, slot.axis) = value, g.dirty |= kEuler;
+        else if (slot.channel == Channel::Euler) {
+            // Euler angles cost a conversion, so only groups that animate them read them.
+            if (!(g.dirty & kEuler)) g.euler = g.transform->localEulerAngles();
+            axisRef(g.euler, slot.axis) = value, g.dirty |= kEuler;
+        }
         else axisRef(g.scale, slot.axis) = value, g.dirty |= kScale;
         return;
     }
