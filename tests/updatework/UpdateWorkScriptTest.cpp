@@ -96,7 +96,7 @@ protected:
         }
         writePackage(files);
         startLauncher();
-        ASSERT_TRUE(runUntil([this] { return env() && env()->get<bool>("done").value_or(false); }, 5000))
+        ASSERT_TRUE(runUntil([] { return env() && env()->get<bool>("done").value_or(false); }, 5000))
             << "the script did not finish";
         EXPECT_EQ(env()->get<std::string>("failure").value_or(""), "");
     }
