@@ -11,11 +11,13 @@ namespace qelt::testing {
 
 namespace {
 
-bool canBind(int port) {
+// Binds (or connects) a fresh socket to 127.0.0.1:port and closes it again; whether that worked.
+bool tryPort(int port, bool connect) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return false;
     sockaddr_in address = loopbackAddress(port);
-    bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const auto* raw = reinterpret_cast<const sockaddr*>(&address);
+    bool ok = (connect ? ::connect(fd, raw, sizeof address) : ::bind(fd, raw, sizeof address)) == 0;
     ::close(fd);
     return ok;
 }
@@ -40,19 +42,12 @@ int freeLoopbackPort(int run) {
             continue;
         }
         bool all = true;
-        for (int p = first; p < first + run && all; ++p) all = canBind(p);
+        for (int p = first; p < first + run && all; ++p) all = tryPort(p, false);
         if (all) return first;
     }
 }
 
-bool canConnect(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in address = loopbackAddress(port);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
+bool canConnect(int port) { return tryPort(port, true); }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound) {
     const auto until = std::chrono::steady_clock::now() + bound;
