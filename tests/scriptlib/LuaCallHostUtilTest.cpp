@@ -46,6 +46,7 @@ TEST_F(HostUtilTest, NoiseVolumeNeedsExactlySizeCubedBytes) {
     EXPECT_EQ(texture->pixels().size(), 32768u);
     EXPECT_FALSE(LuaCallHostUtil::NoiseFileToBytes(shorter, 32));
     EXPECT_FALSE(LuaCallHostUtil::NoiseFileToBytes(nullptr, 32));
+    const auto errors = errorLines();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "Noise 3D Data file has not the proper size 32x32x32");
     EXPECT_EQ(errors[1], "Fail to open Noise 3D Data");

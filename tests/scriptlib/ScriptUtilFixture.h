@@ -8,30 +8,32 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Clock.h"
-#include "engine/core/Console.h"
 #include "engine/core/Engine.h"
 #include "lua/LuaEnv.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 
-// A script world for the utility library: an engine on a manual clock, a Lua environment whose
-// allocator counts bytes (so a test sees what a call allocates), and the console's errors.
-class ScriptUtilFixture : public ::testing::Test {
+// A script world for the utility library: the test engine on a manual clock (frames of one fixed
+// step), and a Lua environment whose allocator counts bytes, so a test sees what a call allocates.
+class ScriptUtilFixture : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            if (type == LogType::Error) errors.emplace_back(message);
-        });
+        frameStep = engine->time().fixedDeltaTime();
         engine->frameLoop().step();
         env = std::make_unique<lua::LuaEnv>(&countingAlloc, &allocated);
     }
     void TearDown() override {
         env.reset();
-        engine.reset();
+        stopEngine();
+    }
+
+    // The console's error lines so far.
+    std::vector<std::string> errorLines() const {
+        std::vector<std::string> out;
+        for (const auto& [type, text] : logLines())
+            if (type == LogType::Error) out.push_back(text);
+        return out;
     }
 
     // Runs the script inside a coroutine, as game code runs; a script error fails the test.
@@ -39,11 +41,6 @@ protected:
         env->doString("local co = coroutine.create(function()\n" + script +
                       "\nend)\nlocal ok, err = coroutine.resume(co)\nassert(ok, err)");
     }
-    void frame() {
-        clock->advance(engine->time().fixedDeltaTime());
-        engine->frameLoop().step();
-    }
-
     // Lua bytes allocated by calling the global `loop` with n rounds, the collector stopped; compare
     // two counts so that the fixed cost of the call itself cancels out.
     std::size_t allocatedByRounds(const char* loop, int n) {
@@ -65,11 +62,8 @@ protected:
         return std::realloc(ptr, nsize);
     }
 
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
     std::size_t allocated = 0;
     std::unique_ptr<lua::LuaEnv> env;
-    std::vector<std::string> errors;
 };
 
 }  // namespace qelt::test
