@@ -8,40 +8,20 @@
 #include <vector>
 
 #include "engine/anim/AnimationClip.h"
-#include "engine/core/Clock.h"
-#include "engine/core/Console.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 
-// An engine on a manual clock with its console captured, and a clip maker from the JSON clip text.
-class AnimFixture : public ::testing::Test {
+// The test engine, with frames of any length, and a clip maker from the JSON clip text.
+class AnimFixture : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            logs.emplace_back(type, std::string(message));
-        });
         engine->time().setMaximumDeltaTime(10.0); // frames of any length, as the tests ask
         engine->frameLoop().step();
     }
-    void TearDown() override { engine.reset(); }
-
-    void frame(double dt) {
-        clock->advance(dt);
-        engine->frameLoop().step();
-    }
-    void frames(int n, double dt) {
-        for (int i = 0; i < n; ++i) frame(dt);
-    }
-    int logged(LogType type, const std::string& part) const {
-        int n = 0;
-        for (const auto& [t, m] : logs) n += t == type && m.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
+    void TearDown() override { stopEngine(); }
 
     static std::shared_ptr<AnimationClip> clip(const std::string& json) {
         std::string error;
@@ -57,9 +37,6 @@ protected:
                     "], [" + std::to_string(length) + ", " + std::to_string(to) + "]]}]}");
     }
 
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
-    std::vector<std::pair<LogType, std::string>> logs;
 };
 
 }  // namespace qelt::test

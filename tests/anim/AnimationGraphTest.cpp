@@ -197,7 +197,7 @@ TEST_F(AnimationGraphTest, EventsReachComponentsOncePerPassAlsoAcrossTheLoop) {
     EXPECT_EQ(probe->heard, (std::vector<std::string>{"Step:left", "Record:7", "Land"}));
     c->addEvent(AnimationEvent{"Nobody", "", 0, 0, {}, 0.25f});
     frame(0.1);
-    EXPECT_EQ(logged(LogType::Warning, "AnimationEvent 'Nobody'"), 1);
+    EXPECT_EQ(logCount(LogType::Warning, "AnimationEvent 'Nobody'"), 1);
 }
 
 TEST_F(AnimationGraphTest, SpeedPauseDelayAndDone) {

@@ -113,7 +113,7 @@ TEST_F(PlayablesTest, ControllerAndClipSwitchesByNameAndIndexAndReusesFreedPorts
     EXPECT_EQ(pc->mixer().GetInputCount(), 3);
     EXPECT_EQ(pc->Playables, "{0,A}{1,D}{2,C}");
     pc->RemovePlayable(1); // the playing one: refused
-    EXPECT_EQ(logged(LogType::Error, "不能移除正在播放的Playable"), 1);
+    EXPECT_EQ(logCount(LogType::Error, "不能移除正在播放的Playable"), 1);
     EXPECT_EQ(pc->Playables, "{0,A}{1,D}{2,C}");
     frame(0.1);
     EXPECT_NEAR(go->transform()->localPosition().x, 4.0f, 1e-4);

@@ -46,7 +46,8 @@ void MonitorFixture::SetUp() {
 
 void MonitorFixture::configure(LuaMon& mon) {
     mon.hostName = "127.0.0.1";
-    port_ = freeLoopbackPort();
+    // Two free in a row: a test holds the first to see the server move on to the next.
+    port_ = freeLoopbackPort(2);
     mon.port = port_;
     mon.maxPort = port_ + 30;
 }
