@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 
 namespace qelt::test {
 namespace {
@@ -350,11 +351,11 @@ protected:
             // Debug lines start with the time of day and a tab.
             lines.emplace_back(message.substr(message.find("\t#") + 2));
         });
-        FirstUtil::IsShowLog = true;
+        DiagnosticsSettings::IsShowLog = true;
     }
     void TearDown() override {
         layer.Close();
-        FirstUtil::IsShowLog = false;
+        DiagnosticsSettings::IsShowLog = false;
         Log::CloseLogFile();
         Log::LOG_DIR.clear();
         std::filesystem::remove_all(folder);
