@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
 #include <string>
 #include <unistd.h>
 
@@ -7,15 +11,14 @@
 #include <zlib.h>
 
 #include "src/content/Crc32.h"
-#include "src/launcher/FirstUtil.h"
 #include "src/content/CrcText.h"
-#include "src/content/Masking.h"
-#include "src/launcher/FileRoutines.h"
-#include "src/launcher/MaskKey.h"
 #include "src/content/MaskConstants.h"
+#include "src/content/Masking.h"
 
 namespace qelt {
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 TEST(Crc32Test, KnownValuesAndTextForm)
 {
@@ -54,13 +57,14 @@ TEST(Crc32Test, TextFormHasNoLeadingZeros)
 
 TEST(Crc32Test, TableIsTheReflectedPolynomialTable)
 {
-    EXPECT_EQ(FirstUtil::CRC32Table[0], 0u);
-    EXPECT_EQ(FirstUtil::CRC32Table[1], 0x77073096u);
-    EXPECT_EQ(FirstUtil::CRC32Table[128], 0xEDB88320u);
-    EXPECT_EQ(FirstUtil::CRC32Table[255], 0x2D02EF8Du);
+    constexpr std::array<std::uint32_t, 256> table = Crc32::MakeCRC32Table();
+    EXPECT_EQ(table[0], 0u);
+    EXPECT_EQ(table[1], 0x77073096u);
+    EXPECT_EQ(table[128], 0xEDB88320u);
+    EXPECT_EQ(table[255], 0x2D02EF8Du);
     const z_crc_t* zlibTable = get_crc_table();
     for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(FirstUtil::CRC32Table[i], zlibTable[i]) << i;
+        ASSERT_EQ(table[i], zlibTable[i]) << i;
 }
 
 TEST(Crc32Test, AgreesWithZlibOverLengthsAndAlignments)
@@ -109,8 +113,10 @@ TEST(Crc32Test, FileFormMatchesBytes)
     std::string content(200000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 31 + 7);
-    FileRoutines::WriteOutText(path, content);
+    std::ofstream(path, std::ios::binary) << content;
     EXPECT_EQ(CrcText::CRC32file(path), CrcText::CRC32string(content));
+    std::remove(path.c_str());
+    EXPECT_THROW(CrcText::CRC32file(path), std::system_error);
 }
 
 TEST(XorKeyTest, ParsesGroupsOfThreeDigits)
@@ -126,14 +132,26 @@ TEST(XorKeyTest, ParsesGroupsOfThreeDigits)
         {"25", {25}},
         {"", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MaskKey::ParseXorKey(c.text), c.key) << c.text;
+    for (const Case& c : cases) {
+        std::string rejection;
+        EXPECT_EQ(Masking::ParseXorKey(c.text, &rejection), c.key) << c.text;
+        EXPECT_EQ(rejection, "") << c.text;
+    }
 }
 
-TEST(XorKeyTest, MalformedGroupRejectsTheWholeKey)
+TEST(XorKeyTest, MalformedGroupRejectsTheWholeKeyAndNamesTheGroup)
 {
-    for (std::string_view text : {"256", "12a456", "-01", " 12", "1.2", "999000"})
-        EXPECT_TRUE(MaskKey::ParseXorKey(text).empty()) << text;
+    struct Case {
+        std::string_view text;
+        std::string_view group;
+    };
+    const Case cases[] = {{"256", "\"256\" at 0"}, {"12a456", "\"12a\" at 0"}, {"-01", "\"-01\" at 0"},
+                          {" 12", "\" 12\" at 0"}, {"1.2", "\"1.2\" at 0"},   {"000999", "\"999\" at 3"}};
+    for (const Case& c : cases) {
+        std::string rejection;
+        EXPECT_TRUE(Masking::ParseXorKey(c.text, &rejection).empty()) << c.text;
+        EXPECT_NE(rejection.find(c.group), std::string::npos) << rejection;
+    }
 }
 
 TEST(SimpleXorTest, KeyRepeatsOverTheData)
@@ -152,7 +170,7 @@ TEST(SimpleXorTest, KeyRepeatsOverTheData)
 
     // A rejected key is empty; the data must stay as it is.
     Bytes untouched = {9, 8, 7};
-    Masking::SimpleXor(untouched, MaskKey::ParseXorKey("999"));
+    Masking::SimpleXor(untouched, Masking::ParseXorKey("999"));
     EXPECT_EQ(untouched, (Bytes{9, 8, 7}));
 }
 
