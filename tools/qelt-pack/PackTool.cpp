@@ -180,9 +180,11 @@ AssetBundleWriter collectBundle(const fs::path& dir, bool lua)
 // The key bytes of a key text, refused unless the client would accept the same text.
 Bytes xorKeyBytes(const std::string& text)
 {
-    Bytes key = Masking::ParseXorKey(text);
+    std::string rejection;
+    Bytes key = Masking::ParseXorKey(text, &rejection);
     if (key.empty())
-        throw Failure{"the key text must be groups of three decimal digits, each 0 to 255"};
+        throw Failure{"the key text must be groups of three decimal digits, each 0 to 255" +
+                      (rejection.empty() ? std::string() : " (" + rejection + ")")};
     return key;
 }
 
