@@ -4,7 +4,7 @@
 #include "fuzz/support/FuzzHost.h"
 #include "fuzz/support/FuzzLauncher.h"
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/launcher/UpdateWork.h"
 
 namespace {
@@ -25,16 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qelt::FirstResource::CheckDic.clear();
     qelt::FirstResource::SpcCheckDic.clear();
     qelt::FirstResource::HotUpdateSizeDic.clear();
-    qelt::FirstUtil::ServerFirstVersion.clear();
-    qelt::FirstUtil::ServerVersion.clear();
-    qelt::FirstUtil::NoCheck = 0;
-    qelt::FirstUtil::IsMultLang = size % 2 == 1;
+    qelt::LauncherSettings::ServerFirstVersion.clear();
+    qelt::LauncherSettings::ServerVersion.clear();
+    qelt::LauncherSettings::NoCheck = 0;
+    qelt::LauncherSettings::IsMultLang = size % 2 == 1;
 
     work.InitCheck(text);
     work.SetCheckData();
     work.InitServerVersion(text);
-    qelt::FuzzHost::check(inside(text, qelt::FirstUtil::ServerFirstVersion));
-    qelt::FuzzHost::check(inside(text, qelt::FirstUtil::ServerVersion));
+    qelt::FuzzHost::check(inside(text, qelt::LauncherSettings::ServerFirstVersion));
+    qelt::FuzzHost::check(inside(text, qelt::LauncherSettings::ServerVersion));
     work.InitLocalGameDefine(text);
     qelt::FuzzHost::silence(); // "isShowLog" in the text may have switched the console back on
     return 0;

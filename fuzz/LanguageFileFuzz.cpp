@@ -3,12 +3,12 @@
 
 #include "src/diagnostics/Log.h"
 #include "src/launcher/FirstLang.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/launcher/LangUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    qelt::FirstUtil::IsShowLog = false; // dictionary warnings stay off the console
+    qelt::DiagnosticsSettings::IsShowLog = false; // dictionary warnings stay off the console
     std::string_view text(reinterpret_cast<const char*>(data), size);
     qelt::FirstLang::Load(text);
     qelt::FirstLang::Clear();

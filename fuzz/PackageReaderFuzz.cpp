@@ -7,7 +7,7 @@
 #include "engine/io/PackageWriter.h"
 #include "fuzz/support/FuzzAssets.h"
 #include "fuzz/support/FuzzHost.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/Masking.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input.empty() && input.front() == 'P') {
         qelt::Bytes bundle = qelt::FuzzAssets::buildBundle(input.substr(1));
         qelt::Bytes masked = bundle;
-        qelt::FirstUtil::_MaskData(masked);
+        qelt::Masking::_MaskData(masked);
         qelt::PackageWriter writer("com.qelt.fuzz", "Fuzz");
         writer.addAsset("gameDefine.txt", qelt::toBytes("id=Android_fuzz\n"));
         writer.addAsset("lib/ttffont/gamefont.ab", std::move(bundle));
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!bytes || !endsWith(entry, ".ab"))
                 continue;
             if (endsWith(entry, "lua_first.ab"))
-                qelt::FirstUtil::_MaskData(*bytes);
+                qelt::Masking::_MaskData(*bytes);
             if (auto bundle = qelt::AssetBundle::loadFromMemory(std::move(*bytes), &error, entry))
                 qelt::FuzzAssets::exercise(*bundle);
         }

@@ -2,7 +2,8 @@
 #include <cstdlib>
 
 #include "src/diagnostics/Log.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/Masking.h"
+#include "src/launcher/MaskKey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -10,12 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::size_t cut = text.find('\n');
     std::string_view keyText = text.substr(0, cut);
-    qelt::Bytes key = qelt::FirstUtil::ParseXorKey(keyText);
+    qelt::Bytes key = qelt::MaskKey::ParseXorKey(keyText);
     if (!key.empty() && key.size() != (keyText.size() + 2) / 3)
         std::abort();
     qelt::Bytes payload(data, data + size);
-    qelt::FirstUtil::SimpleXor(payload, key);
-    qelt::FirstUtil::SimpleXor(payload, key);
+    qelt::Masking::SimpleXor(payload, key);
+    qelt::Masking::SimpleXor(payload, key);
     if (payload != qelt::Bytes(data, data + size))
         std::abort();
     return 0;

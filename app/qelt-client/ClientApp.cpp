@@ -19,7 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/launcher/FirstLoadingView.h"
 #include "src/launcher/LauncherHost.h"
 #include "engine/android/AndroidDeviceProfile.h"
@@ -103,8 +103,8 @@ void ClientApp::configureEngine(Engine& engine)
     application.setPlatform(RuntimePlatform::Android);
     if (!package_->maskKey().empty()) {
         // A masked package names its key, as a game build carries the key its launcher files were masked with.
-        FirstUtil::XorKey = 1;
-        FirstUtil::XorKeyStr = package_->maskKey();
+        LauncherSettings::XorKey = 1;
+        LauncherSettings::XorKeyStr = package_->maskKey();
     }
     application.setTargetFrameRate(options_.frameRate);
 
@@ -243,11 +243,11 @@ bool ClientApp::bindPlatform(std::ostream& err)
 
 void ClientApp::adoptLauncherFont()
 {
-    if (fontAdopted_ || !FirstUtil::FontAb || FirstUtil::FontAb->isUnloaded())
+    if (fontAdopted_ || !LauncherSettings::FontAb || LauncherSettings::FontAb->isUnloaded())
         return;
     fontAdopted_ = true;
     // Text without a font of its own is laid out with the game font the launcher loaded.
-    std::vector<std::shared_ptr<Font>> fonts = FirstUtil::FontAb->loadAllAssets<Font>();
+    std::vector<std::shared_ptr<Font>> fonts = LauncherSettings::FontAb->loadAllAssets<Font>();
     if (!fonts.empty())
         FontFace::setDefaultFont(fonts.front());
 }

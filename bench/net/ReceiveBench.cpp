@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "lua/LuaEnv.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/net/ProtoLayer.h"
 
 namespace {
@@ -144,7 +144,7 @@ double median(std::vector<double> values) {
 
 // range(0): frame size; range(1): 0 for the C++ listener, 1 for the Lua listener.
 void ReceiveAllAgainstPlainLoop(benchmark::State& state) {
-    qelt::FirstUtil::IsShowLog = false;
+    qelt::DiagnosticsSettings::IsShowLog = false;
     const bool luaListener = state.range(1) != 0;
     std::size_t framesPerBlock = 0;
     const Bytes block = makeBlock(static_cast<std::size_t>(state.range(0)), framesPerBlock);

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "engine/assets/Bytes.h"
-#include "src/launcher/SafeFiles.h"
+#include "src/content/SafeFiles.h"
 #include "src/launcher/UpdateWork.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "engine/core/Engine.h"
 #include "engine/io/SettingsStore.h"
 #include "src/diagnostics/Log.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherPaths.h"
 
 namespace qelt {
 
@@ -32,7 +33,7 @@ FuzzHost::FuzzHost()
     engine_->application().setDataPath((dataFolder_ / "client.apk").string());
     engine_->application().setIdentifier("com.qelt.fuzz");
     SettingsStore::openCurrent(dataFolder_);
-    FirstUtil::ResetOutPaths();
+    LauncherPaths::ResetOutPaths();
 }
 
 FuzzHost::~FuzzHost() {
@@ -50,7 +51,7 @@ std::filesystem::path FuzzHost::writeScratch(std::string_view name, std::span<co
 }
 
 void FuzzHost::silence() {
-    FirstUtil::IsShowLog = false;
+    DiagnosticsSettings::IsShowLog = false;
     Log::LogLevel = Log::ERROR + 1;
 }
 

@@ -15,7 +15,7 @@
 #include "engine/io/WebForm.h"
 #include "engine/io/WebRequest.h"
 #include "src/diagnostics/FirstRecordMsg.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 
 namespace qelt {
 
@@ -205,8 +205,8 @@ std::string AppPerMonitoring::PostUri() {
 
 void AppPerMonitoring::Run() {
     std::string body = PostUri();
-    apmHost_ = FirstUtil::apmHost;
-    apmDnsIp_ = FirstUtil::apmDnsIp.value_or("");
+    apmHost_ = DiagnosticsSettings::apmHost;
+    apmDnsIp_ = DiagnosticsSettings::apmDnsIp.value_or("");
     AppPerMonitoring task = *this;
     ApmWorker::instance().post([task = std::move(task), body = std::move(body)]() mutable {
         try {

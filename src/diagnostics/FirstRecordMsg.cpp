@@ -10,7 +10,7 @@
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/diagnostics/NewerEventMgr.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/platform/PlatformUtil.h"
 #include "src/platform/crash/BuglyAgent.h"
 
@@ -79,7 +79,7 @@ void FirstRecordMsg::Init() {
 }
 
 void FirstRecordMsg::SetRecordUrl() {
-    const std::string& lang = FirstUtil::DefaultLang;
+    const std::string& lang = DiagnosticsSettings::DefaultLang;
     std::string_view pathId;
     if (lang == "tw")
         pathId = TwPathId;
@@ -91,7 +91,7 @@ void FirstRecordMsg::SetRecordUrl() {
         pathId = KrPathId;
     else
         return;
-    Record_Url = reportUrl(FirstUtil::apmHost, pathId);
+    Record_Url = reportUrl(DiagnosticsSettings::apmHost, pathId);
 }
 
 void FirstRecordMsg::SetTestApmUrl() {

@@ -12,7 +12,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/reflect/Registry.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 
 namespace qelt {
 
@@ -126,7 +126,7 @@ void removeOldDayFiles(const fs::path& dir, std::chrono::year_month_day today, i
 
 bool openLogFileStreamLocked()
 {
-    if (!FirstUtil::IsShowLog)
+    if (!DiagnosticsSettings::IsShowLog)
         return false;
     if (Log::LOG_DIR.empty())
         Log::LOG_DIR = persistentLogDir();
@@ -169,7 +169,7 @@ bool Log::BeginDebug()
 {
     std::lock_guard lock(fileMutex());
     openLogFileStreamLocked();
-    return FirstUtil::IsShowLog || logFileStream != nullptr;
+    return DiagnosticsSettings::IsShowLog || logFileStream != nullptr;
 }
 
 void Log::WriteDebugLine(std::string message)
@@ -236,7 +236,7 @@ void Log::Exception(const std::exception& exception)
 
 bool Log::IsShowLog()
 {
-    return FirstUtil::IsShowLog;
+    return DiagnosticsSettings::IsShowLog;
 }
 
 bool Log::IsDevelopmentBuild()

@@ -8,7 +8,7 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/io/WebForm.h"
 #include "engine/io/WebRequest.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 
 namespace qelt {
 
@@ -48,8 +48,8 @@ void NewerEventMgr::FindRegionName(const std::string& serverlist) {
 }
 
 void NewerEventMgr::Send(int eventId) {
-    const std::string url = FirstUtil::eventUrl.value_or("");
-    if (FirstUtil::DefaultLang == "en" || url.empty() || FirstUtil::IsShenHe) return;
+    const std::string url = DiagnosticsSettings::eventUrl.value_or("");
+    if (DiagnosticsSettings::DefaultLang == "en" || url.empty() || DiagnosticsSettings::IsShenHe) return;
     const long long t = static_cast<long long>(std::time(nullptr));
     const std::string time = std::to_string(t);
 

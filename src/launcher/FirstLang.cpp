@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/reflect/Registry.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/launcher/FileRoutines.h"
 
 namespace qelt {
 
@@ -80,7 +80,7 @@ std::string* FirstLang::Find(std::string_view name)
 
 void FirstLang::Load(std::string_view fileText)
 {
-    for (const std::string& line : FirstUtil::ReadAllLines(fileText)) {
+    for (const std::string& line : FileRoutines::ReadAllLines(fileText)) {
         std::vector<std::string_view> pieces = splitAtEquals(line);
         if (pieces.size() < 2)
             continue;

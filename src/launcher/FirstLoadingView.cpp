@@ -13,7 +13,11 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "src/launcher/FirstLang.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherExit.h"
+#include "src/launcher/LauncherLog.h"
+#include "src/launcher/LauncherSettings.h"
+#include "src/launcher/LoadingBackground.h"
 #include "src/ui/UIEventListener.h"
 
 namespace qelt {
@@ -76,8 +80,8 @@ void FirstLoadingView::awake() {
         [this](std::int32_t, const std::shared_ptr<PointerEventData>&) { OnDrag(); });
     slider_updatecr->onValueChanged.addListener([this](float v) { SliderChanged(v); });
     _width = dynamic_cast<RectTransform*>(go_fillAreacr->transform())->rect().width;
-    if (FirstUtil::BgLoading) bgLoading->setTexture(FirstUtil::BgLoading);
-    FirstUtil::SetLoadingBgSize(bgLoading.get());
+    if (LauncherSettings::BgLoading) bgLoading->setTexture(LauncherSettings::BgLoading);
+    LoadingBackground::SetLoadingBgSize(bgLoading.get());
     InitUiLang();
     SetUiVisble(false);
 }
@@ -85,8 +89,8 @@ void FirstLoadingView::awake() {
 void FirstLoadingView::InitUiLang() {
     Text_loadingcr->setText(FirstLang::FIRST_MSG_30);
     Text_loading1cr->setText(FirstLang::FIRST_MSG_31);
-    Text_packversioncr->setText(FirstUtil::PackVersion);
-    Text_outversioncr->setText(FirstUtil::OutVersion);
+    Text_packversioncr->setText(LauncherSettings::PackVersion);
+    Text_outversioncr->setText(LauncherSettings::OutVersion);
     Text* clearLabel = btnClearcr->gameObject()->getComponentInChildren<Text>(true);
     if (!clearLabel) throw DestroyedObjectError(Text::StaticTypeName);
     clearLabel->setText(FirstLang::FIRST_MSG_32);
@@ -205,18 +209,18 @@ void FirstLoadingView::ShowAlert(double size, Action onConfirm, Action onCancel)
 }
 
 void FirstLoadingView::OnClear() {
-    FirstUtil::SendStepLogList();
+    LauncherLog::SendStepLogList();
     if (!_isClickClear) ShowMsg(FirstLang::FIRST_MSG_25, [this] { OnClearOk(); });
 }
 
 void FirstLoadingView::OnClearOk() {
     CloseAlertBox();
-    FirstUtil::ReleaseAndExit(true);
+    LauncherExit::ReleaseAndExit(true);
 }
 
 void FirstLoadingView::OnEscOk() {
     CloseAlertBox();
-    FirstUtil::ReleaseAndExit(false);
+    LauncherExit::ReleaseAndExit(false);
 }
 
 void FirstLoadingView::OnCancel() {
@@ -228,30 +232,30 @@ void FirstLoadingView::LoadAgain() {
 }
 
 void FirstLoadingView::OnForceUpdate() {
-    FirstUtil::UseIn = 0;
+    LauncherSettings::UseIn = 0;
     LoadAgain();
 }
 
 void FirstLoadingView::OnResIn() {
-    FirstUtil::IsShowLog = true;
-    FirstUtil::UseIn = 1;
-    if (FirstUtil::XorKey == 0) {
-        FirstUtil::NoCheck = 1;
+    DiagnosticsSettings::IsShowLog = true;
+    LauncherSettings::UseIn = 1;
+    if (LauncherSettings::XorKey == 0) {
+        LauncherSettings::NoCheck = 1;
         if (UpdateWorkSetCmdUpdateUrl) UpdateWorkSetCmdUpdateUrl();
     }
     LoadAgain();
 }
 
 void FirstLoadingView::OnLog() {
-    FirstUtil::IsShowLog = true;
+    DiagnosticsSettings::IsShowLog = true;
     LoadAgain();
 }
 
 void FirstLoadingView::OnDrag() {
     const int touches = gameObject()->engine().input().touchCount();
     if (touches >= 5) {
-        FirstUtil::IsTestMode = true;
-        FirstUtil::WriteLog("Input.touchCount:" + std::to_string(touches));
+        LauncherSettings::IsTestMode = true;
+        LauncherLog::WriteLog("Input.touchCount:" + std::to_string(touches));
     }
 }
 

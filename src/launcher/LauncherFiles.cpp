@@ -5,7 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "src/launcher/FirstUtil.h"
+#include "src/launcher/FileRoutines.h"
 
 namespace qelt {
 
@@ -40,7 +40,7 @@ std::string_view trimWhiteSpace(std::string_view text)
 std::map<std::string, std::string> LauncherFiles::ParseFirstKey(std::string_view text)
 {
     std::map<std::string, std::string> pairs;
-    for (const std::string& line : FirstUtil::ReadAllLines(text)) {
+    for (const std::string& line : FileRoutines::ReadAllLines(text)) {
         std::size_t tab = line.find('\t');
         if (tab == std::string::npos || tab == 0 || line.find('\t', tab + 1) != std::string::npos)
             continue;
@@ -52,7 +52,7 @@ std::map<std::string, std::string> LauncherFiles::ParseFirstKey(std::string_view
 std::vector<std::pair<std::string, std::string>> LauncherFiles::ParseGameDefine(std::string_view text)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const std::string& line : FirstUtil::ReadAllLines(text)) {
+    for (const std::string& line : FileRoutines::ReadAllLines(text)) {
         if (line.front() == '#')
             continue;
         std::size_t first = line.find('=');

@@ -29,15 +29,24 @@
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/CryptoUtil.h"
-#include "src/launcher/DurableWriter.h"
+#include "src/content/DurableWriter.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstLoadingView.h"
 #include "src/launcher/FirstResource.h"
 #include "src/launcher/LauncherFiles.h"
 #include "src/launcher/LauncherHost.h"
-#include "src/launcher/SafeFiles.h"
+#include "src/content/SafeFiles.h"
 #include "src/luahost/MainLua.h"
 #include "src/platform/crash/BuglyAgent.h"
+#include "src/content/CrcText.h"
+#include "src/content/Masking.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/FileRoutines.h"
+#include "src/launcher/LauncherLanguage.h"
+#include "src/launcher/LauncherLog.h"
+#include "src/launcher/LauncherPaths.h"
+#include "src/launcher/LauncherSettings.h"
+#include "src/launcher/MaskKey.h"
 
 namespace qelt {
 
@@ -73,7 +82,7 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     }
 }
 
-// The lines of a text as FirstUtil::ReadAllLines cuts them, without copying any.
+// The lines of a text as FileRoutines::ReadAllLines cuts them, without copying any.
 template <class F>
 void forEachLine(std::string_view text, F&& handle)
 {
@@ -159,7 +168,7 @@ bool requestSucceeded(const WebRequest& www)
 // Download failures go to the debug log (its day file as well as the console) while the switch is on.
 void debugLog(std::string_view line)
 {
-    if (FirstUtil::IsShowLog)
+    if (DiagnosticsSettings::IsShowLog)
         Log::Debug(line);
 }
 
@@ -220,7 +229,7 @@ void removeStaleTemporaries(const std::string& folder)
     try {
         std::size_t removed = SafeFiles::RemoveTemporaries(confined(folder, true));
         if (removed > 0)
-            FirstUtil::WriteLog(fmt::format("Removed {0} unfinished temporary files from {1}", removed, folder));
+            LauncherLog::WriteLog(fmt::format("Removed {0} unfinished temporary files from {1}", removed, folder));
     } catch (const std::exception& e) {
         Log::Error(fmt::format("temporary files of {0} left in place: {1}", folder, e.what()));
     }
@@ -278,7 +287,7 @@ void UpdateWork::awake()
 
 void UpdateWork::StatMain()
 {
-    FirstUtil::ResetOutPaths();
+    LauncherPaths::ResetOutPaths();
     if (AddNativeReceiver)
         AddNativeReceiver(*gameObject());
     FirstRecordMsg::Init();
@@ -292,7 +301,7 @@ void UpdateWork::update()
     TakeUpdateOk();
     if (_listnerInput && Engine::current().input().touchCount() > 4) {
         _isCmd = true;
-        FirstUtil::IsTestMode = true;
+        LauncherSettings::IsTestMode = true;
     }
     FirstRecordMsg::Update();
 }
@@ -308,7 +317,7 @@ std::shared_ptr<WebRequest> UpdateWork::LocalFileRequest(const std::string& addr
 
 Routine UpdateWork::InitInfos()
 {
-    const bool isXor = FirstUtil::XorKey > 0;
+    const bool isXor = LauncherSettings::XorKey > 0;
     bool isLocal = true;
     std::shared_ptr<WebRequest> www;
 
@@ -322,11 +331,11 @@ Routine UpdateWork::InitInfos()
 
     www = LocalFileRequest(GetStreamingAssetsPathNoTarget("firstVersion.txt"));
     co_await *www;
-    FirstUtil::LocalFirstVersion = textOf(GetWebData(www, LoadType::Text, isXor, MsgType::LoadLocalFileFail));
+    LauncherSettings::LocalFirstVersion = textOf(GetWebData(www, LoadType::Text, isXor, MsgType::LoadLocalFileFail));
 
     www = LocalFileRequest(GetStreamingAssetsPathNoTarget("version.txt"));
     co_await *www;
-    FirstUtil::PackVersion = textOf(GetWebData(www, LoadType::Text, isXor, MsgType::LoadLocalFileFail));
+    LauncherSettings::PackVersion = textOf(GetWebData(www, LoadType::Text, isXor, MsgType::LoadLocalFileFail));
 
     www = LocalFileRequest(GetStreamingAssetsPathNoTarget("gameDefine.txt"));
     co_await *www;
@@ -342,16 +351,16 @@ Routine UpdateWork::InitInfos()
 
     www = LocalFileRequest(GetPathNoTarget("firstVersion.txt", isLocal));
     co_await *www;
-    FirstUtil::OutFirstVersion =
+    LauncherSettings::OutFirstVersion =
         textOf(GetWebData(www, LoadType::Text, isXor && isLocal, MsgType::LoadLocalFileFail));
 
     www = LocalFileRequest(GetPathNoTarget("version.txt", isLocal));
     co_await *www;
-    FirstUtil::OutVersion = textOf(GetWebData(www, LoadType::Text, isXor && isLocal, MsgType::LoadLocalFileFail));
+    LauncherSettings::OutVersion = textOf(GetWebData(www, LoadType::Text, isXor && isLocal, MsgType::LoadLocalFileFail));
 
     www = LocalFileRequest(GetPathNoTarget("initPack.txt", isLocal));
     co_await *www;
-    FirstUtil::IsInitPack =
+    LauncherSettings::IsInitPack =
         textOf(GetWebData(www, LoadType::Text, isXor && isLocal, MsgType::LoadLocalFileFail)) == "1";
 
     std::string gameDefine = GetPathNoTarget("gameDefine.txt", isLocal);
@@ -361,7 +370,7 @@ Routine UpdateWork::InitInfos()
         InitLocalGameDefine(textOf(GetWebData(www, LoadType::Text, false, MsgType::LoadLocalFileFail)));
     }
 
-    www = LocalFileRequest(GetPathNoTarget(FirstUtil::GetFirstLangPath(), isLocal));
+    www = LocalFileRequest(GetPathNoTarget(LauncherLanguage::GetFirstLangPath(), isLocal));
     co_await *www;
     InitLang(textOf(GetWebData(www, LoadType::Text, isXor && isLocal, MsgType::LoadLocalFileFail)));
     startCoroutine(WorkerUI());
@@ -370,57 +379,57 @@ Routine UpdateWork::InitInfos()
 void UpdateWork::InitLocalGameDefine(const std::string& localGameDefine)
 {
     for (auto& [key, value] : LauncherFiles::ParseGameDefine(localGameDefine)) {
-        FirstUtil::GameDefineDic[key] = value;
+        LauncherSettings::GameDefineDic[key] = value;
         if (key == "SDKName") {
-            FirstUtil::SDKName = value;
+            LauncherSettings::SDKName = value;
         } else if (key == "serverlist_url") {
-            FirstUtil::ServerlistUrl = value;
+            LauncherSettings::ServerlistUrl = value;
             if (FindRegionName)
                 FindRegionName(value);
         } else if (key == "loginbg") {
             if (!value.empty())
-                setIntSetting(key, value, FirstUtil::LoginBgTag);
+                setIntSetting(key, value, LauncherSettings::LoginBgTag);
         } else if (key == "id") {
-            FirstUtil::ApkId = value;
-            FirstUtil::PackageName = Engine::current().application().identifier();
-            FirstUtil::Platform = FirstUtil::GetTargetPath();
-            FirstUtil::TargetPath = FirstUtil::OutDir + FirstUtil::Platform + "/";
+            LauncherSettings::ApkId = value;
+            LauncherSettings::PackageName = Engine::current().application().identifier();
+            LauncherSettings::Platform = LauncherPaths::GetTargetPath();
+            LauncherSettings::TargetPath = LauncherSettings::OutDir + LauncherSettings::Platform + "/";
             if (value.find("pc_qelt_in") != std::string::npos || value.find("pc_qelt_out") != std::string::npos)
-                FirstUtil::IsPcIn = true;
+                LauncherSettings::IsPcIn = true;
         } else if (key == "nocheck") {
-            setIntSetting(key, value, FirstUtil::NoCheck);
+            setIntSetting(key, value, LauncherSettings::NoCheck);
         } else if (key == "loadingNum") {
             if (!value.empty())
-                setIntSetting(key, value, FirstUtil::LoadingNum);
+                setIntSetting(key, value, LauncherSettings::LoadingNum);
         } else if (key == "apmDnsIp") {
             if (!value.empty())
-                FirstUtil::apmDnsIp = value;
+                DiagnosticsSettings::apmDnsIp = value;
         } else if (key == "actionType") {
             if (!value.empty())
-                setIntSetting(key, value, FirstUtil::ActionType);
+                setIntSetting(key, value, LauncherSettings::ActionType);
         } else if (key == "isShowLog") {
-            FirstUtil::IsShowLog = value == ShowLogCode;
+            DiagnosticsSettings::IsShowLog = value == ShowLogCode;
         } else if (key == "defaultLang") {
             if (!value.empty()) {
-                FirstUtil::DefaultLang = value;
+                DiagnosticsSettings::DefaultLang = value;
                 FirstRecordMsg::SetRecordUrl();
             }
         } else if (key == "Langs") {
             if (!value.empty()) {
-                FirstUtil::IsMultLang = true;
-                FirstUtil::Langs = value;
+                LauncherSettings::IsMultLang = true;
+                LauncherSettings::Langs = value;
             }
         } else if (key == "apmHost") {
             if (!value.empty()) {
-                FirstUtil::apmHost = value;
+                DiagnosticsSettings::apmHost = value;
                 FirstRecordMsg::SetRecordUrl();
             }
         } else if (key == "packType") {
             if (!value.empty())
-                setIntSetting(key, value, FirstUtil::PackType);
+                setIntSetting(key, value, LauncherSettings::PackType);
         } else if (key == "eventUrl") {
             if (!value.empty())
-                FirstUtil::eventUrl = value;
+                DiagnosticsSettings::eventUrl = value;
         } else if (key == "update_url") {
             _updateUrl = value;
         }
@@ -429,16 +438,16 @@ void UpdateWork::InitLocalGameDefine(const std::string& localGameDefine)
 
 void UpdateWork::InitOutDir()
 {
-    const fs::path outDir = FirstUtil::OutDir;
+    const fs::path outDir = LauncherSettings::OutDir;
     std::error_code ec;
-    removeStaleTemporaries(FirstUtil::OutDir);
-    removeStaleTemporaries(FirstUtil::OutTmpPath);
+    removeStaleTemporaries(LauncherSettings::OutDir);
+    removeStaleTemporaries(LauncherSettings::OutTmpPath);
     if (!fs::exists(outDir, ec) || !fs::exists(outDir / "packVersion.txt", ec)) {
         try {
             fs::create_directories(outDir);
         } catch (const std::exception& e) {
             SendFileException(e, "", MsgType::HandleFileException);
-            DeleteDir(FirstUtil::OutDir);
+            DeleteDir(LauncherSettings::OutDir);
             try {
                 if (!fs::exists(outDir))
                     fs::create_directories(outDir);
@@ -446,16 +455,16 @@ void UpdateWork::InitOutDir()
                 SendFileException(again, "", MsgType::HandleFileException);
             }
         }
-        FirstUtil::PackState = 1;
+        LauncherSettings::PackState = 1;
         ResetPackData();
-        WriteLog("Create out dir {0}", FirstUtil::PackVersion);
+        WriteLog("Create out dir {0}", LauncherSettings::PackVersion);
         return;
     }
-    std::optional<std::string> packVersion = FirstUtil::ReadAllText((outDir / "packVersion.txt").string());
-    std::vector<std::string> lines = FirstUtil::ReadAllLines(packVersion.value_or(std::string{}));
-    if (lines.empty() || lines.front() != FirstUtil::PackVersion) {
+    std::optional<std::string> packVersion = FileRoutines::ReadAllText((outDir / "packVersion.txt").string());
+    std::vector<std::string> lines = FileRoutines::ReadAllLines(packVersion.value_or(std::string{}));
+    if (lines.empty() || lines.front() != LauncherSettings::PackVersion) {
         ResetPackData();
-        FirstUtil::PackState = 2;
+        LauncherSettings::PackState = 2;
         DeleteRootFile("lua_first.ab");
         return;
     }
@@ -464,38 +473,38 @@ void UpdateWork::InitOutDir()
 
 void UpdateWork::ResetPackData()
 {
-    WriteOutText("firstVersion.txt", FirstUtil::LocalFirstVersion);
-    WriteOutText("packVersion.txt", FirstUtil::PackVersion);
-    WriteOutText("version.txt", FirstUtil::PackVersion);
+    WriteOutText("firstVersion.txt", LauncherSettings::LocalFirstVersion);
+    WriteOutText("packVersion.txt", LauncherSettings::PackVersion);
+    WriteOutText("version.txt", LauncherSettings::PackVersion);
     WriteOutText("initPack.txt", "0");
 }
 
 void UpdateWork::InitBakHost()
 {
-    if (FirstUtil::IsBakHost == 1)
-        FirstUtil::BakHost = replaceAll(_updateUrl, "cdnres", "cdnres-bak");
+    if (LauncherSettings::IsBakHost == 1)
+        LauncherSettings::BakHost = replaceAll(_updateUrl, "cdnres", "cdnres-bak");
 }
 
 void UpdateWork::InitCurrLang()
 {
-    if (!FirstUtil::IsMultLang)
+    if (!LauncherSettings::IsMultLang)
         return;
     SettingsStore* store = settingsStore();
-    std::string saved = store ? store->getString(FirstUtil::LangKey) : std::string{};
+    std::string saved = store ? store->getString(LauncherSettings::LangKey) : std::string{};
     if (!saved.empty()) {
-        FirstUtil::CheckLang(saved);
+        LauncherLanguage::CheckLang(saved);
         return;
     }
-    FirstUtil::SetLang();
+    LauncherLanguage::SetLang();
     if (store) {
-        store->setString(FirstUtil::LangKey, FirstUtil::CurrLang);
+        store->setString(LauncherSettings::LangKey, LauncherSettings::CurrLang);
         store->save();
     }
 }
 
 void UpdateWork::InitBuglySDK()
 {
-    if (FirstUtil::ApkId != XiaomiChannel)
+    if (LauncherSettings::ApkId != XiaomiChannel)
         BuglyAgent::InitWithAppId(BuglyAgent::AppId);
 }
 
@@ -510,39 +519,39 @@ Routine UpdateWork::WorkerUI()
 {
     bool isLocal = true;
     std::string path = GetAbPath("lib/ttffont/gamefont", isLocal, true);
-    bool isXor = isLocal && FirstUtil::XorKey > 0;
+    bool isXor = isLocal && LauncherSettings::XorKey > 0;
     auto www = GetWebRequest(path, LoadType::Bundle, isXor, true, LauncherTimeout);
     co_await www->send();
-    FirstUtil::FontAb = valueOf<std::shared_ptr<AssetBundle>>(
+    LauncherSettings::FontAb = valueOf<std::shared_ptr<AssetBundle>>(
         GetWebData(www, LoadType::Bundle, isXor, MsgType::LoadLocalFileFail));
 
     www = WebRequest::getTexture(GetPathNoTarget("Loading/bg_loading.png", isLocal));
     co_await www->send();
-    FirstUtil::BgLoading = valueOf<std::shared_ptr<Texture2D>>(
+    LauncherSettings::BgLoading = valueOf<std::shared_ptr<Texture2D>>(
         GetWebData(www, LoadType::Texture, false, MsgType::LoadLocalFileFail));
 
     Screen& screen = Engine::current().screen();
-    FirstUtil::ScreenW = screen.width();
-    FirstUtil::ScreenH = screen.height();
+    LauncherSettings::ScreenW = screen.width();
+    LauncherSettings::ScreenH = screen.height();
     if (RectTransform* parent = UIParent.get()) {
         float height = parent->rect().height;
-        if (height > FirstUtil::GAME_SCREEN_HEIGHT && UICamera && SetOrthographicSize)
+        if (height > LauncherSettings::GAME_SCREEN_HEIGHT && UICamera && SetOrthographicSize)
             SetOrthographicSize(*UICamera, height / 2.0f);
     }
 
     path = GetAbPath("firstui/firstloadingview", isLocal, true);
-    isXor = isLocal && FirstUtil::XorKey > 0;
+    isXor = isLocal && LauncherSettings::XorKey > 0;
     www = GetWebRequest(path, LoadType::Bundle, isXor, true, LauncherTimeout);
     co_await www->send();
     BuildLoadingView(valueOf<std::shared_ptr<AssetBundle>>(
         GetWebData(www, LoadType::Bundle, isXor, MsgType::LoadLocalFileFail)));
 
-    if (SettingsStore* store = settingsStore(); store && store->getInt(FirstUtil::UseInTag) == 1) {
-        FirstUtil::IsShowLog = true;
-        FirstUtil::IsTestMode = true;
-        FirstUtil::UseIn = 1;
-        if (FirstUtil::XorKey == 0) {
-            FirstUtil::NoCheck = 1;
+    if (SettingsStore* store = settingsStore(); store && store->getInt(LauncherSettings::UseInTag) == 1) {
+        DiagnosticsSettings::IsShowLog = true;
+        LauncherSettings::IsTestMode = true;
+        LauncherSettings::UseIn = 1;
+        if (LauncherSettings::XorKey == 0) {
+            LauncherSettings::NoCheck = 1;
             SetCmdUpdateUrl();
         }
     }
@@ -610,14 +619,14 @@ Routine UpdateWork::LoadFirstLua()
 {
     bool isLocal = true;
     std::string path = GetAbPath("lua_first", isLocal, false);
-    bool isXor = isLocal && FirstUtil::XorKey > 0;
+    bool isXor = isLocal && LauncherSettings::XorKey > 0;
     auto www = GetWebRequest(path, LoadType::Lua, isXor, false, LauncherTimeout);
     co_await www->send();
     if (valueOf<bool>(GetWebData(www, LoadType::Lua, isXor, MsgType::LoadLocalFileFail))) {
-        FirstUtil::AddStepLog("ParseFiristLua");
+        LauncherLog::AddStepLog("ParseFiristLua");
         CheckComplete();
     } else {
-        FirstUtil::AddStepLog("ParseFiristLuaError");
+        LauncherLog::AddStepLog("ParseFiristLuaError");
         SetInfoTips(FirstLang::FIRST_MSG_12 + "lua_first");
     }
 }
@@ -643,8 +652,8 @@ void UpdateWork::ResetInitPack()
 void UpdateWork::WriteOutText(const std::string& path, const std::string& text)
 {
     try {
-        fs::path target = confined(SafeFiles::Inside(FirstUtil::OutDir, path));
-        FirstUtil::CreateFileDirectory(target.string());
+        fs::path target = confined(SafeFiles::Inside(LauncherSettings::OutDir, path));
+        FileRoutines::CreateFileDirectory(target.string());
         std::string ascii = toAscii(text);
         SafeFiles::WriteAtomic(target, {reinterpret_cast<const std::uint8_t*>(ascii.data()), ascii.size()});
         WriteLog("WriteText: {0} ok!", path);
@@ -657,7 +666,7 @@ bool UpdateWork::WriteOutFile(const std::string& path, const Bytes& buf, const T
                               bool isPlatform)
 {
     try {
-        fs::path target = confined(SafeFiles::Inside(isPlatform ? FirstUtil::TargetPath : FirstUtil::OutDir, path));
+        fs::path target = confined(SafeFiles::Inside(isPlatform ? LauncherSettings::TargetPath : LauncherSettings::OutDir, path));
         fs::create_directories(target.parent_path());
         SafeFiles::WriteAtomic(target, buf);
         return true;
@@ -678,7 +687,7 @@ void UpdateWork::ReportWriteFailure(const std::exception& e, const std::string& 
 bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback)
 {
     try {
-        fs::path target = confined(SafeFiles::Inside(FirstUtil::OutTmpPath, path));
+        fs::path target = confined(SafeFiles::Inside(LauncherSettings::OutTmpPath, path));
         fs::create_directories(target.parent_path());
         SafeFiles::WriteAtomic(target, buf);
         WriteLog("WriteTmpFile: {0} ok!", path);
@@ -691,12 +700,12 @@ bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const T
 
 void UpdateWork::DeleteFile(const std::string& path)
 {
-    DeleteFileUnder(FirstUtil::TargetPath, path);
+    DeleteFileUnder(LauncherSettings::TargetPath, path);
 }
 
 void UpdateWork::DeleteRootFile(const std::string& path)
 {
-    DeleteFileUnder(FirstUtil::OutDir, path);
+    DeleteFileUnder(LauncherSettings::OutDir, path);
 }
 
 void UpdateWork::DeleteFileUnder(const std::string& root, const std::string& path)
@@ -757,11 +766,11 @@ void UpdateWork::SendFileException(const std::exception& e, const std::string& p
 
 std::string UpdateWork::GetPathNoTarget(const std::string& fileName, bool& isLocal) const
 {
-    std::string outPath = (fs::path(FirstUtil::OutDir) / fileName).string();
+    std::string outPath = (fs::path(LauncherSettings::OutDir) / fileName).string();
     std::error_code ec;
     if (fs::exists(outPath, ec)) {
         isLocal = false;
-        return FirstUtil::OutFilePrefix() + outPath;
+        return LauncherPaths::OutFilePrefix() + outPath;
     }
     isLocal = true;
     return GetStreamingAssetsPathNoTarget(fileName);
@@ -769,24 +778,24 @@ std::string UpdateWork::GetPathNoTarget(const std::string& fileName, bool& isLoc
 
 std::string UpdateWork::GetStreamingAssetsPathNoTarget(const std::string& fileName) const
 {
-    return FirstUtil::GetStreamingAssetsPathNoTargetReplace(fileName);
+    return LauncherPaths::GetStreamingAssetsPathNoTargetReplace(fileName);
 }
 
 std::string UpdateWork::GetAbPath(const std::string& fileName, bool& isLocal, bool isPlatform) const
 {
     std::string bundleName = fileName + std::string(ABExtension);
-    std::string relative = isPlatform ? (fs::path(FirstUtil::Platform) / bundleName).string() : bundleName;
-    std::string outPath = (fs::path(FirstUtil::OutDir) / relative).string();
+    std::string relative = isPlatform ? (fs::path(LauncherSettings::Platform) / bundleName).string() : bundleName;
+    std::string outPath = (fs::path(LauncherSettings::OutDir) / relative).string();
     std::error_code ec;
     if (fs::exists(outPath, ec)) {
         isLocal = false;
-        return FirstUtil::OutFilePrefix() + outPath;
+        return LauncherPaths::OutFilePrefix() + outPath;
     }
     isLocal = true;
     auto mapped = FirstResource::FirstResReplaceDic.find(bundleName);
     std::string name = mapped != FirstResource::FirstResReplaceDic.end() ? mapped->second : bundleName;
-    std::string root = FirstUtil::GetStreamingAssetsPathNoTarget();
-    return isPlatform ? root + FirstUtil::Platform + "/" + name : root + name;
+    std::string root = LauncherPaths::GetStreamingAssetsPathNoTarget();
+    return isPlatform ? root + LauncherSettings::Platform + "/" + name : root + name;
 }
 
 // ---- requests -------------------------------------------------------------------------------------
@@ -816,7 +825,7 @@ UpdateWork::WebData UpdateWork::GetWebData(const std::shared_ptr<WebRequest>& ww
         Bytes unmasked;
         if (isXor) {
             unmasked = www->data();
-            FirstUtil::SimpleXor(unmasked, FirstUtil::ParseXorKey(FirstUtil::XorKeyStr));
+            Masking::SimpleXor(unmasked, MaskKey::ParseXorKey(LauncherSettings::XorKeyStr));
         }
         switch (loadType) {
         case LoadType::Text:
@@ -837,7 +846,7 @@ UpdateWork::WebData UpdateWork::GetWebData(const std::shared_ptr<WebRequest>& ww
             break;
         case LoadType::Lua: {
             Bytes copy = www->data();
-            FirstUtil::_MaskData(copy);
+            Masking::_MaskData(copy);
             std::string error;
             auto bundle = AssetBundle::loadFromMemory(std::move(copy), &error, www->url());
             if (!bundle) {
@@ -934,7 +943,7 @@ Routine UpdateWork::WorkerFunction()
         _updateOk = true;
         co_return;
     }
-    FirstUtil::AddStepLog("InitWorker");
+    LauncherLog::AddStepLog("InitWorker");
     if (_isCmd) {
         if (FirstLoadingView* view = _loadingView.get())
             view->SetCmdBtn();
@@ -963,22 +972,22 @@ Routine UpdateWork::WorkerFunction()
 
     InitCheck(_keyTxtResult);
     SetCheckData();
-    if (FirstUtil::UseIn == 1 && FirstUtil::XorKey > 0)
+    if (LauncherSettings::UseIn == 1 && LauncherSettings::XorKey > 0)
         SetCmdUpdateUrl();
     InitBakHost();
-    FirstUtil::UpdateUrl = _updateUrl;
-    FirstUtil::AddStepLog("InitCheck:" + FirstUtil::CheckYCCtr);
+    LauncherSettings::UpdateUrl = _updateUrl;
+    LauncherLog::AddStepLog("InitCheck:" + LauncherSettings::CheckYCCtr);
 
-    if (!FirstUtil::IsShenHe) {
+    if (!DiagnosticsSettings::IsShenHe) {
         if (FirstLoadingView* view = _loadingView.get())
             view->SetUiVisble(true);
-    } else if (!FirstUtil::IsMultLang) {
-        FirstRecordMsg::game_version = FirstUtil::PackVersion;
-        _loadRootPath = _updateUrl + FirstUtil::PackVersion + "/";
-        FirstUtil::LoadRootPath = _loadRootPath;
+    } else if (!LauncherSettings::IsMultLang) {
+        FirstRecordMsg::game_version = LauncherSettings::PackVersion;
+        _loadRootPath = _updateUrl + LauncherSettings::PackVersion + "/";
+        LauncherSettings::LoadRootPath = _loadRootPath;
         InitLoadRootPathBakHost();
-        FirstUtil::OutVersion = FirstUtil::ServerVersion = FirstUtil::PackVersion;
-        FirstUtil::OutFirstVersion = FirstUtil::ServerFirstVersion = FirstUtil::LocalFirstVersion;
+        LauncherSettings::OutVersion = LauncherSettings::ServerVersion = LauncherSettings::PackVersion;
+        LauncherSettings::OutFirstVersion = LauncherSettings::ServerFirstVersion = LauncherSettings::LocalFirstVersion;
         SetProcessPercent(100.0f);
         _updateOk = true;
         co_return;
@@ -993,22 +1002,22 @@ Routine UpdateWork::WorkerFunction()
     if (CheckTxtFile("version.txt", 0))
         co_return;
 
-    FirstUtil::AddStepLog("Version:" + _keyTxtResult);
+    LauncherLog::AddStepLog("Version:" + _keyTxtResult);
     InitServerVersion(_keyTxtResult);
-    FirstRecordMsg::game_version = FirstUtil::ServerVersion;
-    _loadRootPath = _updateUrl + FirstUtil::ServerVersion + "/";
-    if (FirstUtil::IsMultLang) {
-        _loadRootPath += FirstUtil::CurrLang + "/";
-        _loadRootMain = _updateUrl + FirstUtil::ServerVersion + "/cn/";
+    FirstRecordMsg::game_version = LauncherSettings::ServerVersion;
+    _loadRootPath = _updateUrl + LauncherSettings::ServerVersion + "/";
+    if (LauncherSettings::IsMultLang) {
+        _loadRootPath += LauncherSettings::CurrLang + "/";
+        _loadRootMain = _updateUrl + LauncherSettings::ServerVersion + "/cn/";
     }
-    FirstUtil::LoadRootPath = _loadRootPath;
+    LauncherSettings::LoadRootPath = _loadRootPath;
     InitLoadRootPathBakHost();
     if (FirstLoadingView* view = _loadingView.get())
-        view->SetOutVersion(FirstUtil::ServerVersion);
-    Log::Debug(fmt::format("CheckFirstVer -- MyFirstVer:{0} ServerFirstVer:{1}", FirstUtil::OutFirstVersion,
-                           FirstUtil::ServerFirstVersion));
+        view->SetOutVersion(LauncherSettings::ServerVersion);
+    Log::Debug(fmt::format("CheckFirstVer -- MyFirstVer:{0} ServerFirstVer:{1}", LauncherSettings::OutFirstVersion,
+                           LauncherSettings::ServerFirstVersion));
 
-    if (FirstUtil::ServerFirstVersion == FirstUtil::OutFirstVersion) {
+    if (LauncherSettings::ServerFirstVersion == LauncherSettings::OutFirstVersion) {
         // A damaged local copy would stop every later start at the hand-over: it counts as missing.
         co_await CheckLocalFirstLua();
         if (_localFirstLuaOk) {
@@ -1033,13 +1042,13 @@ Routine UpdateWork::CheckLocalFirstLua()
     else
         problem = www->error();
     www->dispose();
-    if (bytes && !isLocal && FirstUtil::CRC32string(*bytes) != FirstUtil::OutFirstVersion) {
-        problem = fmt::format("crc {0} is not the recorded {1}", FirstUtil::CRC32string(*bytes),
-                              FirstUtil::OutFirstVersion);
+    if (bytes && !isLocal && CrcText::CRC32string(*bytes) != LauncherSettings::OutFirstVersion) {
+        problem = fmt::format("crc {0} is not the recorded {1}", CrcText::CRC32string(*bytes),
+                              LauncherSettings::OutFirstVersion);
         bytes.reset();
     }
     if (bytes) {
-        FirstUtil::_MaskData(*bytes);
+        Masking::_MaskData(*bytes);
         if (auto bundle = AssetBundle::loadFromMemory(std::move(*bytes), &problem, address)) {
             bundle->unload(true);
             _localFirstLuaOk = true;
@@ -1054,21 +1063,21 @@ Routine UpdateWork::CheckLocalFirstLua()
 Routine UpdateWork::DownloadFirstLua()
 {
     const std::string bundleName = "lua_first.ab";
-    if (FirstUtil::IsMultLang)
-        FirstUtil::SetCurrLangFile(bundleName);
+    if (LauncherSettings::IsMultLang)
+        LauncherLanguage::SetCurrLangFile(bundleName);
     int result = 1;
     for (int attempt = 0; attempt < 3 && result == 1; ++attempt) {
-        std::string address = attempt == 0 ? ChangePath(bundleName, FirstUtil::ServerFirstVersion, false)
+        std::string address = attempt == 0 ? ChangePath(bundleName, LauncherSettings::ServerFirstVersion, false)
                                            : ChangePath(bundleName, std::string{}, attempt == 2);
         auto www = GetWebRequest(address, LoadType::Text, false, true, LauncherTimeout);
         co_await www->send();
-        result = WriteHttpAsset(www, bundleName, FirstUtil::ServerFirstVersion, nullptr, false, nullptr, false);
+        result = WriteHttpAsset(www, bundleName, LauncherSettings::ServerFirstVersion, nullptr, false, nullptr, false);
     }
     switch (result) {
     case 0:
-        WriteOutText("firstVersion.txt", FirstUtil::ServerFirstVersion);
+        WriteOutText("firstVersion.txt", LauncherSettings::ServerFirstVersion);
         _updateOk = true;
-        FirstUtil::AddStepLog("FistLuaFinish");
+        LauncherLog::AddStepLog("FistLuaFinish");
         co_return;
     case 1:
         SetInfoTips(FirstLang::FIRST_MSG_12 + bundleName);
@@ -1119,12 +1128,12 @@ bool UpdateWork::CheckTxtFile(const std::string& fileName, int checkSize)
 
 void UpdateWork::InitCheck(const std::string& txt)
 {
-    if (FirstUtil::NoCheck == 1)
+    if (LauncherSettings::NoCheck == 1)
         return;
-    FirstUtil::CheckTxt = txt;
+    LauncherSettings::CheckTxt = txt;
     std::string did = FirstRecordMsg::did;
     SettingsStore* store = settingsStore();
-    std::string uid = store ? store->getString(FirstUtil::UIDKey) : std::string{};
+    std::string uid = store ? store->getString(LauncherSettings::UIDKey) : std::string{};
     auto put = [](std::map<std::string, std::string>& dic, std::string_view key, std::string_view value) {
         dic.insert_or_assign(std::string(key), std::string(value));
     };
@@ -1152,8 +1161,8 @@ void UpdateWork::InitCheck(const std::string& txt)
         if (commas.size() < 3)
             return;
         if (commas[0] == "ctr") {
-            FirstUtil::CtrPara1 = std::string(commas[1]);
-            FirstUtil::CtrPara2 = std::string(commas[2]);
+            LauncherSettings::CtrPara1 = std::string(commas[1]);
+            LauncherSettings::CtrPara2 = std::string(commas[2]);
         } else if (commas[0] == "grayupdate") {
             const std::string_view ids = commas[1];
             bool match = (!did.empty() && ids.find(did) != std::string_view::npos) ||
@@ -1169,10 +1178,10 @@ void UpdateWork::InitCheck(const std::string& txt)
 
 void UpdateWork::SetCheckData()
 {
-    FirstResource::ResourceKey = FirstUtil::ApkId + "_" + FirstUtil::PackVersion;
-    FirstResource::PackageKey = FirstUtil::PackageName + "_" + FirstUtil::PackVersion;
-    const std::string keys[] = {FirstResource::PackageKey, FirstUtil::PackageName, FirstResource::ResourceKey,
-                                FirstUtil::ApkId};
+    FirstResource::ResourceKey = LauncherSettings::ApkId + "_" + LauncherSettings::PackVersion;
+    FirstResource::PackageKey = LauncherSettings::PackageName + "_" + LauncherSettings::PackVersion;
+    const std::string keys[] = {FirstResource::PackageKey, LauncherSettings::PackageName, FirstResource::ResourceKey,
+                                LauncherSettings::ApkId};
     for (const std::string& key : keys) {
         auto found = FirstResource::UpdateUrlDic.find(key);
         if (found != FirstResource::UpdateUrlDic.end()) {
@@ -1185,12 +1194,12 @@ void UpdateWork::SetCheckData()
     for (const std::string& key : keys) {
         auto found = FirstResource::ServerListDic.find(key);
         if (found != FirstResource::ServerListDic.end()) {
-            FirstUtil::ServerlistUrl = found->second;
+            LauncherSettings::ServerlistUrl = found->second;
             break;
         }
     }
     if (!tempGrayUpdateServerListUrl.empty())
-        FirstUtil::ServerlistUrl = tempGrayUpdateServerListUrl;
+        LauncherSettings::ServerlistUrl = tempGrayUpdateServerListUrl;
 
     auto pick = [](const std::map<std::string, std::string>& dic) -> const std::string* {
         for (const std::string* key : {&FirstResource::PackageKey, &FirstResource::ResourceKey}) {
@@ -1201,19 +1210,19 @@ void UpdateWork::SetCheckData()
         return nullptr;
     };
     if (const std::string* check = pick(FirstResource::CheckDic))
-        FirstUtil::CheckYCCtr = *check;
-    FirstUtil::IsShenHe = FirstUtil::CheckYCCtr == "1";
+        LauncherSettings::CheckYCCtr = *check;
+    DiagnosticsSettings::IsShenHe = LauncherSettings::CheckYCCtr == "1";
     if (const std::string* spc = pick(FirstResource::SpcCheckDic))
-        setIntSetting("spcType", *spc, FirstUtil::SpcType);
+        setIntSetting("spcType", *spc, LauncherSettings::SpcType);
     if (const std::string* size = pick(FirstResource::HotUpdateSizeDic))
-        setIntSetting("hotUpdateSize", *size, FirstUtil::HotUpdateSize);
+        setIntSetting("hotUpdateSize", *size, LauncherSettings::HotUpdateSize);
     if (FindRegionName)
-        FindRegionName(FirstUtil::ServerlistUrl.value_or(std::string{}));
+        FindRegionName(LauncherSettings::ServerlistUrl.value_or(std::string{}));
 }
 
 void UpdateWork::InitServerVersion(const std::string& serverVersion)
 {
-    const std::string langKey = "firstVersion" + FirstUtil::CurrLang;
+    const std::string langKey = "firstVersion" + LauncherSettings::CurrLang;
     forEachLine(serverVersion, [&](std::string_view line) {
         std::vector<std::string_view> parts = split(line, '=');
         if (parts.size() < 2)
@@ -1221,19 +1230,19 @@ void UpdateWork::InitServerVersion(const std::string& serverVersion)
         std::string_view key = trim(parts[0]);
         std::string_view value = trim(parts[1]);
         if (key == "firstVersion")
-            FirstUtil::ServerFirstVersion = std::string(value);
+            LauncherSettings::ServerFirstVersion = std::string(value);
         else if (key == "version")
-            FirstUtil::ServerVersion = std::string(value);
-        else if (FirstUtil::IsMultLang && key == langKey)
-            FirstUtil::ServerFirstVersion = std::string(value);
+            LauncherSettings::ServerVersion = std::string(value);
+        else if (LauncherSettings::IsMultLang && key == langKey)
+            LauncherSettings::ServerFirstVersion = std::string(value);
     });
 }
 
 void UpdateWork::InitLoadRootPathBakHost()
 {
-    if (FirstUtil::IsBakHost != 1)
+    if (LauncherSettings::IsBakHost != 1)
         return;
-    FirstUtil::LoadRootPathBakHost = replaceAll(_loadRootPath, "cdnres", "cdnres-bak");
+    LauncherSettings::LoadRootPathBakHost = replaceAll(_loadRootPath, "cdnres", "cdnres-bak");
     if (!_loadRootMain.empty())
         _loadRootMainBak = replaceAll(_loadRootMain, "cdnres", "cdnres-bak");
 }
@@ -1255,9 +1264,9 @@ namespace {
 
 void countBackupRequest(int switchTo)
 {
-    FirstUtil::ErrorUrlNum += 1;
-    if (FirstUtil::ErrorUrlNum >= 3)
-        FirstUtil::UseUrlType = switchTo;
+    LauncherSettings::ErrorUrlNum += 1;
+    if (LauncherSettings::ErrorUrlNum >= 3)
+        LauncherSettings::UseUrlType = switchTo;
 }
 
 } // namespace
@@ -1265,11 +1274,11 @@ void countBackupRequest(int switchTo)
 std::string UpdateWork::GetUrl(const std::string& fileName, bool isRoot, bool isBakHost)
 {
     const std::string& main = isRoot ? _updateUrl : _loadRootPath;
-    const std::string backup = isRoot ? FirstUtil::BakHost : FirstUtil::LoadRootPathBakHost.value_or(std::string{});
+    const std::string backup = isRoot ? LauncherSettings::BakHost : LauncherSettings::LoadRootPathBakHost.value_or(std::string{});
     const std::string time = TimeValue();
-    if (FirstUtil::IsPcIn)
+    if (LauncherSettings::IsPcIn)
         return fmt::format("{0}{1}?{2}", main, fileName, time);
-    if (FirstUtil::UseUrlType != 1) {
+    if (LauncherSettings::UseUrlType != 1) {
         if (isBakHost)
             countBackupRequest(1);
         return ExpandRoot(backup, time) + fileName;
@@ -1286,13 +1295,13 @@ std::string UpdateWork::ChangePath(const std::string& fileName, std::string vers
 {
     if (version.empty())
         version = TimeValue();
-    if (FirstUtil::IsPcIn)
+    if (LauncherSettings::IsPcIn)
         return _loadRootPath + fileName + "?" + version;
-    const std::string bakRoot = FirstUtil::LoadRootPathBakHost.value_or(std::string{});
+    const std::string bakRoot = LauncherSettings::LoadRootPathBakHost.value_or(std::string{});
     std::string root;
-    if (FirstUtil::IsMultLang) {
-        const bool isLangFile = FirstUtil::CurrLangDic.contains(fileName);
-        if (FirstUtil::UseUrlType == 1) {
+    if (LauncherSettings::IsMultLang) {
+        const bool isLangFile = LauncherSettings::CurrLangDic.contains(fileName);
+        if (LauncherSettings::UseUrlType == 1) {
             if (isBakHost && !bakRoot.empty()) {
                 root = isLangFile ? bakRoot : _loadRootMainBak;
                 countBackupRequest(2);
@@ -1304,7 +1313,7 @@ std::string UpdateWork::ChangePath(const std::string& fileName, std::string vers
                 countBackupRequest(1);
             root = isLangFile ? bakRoot : _loadRootMainBak;
         }
-    } else if (FirstUtil::UseUrlType == 1) {
+    } else if (LauncherSettings::UseUrlType == 1) {
         if (isBakHost && !bakRoot.empty()) {
             root = bakRoot;
             countBackupRequest(2);
@@ -1361,7 +1370,7 @@ int UpdateWork::WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std
     std::optional<Bytes> bytes = downloadedBytes(www, MsgType::DownLoadNetFileFail, address);
     if (!bytes)
         return 1;
-    std::string crc = FirstUtil::CRC32string(*bytes);
+    std::string crc = CrcText::CRC32string(*bytes);
     if (crc != needCRC) {
         std::string text =
             fmt::format("{0} crc error! down:{1}  need:{2} len:{3} url:{4}", path, crc, needCRC, bytes->size(), address);
@@ -1384,7 +1393,7 @@ int UpdateWork::WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const 
     std::optional<Bytes> bytes = downloadedBytes(www, MsgType::DownLoadNetFileFail2, address);
     if (!bytes)
         return 1;
-    std::string crc = FirstUtil::CRC32string(*bytes);
+    std::string crc = CrcText::CRC32string(*bytes);
     if (crc != needCRC) {
         reportOutCrcError(path, crc, needCRC);
         return 2;
@@ -1416,7 +1425,7 @@ Routine UpdateWork::VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::stri
     }
     fs::path target;
     try {
-        target = confined(SafeFiles::Inside(FirstUtil::TargetPath, path));
+        target = confined(SafeFiles::Inside(LauncherSettings::TargetPath, path));
     } catch (const std::exception& e) {
         ReportWriteFailure(e, path, diskFullCallback);
         if (done)
@@ -1452,8 +1461,8 @@ bool UpdateWork::CopyOutTmpFile(const std::vector<std::string>& fileList)
 {
     try {
         for (const std::string& name : fileList) {
-            fs::path destination = confined(SafeFiles::Inside(FirstUtil::TargetPath, name));
-            fs::path source = confined(SafeFiles::Inside(FirstUtil::OutTmpPath, name), true);
+            fs::path destination = confined(SafeFiles::Inside(LauncherSettings::TargetPath, name));
+            fs::path source = confined(SafeFiles::Inside(LauncherSettings::OutTmpPath, name), true);
             fs::create_directories(destination.parent_path());
             SafeFiles::WriteAtomic(destination, readFileBytes(source));
         }

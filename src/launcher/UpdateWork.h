@@ -15,7 +15,7 @@
 #include "engine/core/RectTransform.h"
 #include "engine/core/Routine.h"
 #include "engine/assets/Bytes.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/launcher/LauncherLog.h"
 #include "src/luahost/SingletonBehaviour.h"
 
 namespace qelt {
@@ -219,7 +219,7 @@ private:
 template <class... A>
 void UpdateWork::WriteLog(std::string_view msg, const A&... args)
 {
-    FirstUtil::WriteLog(msg, args...);
+    LauncherLog::WriteLog(msg, args...);
 }
 
 } // namespace qelt

@@ -6,7 +6,8 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/reflect/Registry.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/launcher/LauncherPaths.h"
+#include "src/launcher/LauncherSettings.h"
 
 namespace qelt {
 
@@ -49,11 +50,11 @@ void FmodUtil::SetVolume(std::int32_t key, float value) {
 
 std::string FmodUtil::GetBankPath(const std::string& bankName) {
     const std::string relative = "music/" + bankName + ".bank";
-    std::string downloaded = fmt::format("{0}{1}/{2}", FirstUtil::OutDir, FirstUtil::GetTargetPath(), relative);
+    std::string downloaded = fmt::format("{0}{1}/{2}", LauncherSettings::OutDir, LauncherPaths::GetTargetPath(), relative);
     std::error_code ec;
     if (std::filesystem::is_regular_file(downloaded, ec)) return downloaded;
     // The package's platform folder: the launcher's address of it, which applies its replacement map too.
-    return FirstUtil::GetStreamingAssetsPathReplace(relative);
+    return LauncherPaths::GetStreamingAssetsPathReplace(relative);
 }
 
 void FmodUtil::LoadBank(const std::string& bankName, bool loadSamples) {

@@ -11,7 +11,7 @@
 #include "src/diagnostics/AppPerMonitoring.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestEngine.h"
@@ -68,7 +68,7 @@ protected:
     };
 
     void SetUp() override {
-        FirstUtil::IsShowLog = false;
+        DiagnosticsSettings::IsShowLog = false;
         FirstRecordMsg::ResetState();
         FirstRecordMsg::Platform = {};
         FirstRecordMsg::Sender = nullptr;
@@ -94,8 +94,8 @@ protected:
         });
         dns.start();
 
-        FirstUtil::apmHost = "apm.example.test";
-        FirstUtil::apmDnsIp = dns.url("/");
+        DiagnosticsSettings::apmHost = "apm.example.test";
+        DiagnosticsSettings::apmDnsIp = dns.url("/");
         AppPerMonitoring::ProxyPort = telemetry.port;
         FirstRecordMsg::Init();
     }
@@ -106,9 +106,9 @@ protected:
         telemetry.stop();
         dns.stop();
         FirstRecordMsg::ResetState();
-        FirstUtil::apmHost.clear();
-        FirstUtil::apmDnsIp.reset();
-        FirstUtil::IsShowLog = true;
+        DiagnosticsSettings::apmHost.clear();
+        DiagnosticsSettings::apmDnsIp.reset();
+        DiagnosticsSettings::IsShowLog = true;
         AppPerMonitoring::ProxyPort = 80;
         stopEngine();
     }
@@ -205,9 +205,9 @@ TEST_F(AppPerMonitoringTest, TheTimeIsStampedOnceForTheProcess) {
 }
 
 TEST_F(AppPerMonitoringTest, AnUnresolvableHostIsReachedThroughTheHttpDnsAddressAndTheFailureReported) {
-    FirstUtil::DefaultLang = "tw";
+    DiagnosticsSettings::DefaultLang = "tw";
     FirstRecordMsg::SetRecordUrl();
-    FirstUtil::DefaultLang = "cn";
+    DiagnosticsSettings::DefaultLang = "cn";
     ASSERT_EQ(FirstRecordMsg::Record_Url, "http://apm.example.test/api/apm/b1d3f5a7c9e2b4d61");
     sendRecord("socket & reset", MsgType::SocketReceiveException);
 
@@ -263,7 +263,7 @@ TEST_F(AppPerMonitoringTest, WithoutAUsableAddressTheRecordIsDroppedAndTheSender
             dnsAnswer = c.answer;
             dnsStatus = c.status;
         }
-        FirstUtil::apmDnsIp = c.dnsBase ? *c.dnsBase : dns.url("/");
+        DiagnosticsSettings::apmDnsIp = c.dnsBase ? *c.dnsBase : dns.url("/");
         sendRecord(c.what);
         EXPECT_TRUE(received().empty()) << c.what;
         EXPECT_FALSE(FirstRecordMsg::isSending()) << c.what;

@@ -8,7 +8,7 @@
 
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 
 namespace qelt {
 namespace {
@@ -18,7 +18,7 @@ class FirstRecordMsgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FirstRecordMsg::ResetState();
-        FirstUtil::IsShowLog = false;
+        DiagnosticsSettings::IsShowLog = false;
         FirstRecordMsg::Platform.getInt = [this](std::string_view key) {
             auto found = store.find(std::string(key));
             return found == store.end() ? 0 : found->second;
@@ -80,7 +80,7 @@ TEST_F(FirstRecordMsgTest, InitDescribesTheDevice) {
 }
 
 TEST_F(FirstRecordMsgTest, TheReportAddressFollowsTheDefaultLanguage) {
-    FirstUtil::apmHost = "apm.example.test";
+    DiagnosticsSettings::apmHost = "apm.example.test";
     struct Case {
         const char* lang;
         const char* url;
@@ -92,12 +92,12 @@ TEST_F(FirstRecordMsgTest, TheReportAddressFollowsTheDefaultLanguage) {
           Case{"us", "http://apm.example.test/api/apm/d3f5b7c9e1a4d6f83"},
           Case{"kr", "http://apm.example.test/api/apm/e4a6c8d0f2b5e7a94"}, Case{"cn", "unchanged"}}) {
         FirstRecordMsg::Record_Url = "unchanged";
-        FirstUtil::DefaultLang = c.lang;
+        DiagnosticsSettings::DefaultLang = c.lang;
         FirstRecordMsg::SetRecordUrl();
         EXPECT_EQ(FirstRecordMsg::Record_Url, c.url) << c.lang;
     }
-    FirstUtil::DefaultLang = "cn";
-    FirstUtil::apmHost.clear();
+    DiagnosticsSettings::DefaultLang = "cn";
+    DiagnosticsSettings::apmHost.clear();
 
     FirstRecordMsg::SetTestApmUrl();
     EXPECT_EQ(FirstRecordMsg::Record_Url,

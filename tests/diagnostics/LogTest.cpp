@@ -11,7 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "src/diagnostics/Log.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "tests/support/TestEngine.h"
 
 namespace qelt {
@@ -65,7 +65,7 @@ protected:
         Log::LogLevel = Log::TRACE;
         Log::LOG_FILE_COUNT = 7;
         Log::LOG_FILE_MAXSIZE = 10485760;
-        FirstUtil::IsShowLog = true;
+        DiagnosticsSettings::IsShowLog = true;
         setNow(2024, 5, 3, 12, 5, 9);
         Log::SetClock(&fakeNow);
     }
@@ -78,7 +78,7 @@ protected:
         Log::LogLevel = Log::TRACE;
         Log::LOG_FILE_COUNT = 7;
         Log::LOG_FILE_MAXSIZE = 10485760;
-        FirstUtil::IsShowLog = true;
+        DiagnosticsSettings::IsShowLog = true;
         fs::remove_all(dir_);
     }
 
@@ -148,7 +148,7 @@ TEST_F(LogTest, GatesOfEveryOperation)
     };
     for (const Case& c : cases) {
         Log::CloseLogFile();
-        FirstUtil::IsShowLog = c.showLog;
+        DiagnosticsSettings::IsShowLog = c.showLog;
         Log::LogLevel = c.level;
         Log::Debug("d");
         Log::Warn("w");
@@ -162,7 +162,7 @@ TEST_F(LogTest, GatesOfEveryOperation)
         EXPECT_EQ(types, c.expected) << "showLog " << c.showLog << " level " << c.level;
     }
     // With the switch off from the start no day file was ever made.
-    FirstUtil::IsShowLog = false;
+    DiagnosticsSettings::IsShowLog = false;
     Log::CloseLogFile();
     fs::remove_all(dir_);
     Log::Debug("nothing");
@@ -182,7 +182,7 @@ TEST_F(LogTest, StampedFormsOfWarnAndRecord)
 TEST_F(LogTest, OpenDayFileKeepsWritingAfterTheSwitchGoesOff)
 {
     Log::Debug("on");
-    FirstUtil::IsShowLog = false;
+    DiagnosticsSettings::IsShowLog = false;
     Log::Debug("still written");
     EXPECT_EQ(readFile(dayFile("20240503")), "12:05:09\t#on\n12:05:09\t#still written\n");
     EXPECT_FALSE(Log::OpenLogFileStream());

@@ -10,7 +10,7 @@
 #include "engine/io/WebRequest.h"
 #include "engine/io/WebRequestDriver.h"
 #include "src/diagnostics/NewerEventMgr.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestEngine.h"
 
@@ -42,9 +42,9 @@ protected:
             response.set_content("{}", "application/json");
         });
         server.start();
-        FirstUtil::eventUrl = server.url("/event");
-        FirstUtil::DefaultLang = "cn";
-        FirstUtil::IsShenHe = false;
+        DiagnosticsSettings::eventUrl = server.url("/event");
+        DiagnosticsSettings::DefaultLang = "cn";
+        DiagnosticsSettings::IsShenHe = false;
         NewerEventMgr::WebPost = [this](const std::string& url, const WebForm& form) {
             requests.push_back(WebRequest::post(url, form));
             requests.back()->send();
@@ -52,9 +52,9 @@ protected:
     }
     void TearDown() override {
         NewerEventMgr::WebPost = nullptr;
-        FirstUtil::eventUrl.reset();
-        FirstUtil::DefaultLang = "cn";
-        FirstUtil::IsShenHe = false;
+        DiagnosticsSettings::eventUrl.reset();
+        DiagnosticsSettings::DefaultLang = "cn";
+        DiagnosticsSettings::IsShenHe = false;
         NewerEventMgr::platform.clear();
         NewerEventMgr::did.clear();
         requests.clear();
@@ -135,11 +135,11 @@ TEST_F(NewerEventMgrTest, NoEventsInEnglishBuildsReviewModeOrWithoutAnAddress) {
         bool address;
     };
     for (const Case& c : {Case{"en", false, true}, Case{"cn", true, true}, Case{"cn", false, false}}) {
-        FirstUtil::DefaultLang = c.lang;
-        FirstUtil::IsShenHe = c.review;
-        if (!c.address) FirstUtil::eventUrl = "";
+        DiagnosticsSettings::DefaultLang = c.lang;
+        DiagnosticsSettings::IsShenHe = c.review;
+        if (!c.address) DiagnosticsSettings::eventUrl = "";
         NewerEventMgr::Send(1);
-        FirstUtil::eventUrl = server.url("/event");
+        DiagnosticsSettings::eventUrl = server.url("/event");
     }
     EXPECT_TRUE(requests.empty());
 }

@@ -12,7 +12,7 @@
 
 #include "engine/io/PackageArchive.h"
 #include "engine/io/PackageWriter.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/CrcText.h"
 #include "tests/e2e/NginxHost.h"
 
 namespace qelt::e2e {
@@ -32,7 +32,7 @@ struct ListedFile {
 std::string crcOf(const fs::path& path)
 {
     std::string text = readText(path.string());
-    return FirstUtil::CRC32string(text);
+    return CrcText::CRC32string(text);
 }
 
 class ClientEndToEnd : public ::testing::Test {

@@ -6,7 +6,13 @@
 #include <fstream>
 
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/FileRoutines.h"
+#include "src/launcher/LauncherExit.h"
+#include "src/launcher/LauncherLog.h"
+#include "src/launcher/LauncherPaths.h"
+#include "src/launcher/LauncherSettings.h"
+#include "src/launcher/MaskKey.h"
 
 namespace qelt {
 namespace {
@@ -32,73 +38,73 @@ protected:
 TEST(FirstUtilTest, ReadAllLinesDropsEmptyPieces)
 {
     using Lines = std::vector<std::string>;
-    EXPECT_EQ(FirstUtil::ReadAllLines("a\r\nb\r\n\r\nc"), (Lines{"a", "b", "c"}));
-    EXPECT_EQ(FirstUtil::ReadAllLines("\n\rx\r"), (Lines{"x"}));
-    EXPECT_EQ(FirstUtil::ReadAllLines(" \n"), (Lines{" "}));
-    EXPECT_TRUE(FirstUtil::ReadAllLines("").empty());
+    EXPECT_EQ(FileRoutines::ReadAllLines("a\r\nb\r\n\r\nc"), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(FileRoutines::ReadAllLines("\n\rx\r"), (Lines{"x"}));
+    EXPECT_EQ(FileRoutines::ReadAllLines(" \n"), (Lines{" "}));
+    EXPECT_TRUE(FileRoutines::ReadAllLines("").empty());
 }
 
 TEST_F(FirstUtilFilesTest, CreateDirectoryMakesEveryMissingParent)
 {
-    FirstUtil::CreateDirectory(at("a/b/c/"));
+    FileRoutines::CreateDirectory(at("a/b/c/"));
     EXPECT_TRUE(fs::is_directory(root_ / "a/b/c"));
-    FirstUtil::CreateDirectory(at("a/b/c")); // already there: nothing
-    FirstUtil::CreateFileDirectory(at("x/y/file.txt"));
+    FileRoutines::CreateDirectory(at("a/b/c")); // already there: nothing
+    FileRoutines::CreateFileDirectory(at("x/y/file.txt"));
     EXPECT_TRUE(fs::is_directory(root_ / "x/y"));
     EXPECT_FALSE(fs::exists(root_ / "x/y/file.txt"));
 }
 
 TEST_F(FirstUtilFilesTest, FailuresAreLoggedNotThrown)
 {
-    FirstUtil::WriteOutText(at("plain"), "file");
-    EXPECT_NO_THROW(FirstUtil::CreateDirectory(at("plain/sub")));
+    FileRoutines::WriteOutText(at("plain"), "file");
+    EXPECT_NO_THROW(FileRoutines::CreateDirectory(at("plain/sub")));
     EXPECT_FALSE(fs::exists(root_ / "plain/sub"));
-    EXPECT_NO_THROW(FirstUtil::WriteOutText(at("missing/dir/t.txt"), "x"));
-    EXPECT_NO_THROW(FirstUtil::WriteAllBytes(at("missing/dir/t.bin"), Bytes{1}));
-    EXPECT_EQ(FirstUtil::ReadAllText(at("nothing.txt")), std::nullopt);
-    EXPECT_EQ(FirstUtil::ReadAllText(at("")), std::nullopt); // a folder cannot be read as a text
+    EXPECT_NO_THROW(FileRoutines::WriteOutText(at("missing/dir/t.txt"), "x"));
+    EXPECT_NO_THROW(FileRoutines::WriteAllBytes(at("missing/dir/t.bin"), Bytes{1}));
+    EXPECT_EQ(FileRoutines::ReadAllText(at("nothing.txt")), std::nullopt);
+    EXPECT_EQ(FileRoutines::ReadAllText(at("")), std::nullopt); // a folder cannot be read as a text
 }
 
 TEST_F(FirstUtilFilesTest, TextAndBytesRoundTrip)
 {
-    FirstUtil::WriteOutText(at("t.txt"), "第一行\r\nsecond");
-    EXPECT_EQ(FirstUtil::ReadAllText(at("t.txt")), "第一行\r\nsecond");
-    FirstUtil::WriteAllBytes(at("b.bin"), Bytes{0, 1, 255});
-    EXPECT_EQ(FirstUtil::ReadAllText(at("b.bin")), std::string("\0\1\xff", 3));
+    FileRoutines::WriteOutText(at("t.txt"), "第一行\r\nsecond");
+    EXPECT_EQ(FileRoutines::ReadAllText(at("t.txt")), "第一行\r\nsecond");
+    FileRoutines::WriteAllBytes(at("b.bin"), Bytes{0, 1, 255});
+    EXPECT_EQ(FileRoutines::ReadAllText(at("b.bin")), std::string("\0\1\xff", 3));
 
-    FirstUtil::sb.clear();
-    FirstUtil::AppendLine("one");
-    FirstUtil::AppendLine("two");
-    std::string outDir = FirstUtil::OutDir;
-    FirstUtil::OutDir = at("") + "/";
-    FirstUtil::WriteMsg();
-    FirstUtil::OutDir = outDir;
-    EXPECT_EQ(FirstUtil::ReadAllText(at("testmsg.txt")), "one\ntwo\n");
-    FirstUtil::sb.clear();
+    FileRoutines::sb.clear();
+    FileRoutines::AppendLine("one");
+    FileRoutines::AppendLine("two");
+    std::string outDir = LauncherSettings::OutDir;
+    LauncherSettings::OutDir = at("") + "/";
+    FileRoutines::WriteMsg();
+    LauncherSettings::OutDir = outDir;
+    EXPECT_EQ(FileRoutines::ReadAllText(at("testmsg.txt")), "one\ntwo\n");
+    FileRoutines::sb.clear();
 }
 
 TEST(FirstUtilTest, BuiltInRootsUseTheReplacementMap)
 {
-    FirstUtil::_streamingAssetPathNoTarget = "jar:file:///data/app/base.apk!/assets/";
-    FirstUtil::_streamingAssetPath.reset();
-    FirstUtil::_assetPathAbLoad.reset();
+    LauncherPaths::_streamingAssetPathNoTarget = "jar:file:///data/app/base.apk!/assets/";
+    LauncherPaths::_streamingAssetPath.reset();
+    LauncherPaths::_assetPathAbLoad.reset();
     FirstResource::FirstResReplaceDic = {{"gameDefine.txt", "a1b2.dat"}};
 
-    EXPECT_EQ(FirstUtil::GetStreamingAssetsPath(), "jar:file:///data/app/base.apk!/assets/Android/");
-    EXPECT_EQ(FirstUtil::GetStreamingAssetsPathABLoad(), FirstUtil::GetStreamingAssetsPath());
-    EXPECT_EQ(FirstUtil::GetStreamingAssetsPathNoTargetReplace("gameDefine.txt"),
+    EXPECT_EQ(LauncherPaths::GetStreamingAssetsPath(), "jar:file:///data/app/base.apk!/assets/Android/");
+    EXPECT_EQ(LauncherPaths::GetStreamingAssetsPathABLoad(), LauncherPaths::GetStreamingAssetsPath());
+    EXPECT_EQ(LauncherPaths::GetStreamingAssetsPathNoTargetReplace("gameDefine.txt"),
               "jar:file:///data/app/base.apk!/assets/a1b2.dat");
-    EXPECT_EQ(FirstUtil::GetStreamingAssetsPathReplace("other.ab"),
+    EXPECT_EQ(LauncherPaths::GetStreamingAssetsPathReplace("other.ab"),
               "jar:file:///data/app/base.apk!/assets/Android/other.ab");
-    EXPECT_EQ(FirstUtil::GetStreamingAssetsPathABLoadReplace("gameDefine.txt"),
+    EXPECT_EQ(LauncherPaths::GetStreamingAssetsPathABLoadReplace("gameDefine.txt"),
               "jar:file:///data/app/base.apk!/assets/Android/a1b2.dat");
-    EXPECT_EQ(FirstUtil::GetTargetPath(), "Android");
-    EXPECT_EQ(FirstUtil::OutFilePrefix(), "file://");
+    EXPECT_EQ(LauncherPaths::GetTargetPath(), "Android");
+    EXPECT_EQ(LauncherPaths::OutFilePrefix(), "file://");
 
     FirstResource::FirstResReplaceDic.clear();
-    FirstUtil::_streamingAssetPathNoTarget.reset();
-    FirstUtil::_streamingAssetPath.reset();
-    FirstUtil::_assetPathAbLoad.reset();
+    LauncherPaths::_streamingAssetPathNoTarget.reset();
+    LauncherPaths::_streamingAssetPath.reset();
+    LauncherPaths::_assetPathAbLoad.reset();
 }
 
 } // namespace
@@ -127,19 +133,19 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_);
         engine->application().setPersistentDataPath(root_.string());
-        FirstUtil::ResetOutPaths();
-        FirstUtil::StepLogList.clear();
+        LauncherPaths::ResetOutPaths();
+        LauncherLog::StepLogList.clear();
         FirstRecordMsg::ResetState();
         BuglyAgent::Shutdown();
         BuglyAgent::ReportDir = (root_ / "bugly").string();
     }
     void TearDown() override
     {
-        FirstUtil::StepLogList.clear();
+        LauncherLog::StepLogList.clear();
         FirstRecordMsg::ResetState();
         BuglyAgent::Shutdown();
-        FirstUtil::OutDir.clear();
-        FirstUtil::OutTmpPath.clear();
+        LauncherSettings::OutDir.clear();
+        LauncherSettings::OutTmpPath.clear();
         fs::remove_all(root_);
     }
 
@@ -148,21 +154,21 @@ protected:
 
 TEST_F(FirstUtilEngineTest, OutFoldersFollowTheDataFolder)
 {
-    EXPECT_EQ(FirstUtil::OutDir, root_.string() + "/out/");
-    EXPECT_EQ(FirstUtil::OutTmpPath, root_.string() + "/out_tmp/");
+    EXPECT_EQ(LauncherSettings::OutDir, root_.string() + "/out/");
+    EXPECT_EQ(LauncherSettings::OutTmpPath, root_.string() + "/out_tmp/");
 }
 
 TEST_F(FirstUtilEngineTest, StepLogEntriesCarryTheRealTime)
 {
     clock->advance(2.5);
-    FirstUtil::AddStepLog("InitWorker");
+    LauncherLog::AddStepLog("InitWorker");
     clock->advance(0.25);
-    FirstUtil::AddStepLog("InitCheck:1");
-    EXPECT_EQ(FirstUtil::StepLogList, (std::vector<std::string>{"InitWorker===2.5", "InitCheck:1===2.75"}));
+    LauncherLog::AddStepLog("InitCheck:1");
+    EXPECT_EQ(LauncherLog::StepLogList, (std::vector<std::string>{"InitWorker===2.5", "InitCheck:1===2.75"}));
 
     clock->advance(1.25);
-    FirstUtil::SendStepLogList();
-    EXPECT_TRUE(FirstUtil::StepLogList.empty());
+    LauncherLog::SendStepLogList();
+    EXPECT_TRUE(LauncherLog::StepLogList.empty());
     const std::string text = "InitWorker===2.5\nInitCheck:1===2.75\nSend===4\n";
     auto queued = FirstRecordMsg::msgCacheList();
     ASSERT_EQ(queued.size(), 1u);
@@ -178,19 +184,19 @@ TEST_F(FirstUtilEngineTest, StepLogEntriesCarryTheRealTime)
 
 TEST_F(FirstUtilEngineTest, ReleaseAndExitRemovesTheOutFolderAndQuits)
 {
-    FirstUtil::WriteOutText(FirstUtil::OutDir + "x.txt", "x"); // no folder yet: logged, nothing written
-    FirstUtil::CreateDirectory(FirstUtil::OutDir + "Android/lib");
-    FirstUtil::WriteOutText(FirstUtil::OutDir + "Android/lib/a.ab", "bundle");
+    FileRoutines::WriteOutText(LauncherSettings::OutDir + "x.txt", "x"); // no folder yet: logged, nothing written
+    FileRoutines::CreateDirectory(LauncherSettings::OutDir + "Android/lib");
+    FileRoutines::WriteOutText(LauncherSettings::OutDir + "Android/lib/a.ab", "bundle");
 
-    FirstUtil::ReleaseAndExit(false);
-    EXPECT_FALSE(FirstUtil::IsRemoveOut);
+    LauncherExit::ReleaseAndExit(false);
+    EXPECT_FALSE(LauncherSettings::IsRemoveOut);
     EXPECT_TRUE(fs::exists(root_ / "out/Android/lib/a.ab"));
     EXPECT_TRUE(engine->application().quitRequested());
 
-    FirstUtil::ReleaseAndExit(true);
-    EXPECT_TRUE(FirstUtil::IsRemoveOut);
+    LauncherExit::ReleaseAndExit(true);
+    EXPECT_TRUE(LauncherSettings::IsRemoveOut);
     EXPECT_FALSE(fs::exists(root_ / "out"));
-    FirstUtil::IsRemoveOut = false;
+    LauncherSettings::IsRemoveOut = false;
 }
 
 TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
@@ -198,9 +204,9 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
     AndroidNativeSide& native = AndroidNativeSide::install();
     VeySDKApi::Reset();
     VeySDK::ResetState();
-    FirstUtil::CreateDirectory(FirstUtil::OutDir + "Android");
+    FileRoutines::CreateDirectory(LauncherSettings::OutDir + "Android");
 
-    FirstUtil::ReleaseAndExit(true);
+    LauncherExit::ReleaseAndExit(true);
     std::vector<std::string> apis;
     for (const auto& [api, json] : native.sdk().requests())
         apis.push_back(api);
@@ -212,7 +218,7 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
     EXPECT_TRUE(engine->application().quitRequested());
     EXPECT_FALSE(fs::exists(root_ / "out"));
 
-    FirstUtil::IsRemoveOut = false;
+    LauncherSettings::IsRemoveOut = false;
     VeySDK::ResetState();
     VeySDKApi::Reset();
     AndroidNativeSide::uninstall();
@@ -220,13 +226,13 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
 
 TEST_F(FirstUtilEngineTest, DownloadRequestStreamsIntoThePlatformFolder)
 {
-    FirstUtil::TargetPath = FirstUtil::OutDir + "Android/";
-    auto request = FirstUtil::GetDownloadHandlerFile("http://127.0.0.1:9/lua_first.ab", "lib/a.ab");
+    LauncherSettings::TargetPath = LauncherSettings::OutDir + "Android/";
+    auto request = FileRoutines::GetDownloadHandlerFile("http://127.0.0.1:9/lua_first.ab", "lib/a.ab");
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->url(), "http://127.0.0.1:9/lua_first.ab");
-    EXPECT_EQ(request->downloadFile(), fs::path(FirstUtil::OutDir + "Android/lib/a.ab"));
+    EXPECT_EQ(request->downloadFile(), fs::path(LauncherSettings::OutDir + "Android/lib/a.ab"));
     EXPECT_FALSE(request->isSent());
-    FirstUtil::TargetPath.clear();
+    LauncherSettings::TargetPath.clear();
 }
 
 TEST_F(FirstUtilEngineTest, LinksOutOfTheDataFolderAreNeitherStreamedIntoNorEmptied)
@@ -235,37 +241,37 @@ TEST_F(FirstUtilEngineTest, LinksOutOfTheDataFolderAreNeitherStreamedIntoNorEmpt
     fs::create_directories(outside / "lib");
     std::ofstream(outside / "lib/keep.ab") << "keep";
     fs::create_directory_symlink(outside, root_ / "out");
-    FirstUtil::TargetPath = FirstUtil::OutDir + "Android/";
+    LauncherSettings::TargetPath = LauncherSettings::OutDir + "Android/";
 
     // A download into the platform folder is refused when the folder leads out (or the name climbs out).
     for (const char* name : {"lib/a.ab", "../../escape.ab"}) {
-        auto request = FirstUtil::GetDownloadHandlerFile("http://127.0.0.1:9/a.ab", name);
+        auto request = FileRoutines::GetDownloadHandlerFile("http://127.0.0.1:9/a.ab", name);
         ASSERT_NE(request, nullptr);
         EXPECT_FALSE(request->downloadFile().has_value()) << name;
     }
     // Removing an out folder that is a link removes the link, not what it points at.
-    FirstUtil::ReleaseAndExit(true);
+    LauncherExit::ReleaseAndExit(true);
     EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "out")));
     EXPECT_TRUE(fs::exists(outside / "lib/keep.ab"));
-    FirstUtil::IsRemoveOut = false;
-    FirstUtil::TargetPath.clear();
+    LauncherSettings::IsRemoveOut = false;
+    LauncherSettings::TargetPath.clear();
     fs::remove_all(outside);
 }
 
 TEST_F(FirstUtilEngineTest, RejectedXorKeyIsLoggedAsAnError)
 {
-    EXPECT_TRUE(FirstUtil::ParseXorKey("12x").empty());
+    EXPECT_TRUE(LauncherSettings::ParseXorKey("12x").empty());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].first, LogType::Error);
 }
 
 TEST_F(FirstUtilEngineTest, WriteLogGoesToTheConsoleOnlyWhileTheSwitchIsOn)
 {
-    FirstUtil::WriteLog("WriteBuff: {0} ok!", "a.txt");
-    FirstUtil::WriteLog("{braces} kept");
-    FirstUtil::IsShowLog = false;
-    FirstUtil::WriteLog("hidden {0}", 1);
-    FirstUtil::IsShowLog = true;
+    LauncherLog::WriteLog("WriteBuff: {0} ok!", "a.txt");
+    LauncherLog::WriteLog("{braces} kept");
+    DiagnosticsSettings::IsShowLog = false;
+    LauncherLog::WriteLog("hidden {0}", 1);
+    DiagnosticsSettings::IsShowLog = true;
     std::vector<std::string> lines;
     for (const auto& [type, message] : logs) lines.push_back(message);
     EXPECT_EQ(lines, (std::vector<std::string>{"WriteBuff: a.txt ok!", "{braces} kept"}));

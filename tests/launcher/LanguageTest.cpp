@@ -4,7 +4,9 @@
 
 #include "engine/io/SettingsStore.h"
 #include "src/launcher/FirstLang.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherLanguage.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/launcher/LangUtil.h"
 #include "src/launcher/LauncherHost.h"
 
@@ -46,8 +48,8 @@ TEST(FirstUtilLanguageTest, CheckLangAcceptsOnlyItsCodes)
         {"pt", "pt"}, {"es", "es"}, {"tr", "tr"}, {"kr", "en"}, {"tw", "en"}, {"", "en"}, {"CN", "en"},
     };
     for (const auto& [stored, chosen] : cases) {
-        FirstUtil::CheckLang(stored);
-        EXPECT_EQ(FirstUtil::CurrLang, chosen) << stored;
+        LauncherLanguage::CheckLang(stored);
+        EXPECT_EQ(LauncherSettings::CurrLang, chosen) << stored;
     }
 }
 
@@ -55,8 +57,8 @@ class SystemLanguageTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        FirstUtil::DefaultLang = "cn";
-        FirstUtil::CurrLang = "en";
+        DiagnosticsSettings::DefaultLang = "cn";
+        LauncherSettings::CurrLang = "en";
         LauncherHost::SystemLanguageOverride.reset();
     }
 };
@@ -72,10 +74,10 @@ TEST_F(SystemLanguageTest, SetLangMapsBySystemLanguageAndFamily)
         {"us", "tr", "tr"}, {"us", "th", "en"}, {"us", "", "en"},  {"cn", "zh", "en"}, {"cn", "th", "en"},
     };
     for (const Case& c : cases) {
-        FirstUtil::DefaultLang = c.defaultLang;
+        DiagnosticsSettings::DefaultLang = c.defaultLang;
         LauncherHost::SystemLanguageOverride = c.system;
-        FirstUtil::SetLang();
-        EXPECT_EQ(FirstUtil::CurrLang, c.expected) << c.defaultLang << "/" << c.system;
+        LauncherLanguage::SetLang();
+        EXPECT_EQ(LauncherSettings::CurrLang, c.expected) << c.defaultLang << "/" << c.system;
     }
 }
 
@@ -94,14 +96,14 @@ TEST_F(SystemLanguageTest, SetPcLangReadsTheSecondArgument)
         {R"(not json at all)", "cn"},      // unreadable: treated as no language
         {R"("}&"}&)", "cn"},
     };
-    FirstUtil::DefaultLang = "us";
+    DiagnosticsSettings::DefaultLang = "us";
     LauncherHost::SystemLanguageOverride = "zh";
     for (const Case& c : cases) {
         LauncherHost::CommandLine = std::vector<std::string>{"qelt-client", c.argument};
-        FirstUtil::CurrLang = "en";
-        FirstUtil::SetPcLang();
-        EXPECT_EQ(FirstUtil::CurrLang, c.expected) << c.argument;
-        EXPECT_EQ(SettingsStore::current().getString(FirstUtil::LangKey), c.expected);
+        LauncherSettings::CurrLang = "en";
+        LauncherLanguage::SetPcLang();
+        EXPECT_EQ(LauncherSettings::CurrLang, c.expected) << c.argument;
+        EXPECT_EQ(SettingsStore::current().getString(LauncherSettings::LangKey), c.expected);
     }
     LauncherHost::CommandLine.reset();
 }
@@ -111,36 +113,36 @@ TEST_F(SystemLanguageTest, SetPcLangWithoutArgumentUsesTheStoredCode)
     LauncherHost::CommandLine = std::vector<std::string>{"qelt-client"};
     SettingsStore& store = SettingsStore::current();
 
-    store.setString(FirstUtil::LangKey, "kr"); // a stored code CheckLang does not accept
-    FirstUtil::SetPcLang();
-    EXPECT_EQ(FirstUtil::CurrLang, "en");
-    EXPECT_EQ(store.getString(FirstUtil::LangKey), "kr"); // nothing is stored on this path
+    store.setString(LauncherSettings::LangKey, "kr"); // a stored code CheckLang does not accept
+    LauncherLanguage::SetPcLang();
+    EXPECT_EQ(LauncherSettings::CurrLang, "en");
+    EXPECT_EQ(store.getString(LauncherSettings::LangKey), "kr"); // nothing is stored on this path
 
-    store.deleteKey(FirstUtil::LangKey);
-    FirstUtil::DefaultLang = "en";
+    store.deleteKey(LauncherSettings::LangKey);
+    DiagnosticsSettings::DefaultLang = "en";
     LauncherHost::SystemLanguageOverride = "th";
-    FirstUtil::SetPcLang();
-    EXPECT_EQ(FirstUtil::CurrLang, "th");
-    EXPECT_EQ(store.getString(FirstUtil::LangKey), "th");
+    LauncherLanguage::SetPcLang();
+    EXPECT_EQ(LauncherSettings::CurrLang, "th");
+    EXPECT_EQ(store.getString(LauncherSettings::LangKey), "th");
     LauncherHost::CommandLine.reset();
-    store.deleteKey(FirstUtil::LangKey);
+    store.deleteKey(LauncherSettings::LangKey);
 }
 
 TEST(FirstUtilLanguageTest, FirstLangPath)
 {
-    FirstUtil::IsMultLang = false;
-    FirstUtil::CurrLang = "th";
-    EXPECT_EQ(FirstUtil::GetFirstLangPath(), "FirstLang.txt");
-    FirstUtil::IsMultLang = true;
-    EXPECT_EQ(FirstUtil::GetFirstLangPath(), "Langs/th/FirstLang.txt");
-    FirstUtil::CurrLang = "cn";
-    EXPECT_EQ(FirstUtil::GetFirstLangPath(), "FirstLang.txt");
-    FirstUtil::IsMultLang = false;
-    FirstUtil::CurrLang = "en";
+    LauncherSettings::IsMultLang = false;
+    LauncherSettings::CurrLang = "th";
+    EXPECT_EQ(LauncherLanguage::GetFirstLangPath(), "FirstLang.txt");
+    LauncherSettings::IsMultLang = true;
+    EXPECT_EQ(LauncherLanguage::GetFirstLangPath(), "Langs/th/FirstLang.txt");
+    LauncherSettings::CurrLang = "cn";
+    EXPECT_EQ(LauncherLanguage::GetFirstLangPath(), "FirstLang.txt");
+    LauncherSettings::IsMultLang = false;
+    LauncherSettings::CurrLang = "en";
 
-    FirstUtil::SetCurrLangFile("lua_first.ab");
-    EXPECT_EQ(FirstUtil::CurrLangDic.at("lua_first.ab"), 1);
-    FirstUtil::CurrLangDic.clear();
+    LauncherLanguage::SetCurrLangFile("lua_first.ab");
+    EXPECT_EQ(LauncherSettings::CurrLangDic.at("lua_first.ab"), 1);
+    LauncherSettings::CurrLangDic.clear();
 }
 
 TEST(LangUtilTest, DictionaryFields)

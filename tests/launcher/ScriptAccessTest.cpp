@@ -5,7 +5,7 @@
 #include "src/launcher/CryptoUtil.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/launcher/LangUtil.h"
 
 namespace qelt {
@@ -26,17 +26,17 @@ TEST(ScriptAccessTest, SettingsAreReadAndWrittenByName)
     ASSERT_NE(hotUpdateSize, nullptr);
     EXPECT_EQ(hotUpdateSize->get(nullptr), Value(5));
     hotUpdateSize->set(nullptr, Value(9));
-    EXPECT_EQ(FirstUtil::HotUpdateSize, 9);
-    FirstUtil::HotUpdateSize = 5;
+    EXPECT_EQ(LauncherSettings::HotUpdateSize, 9);
+    LauncherSettings::HotUpdateSize = 5;
 
     // A text whose default is none reads as null until set, and can be set back to none.
     const PropertyInfo* updateUrl = firstUtil.findProperty("UpdateUrl");
     ASSERT_NE(updateUrl, nullptr);
     EXPECT_TRUE(updateUrl->get(nullptr).isNull());
     updateUrl->set(nullptr, Value("http://127.0.0.1/"));
-    EXPECT_EQ(FirstUtil::UpdateUrl, "http://127.0.0.1/");
+    EXPECT_EQ(LauncherSettings::UpdateUrl, "http://127.0.0.1/");
     updateUrl->set(nullptr, Value());
-    EXPECT_FALSE(FirstUtil::UpdateUrl.has_value());
+    EXPECT_FALSE(LauncherSettings::UpdateUrl.has_value());
 
     EXPECT_EQ(firstUtil.findField("CRC32Table")->get(nullptr).asArray().at(1), Value(0x77073096u));
     EXPECT_EQ(firstUtil.findField("LangKey")->get(nullptr), Value("LangKey"));

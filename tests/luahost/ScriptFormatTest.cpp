@@ -7,7 +7,8 @@
 
 #include "lua/LuaError.h"
 #include "src/diagnostics/Log.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherLog.h"
 #include "src/luahost/MainLua.h"
 #include "tests/luahost/HostFixture.h"
 
@@ -19,10 +20,10 @@ using ScriptFormatTest = HostFixture;
 // Scripts format log lines from inside their coroutines, with as many arguments as they like, and a
 // format that does not fit is written as it is instead of raising into the script.
 TEST_F(ScriptFormatTest, LogLinesTakeAnyNumberOfArgumentsAndNeverRaise) {
-    FirstUtil::IsShowLog = true;
+    DiagnosticsSettings::IsShowLog = true;
     // Linked as the client links them: both classes are in use before the scripts start.
     Log::Debug("start");
-    FirstUtil::WriteLog("start");
+    LauncherLog::WriteLog("start");
     startHost(R"(
         local co
         local function body()

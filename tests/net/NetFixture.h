@@ -8,7 +8,7 @@
 
 #include "engine/io/HostResolver.h"
 #include "src/diagnostics/FirstRecordMsg.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/net/CProto.h"
 #include "src/net/ProtoLayer.h"
 #include "src/net/SocketLayer.h"
@@ -62,7 +62,7 @@ class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         FirstRecordMsg::ResetState();
-        FirstUtil::IsShowLog = false;
+        DiagnosticsSettings::IsShowLog = false;
         SocketLayer::IsSendApm = true;
         CProto::PackHeadSize = 2;
         CProto::ListenTypes.clear();

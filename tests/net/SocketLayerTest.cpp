@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "tests/support/TestEngine.h"
 
 namespace qelt::test {
@@ -347,12 +348,12 @@ protected:
         SocketLayerTest::SetUp();
         folder = std::filesystem::temp_directory_path() / ("qelt-net-log-" + std::to_string(::getpid()));
         test.engine->application().setPersistentDataPath(folder.string());
-        FirstUtil::IsShowLog = true;
+        DiagnosticsSettings::IsShowLog = true;
         test.clearLogs();
     }
     void TearDown() override {
         layer.Close();
-        FirstUtil::IsShowLog = false;
+        DiagnosticsSettings::IsShowLog = false;
         Log::CloseLogFile();
         Log::LOG_DIR.clear();
         std::filesystem::remove_all(folder);

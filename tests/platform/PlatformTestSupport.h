@@ -12,7 +12,6 @@
 #include "engine/android/AndroidNativeSide.h"
 #include "engine/core/Engine.h"
 #include "src/diagnostics/Log.h"
-#include "src/launcher/FirstUtil.h"
 #include "src/platform/AndroidFunc.h"
 #include "src/platform/sdk/SpecialApiUtil.h"
 #include "src/platform/sdk/VeyInvoker.h"

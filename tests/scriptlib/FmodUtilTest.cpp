@@ -13,7 +13,8 @@
 #include "engine/io/PackageWriter.h"
 #include "lua/LuaEnv.h"
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/launcher/LauncherPaths.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/scriptlib/FmodUtil.h"
 #include "tests/audio/AudioTestSounds.h"
 #include "tests/support/TestEngine.h"
@@ -44,9 +45,9 @@ protected:
         ASSERT_TRUE(package.write(dir / "game.apk"));
         engine->application().setDataPath((dir / "game.apk").string());
         engine->application().setPersistentDataPath((dir / "data").string());
-        FirstUtil::ResetOutPaths();
-        FirstUtil::_streamingAssetPathNoTarget.reset();
-        FirstUtil::_streamingAssetPath.reset();
+        LauncherPaths::ResetOutPaths();
+        LauncherPaths::_streamingAssetPathNoTarget.reset();
+        LauncherPaths::_streamingAssetPath.reset();
         FmodUtil::_instances.clear();
         AudioSystem::instance().open(AudioSystem::Output::Loopback);
     }
@@ -54,8 +55,8 @@ protected:
         FmodUtil::_instances.clear();
         FirstResource::FirstResReplaceDic.clear();
         AudioSystem::instance().open(AudioSystem::Output::Silent);
-        FirstUtil::_streamingAssetPathNoTarget.reset();
-        FirstUtil::_streamingAssetPath.reset();
+        LauncherPaths::_streamingAssetPathNoTarget.reset();
+        LauncherPaths::_streamingAssetPath.reset();
         stopEngine();
         fs::remove_all(dir);
     }
@@ -75,7 +76,7 @@ protected:
         return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
     }
     void writeDownloaded(const std::string& name, const Bytes& bytes) {
-        fs::path path = fs::path(FirstUtil::OutDir) / "Android/music" / (name + ".bank");
+        fs::path path = fs::path(LauncherSettings::OutDir) / "Android/music" / (name + ".bank");
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
@@ -162,7 +163,7 @@ TEST_F(FmodUtilTest, TheDownloadedCopyComesFirstThenThePackagedOne) {
     auto& audio = AudioSystem::instance();
     run("FmodUtil.LoadBank('Demo')");
     EXPECT_TRUE(audio.hasEvent("event:/packaged"));
-    EXPECT_EQ(FmodUtil::GetBankPath("Demo"), FirstUtil::GetStreamingAssetsPath() + "music/Demo.bank");
+    EXPECT_EQ(FmodUtil::GetBankPath("Demo"), LauncherPaths::GetStreamingAssetsPath() + "music/Demo.bank");
     run("FmodUtil.UnloadBank('Demo')");
 
     FirstResource::FirstResReplaceDic["music/Demo.bank"] = "music/Demo_v2.bank";
@@ -170,7 +171,7 @@ TEST_F(FmodUtilTest, TheDownloadedCopyComesFirstThenThePackagedOne) {
     EXPECT_FALSE(logged(LogType::Error, ""));
 
     writeDownloaded("Demo", bankFor("downloaded"));
-    EXPECT_EQ(FmodUtil::GetBankPath("Demo"), FirstUtil::OutDir + "Android/music/Demo.bank");
+    EXPECT_EQ(FmodUtil::GetBankPath("Demo"), LauncherSettings::OutDir + "Android/music/Demo.bank");
     run("FmodUtil.LoadBank('Demo') assert(FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', 1, true), [=[FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', 1, true)]=])");
     EXPECT_TRUE(audio.hasEvent("event:/downloaded"));
     EXPECT_FALSE(audio.hasEvent("event:/packaged"));

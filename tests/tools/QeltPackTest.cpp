@@ -11,7 +11,7 @@
 #include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
 #include "engine/assets/TextAsset.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/Masking.h"
 #include "tests/audio/AudioTestSounds.h"
 #include "tests/tools/PackRunner.h"
 
@@ -68,7 +68,7 @@ TEST_F(QeltPackTest, MaskedLuaBundleReadsBackAfterUnmasking)
     EXPECT_EQ(AssetBundle::loadFromMemory(masked), nullptr);
 
     Bytes data = masked;
-    FirstUtil::_MaskData(data);
+    Masking::_MaskData(data);
     std::string error;
     auto loaded = AssetBundle::loadFromMemory(data, &error);
     ASSERT_NE(loaded, nullptr) << error;
@@ -142,11 +142,11 @@ TEST_F(QeltPackTest, MaskedPackageMasksRenamesAndMapsTheLauncherFiles)
     auto archive = PackageArchive::open(apk);
     ASSERT_NE(archive, nullptr);
     EXPECT_EQ(archive->maskKey(), key);
-    const Bytes keyBytes = FirstUtil::ParseXorKey(key);
+    const Bytes keyBytes = Masking::ParseXorKey(key);
 
     auto keyFile = archive->read("assets/firstkey.txt");
     ASSERT_TRUE(keyFile.has_value());
-    FirstUtil::SimpleXor(*keyFile, keyBytes);
+    Masking::SimpleXor(*keyFile, keyBytes);
     std::map<std::string, std::string> map;
     std::istringstream lines(toText(*keyFile));
     for (std::string line; std::getline(lines, line);) {
@@ -165,7 +165,7 @@ TEST_F(QeltPackTest, MaskedPackageMasksRenamesAndMapsTheLauncherFiles)
         ASSERT_TRUE(stored.has_value());
         if (content.second) {
             EXPECT_NE(toText(*stored), content.first);
-            FirstUtil::SimpleXor(*stored, keyBytes);
+            Masking::SimpleXor(*stored, keyBytes);
         }
         EXPECT_EQ(toText(*stored), content.first);
     }
@@ -191,7 +191,7 @@ TEST_F(QeltPackTest, XorMaskedBundleLoadsAfterUnmaskingWithTheKey)
     ASSERT_EQ(runPack({"bundle", bundle.string(), (dir_ / "font").string(), "--xor-key", "200017"}).status, 0);
     Bytes bytes = readBytes(bundle);
     EXPECT_EQ(AssetBundle::loadFromMemory(bytes), nullptr);
-    FirstUtil::SimpleXor(bytes, FirstUtil::ParseXorKey("200017"));
+    Masking::SimpleXor(bytes, Masking::ParseXorKey("200017"));
     auto loaded = AssetBundle::loadFromMemory(bytes);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->loadAsset<TextAsset>("notes")->text(), "glyphs");
@@ -213,7 +213,7 @@ TEST_F(QeltPackTest, XorWithAKeyTextIsItsOwnInverse)
               0);
     Bytes bytes = readBytes(masked);
     EXPECT_NE(toText(bytes), "isShowLog=QWPN\n");
-    FirstUtil::SimpleXor(bytes, FirstUtil::ParseXorKey("0121800"));
+    Masking::SimpleXor(bytes, Masking::ParseXorKey("0121800"));
     EXPECT_EQ(toText(bytes), "isShowLog=QWPN\n");
 }
 

@@ -2,6 +2,9 @@
 
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherLog.h"
+#include "src/launcher/LauncherSettings.h"
 
 namespace qelt::testing {
 namespace {
@@ -94,9 +97,9 @@ TEST_F(FirstLoadingViewTest, ClearWhileTheExitQuestionIsOpenOnlySendsTheStepLog)
     view->EscAction();
     EXPECT_EQ(textAt("FirstAlertBox/Text_msgcr"), "退出游戏？");
     view->EscAction();
-    FirstUtil::StepLogList = {"InitInfos", "WorkerUI"};
+    LauncherLog::StepLogList = {"InitInfos", "WorkerUI"};
     tapOn("TopRight/btn_clearcr");
-    EXPECT_TRUE(FirstUtil::StepLogList.empty()) << "the step log was sent";
+    EXPECT_TRUE(LauncherLog::StepLogList.empty()) << "the step log was sent";
     EXPECT_EQ(textAt("FirstAlertBox/Text_msgcr"), "退出游戏？") << "no second box";
     tapOn("FirstAlertBox/btn_leftcr");
     EXPECT_FALSE(view->isMessageBoxOpen());
@@ -162,30 +165,30 @@ TEST_F(FirstLoadingViewTest, CommandButtonsSetTheModesAndCheckAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        FirstUtil::XorKey = c.xorKey;
-        FirstUtil::UseIn = 5;
-        FirstUtil::NoCheck = 0;
-        FirstUtil::IsShowLog = false;
+        LauncherSettings::XorKey = c.xorKey;
+        LauncherSettings::UseIn = 5;
+        LauncherSettings::NoCheck = 0;
+        DiagnosticsSettings::IsShowLog = false;
         tapOn(c.button);
         EXPECT_EQ(take(), c.calls);
-        EXPECT_EQ(FirstUtil::UseIn, c.useIn);
-        EXPECT_EQ(FirstUtil::NoCheck, c.noCheck);
-        EXPECT_EQ(FirstUtil::IsShowLog, std::string(c.button) != "GameObject/btn_forceupdatecr");
+        EXPECT_EQ(LauncherSettings::UseIn, c.useIn);
+        EXPECT_EQ(LauncherSettings::NoCheck, c.noCheck);
+        EXPECT_EQ(DiagnosticsSettings::IsShowLog, std::string(c.button) != "GameObject/btn_forceupdatecr");
     }
 }
 
 TEST_F(FirstLoadingViewTest, DraggingWithFiveFingersTurnsOnTestMode) {
-    FirstUtil::IsTestMode = false;
+    LauncherSettings::IsTestMode = false;
     for (int finger = 0; finger < 4; ++finger) engine->inputDriver().touchBegin(finger, {100.0f + 50 * finger, 300});
     frame();
     engine->inputDriver().touchMove(0, {100, 400});
     frame();
-    EXPECT_FALSE(FirstUtil::IsTestMode) << "four fingers";
+    EXPECT_FALSE(LauncherSettings::IsTestMode) << "four fingers";
     engine->inputDriver().touchBegin(4, {600, 300});
     frame();
     engine->inputDriver().touchMove(1, {150, 420});
     frame();
-    EXPECT_TRUE(FirstUtil::IsTestMode);
+    EXPECT_TRUE(LauncherSettings::IsTestMode);
 }
 
 TEST_F(FirstLoadingViewTest, TheBundledTemplateBringsItsFont) {

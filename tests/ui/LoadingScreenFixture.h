@@ -17,7 +17,9 @@
 #include "engine/ui/Text.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstLoadingView.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherLog.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/platform/crash/BuglyAgent.h"
 
 namespace qelt::testing {
@@ -33,10 +35,10 @@ protected:
         engine->application().setPersistentDataPath(dataDir.string());
         savedReportDir = BuglyAgent::ReportDir;
         BuglyAgent::ReportDir = (dataDir / "bugly").string();
-        saved = {FirstUtil::PackVersion, FirstUtil::OutVersion, FirstUtil::IsShowLog, FirstUtil::IsTestMode,
-                 FirstUtil::UseIn,       FirstUtil::NoCheck,    FirstUtil::XorKey,    FirstUtil::StepLogList};
-        FirstUtil::PackVersion = "1.0.0";
-        FirstUtil::OutVersion = "1.0.7";
+        saved = {LauncherSettings::PackVersion, LauncherSettings::OutVersion, DiagnosticsSettings::IsShowLog, LauncherSettings::IsTestMode,
+                 LauncherSettings::UseIn,       LauncherSettings::NoCheck,    LauncherSettings::XorKey,    LauncherLog::StepLogList};
+        LauncherSettings::PackVersion = "1.0.0";
+        LauncherSettings::OutVersion = "1.0.7";
         FirstLang::Load("FIRST_MSG_15=提示\nFIRST_MSG_17=取消\nFIRST_MSG_18=确定\nFIRST_MSG_24=需要下载：\n"
                         "FIRST_MSG_25=清除本地资源？\nFIRST_MSG_27=下载\nFIRST_MSG_29=退出游戏？\n"
                         "FIRST_MSG_30=正在检查更新\nFIRST_MSG_31=首次进入需要较长时间\nFIRST_MSG_32=修复\n"
@@ -52,8 +54,8 @@ protected:
     }
     void TearDown() override {
         UITest::TearDown();
-        std::tie(FirstUtil::PackVersion, FirstUtil::OutVersion, FirstUtil::IsShowLog, FirstUtil::IsTestMode,
-                 FirstUtil::UseIn, FirstUtil::NoCheck, FirstUtil::XorKey, FirstUtil::StepLogList) = saved;
+        std::tie(LauncherSettings::PackVersion, LauncherSettings::OutVersion, DiagnosticsSettings::IsShowLog, LauncherSettings::IsTestMode,
+                 LauncherSettings::UseIn, LauncherSettings::NoCheck, LauncherSettings::XorKey, LauncherLog::StepLogList) = saved;
         FirstLang::Clear();
         FirstLoadingView::UpdateWorkLoadAgain = nullptr;
         FirstLoadingView::UpdateWorkSetCmdUpdateUrl = nullptr;

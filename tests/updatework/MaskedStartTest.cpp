@@ -9,7 +9,8 @@
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/CrcText.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/luahost/MainLua.h"
 #include "tests/tools/PackRunner.h"
 
@@ -23,7 +24,7 @@ protected:
     void TearDown() override
     {
         UpdateWorkFixture::TearDown();
-        FirstUtil::XorKeyStr = "000";
+        LauncherSettings::XorKeyStr = "000";
     }
     void stage(const std::string& name, const Bytes& bytes)
     {
@@ -38,15 +39,15 @@ protected:
                                      "com.qelt.test", "--name", "Test", "--xor-key", key});
         ASSERT_EQ(packed.status, 0) << packed.out;
         // What qelt-client does with the key the package's manifest names.
-        FirstUtil::XorKey = 1;
-        FirstUtil::XorKeyStr = key;
+        LauncherSettings::XorKey = 1;
+        LauncherSettings::XorKeyStr = key;
     }
 };
 
 TEST_F(MaskedStartTest, KeyFileMapsTheMaskedLauncherFilesAndTheOutFolderIsReadAsItIs)
 {
     Bytes lua = luaFirstBundle("First.FirstLua", "return 'masked'");
-    const std::string firstVersion = FirstUtil::CRC32string(lua);
+    const std::string firstVersion = CrcText::CRC32string(lua);
     stage("firstVersion.txt", toBytes(firstVersion));
     stage("version.txt", toBytes("1.0.0"));
     stage("gameDefine.txt", toBytes("id = Android_test\n"));
@@ -71,18 +72,18 @@ TEST_F(MaskedStartTest, KeyFileMapsTheMaskedLauncherFilesAndTheOutFolderIsReadAs
                              "lua_first.ab", "lib/ttffont/gamefont.ab"})
         EXPECT_EQ(FirstResource::FirstResReplaceDic.count(name), 1u) << name;
     // Built-in texts were unmasked, the out copies read plain.
-    EXPECT_EQ(FirstUtil::LocalFirstVersion, firstVersion);
-    EXPECT_EQ(FirstUtil::PackVersion, "1.0.0");
-    EXPECT_EQ(FirstUtil::ApkId, "Android_test");
-    EXPECT_EQ(FirstUtil::LoadingNum, 7);
+    EXPECT_EQ(LauncherSettings::LocalFirstVersion, firstVersion);
+    EXPECT_EQ(LauncherSettings::PackVersion, "1.0.0");
+    EXPECT_EQ(LauncherSettings::ApkId, "Android_test");
+    EXPECT_EQ(LauncherSettings::LoadingNum, 7);
     EXPECT_EQ(FirstLang::FIRST_MSG_15, "提示");
-    EXPECT_EQ(FirstUtil::PackState, 1);
+    EXPECT_EQ(LauncherSettings::PackState, 1);
     EXPECT_EQ(readText(data_ / "out/firstVersion.txt"), firstVersion);
-    EXPECT_EQ(FirstUtil::OutFirstVersion, firstVersion);
-    EXPECT_EQ(FirstUtil::OutVersion, "1.0.0");
+    EXPECT_EQ(LauncherSettings::OutFirstVersion, firstVersion);
+    EXPECT_EQ(LauncherSettings::OutVersion, "1.0.0");
     // The masked font bundle was unmasked and loaded; the first scripts came through the map.
-    ASSERT_NE(FirstUtil::FontAb, nullptr);
-    auto glyphs = FirstUtil::FontAb->loadAsset<TextAsset>("glyphs");
+    ASSERT_NE(LauncherSettings::FontAb, nullptr);
+    auto glyphs = LauncherSettings::FontAb->loadAsset<TextAsset>("glyphs");
     ASSERT_NE(glyphs, nullptr);
     EXPECT_EQ(glyphs->text(), "font data");
     EXPECT_EQ(MainLua::LuaDic.at("First.FirstLua")->text(), "return 'masked'");

@@ -3,7 +3,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/io/WebRequest.h"
 #include "src/diagnostics/MsgType.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/CrcText.h"
 #include "src/luahost/MainLua.h"
 
 namespace qelt::test {
@@ -38,7 +38,7 @@ TEST_F(HostileHostTest, EndlessCheckDataAndAnOversizedFirstBundleFallBackToTheBa
 {
     writePackage(packageFiles(updateUrl_));
     Bytes served = luaFirstBundle("First.FirstLua", "return 'from the backup host'");
-    std::string crc = FirstUtil::CRC32string(served);
+    std::string crc = CrcText::CRC32string(served);
     serve("/cdnres-bak/check.txt", "nothing for this package\n");
     serve("/cdnres/version.txt", "version=1.0.1\nfirstVersion=" + crc + "\n");
     serve("/cdnres-bak/1.0.1/lua_first.ab", toText(served));

@@ -6,8 +6,9 @@
 
 #include "engine/io/WebRequest.h"
 #include "src/diagnostics/MsgType.h"
-#include "src/launcher/FirstUtil.h"
-#include "src/launcher/SafeFiles.h"
+#include "src/content/CrcText.h"
+#include "src/launcher/LauncherSettings.h"
+#include "src/content/SafeFiles.h"
 
 namespace qelt::test {
 namespace {
@@ -24,7 +25,7 @@ protected:
         });
         server_.start();
         work_ = startLauncher();
-        FirstUtil::TargetPath = FirstUtil::OutDir + "Android/";
+        LauncherSettings::TargetPath = LauncherSettings::OutDir + "Android/";
     }
     std::shared_ptr<WebRequest> download()
     {
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites)
 {
-    const std::string crc = FirstUtil::CRC32string(std::string_view("asset-bytes"));
+    const std::string crc = CrcText::CRC32string(std::string_view("asset-bytes"));
     EXPECT_EQ(work_->WriteHttpAsset(download(), "a/b.ab", crc, nullptr, false, nullptr, true), 0);
     EXPECT_EQ(readText(data_ / "out/Android/a/b.ab"), "asset-bytes");
 
@@ -70,7 +71,7 @@ TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites)
 
 TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
 {
-    const std::string crc = FirstUtil::CRC32string(std::string_view("asset-bytes"));
+    const std::string crc = CrcText::CRC32string(std::string_view("asset-bytes"));
     fs::create_directories(data_ / "out/Android/taken.ab/inside");
     struct Case {
         std::string path;
@@ -202,11 +203,11 @@ TEST_F(FilesTest, StagedFilesAreCopiedAndFoldersEmptied)
     // The first missing file stops the copy; what was copied stays.
     EXPECT_FALSE(work_->CopyOutTmpFile({"two.ab", "missing.ab", "s/one.ab"}));
 
-    EXPECT_TRUE(work_->DeleteDir(FirstUtil::OutTmpPath));
+    EXPECT_TRUE(work_->DeleteDir(LauncherSettings::OutTmpPath));
     EXPECT_TRUE(fs::is_directory(data_ / "out_tmp"));
     EXPECT_TRUE(fs::is_empty(data_ / "out_tmp"));
     EXPECT_FALSE(work_->DeleteDir((data_ / "nowhere").string()));
-    work_->RemoveDir(FirstUtil::OutTmpPath);
+    work_->RemoveDir(LauncherSettings::OutTmpPath);
     EXPECT_FALSE(fs::exists(data_ / "out_tmp"));
     work_->DeleteFile("s/one.ab");
     EXPECT_FALSE(fs::exists(data_ / "out/Android/s/one.ab"));
@@ -230,7 +231,7 @@ TEST_F(FilesTest, AtomicWriteLeavesNoTemporaryAndReplacesWhole)
 
 TEST_F(FilesTest, PathLookupPrefersTheOutFolder)
 {
-    FirstUtil::Platform = "Android";
+    LauncherSettings::Platform = "Android";
     bool isLocal = false;
     EXPECT_EQ(work_->GetAbPath("ui/x", isLocal, true), "jar:file://" + package_.string() + "!/assets/Android/ui/x.ab");
     EXPECT_TRUE(isLocal);

@@ -18,7 +18,12 @@
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/CrcText.h"
+#include "src/content/Masking.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherLog.h"
+#include "src/launcher/LauncherPaths.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/luahost/MainLua.h"
 
 namespace qelt::test {
@@ -29,54 +34,54 @@ namespace {
 
 void resetLauncherState()
 {
-    FirstUtil::LocalFirstVersion.clear();
-    FirstUtil::OutFirstVersion.clear();
-    FirstUtil::PackVersion.clear();
-    FirstUtil::OutVersion.clear();
-    FirstUtil::ServerFirstVersion.clear();
-    FirstUtil::ServerVersion.clear();
-    FirstUtil::Platform.clear();
-    FirstUtil::ApkId.clear();
-    FirstUtil::PackageName.clear();
-    FirstUtil::GameDefineDic.clear();
-    FirstUtil::ServerlistUrl.reset();
-    FirstUtil::UpdateUrl.reset();
-    FirstUtil::LoadRootPath.reset();
-    FirstUtil::FontAb.reset();
-    FirstUtil::BgLoading.reset();
-    FirstUtil::NoCheck = 0;
-    FirstUtil::CheckYCCtr.clear();
-    FirstUtil::SpcType = 0;
-    FirstUtil::HotUpdateSize = 5;
-    FirstUtil::CtrPara1.reset();
-    FirstUtil::CtrPara2.reset();
-    FirstUtil::IsTestMode = false;
-    FirstUtil::PackState = 0;
-    FirstUtil::IsBakHost = 1;
-    FirstUtil::BakHost.clear();
-    FirstUtil::LoadRootPathBakHost.reset();
-    FirstUtil::CurrLang = "en";
-    FirstUtil::IsMultLang = false;
-    FirstUtil::Langs.reset();
-    FirstUtil::DefaultLang = "cn";
-    FirstUtil::CheckTxt.reset();
-    FirstUtil::IsInitPack = false;
-    FirstUtil::TargetPath.clear();
-    FirstUtil::IsShenHe = false;
-    FirstUtil::IsPcIn = false;
-    FirstUtil::LoginBgTag = 0;
-    FirstUtil::LoadingNum = 0;
-    FirstUtil::PackType = 0;
-    FirstUtil::UseIn = 0;
-    FirstUtil::UseUrlType = 1;
-    FirstUtil::ErrorUrlNum = 0;
-    FirstUtil::CurrLangDic.clear();
-    FirstUtil::XorKey = 0;
-    FirstUtil::IsShowLog = true;
-    FirstUtil::StepLogList.clear();
-    FirstUtil::_streamingAssetPathNoTarget.reset();
-    FirstUtil::_streamingAssetPath.reset();
-    FirstUtil::_assetPathAbLoad.reset();
+    LauncherSettings::LocalFirstVersion.clear();
+    LauncherSettings::OutFirstVersion.clear();
+    LauncherSettings::PackVersion.clear();
+    LauncherSettings::OutVersion.clear();
+    LauncherSettings::ServerFirstVersion.clear();
+    LauncherSettings::ServerVersion.clear();
+    LauncherSettings::Platform.clear();
+    LauncherSettings::ApkId.clear();
+    LauncherSettings::PackageName.clear();
+    LauncherSettings::GameDefineDic.clear();
+    LauncherSettings::ServerlistUrl.reset();
+    LauncherSettings::UpdateUrl.reset();
+    LauncherSettings::LoadRootPath.reset();
+    LauncherSettings::FontAb.reset();
+    LauncherSettings::BgLoading.reset();
+    LauncherSettings::NoCheck = 0;
+    LauncherSettings::CheckYCCtr.clear();
+    LauncherSettings::SpcType = 0;
+    LauncherSettings::HotUpdateSize = 5;
+    LauncherSettings::CtrPara1.reset();
+    LauncherSettings::CtrPara2.reset();
+    LauncherSettings::IsTestMode = false;
+    LauncherSettings::PackState = 0;
+    LauncherSettings::IsBakHost = 1;
+    LauncherSettings::BakHost.clear();
+    LauncherSettings::LoadRootPathBakHost.reset();
+    LauncherSettings::CurrLang = "en";
+    LauncherSettings::IsMultLang = false;
+    LauncherSettings::Langs.reset();
+    DiagnosticsSettings::DefaultLang = "cn";
+    LauncherSettings::CheckTxt.reset();
+    LauncherSettings::IsInitPack = false;
+    LauncherSettings::TargetPath.clear();
+    DiagnosticsSettings::IsShenHe = false;
+    LauncherSettings::IsPcIn = false;
+    LauncherSettings::LoginBgTag = 0;
+    LauncherSettings::LoadingNum = 0;
+    LauncherSettings::PackType = 0;
+    LauncherSettings::UseIn = 0;
+    LauncherSettings::UseUrlType = 1;
+    LauncherSettings::ErrorUrlNum = 0;
+    LauncherSettings::CurrLangDic.clear();
+    LauncherSettings::XorKey = 0;
+    DiagnosticsSettings::IsShowLog = true;
+    LauncherLog::StepLogList.clear();
+    LauncherPaths::_streamingAssetPathNoTarget.reset();
+    LauncherPaths::_streamingAssetPath.reset();
+    LauncherPaths::_assetPathAbLoad.reset();
     FirstResource::UpdateUrlDic.clear();
     FirstResource::ServerListDic.clear();
     FirstResource::CheckDic.clear();
@@ -106,7 +111,7 @@ void UpdateWorkFixture::SetUp()
     engine->application().setDataPath(package_.string());
     engine->application().setIdentifier("com.qelt.test");
     SettingsStore::openCurrent(data_);
-    FirstUtil::ResetOutPaths();
+    LauncherPaths::ResetOutPaths();
     FirstRecordMsg::Sender = [this](const ApmRecord& record) {
         {
             std::lock_guard lock(mutex_);
@@ -132,7 +137,7 @@ std::map<std::string, Bytes> UpdateWorkFixture::packageFiles(const std::string& 
 {
     Bytes lua = luaFirstBundle("First.FirstLua", "return 'built-in'");
     return {
-        {"firstVersion.txt", toBytes(FirstUtil::CRC32string(lua))},
+        {"firstVersion.txt", toBytes(CrcText::CRC32string(lua))},
         {"version.txt", toBytes("1.0.0")},
         {"gameDefine.txt", toBytes("id = Android_test\nupdate_url=" + updateUrl + "\n")},
         {"ConstDefine.txt", toBytes("# constants\nloadingNum=3\n")},
@@ -266,7 +271,7 @@ Bytes UpdateWorkFixture::luaFirstBundle(const std::string& module, const std::st
     AssetBundleWriter writer;
     writer.addText(module, source);
     Bytes bytes = writer.writeToMemory();
-    FirstUtil::_MaskData(bytes);
+    Masking::_MaskData(bytes);
     return bytes;
 }
 

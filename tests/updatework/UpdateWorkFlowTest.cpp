@@ -8,7 +8,10 @@
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/CrcText.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherLog.h"
+#include "src/launcher/LauncherSettings.h"
 #include "src/luahost/MainLua.h"
 
 namespace qelt::test {
@@ -30,7 +33,7 @@ TEST_F(ContentHostTest, FirstRunDownloadsTheNewFirstBundleAndHandsOver)
 {
     writePackage(packageFiles(updateUrl_));
     Bytes served = luaFirstBundle("First.FirstLua", "return 'downloaded'");
-    std::string crc = FirstUtil::CRC32string(served);
+    std::string crc = CrcText::CRC32string(served);
     serve("/cdnres/check.txt", "Android_test_1.0.0;" + updateUrl_ + ";" + "http://127.0.0.1:1/sl;0;2;7\n");
     serve("/cdnres/version.txt", "version = 1.0.1\nfirstVersion=" + crc + "\n");
     serve("/cdnres/1.0.1/lua_first.ab", toText(served));
@@ -39,27 +42,27 @@ TEST_F(ContentHostTest, FirstRunDownloadsTheNewFirstBundleAndHandsOver)
     ASSERT_TRUE(runUntil([] { return MainLua::LuaDic.count("First.FirstLua") > 0; }));
 
     // First run: the out folder is made from the built-in values.
-    EXPECT_EQ(FirstUtil::PackState, 1);
+    EXPECT_EQ(LauncherSettings::PackState, 1);
     EXPECT_EQ(readText(data_ / "out/packVersion.txt"), "1.0.0");
     EXPECT_EQ(readText(data_ / "out/initPack.txt"), "0");
-    EXPECT_EQ(FirstUtil::OutFirstVersion, FirstUtil::LocalFirstVersion);
-    EXPECT_EQ(FirstUtil::TargetPath, (data_ / "out/Android/").string());
-    EXPECT_EQ(FirstUtil::LoadingNum, 3);
+    EXPECT_EQ(LauncherSettings::OutFirstVersion, LauncherSettings::LocalFirstVersion);
+    EXPECT_EQ(LauncherSettings::TargetPath, (data_ / "out/Android/").string());
+    EXPECT_EQ(LauncherSettings::LoadingNum, 3);
     // The check data and version data took effect.
-    EXPECT_EQ(FirstUtil::ServerlistUrl.value_or(""), "http://127.0.0.1:1/sl");
-    EXPECT_EQ(FirstUtil::SpcType, 2);
-    EXPECT_EQ(FirstUtil::HotUpdateSize, 7);
-    EXPECT_FALSE(FirstUtil::IsShenHe);
-    EXPECT_EQ(FirstUtil::ServerVersion, "1.0.1");
-    EXPECT_EQ(FirstUtil::LoadRootPath.value_or(""), updateUrl_ + "1.0.1/");
-    EXPECT_EQ(FirstUtil::LoadRootPathBakHost.value_or(""), server_.url("/cdnres-bak/1.0.1/"));
+    EXPECT_EQ(LauncherSettings::ServerlistUrl.value_or(""), "http://127.0.0.1:1/sl");
+    EXPECT_EQ(LauncherSettings::SpcType, 2);
+    EXPECT_EQ(LauncherSettings::HotUpdateSize, 7);
+    EXPECT_FALSE(DiagnosticsSettings::IsShenHe);
+    EXPECT_EQ(LauncherSettings::ServerVersion, "1.0.1");
+    EXPECT_EQ(LauncherSettings::LoadRootPath.value_or(""), updateUrl_ + "1.0.1/");
+    EXPECT_EQ(LauncherSettings::LoadRootPathBakHost.value_or(""), server_.url("/cdnres-bak/1.0.1/"));
     EXPECT_FALSE(work->listnerInput());
     // The downloaded bundle is in place, recorded, and its scripts reached the host's dictionary.
     EXPECT_EQ(readText(data_ / "out/lua_first.ab"), toText(served));
     EXPECT_EQ(readText(data_ / "out/firstVersion.txt"), crc);
     EXPECT_EQ(MainLua::LuaDic.at("First.FirstLua")->text(), "return 'downloaded'");
-    ASSERT_FALSE(FirstUtil::StepLogList.empty());
-    EXPECT_EQ(FirstUtil::StepLogList.back().rfind("ParseFiristLua===", 0), 0u);
+    ASSERT_FALSE(LauncherLog::StepLogList.empty());
+    EXPECT_EQ(LauncherLog::StepLogList.back().rfind("ParseFiristLua===", 0), 0u);
     // Only the missing optional files (language, font, picture, loading screen) were reported.
     for (int code : recordCodes())
         EXPECT_EQ(code, MsgType::LoadLocalFileFail);
@@ -84,7 +87,7 @@ TEST_F(ContentHostTest, CheckDataFailingThreeTimesRecordsTwoMainAndOneBackupFail
 {
     writePackage(packageFiles(updateUrl_));
     UpdateWork* work = startLauncher();
-    ASSERT_TRUE(runUntil([&] { return hits().size() >= 3 && FirstUtil::ErrorUrlNum == 1; }));
+    ASSERT_TRUE(runUntil([&] { return hits().size() >= 3 && LauncherSettings::ErrorUrlNum == 1; }));
     runUntil([] { return false; }, 20);
 
     std::vector<std::string> requested = hits();
@@ -111,7 +114,7 @@ TEST_F(ContentHostTest, CheckDataFailingThreeTimesRecordsTwoMainAndOneBackupFail
 
     // The alert's confirm runs LoadAgain: with the host back, the check goes through.
     serve("/cdnres/check.txt", "");
-    serve("/cdnres/version.txt", "version=1.0.0\nfirstVersion=" + FirstUtil::LocalFirstVersion + "\n");
+    serve("/cdnres/version.txt", "version=1.0.0\nfirstVersion=" + LauncherSettings::LocalFirstVersion + "\n");
     work->LoadAgain();
     EXPECT_TRUE(runUntil([] { return MainLua::LuaDic.count("First.FirstLua") > 0; }));
 }
@@ -143,12 +146,12 @@ TEST_F(ContentHostTest, ReviewModeSkipsTheUpdateInASingleLanguageBuild)
     serve("/cdnres/check.txt", "com.qelt.test_1.0.0;;;1\n");
     startLauncher();
     ASSERT_TRUE(runUntil([] { return MainLua::LuaDic.count("First.FirstLua") > 0; }));
-    EXPECT_TRUE(FirstUtil::IsShenHe);
-    EXPECT_EQ(FirstUtil::CheckYCCtr, "1");
-    EXPECT_EQ(FirstUtil::ServerVersion, "1.0.0");
-    EXPECT_EQ(FirstUtil::OutVersion, "1.0.0");
-    EXPECT_EQ(FirstUtil::ServerFirstVersion, FirstUtil::LocalFirstVersion);
-    EXPECT_EQ(FirstUtil::LoadRootPath.value_or(""), updateUrl_ + "1.0.0/");
+    EXPECT_TRUE(DiagnosticsSettings::IsShenHe);
+    EXPECT_EQ(LauncherSettings::CheckYCCtr, "1");
+    EXPECT_EQ(LauncherSettings::ServerVersion, "1.0.0");
+    EXPECT_EQ(LauncherSettings::OutVersion, "1.0.0");
+    EXPECT_EQ(LauncherSettings::ServerFirstVersion, LauncherSettings::LocalFirstVersion);
+    EXPECT_EQ(LauncherSettings::LoadRootPath.value_or(""), updateUrl_ + "1.0.0/");
     EXPECT_EQ(FirstRecordMsg::game_version, "1.0.0");
     EXPECT_EQ(hits(), std::vector<std::string>{"/cdnres/check.txt"});
 }
@@ -164,8 +167,8 @@ TEST_F(ContentHostTest, OutFolderStates)
     serve("/cdnres/check.txt", "");
     serve("/cdnres/version.txt", "version=1.0.0\nfirstVersion=" + std::string("nomatch") + "\n");
     UpdateWork* work = startLauncher();
-    ASSERT_TRUE(runUntil([] { return !FirstUtil::OutFirstVersion.empty(); }));
-    EXPECT_EQ(FirstUtil::PackState, 2);
+    ASSERT_TRUE(runUntil([] { return !LauncherSettings::OutFirstVersion.empty(); }));
+    EXPECT_EQ(LauncherSettings::PackState, 2);
     EXPECT_EQ(readText(data_ / "out/packVersion.txt"), "1.0.0");
     EXPECT_EQ(readText(data_ / "out/version.txt"), "1.0.0");
     EXPECT_FALSE(fs::exists(data_ / "out/lua_first.ab"));
@@ -173,9 +176,9 @@ TEST_F(ContentHostTest, OutFolderStates)
 
     // A matching out folder is left alone.
     std::ofstream(data_ / "out/initPack.txt") << "1";
-    FirstUtil::PackState = 0;
+    LauncherSettings::PackState = 0;
     work->InitOutDir();
-    EXPECT_EQ(FirstUtil::PackState, 0);
+    EXPECT_EQ(LauncherSettings::PackState, 0);
     EXPECT_EQ(readText(data_ / "out/initPack.txt"), "1");
 }
 
@@ -202,7 +205,7 @@ TEST_F(ContentHostTest, UnfinishedTemporaryFilesAreRemovedWhenTheOutFolderOpens)
 
     startLauncher();
     ASSERT_TRUE(runUntil([] { return MainLua::LuaDic.count("First.FirstLua") > 0; }));
-    EXPECT_EQ(FirstUtil::PackState, 0);
+    EXPECT_EQ(LauncherSettings::PackState, 0);
     for (const fs::path& file : stale)
         EXPECT_FALSE(fs::exists(file)) << file;
     for (const fs::path& file : kept)
@@ -220,7 +223,7 @@ protected:
         addLoadingScreen(package_files_);
         served_ = luaFirstBundle("First.FirstLua", "return 'downloaded'");
         serve("/cdnres/check.txt", "");
-        serve("/cdnres/version.txt", "version=1.0.1\nfirstVersion=" + FirstUtil::CRC32string(served_) + "\n");
+        serve("/cdnres/version.txt", "version=1.0.1\nfirstVersion=" + CrcText::CRC32string(served_) + "\n");
     }
     // Starts the launcher and waits until it hands over or stands still with `done` holding.
     void runLauncher(const std::function<bool()>& done)
@@ -295,11 +298,11 @@ TEST_F(FailurePathTest, CrcMismatchIsNotRetriedAndWritesNothing)
     EXPECT_EQ(firstBundleHits(), std::vector<std::string>{"/cdnres/1.0.1/lua_first.ab"});
     EXPECT_EQ(infoLine(), "Check failed:lua_first.ab");
     EXPECT_FALSE(fs::exists(data_ / "out/lua_first.ab"));
-    EXPECT_EQ(readText(data_ / "out/firstVersion.txt"), FirstUtil::LocalFirstVersion);
+    EXPECT_EQ(readText(data_ / "out/firstVersion.txt"), LauncherSettings::LocalFirstVersion);
     std::vector<SentRecord> mismatches = recordsWith(MsgType::CrcError);
     ASSERT_EQ(mismatches.size(), 1u);
-    const std::string bad = FirstUtil::CRC32string(std::string_view("not the published bundle"));
-    EXPECT_EQ(mismatches[0].text, "lua_first.ab crc error! down:" + bad + "  need:" + FirstUtil::CRC32string(served_) +
+    const std::string bad = CrcText::CRC32string(std::string_view("not the published bundle"));
+    EXPECT_EQ(mismatches[0].text, "lua_first.ab crc error! down:" + bad + "  need:" + CrcText::CRC32string(served_) +
                                       " len:24 url:" + server_.url("/cdnres/1.0.1/lua_first.ab"));
     EXPECT_EQ(debugLogged(mismatches[0].text), 2);
     EXPECT_TRUE(MainLua::LuaDic.empty());
@@ -313,7 +316,7 @@ TEST_F(FailurePathTest, FailedWriteOfTheFirstBundleIsShownAndNotRetried)
     EXPECT_EQ(firstBundleHits().size(), 1u);
     EXPECT_EQ(infoLine(), "Write failed:lua_first.ab");
     EXPECT_EQ(recordsWith(MsgType::WriteFileError).size(), 1u);
-    EXPECT_NE(readText(data_ / "out/firstVersion.txt"), FirstUtil::CRC32string(served_));
+    EXPECT_NE(readText(data_ / "out/firstVersion.txt"), CrcText::CRC32string(served_));
     EXPECT_TRUE(MainLua::LuaDic.empty());
 }
 
@@ -336,7 +339,7 @@ TEST_F(FailurePathTest, DamagedLocalFirstBundleIsDownloadedAgain)
     serve("/cdnres/1.0.1/lua_first.ab", toText(served_));
     fs::create_directories(data_ / "out");
     std::ofstream(data_ / "out/packVersion.txt") << "1.0.0";
-    std::ofstream(data_ / "out/firstVersion.txt") << FirstUtil::CRC32string(served_);
+    std::ofstream(data_ / "out/firstVersion.txt") << CrcText::CRC32string(served_);
     Bytes damaged = served_;
     damaged.resize(damaged.size() / 2);
     std::ofstream(data_ / "out/lua_first.ab", std::ios::binary) << toText(damaged);
@@ -354,7 +357,7 @@ TEST_F(FailurePathTest, FirstBundleThatDoesNotOpenIsDownloadedAgain)
 {
     // No out copy and a built-in copy that is no bundle at all.
     package_files_["lua_first.ab"] = toBytes("broken");
-    package_files_["firstVersion.txt"] = toBytes(FirstUtil::CRC32string(served_));
+    package_files_["firstVersion.txt"] = toBytes(CrcText::CRC32string(served_));
     serve("/cdnres/1.0.1/lua_first.ab", toText(served_));
     runLauncher([] { return MainLua::LuaDic.count("First.FirstLua") > 0; });
     EXPECT_EQ(MainLua::LuaDic.at("First.FirstLua")->text(), "return 'downloaded'");

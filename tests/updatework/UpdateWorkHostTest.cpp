@@ -10,7 +10,8 @@
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/CryptoUtil.h"
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/LauncherSettings.h"
 
 namespace qelt::test {
 namespace {
@@ -24,7 +25,7 @@ protected:
         UpdateWorkFixture::SetUp();
         work_ = startLauncher();
         work_->setUpdateUrl("http://main/cdnres/{0}/");
-        FirstUtil::BakHost = "http://bak/cdnres-bak/{0}/";
+        LauncherSettings::BakHost = "http://bak/cdnres-bak/{0}/";
     }
     UpdateWork* work_ = nullptr;
 };
@@ -58,17 +59,17 @@ TEST_F(HostRulesTest, GetUrlSwitchesToTheBackupHostAfterThreeBackupRequestsAndBa
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         EXPECT_EQ(url(steps[i].isBak), steps[i].address) << i;
-        EXPECT_EQ(FirstUtil::UseUrlType, steps[i].useUrlType) << i;
-        EXPECT_EQ(FirstUtil::ErrorUrlNum, steps[i].errorUrlNum) << i;
+        EXPECT_EQ(LauncherSettings::UseUrlType, steps[i].useUrlType) << i;
+        EXPECT_EQ(LauncherSettings::ErrorUrlNum, steps[i].errorUrlNum) << i;
     }
-    FirstUtil::IsPcIn = true;
+    LauncherSettings::IsPcIn = true;
     EXPECT_EQ(work_->GetUrl("a.txt", true, true).rfind("http://main/cdnres/{0}/a.txt?", 0), 0u);
 }
 
 TEST_F(HostRulesTest, ChangePathRules)
 {
     // Resource roots as the version check leaves them.
-    FirstUtil::LoadRootPathBakHost = "http://bak/res/";
+    LauncherSettings::LoadRootPathBakHost = "http://bak/res/";
     struct Case {
         const char* label;
         bool multiLang;
@@ -88,30 +89,30 @@ TEST_F(HostRulesTest, ChangePathRules)
         {"multi backup language file", true, true, 2, false, "http://bak/res/a.ab", 2},
     };
     for (const Case& c : cases) {
-        FirstUtil::UseUrlType = c.useUrlType;
-        FirstUtil::ErrorUrlNum = 0;
-        FirstUtil::IsMultLang = c.multiLang;
-        FirstUtil::CurrLangDic.clear();
+        LauncherSettings::UseUrlType = c.useUrlType;
+        LauncherSettings::ErrorUrlNum = 0;
+        LauncherSettings::IsMultLang = c.multiLang;
+        LauncherSettings::CurrLangDic.clear();
         if (c.langFile)
-            FirstUtil::CurrLangDic["a.ab"] = 1;
+            LauncherSettings::CurrLangDic["a.ab"] = 1;
         work_->setLoadRoots("RES/", "MAIN/", "MAINBAK/");
         EXPECT_EQ(work_->ChangePath("a.ab", "v1", c.isBak), c.expected) << c.label;
-        EXPECT_EQ(FirstUtil::UseUrlType, c.useUrlTypeAfter) << c.label;
+        EXPECT_EQ(LauncherSettings::UseUrlType, c.useUrlTypeAfter) << c.label;
     }
-    FirstUtil::IsMultLang = false;
+    LauncherSettings::IsMultLang = false;
     work_->setLoadRoots("http://main/{0}/", "", "");
-    FirstUtil::UseUrlType = 1;
+    LauncherSettings::UseUrlType = 1;
     EXPECT_EQ(work_->ChangePath("a.ab", "v7", false), "http://main/v7/a.ab");
     EXPECT_EQ(work_->ChangePath("a.ab", "", false), "http://main/" + UpdateWork::TimeValue() + "/a.ab");
-    FirstUtil::IsPcIn = true;
+    LauncherSettings::IsPcIn = true;
     EXPECT_EQ(work_->ChangePath("a.ab", "v7", false), "http://main/{0}/a.ab?v7");
 }
 
 TEST_F(HostRulesTest, CheckDataGrayUpdateMatchesByContainment)
 {
-    FirstUtil::ApkId = "apk";
-    FirstUtil::PackageName = "com.pkg";
-    FirstUtil::PackVersion = "2.0";
+    LauncherSettings::ApkId = "apk";
+    LauncherSettings::PackageName = "com.pkg";
+    LauncherSettings::PackVersion = "2.0";
     FirstRecordMsg::did = "dev42";
     work_->InitCheck("apk_2.0;http://res/;http://list/;0\n"
                      "ctr,p1,p2\n"
@@ -119,29 +120,29 @@ TEST_F(HostRulesTest, CheckDataGrayUpdateMatchesByContainment)
                      "grayupdate,nobody,http://other/,http://otherlist/\n");
     work_->SetCheckData();
     EXPECT_EQ(work_->updateUrl(), "http://gray/");
-    EXPECT_EQ(FirstUtil::ServerlistUrl.value_or(""), "http://list/");
-    EXPECT_EQ(FirstUtil::CtrPara1.value_or(""), "p1");
-    EXPECT_EQ(FirstUtil::CtrPara2.value_or(""), "p2");
-    EXPECT_EQ(FirstUtil::CheckYCCtr, "0");
-    EXPECT_FALSE(FirstUtil::IsShenHe);
-    EXPECT_EQ(FirstUtil::CheckTxt.value_or("").substr(0, 7), "apk_2.0");
+    EXPECT_EQ(LauncherSettings::ServerlistUrl.value_or(""), "http://list/");
+    EXPECT_EQ(LauncherSettings::CtrPara1.value_or(""), "p1");
+    EXPECT_EQ(LauncherSettings::CtrPara2.value_or(""), "p2");
+    EXPECT_EQ(LauncherSettings::CheckYCCtr, "0");
+    EXPECT_FALSE(DiagnosticsSettings::IsShenHe);
+    EXPECT_EQ(LauncherSettings::CheckTxt.value_or("").substr(0, 7), "apk_2.0");
 
     // Three ";" fields leave the review flag unset; the settings-store user id matches too.
-    FirstUtil::CheckYCCtr.clear();
+    LauncherSettings::CheckYCCtr.clear();
     FirstResource::CheckDic.clear();
     FirstRecordMsg::did.clear();
-    SettingsStore::current().setString(FirstUtil::UIDKey, "u77");
+    SettingsStore::current().setString(LauncherSettings::UIDKey, "u77");
     work_->InitCheck("com.pkg_2.0;http://res2/;http://list2/\ngrayupdate,u7788,http://gray2/,http://glist/\n");
     work_->SetCheckData();
-    EXPECT_EQ(FirstUtil::CheckYCCtr, "");
-    EXPECT_FALSE(FirstUtil::IsShenHe);
+    EXPECT_EQ(LauncherSettings::CheckYCCtr, "");
+    EXPECT_FALSE(DiagnosticsSettings::IsShenHe);
     EXPECT_EQ(work_->updateUrl(), "http://gray2/");
-    EXPECT_EQ(FirstUtil::ServerlistUrl.value_or(""), "http://glist/");
+    EXPECT_EQ(LauncherSettings::ServerlistUrl.value_or(""), "http://glist/");
 }
 
 TEST_F(HostRulesTest, GameDefineParsingEdgeCases)
 {
-    FirstUtil::IsShowLog = true;
+    DiagnosticsSettings::IsShowLog = true;
     work_->InitLocalGameDefine("#update_url=http://commented/\n"
                                "  SDKName  =  vey = ignored\n"
                                "id=pc_qelt_out_1\n"
@@ -151,30 +152,30 @@ TEST_F(HostRulesTest, GameDefineParsingEdgeCases)
                                "novalue\n"
                                "custom=kept\n"
                                "isShowLog=yes\n");
-    EXPECT_EQ(FirstUtil::SDKName, "vey");
-    EXPECT_TRUE(FirstUtil::IsPcIn);
-    EXPECT_EQ(FirstUtil::PackageName, "com.qelt.test");
-    EXPECT_EQ(FirstUtil::Platform, "Android");
-    EXPECT_EQ(FirstUtil::NoCheck, 0); // not a number: ignored
-    EXPECT_EQ(FirstUtil::LoginBgTag, 0);
-    EXPECT_EQ(FirstUtil::PackType, 4);
-    EXPECT_EQ(FirstUtil::GameDefineDic.at("custom"), "kept");
-    EXPECT_FALSE(FirstUtil::GameDefineDic.contains("novalue"));
-    EXPECT_FALSE(FirstUtil::GameDefineDic.contains("#update_url"));
+    EXPECT_EQ(LauncherSettings::SDKName, "vey");
+    EXPECT_TRUE(LauncherSettings::IsPcIn);
+    EXPECT_EQ(LauncherSettings::PackageName, "com.qelt.test");
+    EXPECT_EQ(LauncherSettings::Platform, "Android");
+    EXPECT_EQ(LauncherSettings::NoCheck, 0); // not a number: ignored
+    EXPECT_EQ(LauncherSettings::LoginBgTag, 0);
+    EXPECT_EQ(LauncherSettings::PackType, 4);
+    EXPECT_EQ(LauncherSettings::GameDefineDic.at("custom"), "kept");
+    EXPECT_FALSE(LauncherSettings::GameDefineDic.contains("novalue"));
+    EXPECT_FALSE(LauncherSettings::GameDefineDic.contains("#update_url"));
     EXPECT_EQ(work_->updateUrl(), "http://main/cdnres/{0}/");
-    EXPECT_FALSE(FirstUtil::IsShowLog);
+    EXPECT_FALSE(DiagnosticsSettings::IsShowLog);
     work_->InitLocalGameDefine("isShowLog=QWPN\nupdate_url= http://u/ \n");
-    EXPECT_TRUE(FirstUtil::IsShowLog);
+    EXPECT_TRUE(DiagnosticsSettings::IsShowLog);
     EXPECT_EQ(work_->updateUrl(), "http://u/");
 }
 
 TEST_F(HostRulesTest, ServerVersionData)
 {
-    FirstUtil::IsMultLang = true;
-    FirstUtil::CurrLang = "th";
+    LauncherSettings::IsMultLang = true;
+    LauncherSettings::CurrLang = "th";
     work_->InitServerVersion("firstVersionth = abc\nversion = 3.1\nfirstVersion=def\nbroken\n");
-    EXPECT_EQ(FirstUtil::ServerVersion, "3.1");
-    EXPECT_EQ(FirstUtil::ServerFirstVersion, "def"); // the last line that sets it wins
+    EXPECT_EQ(LauncherSettings::ServerVersion, "3.1");
+    EXPECT_EQ(LauncherSettings::ServerFirstVersion, "def"); // the last line that sets it wins
 }
 
 class ServedHostTest : public UpdateWorkFixture {

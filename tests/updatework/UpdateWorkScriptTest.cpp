@@ -15,7 +15,7 @@
 #include "lua/LuaEnv.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/CryptoUtil.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/CrcText.h"
 #include "src/luahost/MainLua.h"
 #include "tests/launcher/CdnFilterVector.h"
 
@@ -88,7 +88,7 @@ protected:
         files["gameDefine.txt"] = toBytes("id=Android_test\nupdate_url=" + server_.url("/cdnres/") +
                                           "\ntest_base=" + server_.url("/") + "\n");
         files["lua_first.ab"] = luaFirstBundle("First.FirstLua", script);
-        files["firstVersion.txt"] = toBytes(FirstUtil::CRC32string(files["lua_first.ab"]));
+        files["firstVersion.txt"] = toBytes(CrcText::CRC32string(files["lua_first.ab"]));
         {
             std::lock_guard lock(servedMutex_);
             served_["/cdnres/check.txt"] = "nothing for this package\n";

@@ -9,12 +9,15 @@
 #include <ostream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "engine/audio/SoundBank.h"
 #include "engine/audio/SoundDecoder.h"
 #include "engine/io/AssetBundleWriter.h"
 #include "engine/io/PackageArchive.h"
 #include "engine/io/PackageWriter.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/CrcText.h"
+#include "src/content/Masking.h"
 #include "tools/qelt-pack/PackServer.h"
 
 namespace qelt {
@@ -177,9 +180,11 @@ AssetBundleWriter collectBundle(const fs::path& dir, bool lua)
 // The key bytes of a key text, refused unless the client would accept the same text.
 Bytes xorKeyBytes(const std::string& text)
 {
-    Bytes key = FirstUtil::ParseXorKey(text);
+    std::string rejection;
+    Bytes key = Masking::ParseXorKey(text, &rejection);
     if (key.empty())
-        throw Failure{"the key text must be groups of three decimal digits, each 0 to 255"};
+        throw Failure{"the key text must be groups of three decimal digits, each 0 to 255" +
+                      (rejection.empty() ? std::string() : " (" + rejection + ")")};
     return key;
 }
 
@@ -201,12 +206,12 @@ int bundle(const std::vector<std::string>& args, std::ostream& out)
     AssetBundleWriter writer = collectBundle(arguments.positional[1], arguments.flag("--lua"));
     Bytes bytes = writer.writeToMemory();
     if (arguments.flag("--mask"))
-        FirstUtil::_MaskData(bytes);
+        Masking::_MaskData(bytes);
     if (xorKey)
-        FirstUtil::SimpleXor(bytes, *xorKey);
+        Masking::SimpleXor(bytes, *xorKey);
     writeFile(output, bytes);
     out << fmt::format("{0}: {1} assets, {2} bytes, crc {3}\n", output.string(), writer.size(), bytes.size(),
-                       FirstUtil::CRC32string(bytes));
+                       CrcText::CRC32string(bytes));
     return PackTool::Ok;
 }
 
@@ -297,11 +302,11 @@ int layout(const std::vector<std::string>& args, std::ostream& out)
     Bytes firstBundle;
     if (first) {
         firstBundle = collectBundle(*first, true).writeToMemory();
-        FirstUtil::_MaskData(firstBundle);
+        Masking::_MaskData(firstBundle);
     } else {
         firstBundle = readFile(*firstAb);
     }
-    std::string firstCrc = FirstUtil::CRC32string(firstBundle);
+    std::string firstCrc = CrcText::CRC32string(firstBundle);
 
     // The resource files and their list "path,crc,size", read before anything is written.
     std::vector<std::pair<std::string, Bytes>> files;
@@ -312,7 +317,7 @@ int layout(const std::vector<std::string>& args, std::ostream& out)
             if (name.find(',') != std::string::npos)
                 throw Failure{"a resource file name may not hold a comma: " + name};
             Bytes data = readFile(fs::path(*filesDir) / relative);
-            fileList += fmt::format("{0},{1},{2}\n", name, FirstUtil::CRC32string(data), data.size());
+            fileList += fmt::format("{0},{1},{2}\n", name, CrcText::CRC32string(data), data.size());
             files.emplace_back(name, std::move(data));
         }
     }
@@ -368,7 +373,7 @@ int mask(const std::vector<std::string>& args, bool unmask)
     Bytes bytes = readFile(input);
     if (bytes.size() < 4)
         throw Failure{input.string() + " is shorter than four bytes and cannot be " + (unmask ? "unmasked" : "masked")};
-    FirstUtil::_MaskData(bytes);
+    Masking::_MaskData(bytes);
     writeFile(arguments.value("-o").value_or(input.string()), bytes);
     return PackTool::Ok;
 }
@@ -383,7 +388,7 @@ int xorFile(const std::vector<std::string>& args)
     Bytes key = xorKeyBytes(*keyText);
     fs::path input = arguments.positional[0];
     Bytes bytes = readFile(input);
-    FirstUtil::SimpleXor(bytes, key);
+    Masking::SimpleXor(bytes, key);
     writeFile(arguments.value("-o").value_or(input.string()), bytes);
     return PackTool::Ok;
 }
@@ -432,11 +437,11 @@ PackageWriter maskedPackage(const PackageWriter& plain, const std::string& id, c
             bool platform = entry.starts_with(PlatformFolder);
             std::string mapped = platform ? entry.substr(PlatformFolder.size()) : entry;
             // Derived from the key and the name, so the same input always gives the same package.
-            std::string replacement = "q" + FirstUtil::CRC32string(toBytes(keyText + "/" + mapped)) + ".dat";
+            std::string replacement = "q" + CrcText::CRC32string(toBytes(keyText + "/" + mapped)) + ".dat";
             keyFile += mapped + "\t" + replacement + "\n";
             target = platform ? std::string(PlatformFolder) + replacement : replacement;
             if (isXorMaskedLauncherFile(entry))
-                FirstUtil::SimpleXor(bytes, key);
+                Masking::SimpleXor(bytes, key);
         }
         auto [it, fresh] = stored.emplace(target, entry);
         if (!fresh)
@@ -444,7 +449,7 @@ PackageWriter maskedPackage(const PackageWriter& plain, const std::string& id, c
         masked.addAsset(target, std::move(bytes));
     }
     Bytes keyBytes = toBytes(keyFile);
-    FirstUtil::SimpleXor(keyBytes, key);
+    Masking::SimpleXor(keyBytes, key);
     if (!stored.emplace("firstkey.txt", "firstkey.txt").second)
         throw Failure{"a stored name collides with firstkey.txt"};
     masked.addAsset("firstkey.txt", std::move(keyBytes));
@@ -478,7 +483,7 @@ int crc(const std::vector<std::string>& args, std::ostream& out)
     Arguments arguments = parse(args, 1, {}, {});
     requirePositional(arguments, 1, "crc");
     Bytes bytes = readFile(arguments.positional[0]);
-    out << FirstUtil::CRC32string(bytes) << '\n';
+    out << CrcText::CRC32string(bytes) << '\n';
     return PackTool::Ok;
 }
 

@@ -1,9 +1,7 @@
-#include "src/launcher/Crc32.h"
+#include "src/content/Crc32.h"
 
 #include <array>
 #include <cstring>
-
-#include "src/launcher/FirstUtil.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -21,7 +19,7 @@ using Tables = std::array<std::array<std::uint32_t, 256>, 16>;
 constexpr Tables makeTables()
 {
     Tables t{};
-    t[0] = FirstUtil::MakeCRC32Table();
+    t[0] = Crc32::MakeCRC32Table();
     for (std::size_t k = 1; k < 16; ++k)
         for (std::size_t i = 0; i < 256; ++i)
             t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];

@@ -11,8 +11,8 @@
 
 #include <zlib.h>
 
-#include "src/launcher/Crc32.h"
-#include "src/launcher/FirstUtil.h"
+#include "src/content/Crc32.h"
+#include "src/content/Masking.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void BM_Crc32Qelt(benchmark::State& state)
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::uint8_t* data = buffer().data() + offset;
     for (auto _ : state)
-        benchmark::DoNotOptimize(qelt::FirstUtil::CRC32(std::span<const std::uint8_t>(data, n)));
+        benchmark::DoNotOptimize(qelt::Crc32::compute(std::span<const std::uint8_t>(data, n)));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
@@ -63,7 +63,7 @@ void BM_MaskData(benchmark::State& state)
     const auto n = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> data(buffer().begin(), buffer().begin() + static_cast<std::ptrdiff_t>(n));
     for (auto _ : state) {
-        qelt::FirstUtil::_MaskData(data);
+        qelt::Masking::_MaskData(data);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
                           std::size_t{16} << 20}) {
         std::span<const std::uint8_t> data(buffer().data() + offset, n);
         const auto zlib = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(n)));
-        if (qelt::FirstUtil::CRC32(data) != zlib || qelt::Crc32::updatePortable(0, data) != zlib) {
+        if (qelt::Crc32::compute(data) != zlib || qelt::Crc32::updatePortable(0, data) != zlib) {
             std::fprintf(stderr, "CRC-32 of %zu bytes differs from zlib's\n", n);
             return 1;
         }

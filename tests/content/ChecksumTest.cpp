@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
 #include <string>
 #include <unistd.h>
 
@@ -6,12 +10,15 @@
 
 #include <zlib.h>
 
-#include "src/launcher/Crc32.h"
-#include "src/launcher/FirstUtil.h"
-#include "src/launcher/MaskConstants.h"
+#include "src/content/Crc32.h"
+#include "src/content/CrcText.h"
+#include "src/content/MaskConstants.h"
+#include "src/content/Masking.h"
 
 namespace qelt {
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 TEST(Crc32Test, KnownValuesAndTextForm)
 {
@@ -27,8 +34,8 @@ TEST(Crc32Test, KnownValuesAndTextForm)
         {"The quick brown fox jumps over the lazy dog", 0x414FA339u, "414fa339"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FirstUtil::CRC32(c.input), c.crc) << c.input;
-        EXPECT_EQ(FirstUtil::CRC32string(c.input), c.text) << c.input;
+        EXPECT_EQ(Crc32::compute(c.input), c.crc) << c.input;
+        EXPECT_EQ(CrcText::CRC32string(c.input), c.text) << c.input;
     }
 }
 
@@ -37,9 +44,9 @@ TEST(Crc32Test, TextFormHasNoLeadingZeros)
     // Search a short input whose CRC is below 0x10000000, so that it has fewer than eight digits.
     for (std::uint32_t i = 0;; ++i) {
         std::string input = std::to_string(i);
-        std::uint32_t crc = FirstUtil::CRC32(input);
+        std::uint32_t crc = Crc32::compute(input);
         if (crc < 0x10000000u) {
-            std::string text = FirstUtil::CRC32string(input);
+            std::string text = CrcText::CRC32string(input);
             EXPECT_LT(text.size(), 8u);
             EXPECT_NE(text.front(), '0');
             EXPECT_EQ(std::stoul(text, nullptr, 16), crc);
@@ -50,13 +57,14 @@ TEST(Crc32Test, TextFormHasNoLeadingZeros)
 
 TEST(Crc32Test, TableIsTheReflectedPolynomialTable)
 {
-    EXPECT_EQ(FirstUtil::CRC32Table[0], 0u);
-    EXPECT_EQ(FirstUtil::CRC32Table[1], 0x77073096u);
-    EXPECT_EQ(FirstUtil::CRC32Table[128], 0xEDB88320u);
-    EXPECT_EQ(FirstUtil::CRC32Table[255], 0x2D02EF8Du);
+    constexpr std::array<std::uint32_t, 256> table = Crc32::MakeCRC32Table();
+    EXPECT_EQ(table[0], 0u);
+    EXPECT_EQ(table[1], 0x77073096u);
+    EXPECT_EQ(table[128], 0xEDB88320u);
+    EXPECT_EQ(table[255], 0x2D02EF8Du);
     const z_crc_t* zlibTable = get_crc_table();
     for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(FirstUtil::CRC32Table[i], zlibTable[i]) << i;
+        ASSERT_EQ(table[i], zlibTable[i]) << i;
 }
 
 TEST(Crc32Test, AgreesWithZlibOverLengthsAndAlignments)
@@ -105,8 +113,10 @@ TEST(Crc32Test, FileFormMatchesBytes)
     std::string content(200000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 31 + 7);
-    FirstUtil::WriteOutText(path, content);
-    EXPECT_EQ(FirstUtil::CRC32file(path), FirstUtil::CRC32string(content));
+    std::ofstream(path, std::ios::binary) << content;
+    EXPECT_EQ(CrcText::CRC32file(path), CrcText::CRC32string(content));
+    std::remove(path.c_str());
+    EXPECT_THROW(CrcText::CRC32file(path), std::system_error);
 }
 
 TEST(XorKeyTest, ParsesGroupsOfThreeDigits)
@@ -122,45 +132,57 @@ TEST(XorKeyTest, ParsesGroupsOfThreeDigits)
         {"25", {25}},
         {"", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FirstUtil::ParseXorKey(c.text), c.key) << c.text;
+    for (const Case& c : cases) {
+        std::string rejection;
+        EXPECT_EQ(Masking::ParseXorKey(c.text, &rejection), c.key) << c.text;
+        EXPECT_EQ(rejection, "") << c.text;
+    }
 }
 
-TEST(XorKeyTest, MalformedGroupRejectsTheWholeKey)
+TEST(XorKeyTest, MalformedGroupRejectsTheWholeKeyAndNamesTheGroup)
 {
-    for (std::string_view text : {"256", "12a456", "-01", " 12", "1.2", "999000"})
-        EXPECT_TRUE(FirstUtil::ParseXorKey(text).empty()) << text;
+    struct Case {
+        std::string_view text;
+        std::string_view group;
+    };
+    const Case cases[] = {{"256", "\"256\" at 0"}, {"12a456", "\"12a\" at 0"}, {"-01", "\"-01\" at 0"},
+                          {" 12", "\" 12\" at 0"}, {"1.2", "\"1.2\" at 0"},   {"000999", "\"999\" at 3"}};
+    for (const Case& c : cases) {
+        std::string rejection;
+        EXPECT_TRUE(Masking::ParseXorKey(c.text, &rejection).empty()) << c.text;
+        EXPECT_NE(rejection.find(c.group), std::string::npos) << rejection;
+    }
 }
 
 TEST(SimpleXorTest, KeyRepeatsOverTheData)
 {
     Bytes data = {0x00, 0x0F, 0xF0, 0xFF, 0x55};
-    FirstUtil::SimpleXor(data, Bytes{0xAA});
+    Masking::SimpleXor(data, Bytes{0xAA});
     EXPECT_EQ(data, (Bytes{0xAA, 0xA5, 0x5A, 0x55, 0xFF}));
 
     Bytes shortData = {1, 2};
-    FirstUtil::SimpleXor(shortData, Bytes{1, 2, 3, 4});
+    Masking::SimpleXor(shortData, Bytes{1, 2, 3, 4});
     EXPECT_EQ(shortData, (Bytes{0, 0}));
 
     Bytes threeKey = {0, 0, 0, 0, 0, 0, 0};
-    FirstUtil::SimpleXor(threeKey, Bytes{1, 2, 3});
+    Masking::SimpleXor(threeKey, Bytes{1, 2, 3});
     EXPECT_EQ(threeKey, (Bytes{1, 2, 3, 1, 2, 3, 1}));
 
     // A rejected key is empty; the data must stay as it is.
     Bytes untouched = {9, 8, 7};
-    FirstUtil::SimpleXor(untouched, FirstUtil::ParseXorKey("999"));
+    Masking::SimpleXor(untouched, Masking::ParseXorKey("999"));
     EXPECT_EQ(untouched, (Bytes{9, 8, 7}));
 }
 
 TEST(SimpleStringXorTest, IsItsOwnInverseAndMasksEveryByte)
 {
     for (std::string_view text : {"", "hello", "登录服务器，请稍候", "mixed 中文 text\n"}) {
-        std::string masked = FirstUtil::SimpleStringXor(text);
+        std::string masked = Masking::SimpleStringXor(text);
         ASSERT_EQ(masked.size(), text.size());
         if (!text.empty()) {
             EXPECT_NE(masked, text);
         }
-        EXPECT_EQ(FirstUtil::SimpleStringXor(masked), text);
+        EXPECT_EQ(Masking::SimpleStringXor(masked), text);
     }
 }
 
@@ -172,12 +194,12 @@ TEST(MaskDataTest, TwiceGivesBackTheBytesAndKeepsTheSeed)
         for (auto& b : original)
             b = static_cast<std::uint8_t>(random());
         Bytes data = original;
-        FirstUtil::_MaskData(data);
+        Masking::_MaskData(data);
         EXPECT_TRUE(std::equal(data.begin(), data.begin() + 4, original.begin()));
         if (n > 8) {
             EXPECT_NE(data, original);
         }
-        FirstUtil::_MaskData(data);
+        Masking::_MaskData(data);
         EXPECT_EQ(data, original) << n;
     }
 }
@@ -191,7 +213,7 @@ TEST(MaskDataTest, FollowsTheGeneratorByteByByte)
         data[1] = 0x56;
         data[2] = 0x34;
         data[3] = 0x12;
-        FirstUtil::_MaskData(data);
+        Masking::_MaskData(data);
         std::uint32_t seed = 0x12345678u;
         for (std::size_t i = 4; i < n; ++i) {
             if (i % 4 == 0)
@@ -204,7 +226,7 @@ TEST(MaskDataTest, FollowsTheGeneratorByteByByte)
 TEST(MaskDataTest, ShortInputIsLeftAlone)
 {
     Bytes data = {1, 2, 3};
-    FirstUtil::_MaskData(data);
+    Masking::_MaskData(data);
     EXPECT_EQ(data, (Bytes{1, 2, 3}));
 }
 

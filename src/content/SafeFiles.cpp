@@ -1,4 +1,4 @@
-#include "src/launcher/SafeFiles.h"
+#include "src/content/SafeFiles.h"
 
 #include <cerrno>
 #include <random>

@@ -1,12 +1,13 @@
-#include "src/launcher/DurableWriter.h"
+#include "src/content/DurableWriter.h"
 
-#include "engine/core/MainThreadQueue.h"
-#include "src/launcher/FirstUtil.h"
-#include "src/launcher/SafeFiles.h"
+#include <algorithm>
+
+#include "src/content/CrcText.h"
+#include "src/content/SafeFiles.h"
 
 namespace qelt {
 
-DurableWriter::DurableWriter(MainThreadQueue& results, std::size_t threads) : results_(results)
+DurableWriter::DurableWriter(Post results, std::size_t threads) : results_(std::move(results))
 {
     for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
         threads_.emplace_back([this] { run(); });
@@ -47,7 +48,7 @@ void DurableWriter::run()
         }
         Outcome outcome;
         outcome.size = job.bytes.size();
-        outcome.crc = FirstUtil::CRC32string(job.bytes);
+        outcome.crc = CrcText::CRC32string(job.bytes);
         outcome.crcMatched = outcome.crc == job.needCRC;
         if (outcome.crcMatched) {
             try {
@@ -57,7 +58,7 @@ void DurableWriter::run()
                 outcome.writeFailure = std::current_exception();
             }
         }
-        results_.post([done = std::move(job.done), outcome = std::move(outcome)] {
+        results_([done = std::move(job.done), outcome = std::move(outcome)] {
             if (done)
                 done(outcome);
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -9,19 +10,21 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
-
-#include "engine/assets/Bytes.h"
 
 namespace qelt {
 
-class MainThreadQueue;
-
 // Verifies downloaded files and writes them crash-safe (SafeFiles::WriteAtomic) on a few worker
 // threads, so that the flushes of many files overlap instead of queueing on the main thread. Each
-// result is handed back through the main-thread queue, where the caller's callback runs.
+// result is handed back through the caller's queue (the client's main-thread queue), where the
+// caller's callback runs.
 class DurableWriter {
 public:
+    using Bytes = std::vector<std::uint8_t>;
+    using Work = std::function<void()>;
+    // Hands a piece of work to the thread that wants the results; called from the worker threads.
+    using Post = std::function<void(Work)>;
     struct Outcome {
         std::string crc;                 // CRC-32 text of the bytes
         bool crcMatched = false;         // false: nothing was written
@@ -30,7 +33,14 @@ public:
     };
     using Done = std::function<void(const Outcome&)>;
 
-    DurableWriter(MainThreadQueue& results, std::size_t threads);
+    DurableWriter(Post results, std::size_t threads);
+    // Any queue with a thread-safe post(Work), such as the engine's main-thread queue.
+    template <class Queue>
+        requires requires(Queue& queue, Work work) { queue.post(std::move(work)); }
+    DurableWriter(Queue& results, std::size_t threads)
+        : DurableWriter(Post([&results](Work work) { results.post(std::move(work)); }), threads)
+    {
+    }
     ~DurableWriter(); // finishes every queued write before it returns
     DurableWriter(const DurableWriter&) = delete;
     DurableWriter& operator=(const DurableWriter&) = delete;
@@ -48,7 +58,7 @@ private:
     };
     void run();
 
-    MainThreadQueue& results_;
+    Post results_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;

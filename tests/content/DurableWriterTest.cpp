@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "src/content/CrcText.h"
+#include "src/content/DurableWriter.h"
+#include "src/content/SafeFiles.h"
+
+namespace qelt {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Results wait here until the test's own thread runs them, as the client's main-thread queue does.
+class ResultQueue {
+public:
+    void post(DurableWriter::Work work)
+    {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(work));
+    }
+    std::size_t drain()
+    {
+        std::vector<DurableWriter::Work> ready;
+        {
+            std::lock_guard lock(mutex_);
+            ready.swap(work_);
+        }
+        for (auto& work : ready)
+            work();
+        return ready.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<DurableWriter::Work> work_;
+};
+
+class DurableWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::path(::testing::TempDir()) / ("durable_writer_" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static std::string contents(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::path root_;
+    ResultQueue queue_;
+};
+
+TEST_F(DurableWriterTest, WritesOnlyBytesWhoseCrcMatchesAndReportsOnTheCallersThread)
+{
+    const std::string good = "verified bundle";
+    const std::string bad = "tampered bundle";
+    std::vector<DurableWriter::Outcome> outcomes;
+    std::vector<std::thread::id> threads;
+    {
+        DurableWriter writer(queue_, 2);
+        auto record = [&](const DurableWriter::Outcome& outcome) {
+            outcomes.push_back(outcome);
+            threads.push_back(std::this_thread::get_id());
+        };
+        writer.submit(root_ / "a/b/good.ab", Bytes(good.begin(), good.end()), CrcText::CRC32string(good), record);
+        writer.submit(root_ / "bad.ab", Bytes(bad.begin(), bad.end()), CrcText::CRC32string(good), record);
+        // A folder cannot be created where a file stands.
+        std::ofstream(root_ / "file") << "x";
+        writer.submit(root_ / "file/under.ab", Bytes(good.begin(), good.end()), CrcText::CRC32string(good), record);
+    } // the destructor finishes every queued write
+    EXPECT_TRUE(outcomes.empty()) << "results run only when the caller drains its queue";
+    EXPECT_EQ(queue_.drain(), 3u);
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (std::thread::id id : threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+
+    EXPECT_EQ(contents(root_ / "a/b/good.ab"), good);
+    EXPECT_FALSE(fs::exists(root_ / "bad.ab"));
+    int matched = 0, refused = 0, failed = 0;
+    for (const DurableWriter::Outcome& outcome : outcomes) {
+        EXPECT_EQ(outcome.size, good.size());
+        if (!outcome.crcMatched) {
+            ++refused;
+            EXPECT_EQ(outcome.crc, CrcText::CRC32string(bad));
+            EXPECT_FALSE(outcome.writeFailure);
+        } else if (outcome.writeFailure) {
+            ++failed;
+        } else {
+            ++matched;
+            EXPECT_EQ(outcome.crc, CrcText::CRC32string(good));
+        }
+    }
+    EXPECT_EQ(matched, 1);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(failed, 1);
+    // No temporary file is left beside a written or a failed target.
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+        EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
+}
+
+} // namespace
+} // namespace qelt
