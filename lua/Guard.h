@@ -3,6 +3,8 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <utility>
+
 #include "lua/EnvState.h"
 
 namespace qelt::lua {
@@ -16,18 +18,23 @@ bool isLuaUnwind() noexcept;
 // error once it has left the handler.
 void keepExceptionText(lua_State* L);
 
-// Wraps a C function so that a C++ exception never unwinds through Lua frames: it is caught in
-// the function, its text is kept on the Lua stack, the catch scope is left, and only then the
-// Lua error is raised. Lua's own errors pass through unchanged.
-template <lua_CFunction F>
-int guarded(lua_State* L) {
+// The binding's one error boundary: runs `body(L, args...)` so that a C++ exception never
+// unwinds through Lua frames. The exception is caught here, its text kept on the Lua stack, the
+// catch scope left, and only then the Lua error raised. Lua's own errors pass through unchanged.
+template <class Body, class... Args>
+[[gnu::always_inline]] inline int protect(lua_State* L, Body&& body, Args&&... args) {
     try {
-        CallScope scope(L);
-        return F(L);
+        return std::forward<Body>(body)(L, std::forward<Args>(args)...);
     } catch (...) {
         keepExceptionText(L);
     }
     return lua_error(L);
+}
+
+// A C function wrapped in the error boundary.
+template <lua_CFunction F>
+int guarded(lua_State* L) {
+    return protect(L, F);
 }
 
 }  // namespace qelt::lua

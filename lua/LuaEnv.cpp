@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lua/Binder.h"
+#include "lua/CoroutineTracking.h"
 #include "lua/Guard.h"
 
 namespace qelt::lua {
@@ -150,6 +151,7 @@ void LuaEnv::open(lua_Alloc allocator, void* allocatorData) {
     lua_atpanic(L_, panic);
     luaL_openlibs(L_);
     binder_ = std::make_unique<Binder>(L_, state_);
+    trackCoroutines(L_);
     // Stays at slot 1: protected calls made from C++ at the top level use it as their handler.
     pushTracebackHandler(L_);
     lua_pushlightuserdata(L_, this);
@@ -174,6 +176,7 @@ void LuaEnv::dispose() {
     lua_close(L_);
     L_ = nullptr;
     state_->L = nullptr;
+    state_->running = nullptr;
     state_->binder = nullptr;
     binder_.reset();
     std::lock_guard lock(state_->releasedMutex);

@@ -124,7 +124,7 @@ public:
         constexpr int results = std::is_void_v<R> ? 0 : 1;
         // The per-frame path: the function by its registry slot, the arguments, one protected
         // call with the pinned handler, nothing else.
-        if (!env->nested() && n < LUA_MINSTACK - 4 && !env->closed.load(std::memory_order_relaxed)) {
+        if (n < LUA_MINSTACK - 4 && !env->closed.load(std::memory_order_relaxed) && !env->nested()) {
             lua_State* L = env->L;
             lua_rawgeti(L, LUA_REGISTRYINDEX, index_);
             (push(L, args), ...);
