@@ -24,6 +24,11 @@ struct EnvState {
     // a call lands on the coroutine that asked for it. Tracked where threads switch, so the
     // binding's own calls carry no bookkeeping (main thread only).
     lua_State* running = nullptr;
+    // How many calls into script code are active that the environment knows of: its own protected
+    // calls from C++, coroutine resumes, and calls of the binding's C functions that found none of
+    // those active (script code entered by someone else's lua_pcall). Kept where Lua is entered,
+    // so that the binding's calls made from scripts the environment runs only read it.
+    int entered = 0;
 
     std::mutex releasedMutex;
     std::vector<int> released;
@@ -34,14 +39,9 @@ struct EnvState {
         released.push_back(ref);
     }
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
-    // True while script code runs (a call from C++ into Lua is nested): on a coroutine, or in a
-    // function active on the main state. At the top level the message handler pinned at slot 1 of
+    // True while script code runs (a call from C++ into Lua is nested). At the top level the message handler pinned at slot 1 of
     // the main state serves protected calls from C++; nested, each call pushes its own.
-    bool nested() const noexcept {
-        if (running && running != L) return true;
-        lua_Debug active;
-        return lua_getstack(L, 0, &active) != 0;
-    }
+    bool nested() const noexcept { return entered != 0; }
     // The stack a call from C++ into Lua works on now.
     lua_State* callingThread() const noexcept { return running ? running : L; }
 };
@@ -52,13 +52,37 @@ inline EnvState* envOf(lua_State* L) noexcept {
     return *static_cast<EnvState**>(lua_getextraspace(L));
 }
 
-// Records `thread` as the running thread for as long as it is in scope.
+// Counts a call into script code as active for as long as it is in scope (also when a Lua error
+// unwinds it, since Lua errors are C++ exceptions in this build).
+class EnteredScope {
+public:
+    explicit EnteredScope(EnvState* env) noexcept : env_(env) { ++env_->entered; }
+    ~EnteredScope() { --env_->entered; }
+    EnteredScope(const EnteredScope&) = delete;
+    EnteredScope& operator=(const EnteredScope&) = delete;
+
+private:
+    EnvState* env_;
+};
+
+// lua_pcall on L, counted as a call into script code while it runs.
+inline int enterScript(EnvState* env, lua_State* L, int args, int results, int handler) {
+    EnteredScope entered(env);
+    return lua_pcall(L, args, results, handler);
+}
+
+// Records `thread` as the running thread, and a call into script code as active, for as long as
+// it is in scope.
 class RunningThread {
 public:
     RunningThread(EnvState* env, lua_State* thread) noexcept : env_(env), saved_(env->running) {
         env_->running = thread;
+        ++env_->entered;
     }
-    ~RunningThread() { env_->running = saved_; }
+    ~RunningThread() {
+        --env_->entered;
+        env_->running = saved_;
+    }
     RunningThread(const RunningThread&) = delete;
     RunningThread& operator=(const RunningThread&) = delete;
 

@@ -21,9 +21,21 @@ void keepExceptionText(lua_State* L);
 // The binding's one error boundary: runs `body(L, args...)` so that a C++ exception never
 // unwinds through Lua frames. The exception is caught here, its text kept on the Lua stack, the
 // catch scope left, and only then the Lua error raised. Lua's own errors pass through unchanged.
+//
+// Script code that the environment runs is already counted as entered; script code entered by
+// someone else's lua_pcall is counted for the call, for the calls back into Lua made meanwhile.
+template <class Body, class... Args>
+[[gnu::noinline]] int callCountedAsEntered(lua_State* L, Body&& body, Args&&... args) {
+    EnteredScope entered(envOf(L));
+    return std::forward<Body>(body)(L, std::forward<Args>(args)...);
+}
+
 template <class Body, class... Args>
 [[gnu::always_inline]] inline int protect(lua_State* L, Body&& body, Args&&... args) {
     try {
+        if (envOf(L)->entered == 0) [[unlikely]] {
+            return callCountedAsEntered(L, std::forward<Body>(body), std::forward<Args>(args)...);
+        }
         return std::forward<Body>(body)(L, std::forward<Args>(args)...);
     } catch (...) {
         keepExceptionText(L);
