@@ -273,8 +273,7 @@ template <bool Static, FastKind R, FastKind... P>
     return invokeFast<R>(L, ov, self, args);
 }
 
-// A method's caller with the error boundary around it: a C++ exception becomes a Lua error
-// raised after the handler is left, and the calling thread is recorded for calls back into Lua.
+// A method's caller with the error boundary around it.
 template <MethodCaller F>
 int guardedCall(lua_State* L, MethodBinding* b) {
     return protect(L, F, b);

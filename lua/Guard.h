@@ -18,18 +18,19 @@ bool isLuaUnwind() noexcept;
 // error once it has left the handler.
 void keepExceptionText(lua_State* L);
 
-// The binding's one error boundary: runs `body(L, args...)` so that a C++ exception never
-// unwinds through Lua frames. The exception is caught here, its text kept on the Lua stack, the
-// catch scope left, and only then the Lua error raised. Lua's own errors pass through unchanged.
-//
-// Script code that the environment runs is already counted as entered; script code entered by
-// someone else's lua_pcall is counted for the call, for the calls back into Lua made meanwhile.
+// Runs `body` counted as a call into script code: for C functions reached from script code that
+// someone else's lua_pcall entered, so that calls back into Lua made meanwhile know they are nested.
 template <class Body, class... Args>
 [[gnu::noinline]] int callCountedAsEntered(lua_State* L, Body&& body, Args&&... args) {
     EnteredScope entered(envOf(L));
     return std::forward<Body>(body)(L, std::forward<Args>(args)...);
 }
 
+// The binding's one error boundary: runs `body(L, args...)` so that a C++ exception never
+// unwinds through Lua frames. The exception is caught here, its text kept on the Lua stack, the
+// catch scope left, and only then the Lua error raised. Lua's own errors pass through unchanged.
+// Script code that the environment runs is already counted as entered, so the usual call only
+// reads the count.
 template <class Body, class... Args>
 [[gnu::always_inline]] inline int protect(lua_State* L, Body&& body, Args&&... args) {
     try {
