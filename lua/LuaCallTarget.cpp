@@ -28,7 +28,7 @@ void LuaCallTarget::call(void* const* args, void* result) {
     function_.push(L);
     for (int i = 0; i < n; ++i) pushSlot(L, signature_.params[i], args[i]);
     const bool wantsResult = result && signature_.result->kind != TypeKind::Void;
-    int status = lua_pcall(L, n, wantsResult ? 1 : 0, handler);
+    int status = enterScript(env, L, n, wantsResult ? 1 : 0, handler);
     if (status != LUA_OK) {
         if (nested) lua_remove(L, handler);
         throwLuaError(L, status);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lua/Binder.h"
+#include "lua/CoroutineTracking.h"
 #include "lua/Guard.h"
 
 namespace qelt::lua {
@@ -150,6 +151,7 @@ void LuaEnv::open(lua_Alloc allocator, void* allocatorData) {
     lua_atpanic(L_, panic);
     luaL_openlibs(L_);
     binder_ = std::make_unique<Binder>(L_, state_);
+    trackCoroutines(L_);
     // Stays at slot 1: protected calls made from C++ at the top level use it as their handler.
     pushTracebackHandler(L_);
     lua_pushlightuserdata(L_, this);
@@ -174,6 +176,7 @@ void LuaEnv::dispose() {
     lua_close(L_);
     L_ = nullptr;
     state_->L = nullptr;
+    state_->running = nullptr;
     state_->binder = nullptr;
     binder_.reset();
     std::lock_guard lock(state_->releasedMutex);
@@ -236,7 +239,7 @@ void LuaEnv::doString(std::string_view chunk, std::string_view chunkName) {
     const int base = lua_gettop(L);
     pushTracebackHandler(L);
     int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), std::string(chunkName).c_str(), "t");
-    if (status == LUA_OK) status = lua_pcall(L, 0, 0, base + 1);
+    if (status == LUA_OK) status = enterScript(state_.get(), L, 0, 0, base + 1);
     if (status != LUA_OK) {
         lua_remove(L, base + 1);
         throwLuaError(L, status);
@@ -251,7 +254,7 @@ void LuaEnv::pushPath(std::string_view path) const {
     pushTracebackHandler(L);
     lua_pushcfunction(L, guarded<protectedGet>);
     lua_pushlstring(L, path.data(), path.size());
-    int status = lua_pcall(L, 1, 1, base + 1);
+    int status = enterScript(state_.get(), L, 1, 1, base + 1);
     lua_remove(L, base + 1);
     if (status != LUA_OK) throwLuaError(L, status);
 }
@@ -273,7 +276,7 @@ void LuaEnv::storeAtTop(std::string_view path) {
     lua_pushcfunction(L, guarded<protectedSet>);
     lua_pushvalue(L, value);
     lua_pushlstring(L, path.data(), path.size());
-    int status = lua_pcall(L, 2, 0, value + 1);
+    int status = enterScript(state_.get(), L, 2, 0, value + 1);
     if (status != LUA_OK) {
         lua_remove(L, value + 1);
         lua_remove(L, value);

@@ -104,7 +104,7 @@ R LuaEnv::evaluate(std::string_view chunk, std::string_view chunkName) {
     const int base = lua_gettop(L);
     pushTracebackHandler(L);
     int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), std::string(chunkName).c_str(), "t");
-    if (status == LUA_OK) status = lua_pcall(L, 0, 1, base + 1);
+    if (status == LUA_OK) status = enterScript(state_.get(), L, 0, 1, base + 1);
     if (status != LUA_OK) {
         lua_remove(L, base + 1);
         throwLuaError(L, status);

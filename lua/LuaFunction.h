@@ -35,7 +35,7 @@ CallFrame protectedCall(const LuaRef& function, int results, const A&... args) {
     if (!env->nested() && n < LUA_MINSTACK - 4) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, function.ref());
         (push(L, args), ...);
-        const int status = lua_pcall(L, n, results, 1);
+        const int status = enterScript(env, L, n, results, 1);
         if (status != LUA_OK) throwLuaError(L, status);
         return {L, results};
     }
@@ -44,7 +44,7 @@ CallFrame protectedCall(const LuaRef& function, int results, const A&... args) {
     const int handler = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, function.ref());
     (push(L, args), ...);
-    const int status = lua_pcall(L, n, results, handler);
+    const int status = enterScript(env, L, n, results, handler);
     if (status != LUA_OK) {
         lua_remove(L, handler);
         throwLuaError(L, status);
@@ -124,11 +124,11 @@ public:
         constexpr int results = std::is_void_v<R> ? 0 : 1;
         // The per-frame path: the function by its registry slot, the arguments, one protected
         // call with the pinned handler, nothing else.
-        if (!env->nested() && n < LUA_MINSTACK - 4 && !env->closed.load(std::memory_order_relaxed)) {
+        if (n < LUA_MINSTACK - 4 && !env->closed.load(std::memory_order_relaxed) && !env->nested()) {
             lua_State* L = env->L;
             lua_rawgeti(L, LUA_REGISTRYINDEX, index_);
             (push(L, args), ...);
-            const int status = lua_pcall(L, n, results, 1);
+            const int status = enterScript(env, L, n, results, 1);
             if (status != LUA_OK) throwLuaError(L, status);
             return detail::takeResult<R>(detail::CallFrame{L, results});
         }

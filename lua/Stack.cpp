@@ -11,6 +11,7 @@
 #include "lua/Guard.h"
 #include "lua/LuaCallTarget.h"
 #include "lua/LuaError.h"
+#include "lua/StackBalance.h"
 
 struct lua_longjmp;  // Lua's own unwinding object in its C++ build; only its type is used
 
@@ -42,6 +43,7 @@ void pushObject(lua_State* L, Object* object, const ClassInfo* staticClass) {
         lua_pushnil(L);
         return;
     }
+    StackBalance balance(L, 1, "an object");
     Binder& binder = Binder::of(L);
     ObjectLifeline* key = object->lifeline().get();
     binder.pushObjectCache(L);
@@ -100,37 +102,66 @@ Object* checkObject(lua_State* L, int index, const ClassInfo* cls) {
     return life->object;
 }
 
+int finalizeUserdata(lua_State* L) {
+    UdHeader* h = toUserdata(L, 1);
+    if (!h) return 0;
+    switch (h->kind) {
+        case UdKind::Object: static_cast<ObjectUd*>(h)->~ObjectUd(); break;
+        case UdKind::Shared: static_cast<SharedUd*>(h)->~SharedUd(); break;
+        case UdKind::Value:
+        case UdKind::CppFunction:
+            if (!h->type->trivial) h->type->destroy(valuePayload(h));
+            break;
+        case UdKind::Container:
+        case UdKind::Multicast: {
+            auto* r = static_cast<ReferenceUd*>(h);
+            if (r->owned) h->type->destroy(referencePayload(r));
+            r->~ReferenceUd();
+            break;
+        }
+    }
+    h->magic = 0;
+    return 0;
+}
+
 // ---- Value types
+
+void sealValueUserdata(lua_State* L, UdHeader* header) {
+    header->magic = kUserdataMagic;
+    Binder& binder = Binder::of(L);
+    if (header->kind == UdKind::Value) binder.pushInstanceMetatable(L, header->cls);
+    else binder.pushReferenceMetatable(L, header->type);
+    lua_setmetatable(L, -2);
+}
+
+namespace {
+
+// Constructs a payload as a copy of `source` (or default-constructed when null); a copy that
+// throws leaves the payload destroyed.
+void constructCopy(const TypeInfo* type, void* payload, const void* source) {
+    if (type->trivial) {
+        if (source) std::memcpy(payload, source, type->size);
+        else if (type->construct) type->construct(payload);
+        return;
+    }
+    type->construct(payload);
+    if (!source) return;
+    try {
+        type->copy(payload, source);
+    } catch (...) {
+        type->destroy(payload);
+        throw;
+    }
+}
+
+}  // namespace
 
 void* pushValue(lua_State* L, const TypeInfo* type, const void* source) {
     if (type->align > alignof(std::max_align_t) && type->align > 8) {
         luaL_error(L, "%s is over-aligned for a script value", std::string(type->name).c_str());
     }
-    auto* h = static_cast<UdHeader*>(lua_newuserdatauv(L, sizeof(UdHeader) + type->size, 0));
-    new (h) UdHeader();
-    h->kind = UdKind::Value;
-    h->type = type;
-    h->cls = type->cls;
-    void* payload = valuePayload(h);
-    if (type->trivial) {
-        if (source) std::memcpy(payload, source, type->size);
-        else if (type->construct) type->construct(payload);
-    } else {
-        // Until the metatable with its finalizer is set, a failure leaves nothing to destroy.
-        type->construct(payload);
-        if (source) {
-            try {
-                type->copy(payload, source);
-            } catch (...) {
-                type->destroy(payload);
-                h->magic = 0;
-                throw;
-            }
-        }
-    }
-    Binder::of(L).pushInstanceMetatable(L, type->cls);
-    lua_setmetatable(L, -2);
-    return payload;
+    return pushValueUserdata(L, type, UdKind::Value,
+                             [&](void* payload) { constructCopy(type, payload, source); });
 }
 
 void* checkValue(lua_State* L, int index, const TypeInfo* type) {
@@ -217,15 +248,7 @@ void pushReference(lua_State* L, UdKind kind, const TypeInfo* type, const void* 
 }
 
 void pushCppFunction(lua_State* L, const TypeInfo* type, const void* slot) {
-    auto* h = static_cast<UdHeader*>(lua_newuserdatauv(L, sizeof(UdHeader) + type->size, 0));
-    new (h) UdHeader();
-    h->kind = UdKind::CppFunction;
-    h->type = type;
-    void* payload = valuePayload(h);
-    type->construct(payload);
-    type->copy(payload, slot);
-    Binder::of(L).pushReferenceMetatable(L, type);
-    lua_setmetatable(L, -2);
+    pushValueUserdata(L, type, UdKind::CppFunction, [&](void* payload) { constructCopy(type, payload, slot); });
 }
 
 void pushAny(lua_State* L, const Value& v) {

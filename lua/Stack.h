@@ -95,6 +95,37 @@ T* checkObject(lua_State* L, int index) {
 // Raises the error for a destroyed object of class `cls`.
 [[noreturn]] void raiseDestroyed(lua_State* L, const ClassInfo* cls);
 
+// The finalizer of every userdata the binding creates: destroys what the header says it holds,
+// once (the tag is cleared), whatever a script passes it.
+int finalizeUserdata(lua_State* L);
+
+// ---- Building value userdata (value types, structs and C++ functions held by Lua)
+
+// A userdata of `kind` (Value or CppFunction) with room for a `type` payload that is not yet
+// constructed: it carries no tag and no metatable, so a failure while constructing the payload
+// leaves nothing for the finalizer to destroy.
+inline UdHeader* newValueUserdata(lua_State* L, const TypeInfo* type, UdKind kind) {
+    auto* h = static_cast<UdHeader*>(lua_newuserdatauv(L, sizeof(UdHeader) + type->size, 0));
+    new (h) UdHeader();
+    h->magic = 0;
+    h->kind = kind;
+    h->type = type;
+    if (kind == UdKind::Value) h->cls = type->cls;
+    return h;
+}
+// Tags the userdata at the top of the stack, built by newValueUserdata with its payload now
+// constructed, and gives it its metatable (and with it the finalizer).
+void sealValueUserdata(lua_State* L, UdHeader* header);
+// Pushes a value userdata of `type` whose payload `construct(payload)` constructs in place.
+template <class Construct>
+void* pushValueUserdata(lua_State* L, const TypeInfo* type, UdKind kind, Construct&& construct) {
+    UdHeader* h = newValueUserdata(L, type, kind);
+    void* payload = valuePayload(h);
+    construct(payload);
+    sealValueUserdata(L, h);
+    return payload;
+}
+
 // ---- Value types (vectors, colour, quaternion, matrix, rect, bounds, plane, ray, structs)
 
 // Creates a value userdata of `type` with its metatable; the payload is constructed from `source`
@@ -131,6 +162,12 @@ bool readSlot(lua_State* L, int index, const TypeInfo* type, void* slot);
 int fitScore(lua_State* L, int index, const ParamInfo& param);
 // A short name of the Lua value's kind for messages ("number", "Vector3", "Lamp").
 std::string describeValue(lua_State* L, int index);
+
+// Sets table[name] = f for the table at the absolute index `table`.
+inline void setFunction(lua_State* L, int table, const char* name, lua_CFunction f) {
+    lua_pushcfunction(L, f);
+    lua_setfield(L, table, name);
+}
 
 // ---- Byte arrays cross as Lua strings
 

@@ -279,6 +279,8 @@ struct World {
             function loops.spawn(o) for i = 1, N do o:Spawn() end end
             function loops.fill(o, v) for i = 1, N do o:Fill(v) end end
             function hook(a, b, c) end
+            -- Runs a loop on the named globals.
+            function runLoop(name, object, extra) loops[name](object and _G[object], extra and _G[extra]) end
         )");
     }
 };
@@ -288,24 +290,20 @@ World& world() {
     return w;
 }
 
+// Both sides' loops are entered the way the frame loop enters scripts: a call through the
+// environment (a script entered by a plain lua_pcall of someone else's makes each bound call
+// count itself as entered, which the frame path never pays).
+void enterLoop(const char* loop, const char* object, const char* extra) {
+    static LuaFunction run = world().env.function("runLoop");
+    run.call(loop, object, extra);
+}
+
 void runLoop(benchmark::State& state, const char* loop, const char* object, const char* extra = nullptr) {
-    lua_State* L = world().env.state();
     for (auto _ : state) {
-        lua_getglobal(L, "loops");
-        lua_getfield(L, -1, loop);
-        lua_remove(L, -2);
-        int n = 0;
-        if (object) {
-            lua_getglobal(L, object);
-            ++n;
-        }
-        if (extra) {
-            lua_getglobal(L, extra);
-            ++n;
-        }
-        if (lua_pcall(L, n, 0, 0) != LUA_OK) {
-            state.SkipWithError(lua_tostring(L, -1));
-            lua_pop(L, 1);
+        try {
+            enterLoop(loop, object, extra);
+        } catch (const LuaError& e) {
+            state.SkipWithError(e.what());
             break;
         }
     }
@@ -328,13 +326,10 @@ void BM_FillInPlace_Raw(benchmark::State& s) { runLoop(s, "fill", "raw", "rawVec
 void spawnLoop(benchmark::State& s, const char* object, Counter& owner) {
     lua_State* L = world().env.state();
     for (auto _ : s) {
-        lua_getglobal(L, "loops");
-        lua_getfield(L, -1, "spawn");
-        lua_remove(L, -2);
-        lua_getglobal(L, object);
-        if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
-            s.SkipWithError(lua_tostring(L, -1));
-            lua_pop(L, 1);
+        try {
+            enterLoop("spawn", object, nullptr);
+        } catch (const LuaError& e) {
+            s.SkipWithError(e.what());
             break;
         }
         s.PauseTiming();
@@ -403,22 +398,11 @@ using Clock = std::chrono::steady_clock;
 
 // One batch of kLoop calls through the named Lua loop; returns the nanoseconds it took.
 double timeLoop(const char* loop, const char* object, const char* extra) {
-    lua_State* L = world().env.state();
-    lua_getglobal(L, "loops");
-    lua_getfield(L, -1, loop);
-    lua_remove(L, -2);
-    int n = 0;
-    if (object) {
-        lua_getglobal(L, object);
-        ++n;
-    }
-    if (extra) {
-        lua_getglobal(L, extra);
-        ++n;
-    }
     auto t0 = Clock::now();
-    if (lua_pcall(L, n, 0, 0) != LUA_OK) {
-        std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
+    try {
+        enterLoop(loop, object, extra);
+    } catch (const LuaError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         std::exit(1);
     }
     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();

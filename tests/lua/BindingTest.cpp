@@ -161,6 +161,36 @@ TEST_F(Binding, ReportsMisuseAsLuaErrors) {
     }
 }
 
+// Boxed calls (message delivery, data) and scripts choose among overloads alike: the best fit,
+// not the first that fits. Add(int) comes before Add(double) in Widget's registration, so a first
+// fit would take 1.5 as an int.
+TEST_F(Binding, ChoosesTheSameOverloadForBoxedAndScriptCalls) {
+    widget.Level = 7;
+    widget.Tag = "x";
+    const struct {
+        std::vector<Value> args;
+        const char* script;
+        Value expected;
+    } cases[] = {
+        {{Value(1.5)}, "return w:Add(1.5)", Value(15.0)},
+        {{Value(2)}, "return w:Add(2)", Value(9)},
+        {{Value("y")}, "return w:Add('y')", Value("xy")},
+        {{Value(2), Value(3)}, "return w:Add(2, 3)", Value(5)},
+    };
+    const ClassInfo& info = classInfo<Widget>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(info.call(ClassInfo::self(&widget), "Add", c.args), c.expected);
+        if (c.expected.isText()) {
+            EXPECT_EQ(env.evaluate<std::string>(c.script), c.expected.asText());
+        } else {
+            EXPECT_EQ(env.evaluate<double>(c.script), c.expected.asNumber());
+        }
+    }
+    // The integer and the floating-point overload are told apart by the script's number kind too.
+    run("assert(math.type(w:Add(2)) == 'integer' and math.type(w:Add(1.5)) == 'float')");
+}
+
 TEST_F(Binding, ValueTypesHaveConstructorsArithmeticAndInlineStorage) {
     run(R"(
         local v = Vector3(1, 2, 3)

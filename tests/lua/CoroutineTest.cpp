@@ -164,3 +164,28 @@ TEST(Coroutines, CallsFromCppAtTheTopLevelRunOnTheMainThread) {
     EXPECT_EQ(world.env.evaluate<int>("return OnMain(9)"), 9);
     EXPECT_EQ(lua_gettop(world.env.state()), 1);
 }
+
+// Script code entered by a plain lua_pcall of the host's own (not through the environment) still
+// gets calls back into Lua on the right stack, with their own message handler, on the main thread
+// and in coroutines.
+TEST(Coroutines, ScriptsEnteredByAPlainPcallCallBackSafely) {
+    World world;
+    lua_State* L = world.env.state();
+    const char* script = R"(
+        function Plus(v) assert(not onCoroutine(), 'Plus ran on a coroutine'); return v + 1 end
+        w.Transform = function(v) if v < 0 then error('inner ' .. v) end; return v + 1 end
+        assert(w:CallTransform(1) == 2 and Host.CallGlobal('Plus', 1) == 2)
+        local ok, err = pcall(function() return w:CallTransform(-7) end)
+        assert(not ok and err:find('inner %-7'), err)
+        local co = coroutine.wrap(function() return Host.CallGlobal('Inc', 4) end)
+        assert(co() == 5)
+        w:CallTransform(-8)
+    )";
+    ASSERT_EQ(luaL_loadstring(L, script), LUA_OK);
+    ASSERT_NE(lua_pcall(L, 0, 0, 0), LUA_OK);
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("inner -8"), std::string::npos) << lua_tostring(L, -1);
+    lua_pop(L, 1);
+    // Back at the top level, a call from C++ uses the pinned handler again.
+    EXPECT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(world.env.evaluate<int>("return Inc ~= nil and w:CallTransform(2) or 0"), 3);
+}

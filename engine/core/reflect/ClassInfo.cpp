@@ -74,23 +74,39 @@ bool Overload::hasResult() const noexcept {
 
 namespace {
 
-// Whether a boxed value can become a parameter of this type (used to pick an overload).
-bool fits(const ParamInfo& param, const Value& v) {
+// How well a boxed value fits a parameter of this type, scored as a script's value would be.
+int fitScore(const ParamInfo& param, const Value& v) {
     const TypeInfo* t = param.type;
     switch (t->kind) {
-        case TypeKind::Bool: return v.isBool();
+        case TypeKind::Bool: return v.isBool() ? 3 : 0;
         case TypeKind::String:
-        case TypeKind::StringView:
-        case TypeKind::CString: return v.isText() || (t->kind != TypeKind::StringView && v.isNull());
-        case TypeKind::Enum: return v.isInteger() || v.isText();
-        case TypeKind::Object: return v.isObject() || (v.isNull() && param.nullable);
-        case TypeKind::Any: return true;
-        default:
-            if (isNumberKind(t->kind)) return v.isNumber();
+        case TypeKind::CString: return v.isText() ? 3 : v.isNull() ? 1 : 0;
+        case TypeKind::StringView: return v.isText() ? 3 : 0;
+        case TypeKind::Enum: return v.isInteger() || v.isText() ? 2 : 0;
+        case TypeKind::Object: return v.isObject() ? 3 : v.isNull() && param.nullable ? 1 : 0;
+        case TypeKind::Any: return 1;
+        case TypeKind::Float:
+        case TypeKind::Double: return v.isInteger() ? 2 : v.isNumber() ? 3 : 0;
+        default: {
+            if (isNumberKind(t->kind)) return v.isInteger() ? 3 : v.isNumber() ? 1 : 0;
             Slot probe(t);
-            return t->fromValue && t->fromValue(v, probe.get());
+            return t->fromValue && t->fromValue(v, probe.get()) ? 3 : 0;
+        }
     }
 }
+
+// Boxed values as the chooser sees them.
+class BoxedArguments final : public ArgumentFit {
+public:
+    explicit BoxedArguments(std::span<const Value> values) : values_(values) {}
+    std::size_t count(const Overload&) const override { return values_.size(); }
+    int score(const Overload& candidate, std::size_t index) const override {
+        return fitScore(candidate.params()[index], values_[index]);
+    }
+
+private:
+    std::span<const Value> values_;
+};
 
 }  // namespace
 
@@ -147,16 +163,35 @@ const Overload* MethodInfo::withArity(std::size_t arity) const noexcept {
     return nullptr;
 }
 
-const Overload* MethodInfo::resolve(std::span<const Value> args) const noexcept {
-    for (const Overload* o : overloads_) {
-        if (!o->acceptsCount(args.size())) continue;
-        bool ok = true;
-        for (std::size_t i = 0; ok && i < args.size() && o->params()[i].type->kind != TypeKind::Rest; ++i) {
-            ok = fits(o->params()[i], args[i]);
+const Overload* MethodInfo::choose(const ArgumentFit& args) const {
+    const Overload* chosen = nullptr;
+    int best = 0;
+    const std::size_t omittable = args.omittable();
+    for (const Overload* candidate : overloads_) {
+        const std::size_t given = args.count(*candidate);
+        int score = 1;
+        if (candidate->isVariadic()) {
+            if (!candidate->acceptsCount(given)) continue;
+        } else {
+            if (given < candidate->arity() || given - candidate->arity() > omittable) continue;
+            score += 2 * static_cast<int>(given - candidate->arity());
         }
-        if (ok) return o;
+        if (!candidate->isStatic() && !args.takesInstance(*candidate)) continue;
+        for (std::size_t i = 0; i < candidate->arity() && score > 0; ++i) {
+            if (candidate->params()[i].type->kind == TypeKind::Rest) break;
+            const int s = args.score(*candidate, i);
+            score = s == 0 ? 0 : score + s;
+        }
+        if (score > best) {
+            best = score;
+            chosen = candidate;
+        }
     }
-    return nullptr;
+    return chosen;
+}
+
+const Overload* MethodInfo::resolve(std::span<const Value> args) const {
+    return choose(BoxedArguments(args));
 }
 
 Value MethodInfo::call(void* self, std::span<const Value> args) const {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/reflect/ArgumentFit.h"
 #include "engine/core/reflect/TypeInfo.h"
 #include "engine/core/reflect/Value.h"
 
@@ -127,8 +128,12 @@ public:
     const std::vector<const Overload*>& overloads() const noexcept { return overloads_; }
     // The first overload of that arity, or nullptr.
     const Overload* withArity(std::size_t arity) const noexcept;
-    // The first overload whose arguments all fit the given values (by count, then kinds).
-    const Overload* resolve(std::span<const Value> args) const noexcept;
+    // The overload the arguments fit best: by count (leaving out omittable trailing arguments
+    // scores higher than reading them as empty values), then by the sum of the arguments' fit;
+    // among equals the first. nullptr when none fits.
+    const Overload* choose(const ArgumentFit& args) const;
+    // The overload chosen for the given values.
+    const Overload* resolve(std::span<const Value> args) const;
     // Boxed call with overload resolution.
     Value call(void* self, std::span<const Value> args) const;
 

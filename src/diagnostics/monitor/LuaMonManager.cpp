@@ -101,7 +101,7 @@ std::vector<std::string> LuaMonManager::RunChunk(std::string_view code) {
     lua::pushTracebackHandler(L);
     // Text only: a precompiled chunk from the network could break the interpreter's memory safety.
     int status = luaL_loadbufferx(L, code.data(), code.size(), "chunk", "t");
-    if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, base + 1);
+    if (status == LUA_OK) status = lua::enterScript(envState_.get(), L, 0, LUA_MULTRET, base + 1);
     if (status != LUA_OK) {
         lua_remove(L, base + 1);
         lua::throwLuaError(L, status);
