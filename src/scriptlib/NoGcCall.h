@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "lua/Guard.h"
 #include "lua/Stack.h"
 
 namespace qelt {
@@ -40,16 +41,16 @@ public:
         return static_cast<float>(n);
     }
 
-    // Runs F, turning a C++ exception into the prefixed Lua error once F's frame is gone.
+    // Runs F inside the binding's error boundary, its failures reported with kPrefix.
     template <int (*F)(lua_State*)>
     static int guarded(lua_State* L) {
-        char message[256];
-        try {
-            return F(L);
-        } catch (const std::exception& e) {
-            copy(message, e.what());
-        }
-        return luaL_error(L, "%s%s", kPrefix, message);
+        return lua::protect(L, [](lua_State* S) {
+            try {
+                return F(S);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(std::string(kPrefix) + e.what());
+            }
+        });
     }
 
 private:
@@ -59,11 +60,6 @@ private:
     [[noreturn]] static void fail(lua_State* L, int index, std::string_view expected) {
         throw ArgumentError("argument #" + std::to_string(index) + ": " + std::string(expected) + " expected, got " +
                             lua::describeValue(L, index));
-    }
-    static void copy(char (&to)[256], const char* from) {
-        std::size_t i = 0;
-        for (; from[i] && i + 1 < sizeof to; ++i) to[i] = from[i];
-        to[i] = '\0';
     }
 };
 

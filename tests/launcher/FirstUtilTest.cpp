@@ -260,7 +260,7 @@ TEST_F(FirstUtilEngineTest, LinksOutOfTheDataFolderAreNeitherStreamedIntoNorEmpt
 
 TEST_F(FirstUtilEngineTest, RejectedXorKeyIsLoggedAsAnError)
 {
-    EXPECT_TRUE(LauncherSettings::ParseXorKey("12x").empty());
+    EXPECT_TRUE(MaskKey::ParseXorKey("12x").empty());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].first, LogType::Error);
 }
