@@ -5,7 +5,7 @@
 namespace qelt {
 
 QELT_REFLECT(RaycastHit) {
-    cls.constructor<>();
+    cls.valueConstructor<>();
     cls.field("point", &RaycastHit::point);
     cls.field("normal", &RaycastHit::normal);
     cls.field("distance", &RaycastHit::distance);
