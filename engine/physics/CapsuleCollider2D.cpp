@@ -10,6 +10,7 @@ QELT_REFLECT_ENUM(CapsuleDirection2D, "CapsuleDirection2D") {
 
 QELT_REFLECT(CapsuleCollider2D) {
     cls.base<Collider2D>();
+    cls.component();
     cls.field("size", &CapsuleCollider2D::size);
     cls.field("direction", &CapsuleCollider2D::direction);
 }

@@ -16,6 +16,7 @@ void EdgeCollider2D::setPoints(std::vector<Vector2> points) {
 
 QELT_REFLECT(EdgeCollider2D) {
     cls.base<Collider2D>();
+    cls.component();
     cls.property("points", &EdgeCollider2D::points, &EdgeCollider2D::setPoints);
 }
 

@@ -42,6 +42,7 @@ void MeshCollider::setSharedMesh(Object* mesh) {
 
 QELT_REFLECT(MeshCollider) {
     cls.base<Collider>();
+    cls.component();
     cls.field("convex", &MeshCollider::convex);
     cls.method("SetMesh", &MeshCollider::setMesh);
     cls.property("sharedMesh", &MeshCollider::sharedMesh, &MeshCollider::setSharedMesh);

@@ -16,6 +16,7 @@ void PolygonCollider2D::setPoints(std::vector<Vector2> points) {
 
 QELT_REFLECT(PolygonCollider2D) {
     cls.base<Collider2D>();
+    cls.component();
     cls.property("points", &PolygonCollider2D::points, &PolygonCollider2D::setPoints);
 }
 

@@ -45,6 +45,7 @@ QELT_REFLECT_ENUM(ForceMode, "ForceMode") {
 
 QELT_REFLECT(Rigidbody) {
     cls.base<Component>();
+    cls.component();
     cls.field("mass", &Rigidbody::mass);
     cls.field("useGravity", &Rigidbody::useGravity);
     cls.field("isKinematic", &Rigidbody::isKinematic);
