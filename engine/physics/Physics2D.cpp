@@ -67,7 +67,12 @@ QELT_REFLECT(Physics2D) {
     cls.staticMethod("IgnoreLayerCollision", [](int a, int b, bool ignore) { world().ignoreLayerCollision(a, b, ignore); },
                      defaults(true));
     cls.staticMethod("GetIgnoreLayerCollision", [](int a, int b) { return world().getIgnoreLayerCollision(a, b); });
-    cls.staticMethod("Raycast", &Physics2D::Raycast, defaults(inf, layers));
+    // Each arity its own overload, so a script's call goes straight to the query.
+    cls.staticMethod<&Physics2D::Raycast>("Raycast");
+    cls.staticMethod("Raycast", [](const Vector2& o, const Vector2& d, float distance) {
+        return world().raycast(o, d, distance, layers);
+    });
+    cls.staticMethod("Raycast", [](const Vector2& o, const Vector2& d) { return world().raycast(o, d, inf, layers); });
     cls.staticMethod("RaycastAll", &Physics2D::RaycastAll, defaults(inf, layers));
     cls.staticMethod("Linecast", &Physics2D::Linecast, defaults(layers));
     cls.staticMethod("LinecastAll", &Physics2D::LinecastAll, defaults(layers));
