@@ -186,15 +186,13 @@ void addShapes(Collider2D& collider, const std::array<float, 6>& signature, b2Bo
         break;
     }
     case 5: {
+        // One two-sided segment each: Box2D's chains collide from one side only, and an edge
+        // stops what comes at it from either side.
         const std::vector<b2Vec2> line = placedPoints(static_cast<EdgeCollider2D&>(collider).points(), signature);
-        if (line.size() == 2) {
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
             b2EdgeShape edge;
-            edge.SetTwoSided(line[0], line[1]);
+            edge.SetTwoSided(line[i], line[i + 1]);
             add(edge);
-        } else if (line.size() > 2) {
-            b2ChainShape chain;
-            chain.CreateChain(line.data(), int(line.size()), line.front(), line.back());
-            add(chain);
         }
         break;
     }

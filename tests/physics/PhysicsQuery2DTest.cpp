@@ -121,11 +121,14 @@ TEST_F(PhysicsQuery2DTest, EdgesAndCapsulesAnswerRaysAndCarryBodies) {
     auto* capsule = place<CapsuleCollider2D>("Capsule", {0.0f, 5.0f});
     capsule->size = {1.0f, 3.0f};
 
-    // The edge has no inside: a point below it is in nothing, a ray from below meets it.
+    // The edge has no inside: a point below it is in nothing; rays from either side meet it.
     EXPECT_EQ(world().overlapPoint({2.5f, -0.8f}), nullptr);
-    const RaycastHit2D onEdge = world().raycast({2.5f, -3.0f}, {0.0f, 1.0f});
-    EXPECT_EQ(name(onEdge), "Valley");
-    EXPECT_NEAR(onEdge.point.y, -0.5f, 1e-3f);
+    for (const float from : {-3.0f, 3.0f}) {
+        const RaycastHit2D onEdge = world().raycast({2.5f, from}, {0.0f, -from});
+        EXPECT_EQ(name(onEdge), "Valley") << from;
+        EXPECT_NEAR(onEdge.point.y, -0.5f, 1e-3f) << from;
+        EXPECT_EQ(world().raycastAll({-2.5f, from}, {0.0f, -from}).size(), 1u) << from;
+    }
 
     // The upper cap is centred 1 above the capsule's centre: a ray along x at that height meets
     // the side at x = -0.5; 0.4 higher it meets the cap at x = -sqrt(0.5^2 - 0.4^2) = -0.3.
@@ -134,9 +137,9 @@ TEST_F(PhysicsQuery2DTest, EdgesAndCapsulesAnswerRaysAndCarryBodies) {
     EXPECT_EQ(name(world().raycast({-5.0f, 6.6f}, {1.0f, 0.0f})), "-");
     EXPECT_EQ(world().raycastAll({0.0f, 10.0f}, {0.0f, -1.0f}).size(), 2u);  // one record for the capsule's three parts
 
-    // A lying capsule dropped on a flat edge comes to rest on its side, its centre half its height up.
+    // A lying capsule dropped on a line of edges comes to rest on its side, its centre half its height up.
     auto* shelf = place<EdgeCollider2D>("Shelf", {10.0f, 0.0f});
-    shelf->setPoints({{-3, 0}, {3, 0}});
+    shelf->setPoints({{-3, 0}, {0, 0}, {3, 0}});
     auto* log = place<CapsuleCollider2D>("Log", {10.0f, 3.0f});
     log->size = {3.0f, 1.0f};
     log->direction = CapsuleDirection2D::Horizontal;
