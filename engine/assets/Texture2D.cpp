@@ -78,6 +78,13 @@ Bytes Texture2D::encodeToPNG() const {
     return out;
 }
 
+Bytes Texture2D::encodeToJPG(int quality) const {
+    Bytes out;
+    if (width_ == 0 || height_ == 0) return out;
+    stbi_write_jpg_to_func(appendToBytes, &out, width_, height_, 4, pixels_.data(), std::clamp(quality, 1, 100));
+    return out;
+}
+
 bool Texture2D::setPixels(std::vector<std::uint8_t> rgba) {
     if (rgba.size() != static_cast<std::size_t>(width_) * height_ * 4) return false;
     pixels_ = std::move(rgba);
@@ -114,6 +121,8 @@ QELT_REFLECT(Texture2D) {
     cls.property("height", &Texture2D::height);
     cls.method("LoadImage", [](Texture2D& t, const Bytes& data) { return t.loadImage(data); });
     cls.method("EncodeToPNG", &Texture2D::encodeToPNG);
+    cls.method("EncodeToJPG", [](const Texture2D& t) { return t.encodeToJPG(); });
+    cls.method("EncodeToJPG", &Texture2D::encodeToJPG);
 }
 
 } // namespace qelt

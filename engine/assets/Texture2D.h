@@ -31,6 +31,8 @@ public:
     // Replaces size and pixels with the decoded picture; false (unchanged) on bad data.
     bool loadImage(const Bytes& encoded, std::string* error = nullptr);
     Bytes encodeToPNG() const;
+    // Baseline JPEG at quality 1 to 100 (75 is the engine's default); alpha is dropped.
+    Bytes encodeToJPG(int quality = 75) const;
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }

@@ -1,5 +1,8 @@
 #include "engine/core/Component.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -89,6 +92,14 @@ std::vector<Component*> findComponentsByType(const GameObject& go, std::string_v
     for (Component* c : all)
         if (isA(*c, wanted)) out.push_back(c);
     return out;
+}
+
+Component* addComponentByType(GameObject& go, std::string_view typeName) {
+    const ClassInfo* info = Registry::instance().find(typeName);
+    if (!info || !info->componentFactory()) {
+        throw std::invalid_argument("no component class named '" + std::string(typeName) + "'");
+    }
+    return go.addComponent(info->componentFactory()());
 }
 
 QELT_REFLECT(Component) {

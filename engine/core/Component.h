@@ -62,6 +62,9 @@ private:
 Component* findComponentByType(const GameObject& go, std::string_view typeName);
 std::vector<Component*> findComponentsByType(const GameObject& go, std::string_view typeName, bool inChildren,
                                              bool includeInactive);
+// Adds a new component of the registered class typeName (one templates may create); throws
+// std::invalid_argument when there is no such class.
+Component* addComponentByType(GameObject& go, std::string_view typeName);
 
 } // namespace qelt
 

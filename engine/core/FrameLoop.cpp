@@ -132,6 +132,7 @@ void FrameLoop::step() {
 
     forEachStarted([](Behaviour* b) { b->update(); });
     routines_.resumeAfterUpdate();
+    raiseStage(FrameStage::Animation);
     forEachStarted([](Behaviour* b) { b->lateUpdate(); });
     raiseStage(FrameStage::PreRender);
     routines_.resumeEndOfFrame();

@@ -22,6 +22,7 @@ enum class FrameStage : int {
     EarlyUpdate = 0, // after the time update and the main-thread queue, before fixed steps
     FixedStep,       // after the behaviours' fixedUpdate, once per fixed step
     PreUpdate,       // after the fixed steps and start pass, before update
+    Animation,       // after update and its routines, before lateUpdate: animation graphs evaluate
     PreRender,       // after lateUpdate, before end-of-frame routines
     FrameEnd,        // after deferred destroys, last thing in the frame
     BetweenFrames,    // in the wait between two paced frames, each time the loop's wake is signalled
@@ -38,7 +39,7 @@ enum class FrameStage : int {
 //     routines waiting for the fixed update;
 //  6. start for behaviours made during the fixed steps; PreUpdate stage;
 //  7. update;
-//  8. routines (next frame, game- and real-time waits, pollables);
+//  8. routines (next frame, game- and real-time waits, pollables); Animation stage;
 //  9. lateUpdate; PreRender stage;
 // 10. end-of-frame routines;
 // 11. delayed destroys that are due, then freeing of destroyed objects; FrameEnd stage;

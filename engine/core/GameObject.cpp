@@ -378,6 +378,7 @@ QELT_REFLECT(GameObject) {
     cls.method("SetActive", &GameObject::setActive);
     cls.method("CompareTag", &GameObject::compareTag);
     cls.method("SendMessage", &GameObject::sendMessage);
+    cls.method("AddComponent", [](GameObject& go, std::string_view type) { return addComponentByType(go, type); });
     cls.method("GetComponent", [](const GameObject& go, std::string_view type) { return findComponentByType(go, type); });
     cls.method("GetComponents",
                [](const GameObject& go, std::string_view type) { return findComponentsByType(go, type, false, false); });

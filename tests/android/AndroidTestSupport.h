@@ -11,6 +11,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 
@@ -25,39 +26,16 @@ public:
 };
 
 // A fresh engine on a manual clock with the console captured, and a fresh native side.
-class AndroidTest : public ::testing::Test {
+class AndroidTest : public ::testing::Test, public qelt::testing::TestEngine {
 protected:
-    void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            logs.emplace_back(type, std::string(message));
-        });
-    }
     void TearDown() override {
         AndroidNativeSide::uninstall();
-        engine.reset();
-    }
-
-    void frame() {
-        clock->advance(0.02);
-        engine->frameLoop().step();
+        stopEngine();
     }
 
     MessageSink* sinkNamed(const std::string& name) {
         return GameObject::create(name)->addComponent<MessageSink>();
     }
-
-    bool logged(LogType type, std::string_view part) const {
-        for (const auto& [t, m] : logs)
-            if (t == type && m.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    std::vector<std::pair<LogType, std::string>> logs;
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
 };
 
 }  // namespace qelt::test

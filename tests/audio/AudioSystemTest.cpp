@@ -13,6 +13,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "tests/audio/AudioTestSounds.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 namespace {
@@ -24,15 +25,9 @@ struct Levels {
 };
 
 // A fresh engine on a manual clock and the sound system rendering through the loopback device.
-class AudioSystemTest : public ::testing::Test {
+class AudioSystemTest : public ::testing::Test, public qelt::testing::TestEngine {
 protected:
     void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            logs.emplace_back(type, std::string(message));
-        });
         audio().open(AudioSystem::Output::Loopback, Rate);
         ASSERT_TRUE(audio().hasOutput()) << "OpenAL Soft's loopback device is missing";
         ASSERT_TRUE(audio().loadBank("Test", toneBank(R"(
@@ -44,15 +39,12 @@ protected:
     }
     void TearDown() override {
         audio().open(AudioSystem::Output::Silent);
-        engine.reset();
+        stopEngine();
     }
     static AudioSystem& audio() { return AudioSystem::instance(); }
 
     void frames(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += 0.02) {
-            clock->advance(0.02);
-            engine->frameLoop().step();
-        }
+        for (double t = 0; t < seconds - 1e-9; t += 0.02) frame(0.02);
     }
     // Root mean square of each channel over the next `seconds` of output.
     Levels render(double seconds) {
@@ -65,15 +57,6 @@ protected:
         std::size_t n = samples.size() / 2;
         return {std::sqrt(levels.left / n), std::sqrt(levels.right / n)};
     }
-    bool logged(LogType type, std::string_view part) const {
-        for (const auto& [t, m] : logs)
-            if (t == type && m.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
-    std::vector<std::pair<LogType, std::string>> logs;
 };
 
 TEST_F(AudioSystemTest, ASourceIsLouderOnTheSideItIsOn) {

@@ -11,45 +11,21 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::testing {
 
-// A fresh engine on a manual clock per test, with the console captured.
-class EngineTest : public ::testing::Test {
+// A fresh engine on a manual clock per test, with the console captured; frames are 0.1 s apart.
+class EngineTest : public ::testing::Test, public TestEngine {
 protected:
-    void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            logs.emplace_back(type, std::string(message));
-        });
-    }
-    void TearDown() override { engine.reset(); }
+    EngineTest() { frameStep = 0.1; }
+    void TearDown() override { stopEngine(); }
 
     // The journal so far, then emptied.
     std::vector<std::string> take() { return std::exchange(journal, {}); }
 
-    // Advances the clock by dt, then runs one frame.
-    void frame(double dt = 0.1) {
-        clock->advance(dt);
-        engine->frameLoop().step();
-    }
-    void frames(int n, double dt = 0.1) {
-        for (int i = 0; i < n; ++i) frame(dt);
-    }
-
-    bool logged(LogType type, std::string_view part) const {
-        for (const auto& [t, m] : logs)
-            if (t == type && m.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    // Declared before the engine so that teardown steps of the engine can still write into it.
+    // The engine is stopped in TearDown, while the journal still lives: its teardown steps write here.
     std::vector<std::string> journal;
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
-    std::vector<std::pair<LogType, std::string>> logs;
 };
 
 // Writes "<label>.<step>" into a shared journal for each lifecycle step.

@@ -5,9 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "engine/core/Engine.h"
 #include "engine/io/HostResolver.h"
@@ -15,7 +12,9 @@
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FirstUtil.h"
-#include "tests/io/LoopbackServer.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt {
 namespace {
@@ -57,46 +56,9 @@ Form parseForm(const std::string& body, std::vector<std::string>* order = nullpt
     return form;
 }
 
-// A loopback port that accepts connections and resets them at once.
-class ResettingServer {
-public:
-    ResettingServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-        ::listen(fd_, 4);
-        thread_ = std::thread([this] {
-            for (;;) {
-                int client = ::accept(fd_, nullptr, nullptr);
-                if (client < 0 || stop_) break;
-                linger reset{1, 0};
-                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-                ::close(client);
-            }
-        });
-    }
-    ~ResettingServer() {
-        stop_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        ::close(fd_);
-    }
-    int port = 0;
-
-private:
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 // A telemetry service and an HTTP-DNS service on loopback that keep what they receive, and a resolver
 // that knows no report host.
-class AppPerMonitoringTest : public ::testing::Test {
+class AppPerMonitoringTest : public ::testing::Test, public testing::TestEngine {
 protected:
     struct Post {
         std::string target;
@@ -106,11 +68,6 @@ protected:
     };
 
     void SetUp() override {
-        engine = std::make_unique<Engine>(std::make_unique<ManualClock>());
-        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            std::lock_guard lock(mutex);
-            logs.emplace_back(type, std::string(message));
-        });
         FirstUtil::IsShowLog = false;
         FirstRecordMsg::ResetState();
         FirstRecordMsg::Platform = {};
@@ -153,7 +110,7 @@ protected:
         FirstUtil::apmDnsIp.reset();
         FirstUtil::IsShowLog = true;
         AppPerMonitoring::ProxyPort = 80;
-        engine.reset();
+        stopEngine();
     }
 
     // Queues one record and lets the sender post it, to its end.
@@ -167,31 +124,21 @@ protected:
         std::lock_guard lock(mutex);
         return posts;
     }
-    bool logged(LogType type, std::string_view part) {
-        std::lock_guard lock(mutex);
-        for (const auto& [t, m] : logs)
-            if (t == type && m.find(part) != std::string::npos) return true;
-        return false;
-    }
-
     std::string dumpLogs() {
-        std::lock_guard lock(mutex);
         std::string all;
-        for (const auto& [t, m] : logs) all += m + "\n";
+        for (const auto& [t, m] : logLines()) all += m + "\n";
         return all;
     }
 
     std::mutex mutex;
-    std::vector<std::pair<LogType, std::string>> logs;
     std::vector<Post> posts;
     std::vector<std::string> dnsQueries;
     std::string dnsAnswer = "127.0.0.1;127.0.0.2";
     int dnsStatus = 200;
     std::atomic<bool> hang{false};
     ScopedHostResolver resolver{std::make_shared<StaticHostResolver>()};
-    test::LoopbackServer telemetry;
-    test::LoopbackServer dns;
-    std::unique_ptr<Engine> engine;
+    testing::LoopbackServer telemetry;
+    testing::LoopbackServer dns;
 };
 
 TEST_F(AppPerMonitoringTest, ARecordIsPostedAsAnEncodedFormInTheFieldOrder) {
@@ -298,7 +245,7 @@ TEST_F(AppPerMonitoringTest, WithoutAUsableAddressTheRecordIsDroppedAndTheSender
         int status;
         bool asked;
     };
-    test::RefusingPort refusing;
+    testing::LoopbackPeer refusing(testing::LoopbackPeer::Mode::Refusing);
     const Case cases[] = {
         {"no HTTP-DNS service", std::string(), "", 200, false},
         {"garbage", std::nullopt, "<html>502 Bad Gateway</html>", 200, true},
@@ -306,7 +253,7 @@ TEST_F(AppPerMonitoringTest, WithoutAUsableAddressTheRecordIsDroppedAndTheSender
         {"address only in the second piece", std::nullopt, "none;127.0.0.1", 200, true},
         {"out-of-range octets", std::nullopt, "999.888.777.666", 200, true},
         {"service error", std::nullopt, "127.0.0.1", 500, true},
-        {"service down", "http://127.0.0.1:" + std::to_string(refusing.port) + "/", "", 200, false},
+        {"service down", "http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "", 200, false},
     };
     FirstRecordMsg::Record_Url = "http://apm.example.test/api/apm/a0c2e4b6d8f1a3c50";
     for (const Case& c : cases) {
@@ -330,8 +277,8 @@ TEST_F(AppPerMonitoringTest, WithoutAUsableAddressTheRecordIsDroppedAndTheSender
 }
 
 TEST_F(AppPerMonitoringTest, AServiceThatHangsOrResetsEndsInALineAndAFreeSender) {
-    ResettingServer resetting;
-    FirstRecordMsg::Record_Url = "http://127.0.0.1:" + std::to_string(resetting.port) + "/api/apm/x";
+    testing::LoopbackPeer resetting(testing::LoopbackPeer::Mode::Resetting);
+    FirstRecordMsg::Record_Url = "http://127.0.0.1:" + std::to_string(resetting.port()) + "/api/apm/x";
     sendRecord("reset");
     EXPECT_FALSE(FirstRecordMsg::isSending());
     // Whether the reset meets the connection or the reply depends on timing; either way it is reported.

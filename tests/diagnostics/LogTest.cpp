@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "src/diagnostics/Log.h"
 #include "src/launcher/FirstUtil.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt {
 namespace {
@@ -47,7 +48,7 @@ std::string readFile(const fs::path& path)
     return text.str();
 }
 
-class LogTest : public ::testing::Test {
+class LogTest : public ::testing::Test, public testing::TestEngine {
 protected:
     struct Line {
         LogType type;
@@ -59,10 +60,6 @@ protected:
         dir_ = fs::path(::testing::TempDir()) /
                ("log_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
-        engine_.console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back({type, std::string(message)});
-        });
         Log::CloseLogFile();
         Log::LOG_DIR = dir_.string();
         Log::LogLevel = Log::TRACE;
@@ -92,16 +89,15 @@ protected:
 
     std::vector<Line> takeLines()
     {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
+        std::vector<Line> lines;
+        for (auto& [type, message] : logLines()) lines.push_back({type, std::move(message)});
+        clearLogs();
+        return lines;
     }
 
     fs::path dayFile(std::string_view day) const { return dir_ / (std::string(day) + ".txt"); }
 
-    Engine engine_{std::make_unique<ManualClock>()};
     fs::path dir_;
-    std::mutex mutex_;
-    std::vector<Line> lines_;
 };
 
 TEST_F(LogTest, DebugLineFormatOnConsoleAndDayFile)

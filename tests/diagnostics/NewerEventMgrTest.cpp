@@ -11,7 +11,8 @@
 #include "engine/io/WebRequestDriver.h"
 #include "src/diagnostics/NewerEventMgr.h"
 #include "src/launcher/FirstUtil.h"
-#include "tests/io/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt {
 namespace {
@@ -31,10 +32,9 @@ std::string md5Upper(const std::string& text) {
 
 // An event service on loopback that keeps the forms it receives; events go out through a form post
 // bound the way the launcher binds its own.
-class NewerEventMgrTest : public ::testing::Test {
+class NewerEventMgrTest : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override {
-        engine = std::make_unique<Engine>(std::make_unique<ManualClock>());
         server.http.Post("/event", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex);
             forms.push_back(request.params);
@@ -59,7 +59,7 @@ protected:
         NewerEventMgr::did.clear();
         requests.clear();
         server.stop();
-        engine.reset();
+        stopEngine();
     }
 
     // Pumps the requests sent so far to their end.
@@ -72,8 +72,7 @@ protected:
     std::vector<httplib::Params> forms;
     std::vector<std::string> bodies;
     std::vector<std::shared_ptr<WebRequest>> requests;
-    test::LoopbackServer server;
-    std::unique_ptr<Engine> engine;
+    testing::LoopbackServer server;
 };
 
 TEST_F(NewerEventMgrTest, AnEventIsASignedFormOfTheStaticFields) {

@@ -11,13 +11,14 @@
 #include "src/platform/crash/BuglyAgent.h"
 #include "src/platform/sdk/VeySDK.h"
 #include "src/platform/sdk/VeySDKApi.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt {
 namespace {
 
 TEST(PlatformInfoRecord, TheSdkRecordsDescribeTheDeviceForRecordsEventsAndCrashReports) {
-    Engine engine(std::make_unique<ManualClock>());
-    engine.console().setSink({});
+    testing::TestEngine test;
+    Engine& engine = *test.engine;
     engine.screen().setResolution(1080, 2400);
     const std::filesystem::path reports = std::filesystem::temp_directory_path() / ("qelt-platform-info-test-" + std::to_string(::getpid()));
     BuglyAgent::ReportDir = reports.string();

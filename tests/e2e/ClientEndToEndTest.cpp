@@ -13,7 +13,6 @@
 #include "engine/io/PackageArchive.h"
 #include "engine/io/PackageWriter.h"
 #include "src/launcher/FirstUtil.h"
-#include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/NginxHost.h"
 
 namespace qelt::e2e {

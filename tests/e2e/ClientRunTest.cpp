@@ -12,9 +12,8 @@
 
 #include "engine/assets/Texture2D.h"
 #include "engine/io/SettingsStore.h"
-#include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/NginxHost.h"
-#include "tests/io/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace qelt::e2e {
 namespace {
@@ -191,7 +190,7 @@ TEST_F(ClientRun, SecondStartIsNoNewDeviceAndRecordsKnowTheDevice)
 {
     std::mutex mutex;
     std::vector<httplib::Params> records;
-    test::LoopbackServer telemetry;
+    testing::LoopbackServer telemetry;
     telemetry.http.Post("/api/apm/c2e4a6b8d0f3c5e72", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex);
         records.push_back(req.params);

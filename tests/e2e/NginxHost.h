@@ -3,9 +3,15 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace qelt::e2e {
+
+using testing::canConnect;
+using testing::ChildProcess;
+using testing::freeLoopbackPort;
+using testing::readText;
 
 // nginx as a child of the test, serving one folder on 127.0.0.1 with its own configuration, prefix
 // and pid file in a work folder. rateLimit (bytes a second per connection, 0 for none) slows the
@@ -22,9 +28,5 @@ private:
     std::unique_ptr<ChildProcess> process_;
     int port_ = 0;
 };
-
-// A port on 127.0.0.1 that was free a moment ago.
-int freeLoopbackPort();
-bool canConnect(int port);
 
 } // namespace qelt::e2e

@@ -12,7 +12,8 @@
 #include "engine/io/WebRequest.h"
 #include "engine/io/WebRequestDriver.h"
 #include "lua/LuaEnv.h"
-#include "tests/io/LoopbackServer.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace qelt::e2e {
 namespace {
@@ -24,7 +25,7 @@ class ScriptIo : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server_ = std::make_unique<test::LoopbackServer>();
+        server_ = std::make_unique<testing::LoopbackServer>();
         auto& http = server_->http;
         http.Get("/text", [](const httplib::Request& req, httplib::Response& res) {
             res.set_header("X-Echo", req.get_header_value("X-Ask"));
@@ -68,7 +69,7 @@ protected:
         env_.doString(check, "check");
     }
 
-    static inline std::unique_ptr<test::LoopbackServer> server_;
+    static inline std::unique_ptr<testing::LoopbackServer> server_;
     lua::LuaEnv env_;
 };
 
@@ -82,18 +83,18 @@ TEST_F(ScriptIo, GetAnswersWithTextBytesStatusAndHeaders)
         bin = finish(WebRequest.Get(base .. '/binary'))
     )", R"(
         assert(www.result == WebRequest.Result.Success, tostring(www.result))
-        assert(www.responseCode == 200 and www.error == '' and www.downloadProgress == 1)
+        assert(www.responseCode == 200 and www.error == '' and www.downloadProgress == 1, [=[www.responseCode == 200 and www.error == '' and www.downloadProgress == 1]=])
         assert(www.text == 'hello script' and www.data == 'hello script', www.text)
-        assert(www:GetResponseHeader('x-echo') == 'ping' and www:GetResponseHeader('X-None') == nil)
+        assert(www:GetResponseHeader('x-echo') == 'ping' and www:GetResponseHeader('X-None') == nil, [=[www:GetResponseHeader('x-echo') == 'ping' and www:GetResponseHeader('X-None') == nil]=])
         www:Dispose()
-        assert(bin.data == 'a\0b\xff' and #bin.data == 4)
+        assert(bin.data == 'a\0b\xff' and #bin.data == 4, [=[bin.data == 'a\0b\xff' and #bin.data == 4]=])
     )");
 }
 
 TEST_F(ScriptIo, FailuresShowAsResultsNotErrors)
 {
-    test::RefusingPort refusing;
-    env_.set("refused", "http://127.0.0.1:" + std::to_string(refusing.port) + "/x");
+    testing::LoopbackPeer refusing(testing::LoopbackPeer::Mode::Refusing);
+    env_.set("refused", "http://127.0.0.1:" + std::to_string(refusing.port()) + "/x");
     runRequests(R"(
         cases = {
             { base .. '/missing', WebRequest.Result.ProtocolError, 404 },
@@ -118,7 +119,7 @@ TEST_F(ScriptIo, ABodyPastTheLimitTheScriptSetIsANetworkError)
     )", R"(
         assert(www.result == WebRequest.Result.ConnectionError and www.isNetworkError, tostring(www.result))
         assert(www.error == 'Body too large: more than 4096 bytes', www.error)
-        assert(www.data == '')
+        assert(www.data == '', [=[www.data == '']=])
     )");
 }
 
@@ -143,7 +144,7 @@ TEST_F(ScriptIo, AScriptHeldRequestOutlivesTheCallerThatMadeIt)
         env_.set("held", made);
     }
     env_.doString("collectgarbage()");
-    runRequests("finish(held)", "assert(held.text == 'hello script')");
+    runRequests("finish(held)", "assert(held.text == 'hello script', [=[held.text == 'hello script']=])");
 }
 
 TEST_F(ScriptIo, DownloadsStreamIntoAFile)
@@ -154,7 +155,7 @@ TEST_F(ScriptIo, DownloadsStreamIntoAFile)
         www = WebRequest.Get(base .. '/binary')
         www:SetDownloadFile(target)
         finish(www)
-    )", "assert(www.result == WebRequest.Result.Success)");
+    )", "assert(www.result == WebRequest.Result.Success, 'www.result == WebRequest.Result.Success')");
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("a\0b\xff", 4));
     fs::remove_all(file.parent_path().parent_path());
@@ -171,15 +172,15 @@ TEST_F(ScriptIo, BundlesHandOutTypedAssetsThatOutliveTheUnload)
     env_.doString(R"(
         local ab = AssetBundle.LoadFromFile(path)
         local names = ab:GetAllAssetNames()
-        assert(#names == 2 and names[0] == 'First/Hello.lua' and names[1] == 'data.bin')
+        assert(#names == 2 and names[0] == 'First/Hello.lua' and names[1] == 'data.bin', [=[#names == 2 and names[0] == 'First/Hello.lua' and names[1] == 'data.bin']=])
         local hello = ab:LoadAsset('first/hello.lua')
-        assert(hello.name == 'First/Hello.lua' and hello.text == "return 'hi'")
+        assert(hello.name == 'First/Hello.lua' and hello.text == "return 'hi'", 'the script asset by its path')
         local all = ab:LoadAllAssets()
-        assert(#all == 2 and all[1].bytes == '\0\1\2')
-        assert(ab:LoadAsset('none') == nil)
+        assert(#all == 2 and all[1].bytes == '\0\1\2', [=[#all == 2 and all[1].bytes == '\0\1\2']=])
+        assert(ab:LoadAsset('none') == nil, [=[ab:LoadAsset('none') == nil]=])
         ab:Unload(false)
-        assert(ab.isUnloaded and hello.text == "return 'hi'")
-        assert(AssetBundle.LoadFromFile(path .. '.missing') == nil)
+        assert(ab.isUnloaded and hello.text == "return 'hi'", 'the unloaded bundle and the asset taken from it')
+        assert(AssetBundle.LoadFromFile(path .. '.missing') == nil, [=[AssetBundle.LoadFromFile(path .. '.missing') == nil]=])
     )");
     fs::remove(path);
 }

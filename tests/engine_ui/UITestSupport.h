@@ -18,6 +18,7 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/StandaloneInputModule.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::testing {
 
@@ -31,15 +32,10 @@ inline std::shared_ptr<Font> loadDejaVu() {
 
 // A fresh engine on a manual clock with a 1080 x 1920 touch screen (no mouse), a screen-space
 // canvas and an event system, as a phone shows an interface.
-class UITest : public ::testing::Test {
+class UITest : public ::testing::Test, public TestEngine {
 protected:
+    UITest() : TestEngine(1.0) {}
     void SetUp() override {
-        auto manual = std::make_unique<ManualClock>(1.0);
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            logs.emplace_back(type, std::string(message));
-        });
         engine->screen().setResolution(1080, 1920);
         engine->input().setMousePresent(false);
         GameObject* canvasGo = GameObject::createWithRectTransform("Canvas");
@@ -49,7 +45,7 @@ protected:
         eventSystem = esGo->addComponent<EventSystem>();
         esGo->addComponent<StandaloneInputModule>();
     }
-    void TearDown() override { engine.reset(); }
+    void TearDown() override { stopEngine(); }
 
     RectTransform* canvasRect() const { return dynamic_cast<RectTransform*>(canvas->transform()); }
 
@@ -63,10 +59,6 @@ protected:
         return go->addComponent<G>();
     }
 
-    void frame(double dt = 0.02) {
-        clock->advance(dt);
-        engine->frameLoop().step();
-    }
     // A finger down at `at`, then up one frame later.
     void tap(Vector2 at, int finger = 0) {
         engine->inputDriver().touchBegin(finger, at);
@@ -75,15 +67,6 @@ protected:
         frame();
     }
 
-    bool logged(LogType type, std::string_view part) const {
-        for (const auto& [t, m] : logs)
-            if (t == type && m.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    std::vector<std::pair<LogType, std::string>> logs;
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
     Canvas* canvas = nullptr;
     GraphicRaycaster* raycaster = nullptr;
     EventSystem* eventSystem = nullptr;

@@ -12,7 +12,8 @@
 #include "engine/io/WebRequestDriver.h"
 #include "engine/math/Color.h"
 
-#include "tests/io/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestEngine.h"
 #include "tests/io/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -48,21 +49,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class EngineFixture : public ::testing::Test {
+class EngineFixture : public ::testing::Test, public testing::TestEngine {
 protected:
-    void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-    }
-    void TearDown() override { engine.reset(); }
-    void frame() {
-        clock->advance(0.02);
-        engine->frameLoop().step();
-    }
-
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
+    void TearDown() override { stopEngine(); }
 };
 
 constexpr const char* LoadingView = R"({
@@ -156,7 +145,7 @@ TEST_F(EngineFixture, UnusableTemplatesLeaveNothingBehind) {
 TEST_F(EngineFixture, RoutineAwaitsARequestDrivenByTheFrameLoop) {
     test::TempFolder temp;
     test::writeFile(temp / "version.txt", std::string("1.2.3"));
-    test::LoopbackServer server;
+    testing::LoopbackServer server;
     server.http.Get("/check.txt", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("pkg;http://cdn/{0}/", "text/plain");
     });
@@ -186,7 +175,7 @@ TEST_F(EngineFixture, RoutineAwaitsARequestDrivenByTheFrameLoop) {
 }
 
 TEST(PacedFrameLoop, FinishedRequestResumesItsRoutineBetweenFrames) {
-    test::LoopbackServer server;
+    testing::LoopbackServer server;
     server.http.Get("/v.txt", [](const httplib::Request&, httplib::Response& res) { res.set_content("7", "text/plain"); });
     server.start();
     Engine engine(std::make_unique<SteadyClock>());

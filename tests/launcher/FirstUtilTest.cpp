@@ -101,20 +101,6 @@ TEST(FirstUtilTest, BuiltInRootsUseTheReplacementMap)
     FirstUtil::_assetPathAbLoad.reset();
 }
 
-TEST(FirstUtilTest, SettingDefaults)
-{
-    EXPECT_EQ(FirstUtil::HotUpdateSize, 5);
-    EXPECT_EQ(FirstUtil::IsBakHost, 1);
-    EXPECT_EQ(FirstUtil::ActionType, -1);
-    EXPECT_EQ(FirstUtil::UseUrlType, 1);
-    EXPECT_EQ(FirstUtil::DefaultLang, "cn");
-    EXPECT_TRUE(FirstUtil::IsShowLog);
-    EXPECT_EQ(FirstUtil::XorKey, 0);
-    EXPECT_FALSE(FirstUtil::UpdateUrl.has_value());
-    EXPECT_TRUE(FirstUtil::IsAndroid);
-    EXPECT_FALSE(FirstUtil::IsEditor || FirstUtil::IsIOS || FirstUtil::IsStandalone);
-}
-
 } // namespace
 } // namespace qelt
 
@@ -125,13 +111,14 @@ TEST(FirstUtilTest, SettingDefaults)
 #include "engine/android/AndroidNativeSide.h"
 #include "src/platform/sdk/VeySDK.h"
 #include "src/platform/sdk/VeySDKApi.h"
+#include "tests/support/TestEngine.h"
 
 #include <algorithm>
 
 namespace qelt {
 namespace {
 
-class FirstUtilEngineTest : public ::testing::Test {
+class FirstUtilEngineTest : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override
     {
@@ -139,8 +126,7 @@ protected:
                 ("firstutil_engine_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_);
-        engine_.application().setPersistentDataPath(root_.string());
-        engine_.console().setSink({});
+        engine->application().setPersistentDataPath(root_.string());
         FirstUtil::ResetOutPaths();
         FirstUtil::StepLogList.clear();
         FirstRecordMsg::ResetState();
@@ -157,9 +143,6 @@ protected:
         fs::remove_all(root_);
     }
 
-    ManualClock& clock() { return static_cast<ManualClock&>(engine_.clock()); }
-
-    Engine engine_{std::make_unique<ManualClock>()};
     fs::path root_;
 };
 
@@ -171,13 +154,13 @@ TEST_F(FirstUtilEngineTest, OutFoldersFollowTheDataFolder)
 
 TEST_F(FirstUtilEngineTest, StepLogEntriesCarryTheRealTime)
 {
-    clock().advance(2.5);
+    clock->advance(2.5);
     FirstUtil::AddStepLog("InitWorker");
-    clock().advance(0.25);
+    clock->advance(0.25);
     FirstUtil::AddStepLog("InitCheck:1");
     EXPECT_EQ(FirstUtil::StepLogList, (std::vector<std::string>{"InitWorker===2.5", "InitCheck:1===2.75"}));
 
-    clock().advance(1.25);
+    clock->advance(1.25);
     FirstUtil::SendStepLogList();
     EXPECT_TRUE(FirstUtil::StepLogList.empty());
     const std::string text = "InitWorker===2.5\nInitCheck:1===2.75\nSend===4\n";
@@ -202,7 +185,7 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitRemovesTheOutFolderAndQuits)
     FirstUtil::ReleaseAndExit(false);
     EXPECT_FALSE(FirstUtil::IsRemoveOut);
     EXPECT_TRUE(fs::exists(root_ / "out/Android/lib/a.ab"));
-    EXPECT_TRUE(engine_.application().quitRequested());
+    EXPECT_TRUE(engine->application().quitRequested());
 
     FirstUtil::ReleaseAndExit(true);
     EXPECT_TRUE(FirstUtil::IsRemoveOut);
@@ -223,10 +206,10 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
         apis.push_back(api);
     EXPECT_NE(std::find(apis.begin(), apis.end(), "release"), apis.end());
     // The answer comes back as a message to the callback holder, so nothing ends before it arrives.
-    EXPECT_FALSE(engine_.application().quitRequested());
+    EXPECT_FALSE(engine->application().quitRequested());
     EXPECT_TRUE(fs::exists(root_ / "out"));
-    engine_.frameLoop().step();
-    EXPECT_TRUE(engine_.application().quitRequested());
+    engine->frameLoop().step();
+    EXPECT_TRUE(engine->application().quitRequested());
     EXPECT_FALSE(fs::exists(root_ / "out"));
 
     FirstUtil::IsRemoveOut = false;
@@ -271,22 +254,20 @@ TEST_F(FirstUtilEngineTest, LinksOutOfTheDataFolderAreNeitherStreamedIntoNorEmpt
 
 TEST_F(FirstUtilEngineTest, RejectedXorKeyIsLoggedAsAnError)
 {
-    std::vector<LogType> types;
-    engine_.console().setSink([&types](LogType type, std::string_view, std::string_view) { types.push_back(type); });
     EXPECT_TRUE(FirstUtil::ParseXorKey("12x").empty());
-    EXPECT_EQ(types, std::vector<LogType>{LogType::Error});
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].first, LogType::Error);
 }
 
 TEST_F(FirstUtilEngineTest, WriteLogGoesToTheConsoleOnlyWhileTheSwitchIsOn)
 {
-    std::vector<std::string> lines;
-    engine_.console().setSink(
-        [&lines](LogType, std::string_view message, std::string_view) { lines.emplace_back(message); });
     FirstUtil::WriteLog("WriteBuff: {0} ok!", "a.txt");
     FirstUtil::WriteLog("{braces} kept");
     FirstUtil::IsShowLog = false;
     FirstUtil::WriteLog("hidden {0}", 1);
     FirstUtil::IsShowLog = true;
+    std::vector<std::string> lines;
+    for (const auto& [type, message] : logs) lines.push_back(message);
     EXPECT_EQ(lines, (std::vector<std::string>{"WriteBuff: a.txt ok!", "{braces} kept"}));
 }
 

@@ -233,21 +233,21 @@ TEST_F(HandlerLuaTest, TextLookupTriesTheFullWidthComma)
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt {
 namespace {
 
 namespace fs = std::filesystem;
 
-class HandlerPrefabTest : public ::testing::Test {
+class HandlerPrefabTest : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override
     {
         assets_ = fs::path(::testing::TempDir()) / ("langutil_assets_" + std::to_string(::getpid()));
         fs::remove_all(assets_);
         fs::create_directories(assets_ / "replacePic");
-        engine_.application().setStreamingAssetsPath(assets_.string());
-        engine_.console().setSink({});
+        engine->application().setStreamingAssetsPath(assets_.string());
         LangUtil::IsHandler = false;
         LangUtil::IsHandlerPic = false;
     }
@@ -266,7 +266,6 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    Engine engine_{std::make_unique<ManualClock>()};
     fs::path assets_;
 };
 

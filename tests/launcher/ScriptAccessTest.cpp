@@ -55,7 +55,8 @@ TEST(ScriptAccessTest, OperationsAreCalledByName)
     EXPECT_EQ(crypto.findField("SecretKey")->get(nullptr), Value("Tb7qLw2XcuVn9Rd"));
 }
 
-TEST(ScriptAccessTest, EveryClassIsRegistered)
+// Catches a registration block the static link dropped: nothing in C++ refers to these classes.
+TEST(ScriptAccessTest, LinkKeepsEveryRegistrationBlock)
 {
     const std::pair<std::string_view, std::string_view> members[] = {
         {"FirstResource", "FirstResReplaceDic"}, {"FirstLang", "FIRST_MSG_34"}, {"LangUtil", "IsHandler"},

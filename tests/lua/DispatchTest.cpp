@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "lua/LuaEnv.h"
+#include "tests/support/TestEngine.h"
 
 using namespace qelt;
 using namespace qelt::lua;
@@ -33,13 +34,7 @@ private:
 // A script error in a hook reaches the engine's event dispatch as a LuaError and is logged on
 // the console's exception channel; the frame loop goes on.
 TEST(Dispatch, ScriptErrorsInHooksAreLoggedAsExceptions) {
-    auto clock = std::make_unique<ManualClock>();
-    ManualClock* manual = clock.get();
-    Engine engine(std::move(clock));
-    std::vector<std::pair<LogType, std::string>> logs;
-    engine.console().setSink([&](LogType type, std::string_view message, std::string_view) {
-        logs.emplace_back(type, std::string(message));
-    });
+    qelt::testing::TestEngine test;
     LuaEnv env;
     env.doString(R"(
         frames = 0
@@ -51,14 +46,11 @@ TEST(Dispatch, ScriptErrorsInHooksAreLoggedAsExceptions) {
     GameObject* go = GameObject::create("scripted");
     go->addComponent<ScriptedUpdate>(env.hook<void(float)>("Step"));
     env.set("go", go);
-    env.doString("assert(go.name == 'scripted' and go.transform.position == Vector3.zero)");
-    for (int i = 0; i < 3; ++i) {
-        manual->advance(0.1);
-        engine.frameLoop().step();
-    }
+    env.doString("assert(go.name == 'scripted' and go.transform.position == Vector3.zero, [=[go.name == 'scripted' and go.transform.position == Vector3.zero]=])");
+    test.frames(3, 0.1);
     EXPECT_EQ(env.get<int>("frames"), 3);
     int exceptions = 0;
-    for (const auto& [type, message] : logs) {
+    for (const auto& [type, message] : test.logs) {
         if (type != LogType::Exception) continue;
         ++exceptions;
         EXPECT_EQ(message.rfind("LuaError: ", 0), 0u) << message;
@@ -68,14 +60,14 @@ TEST(Dispatch, ScriptErrorsInHooksAreLoggedAsExceptions) {
     EXPECT_EQ(exceptions, 1);
     // An engine object destroyed by the engine reads as null in the script.
     destroyImmediate(go);
-    env.doString("assert(IsNull(go))");
+    env.doString("assert(IsNull(go), 'IsNull(go)')");
 }
 
 // Scripts read the engine's version under the engine's own name.
 TEST(Dispatch, ApplicationStaticsCarryTheEnginesOwnNames) {
-    Engine engine(std::make_unique<ManualClock>());
+    qelt::testing::TestEngine test;
     LuaEnv env;
-    EXPECT_EQ(env.evaluate<std::string>("return Application.engineVersion"), engine.application().engineVersion());
-    EXPECT_FALSE(engine.application().engineVersion().empty());
+    EXPECT_EQ(env.evaluate<std::string>("return Application.engineVersion"), test.engine->application().engineVersion());
+    EXPECT_FALSE(test.engine->application().engineVersion().empty());
     EXPECT_TRUE(env.evaluate<bool>("return Application.unityVersion == nil"));
 }

@@ -105,10 +105,10 @@ TEST(LuaEnv, RawFunctionsWorkOnTheStack) {
     env.registerFunction("Util.Thrower", rawThrows);
     env.doString(R"(
         local v = Vector3(3, 4, 0)
-        assert(v:RawLength() == 5)
-        assert(rawequal(v:RawSetX(6), v) and v.x == 6)
+        assert(v:RawLength() == 5, 'v:RawLength() == 5')
+        assert(rawequal(v:RawSetX(6), v) and v.x == 6, 'rawequal(v:RawSetX(6), v) and v.x == 6')
         local ok, err = pcall(Util.Thrower)
-        assert(not ok and err:find('raw failure'))
+        assert(not ok and err:find('raw failure'), [=[not ok and err:find('raw failure')]=])
     )");
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -86,6 +87,11 @@ public:
 
 // A shared record (a plain field holder exchanged with scripts).
 struct Note {
+    // Scripts construct it from (text, weight); spelled out, as not every compiler builds an aggregate from
+    // parentheses.
+    Note() = default;
+    Note(std::string text, int weight) : text(std::move(text)), weight(weight) {}
+
     std::string text = "note";
     int weight = 0;
     std::vector<std::shared_ptr<Note>> replies;

@@ -38,18 +38,12 @@ void HostFixture::SetUp() {
           ("qelt-luahost-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
     std::filesystem::create_directories(dir);
     resetProcessState();
-    auto manual = std::make_unique<ManualClock>();
-    clock = manual.get();
-    engine = std::make_unique<Engine>(std::move(manual));
     engine->application().setPersistentDataPath((dir / "persistent").string());
     engine->application().setStreamingAssetsPath((dir / "StreamingAssets").string());
-    engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-        logs.emplace_back(type, std::string(message));
-    });
 }
 
 void HostFixture::TearDown() {
-    engine.reset();
+    stopEngine();
     resetProcessState();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
@@ -64,23 +58,8 @@ MainLua* HostFixture::startHost(std::string_view firstLua) {
     return GameObject::create("Launcher")->addComponent<MainLua>();
 }
 
-void HostFixture::frame(double dt) {
-    clock->advance(dt);
-    engine->frameLoop().step();
-}
-
-void HostFixture::frames(int n, double dt) {
-    for (int i = 0; i < n; ++i) frame(dt);
-}
-
-int HostFixture::logged(LogType type, std::string_view part) const {
-    int n = 0;
-    for (const auto& [t, m] : logs) n += t == type && m.find(part) != std::string::npos;
-    return n;
-}
-
 int HostFixture::exceptions() const {
-    return logged(LogType::Exception, "");
+    return logCount(LogType::Exception, "");
 }
 
 }  // namespace qelt::test

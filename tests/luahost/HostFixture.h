@@ -13,12 +13,13 @@
 #include "engine/core/GameObject.h"
 #include "lua/LuaEnv.h"
 #include "src/luahost/MainLua.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 
 // A fresh engine on a manual clock per test, the console captured, and the process-wide state of the
 // host (script dictionary, quit flag, seams, mini-game state) back at its start values.
-class HostFixture : public ::testing::Test {
+class HostFixture : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -29,18 +30,10 @@ protected:
     MainLua* startHost(std::string_view firstLua);
     lua::LuaEnv& env() { return *MainLua::Instance()->GetEnv(); }
 
-    // Advances the clock by dt, then runs one frame.
-    void frame(double dt = 0.02);
-    void frames(int n, double dt = 0.02);
-
-    // Console messages of that type containing `part`.
-    int logged(LogType type, std::string_view part) const;
+    // Console exceptions so far.
     int exceptions() const;
 
     std::filesystem::path dir;
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
-    std::vector<std::pair<LogType, std::string>> logs;
 };
 
 }  // namespace qelt::test

@@ -120,7 +120,7 @@ TEST_F(MainLuaTest, MessageListenersAreFetchedLazily) {
     host->ListenerToc(frameBody, 255);
     EXPECT_EQ(env().evaluate<std::string>("return table.concat(calls, '|')"),
               "toc 3 255 3|all 7 4|toc 3 255 255");
-    EXPECT_EQ(logged(LogType::Error, "") + exceptions(), 0);
+    EXPECT_EQ(logCount(LogType::Error, "") + exceptions(), 0);
 }
 
 TEST_F(MainLuaTest, LowMemoryListenerFollowsItsSubscription) {
@@ -192,7 +192,7 @@ TEST_F(MainLuaTest, SecondHostIsRefused) {
     MainLua* first = startHost("updates = 0 function Update() updates = updates + 1 end");
     MainLua* second = GameObject::create("Other")->addComponent<MainLua>();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(logged(LogType::Exception, "Cannot have two instances of a SingletonBehaviour : MainLua."), 1);
+    EXPECT_EQ(logCount(LogType::Exception, "Cannot have two instances of a SingletonBehaviour : MainLua."), 1);
     EXPECT_EQ(second->GetEnv(), nullptr);
     EXPECT_EQ(MainLua::Instance(), first);
     // The refused host's end does not stop the running one.
@@ -269,7 +269,7 @@ TEST_F(MainLuaTest, UpdateDrivesCoroutinesAcrossFrames) {
     GameObject::create("Mover");
     startHost(std::string(kRecorder) + R"(
         local function onCoroutine() local _, main = coroutine.running(); return not main end
-        function ListenerToc(bytes, socket) assert(onCoroutine()); note('toc ' .. bytes .. ' ' .. socket) end
+        function ListenerToc(bytes, socket) assert(onCoroutine(), 'onCoroutine()'); note('toc ' .. bytes .. ' ' .. socket) end
         local step
         function Update()
             step = step or coroutine.wrap(function()
@@ -277,7 +277,7 @@ TEST_F(MainLuaTest, UpdateDrivesCoroutinesAcrossFrames) {
                 local target = Vector3(1, 2, 3)
                 go.transform.position = target
                 coroutine.yield()
-                assert(go.transform.position == target and go.name == 'Mover')
+                assert(go.transform.position == target and go.name == 'Mover', [=[go.transform.position == target and go.name == 'Mover']=])
                 MainLua.Instance:ListenerToc('ab', 3)
                 coroutine.yield()
                 note('ready')
@@ -289,7 +289,7 @@ TEST_F(MainLuaTest, UpdateDrivesCoroutinesAcrossFrames) {
     )");
     frames(4);
     EXPECT_EQ(env().evaluate<std::string>("return table.concat(calls, '|')"), "toc ab 3|ready");
-    EXPECT_EQ(logged(LogType::Exception, "late failure"), 1);
+    EXPECT_EQ(logCount(LogType::Exception, "late failure"), 1);
     EXPECT_EQ(GameObject::find("Mover")->transform()->position(), Vector3(1, 2, 3));
 }
 
@@ -299,14 +299,14 @@ TEST_F(MainLuaTest, ScriptErrorsReachTheExceptionChannel) {
         function Update() updates = updates + 1 error('update failed') end
     )");
     frames(2);
-    EXPECT_EQ(logged(LogType::Exception, "update failed"), 2);
-    EXPECT_EQ(logged(LogType::Exception, "LuaError: "), 2);
+    EXPECT_EQ(logCount(LogType::Exception, "update failed"), 2);
+    EXPECT_EQ(logCount(LogType::Exception, "LuaError: "), 2);
     EXPECT_EQ(env().get<int>("updates"), 2);  // the host stays and the next frame calls again
 }
 
 TEST_F(MainLuaTest, FailingFirstScriptIsReported) {
     startHost("error('cannot start')");
-    EXPECT_EQ(logged(LogType::Exception, "cannot start"), 1);
+    EXPECT_EQ(logCount(LogType::Exception, "cannot start"), 1);
     frames(2);
     EXPECT_EQ(exceptions(), 1);
 }

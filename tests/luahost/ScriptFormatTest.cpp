@@ -47,15 +47,15 @@ TEST_F(ScriptFormatTest, LogLinesTakeAnyNumberOfArgumentsAndNeverRaise) {
     frames(3);
     ASSERT_TRUE(env().get<bool>("finished"));
     EXPECT_EQ(exceptions(), 0);
-    EXPECT_EQ(logged(LogType::Log, "\t#3.14|2.50|   ab|7   |FF|1,234,567|True||x|010|25 %|9,876.5"), 1);
-    EXPECT_EQ(logged(LogType::Log, "\t#{0:F2} and {1}"), 1);
-    EXPECT_EQ(logged(LogType::Log, "\t#{0:F2"), 2);  // also the prefix of the line above
-    EXPECT_EQ(logged(LogType::Log, "\t#{0:Q}"), 1);
-    EXPECT_EQ(logged(LogType::Log, "\t#{0:D2}"), 1);
-    EXPECT_EQ(logged(LogType::Log, "\t#plain {braces}"), 1);
-    EXPECT_EQ(logged(LogType::Log, "\t#12.5"), 1);
-    EXPECT_EQ(logged(LogType::Log, "1-2-3-4-5-6.0"), 1);
-    EXPECT_EQ(logged(LogType::Log, "{bad}"), 1);
+    EXPECT_EQ(logCount(LogType::Log, "\t#3.14|2.50|   ab|7   |FF|1,234,567|True||x|010|25 %|9,876.5"), 1);
+    EXPECT_EQ(logCount(LogType::Log, "\t#{0:F2} and {1}"), 1);
+    EXPECT_EQ(logCount(LogType::Log, "\t#{0:F2"), 2);  // also the prefix of the line above
+    EXPECT_EQ(logCount(LogType::Log, "\t#{0:Q}"), 1);
+    EXPECT_EQ(logCount(LogType::Log, "\t#{0:D2}"), 1);
+    EXPECT_EQ(logCount(LogType::Log, "\t#plain {braces}"), 1);
+    EXPECT_EQ(logCount(LogType::Log, "\t#12.5"), 1);
+    EXPECT_EQ(logCount(LogType::Log, "1-2-3-4-5-6.0"), 1);
+    EXPECT_EQ(logCount(LogType::Log, "{bad}"), 1);
 }
 
 // A module that is not in the script dictionary is never looked for in the working directory, as a

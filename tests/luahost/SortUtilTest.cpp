@@ -87,7 +87,7 @@ protected:
                 started = true
                 coroutine.wrap(function()
                     local _, main = coroutine.running()
-                    assert(not main)
+                    assert(not main, 'not main')
                     )") +
                   std::string(body) + R"(
                     done = true
@@ -104,7 +104,7 @@ protected:
 TEST_F(SortUtilTest, FirstKeyDecidesAndTiesGoToTheNext) {
     run(R"(
         local list = { row(3, 'b'), row(5, 'a'), row(3, 'B'), row(5, 'c'), row(3, 'a') }
-        assert(rawequal(SortUtil.Sort(list, { '!Level', 'Name' }), list))
+        assert(rawequal(SortUtil.Sort(list, { '!Level', 'Name' }), list), [=[rawequal(SortUtil.Sort(list, { '!Level', 'Name' }), list)]=])
         byLevelThenName = names(list, 'Level') .. '|' .. names(list)
         SortUtil.Sort(list, { '!Name' })
         descendingName = names(list)
@@ -174,18 +174,18 @@ TEST_F(SortUtilTest, ComparisonsEmptyListsAndEngineObjects) {
     GameObject::create("a");
     run(R"(
         local a, b = row(1, 'x'), row(2, 'x')
-        assert(SortUtil.Sort(1, 2, false) == -1 and SortUtil.Sort(1, 2, true) == 1 and SortUtil.Sort(4, 4, true) == 0)
-        assert(SortUtil.Sort(5000000001, 5000000000, false) == 1)
-        assert(SortUtil.Sort(a, b, '!Level') == 1 and SortUtil.Sort(a, b, 'Name') == 0)
-        assert(SortUtil.Sort(nil, b, 'Level') == 0)
+        assert(SortUtil.Sort(1, 2, false) == -1 and SortUtil.Sort(1, 2, true) == 1 and SortUtil.Sort(4, 4, true) == 0, 'SortUtil.Sort(1, 2, false) == -1 and SortUtil.Sort(1, 2, true) == 1 and SortUtil.Sort(4, 4, true) == 0')
+        assert(SortUtil.Sort(5000000001, 5000000000, false) == 1, 'SortUtil.Sort(5000000001, 5000000000, false) == 1')
+        assert(SortUtil.Sort(a, b, '!Level') == 1 and SortUtil.Sort(a, b, 'Name') == 0, [=[SortUtil.Sort(a, b, '!Level') == 1 and SortUtil.Sort(a, b, 'Name') == 0]=])
+        assert(SortUtil.Sort(nil, b, 'Level') == 0, [=[SortUtil.Sort(nil, b, 'Level') == 0]=])
         -- The two-element form compares by the keys of the last sort.
         SortUtil.Sort({ a, b }, { 'Name', '!Level' })
-        assert(SortUtil.Sort(a, b) == 1 and SortUtil.Sort(b, a) == -1 and SortUtil.Sort(a, a) == 0)
+        assert(SortUtil.Sort(a, b) == 1 and SortUtil.Sort(b, a) == -1 and SortUtil.Sort(a, a) == 0, 'SortUtil.Sort(a, b) == 1 and SortUtil.Sort(b, a) == -1 and SortUtil.Sort(a, a) == 0')
         local empty = SortUtil.Sort(nil, { 'Level' })
-        assert(type(empty) == 'table' and #empty == 0)
+        assert(type(empty) == 'table' and #empty == 0, [=[type(empty) == 'table' and #empty == 0]=])
         local list = { b, a }
-        assert(rawequal(SortUtil.Sort(list, {}), list) and list[1] == b)
-        assert(#SortUtil.Sort({}, { 'Level' }) == 0)
+        assert(rawequal(SortUtil.Sort(list, {}), list) and list[1] == b, 'rawequal(SortUtil.Sort(list, {}), list) and list[1] == b')
+        assert(#SortUtil.Sort({}, { 'Level' }) == 0, [=[#SortUtil.Sort({}, { 'Level' }) == 0]=])
         local objects = SortUtil.Sort({ GameObject.Find('b'), GameObject.Find('a') }, { 'name' })
         objectNames = objects[1].name .. objects[2].name
     )");
@@ -227,7 +227,7 @@ TEST_F(SortUtilTest, HeapSortLeavesIntegersDescending) {
         SortUtil.HeapSort(single)
         local none = {}
         SortUtil.HeapSort(none)
-        assert(single[1] == 4 and #none == 0)
+        assert(single[1] == 4 and #none == 0, 'single[1] == 4 and #none == 0')
     )");
     EXPECT_EQ(text("heap"), "3,2,1");
     EXPECT_EQ(text("heapMany"), "9,9,7,6,5,3,2,2,0,-1,-8");

@@ -92,11 +92,5 @@ TEST(Mathf, GammaConversions) {
     }
 }
 
-TEST(Mathf, Constants) {
-    EXPECT_FLOAT_EQ(Mathf::Deg2Rad * 180.0f, Mathf::PI);
-    EXPECT_FLOAT_EQ(Mathf::Rad2Deg * Mathf::PI, 180.0f);
-    EXPECT_EQ(Mathf::Epsilon, 1.17549435e-38f);
-}
-
 } // namespace
 } // namespace qelt

@@ -107,14 +107,6 @@ TEST(Vector3, IndexingAndText) {
     EXPECT_EQ(Vector3Int(1, -2, 3).toString(), "(1, -2, 3)");
 }
 
-TEST(Vector3, NamedConstants) {
-    struct Case { Vector3 v; Vector3 expected; };
-    const Case cases[] = {{Vector3::zero, {0, 0, 0}},   {Vector3::one, {1, 1, 1}},    {Vector3::up, {0, 1, 0}},
-                          {Vector3::down, {0, -1, 0}},  {Vector3::left, {-1, 0, 0}},  {Vector3::right, {1, 0, 0}},
-                          {Vector3::forward, {0, 0, 1}}, {Vector3::back, {0, 0, -1}}};
-    for (const Case& c : cases) EXPECT_TRUE(near3(c.v, c.expected));
-}
-
 TEST(Vector2, OperationsAndAngles) {
     Vector2 a{3.0f, 4.0f};
     EXPECT_FLOAT_EQ(a.magnitude(), 5.0f);

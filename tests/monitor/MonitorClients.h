@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/monitor/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace qelt::test {
+
+using testing::ChildProcess;
 
 // What the python client reported: the messages in order of arrival, and how the connection went.
 struct PythonRun {

@@ -1,55 +1,19 @@
 #include "tests/monitor/MonitorFixture.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 
 namespace qelt::test {
 
-namespace {
-
-bool canBind(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
-}
-
-} // namespace
-
-int freeLoopbackPort(int run) {
-    // Ports from the middle of the range, away from the ephemeral ports the system hands out.
-    static std::atomic<int> next{20000 + static_cast<int>(getpid() % 500) * 40};
-    while (true) {
-        int first = next.fetch_add(run + 1);
-        if (first + run >= 32000) next = 20000;
-        bool all = true;
-        for (int p = first; p < first + run && all; ++p) all = canBind(p);
-        if (all) return first;
-    }
-}
-
 LoopbackHosts::LoopbackHosts() {
-    server_.Get("/probe", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    server_.Get("/pulse", [this](const httplib::Request& req, httplib::Response& res) {
+    server_.http.Get("/probe", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server_.http.Get("/pulse", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         pulses_.push_back(req.target);
         res.set_content("ok", "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-LoopbackHosts::~LoopbackHosts() {
-    server_.stop();
-    thread_.join();
+    server_.start();
 }
 
 std::vector<std::string> LoopbackHosts::pulses() const {
@@ -62,18 +26,11 @@ void MonitorFixture::SetUp() {
     dir_ = std::filesystem::temp_directory_path() /
            ("qelt-monitor-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
     std::filesystem::create_directories(dir_ / "Data");
-    auto clock = std::make_unique<ManualClock>();
-    clock_ = clock.get();
-    engine_ = std::make_unique<Engine>(std::move(clock));
-    engine_->application().setDataPath((dir_ / "Data").string());
-    engine_->application().setPersistentDataPath((dir_ / "persistent").string());
-    engine_->systemInfo().setDeviceName("Test Phone");
-    engine_->systemInfo().setDeviceModel("QP/7");
-    engine_->systemInfo().setDeviceType(DeviceType::Handheld);
-    engine_->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-        std::lock_guard lock(consoleMutex_);
-        console_.push_back({type, std::string(message)});
-    });
+    engine->application().setDataPath((dir_ / "Data").string());
+    engine->application().setPersistentDataPath((dir_ / "persistent").string());
+    engine->systemInfo().setDeviceName("Test Phone");
+    engine->systemInfo().setDeviceModel("QP/7");
+    engine->systemInfo().setDeviceType(DeviceType::Handheld);
     hosts_ = std::make_unique<LoopbackHosts>();
     host_ = GameObject::create("MainLua");
     env_ = std::make_unique<lua::LuaEnv>();
@@ -110,7 +67,7 @@ void MonitorFixture::TearDown() {
     LuaMonManager::RegistryUrl.clear();
     LuaMonManager::ListenAddress.clear();
     LuaMonManager::AnnounceKey = false;
-    engine_.reset();
+    stopEngine();
     env_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -132,20 +89,17 @@ void MonitorFixture::startServer() {
 }
 
 std::vector<ConsoleLine> MonitorFixture::consoleLines() const {
-    std::lock_guard lock(consoleMutex_);
-    return console_;
+    std::vector<ConsoleLine> lines;
+    for (auto& [type, text] : logLines()) lines.push_back({type, std::move(text)});
+    return lines;
 }
 
 bool MonitorFixture::consoleHas(const std::string& text) const {
-    std::lock_guard lock(consoleMutex_);
-    for (const auto& line : console_)
-        if (line.text == text) return true;
+    for (const auto& [type, line] : logLines())
+        if (line == text) return true;
     return false;
 }
 
-void MonitorFixture::clearConsole() {
-    std::lock_guard lock(consoleMutex_);
-    console_.clear();
-}
+void MonitorFixture::clearConsole() { clearLogs(); }
 
 } // namespace qelt::test

@@ -16,6 +16,9 @@
 #include "lua/LuaEnv.h"
 #include "src/diagnostics/monitor/LuaMon.h"
 #include "src/diagnostics/monitor/LuaMonManager.h"
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 
@@ -24,33 +27,32 @@ struct ConsoleLine {
     std::string text;
 };
 
-// A port on 127.0.0.1 that nothing listens on right now (and, with `run`, that many in a row).
-int freeLoopbackPort(int run = 1);
+using testing::freeLoopbackPort;
+using testing::loopbackAddress;
 
 // A loopback HTTP server standing in for the studio's hosts: the probe and the registry's /pulse.
 class LoopbackHosts {
 public:
     LoopbackHosts();
-    ~LoopbackHosts();
-    int port() const { return port_; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int port() const { return server_.port; }
+    std::string url(const std::string& path) const { return server_.url(path); }
     std::vector<std::string> pulses() const;
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> pulses_;
+    // Last: its thread stops before the pulses it writes are gone.
+    testing::LoopbackServer server_;
 };
 
 // An engine on a manual clock with the monitor on a host scene object, bound to loopback.
-class MonitorFixture : public ::testing::Test {
+class MonitorFixture : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    void frame() { engine_->frameLoop().step(); }
+    // A frame without moving the clock: the monitor works in real time on its own threads.
+    void frame() { engine->frameLoop().step(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
@@ -67,17 +69,11 @@ protected:
     virtual void configure(LuaMon& mon);
 
     std::filesystem::path dir_;
-    ManualClock* clock_ = nullptr;
-    std::unique_ptr<Engine> engine_;
     std::unique_ptr<lua::LuaEnv> env_;
     std::unique_ptr<LoopbackHosts> hosts_;
     GameObject* host_ = nullptr;
     LuaMon* mon_ = nullptr;
     int port_ = 0;
-
-private:
-    mutable std::mutex consoleMutex_;
-    std::vector<ConsoleLine> console_;
 };
 
 } // namespace qelt::test

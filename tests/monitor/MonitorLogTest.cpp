@@ -26,7 +26,7 @@ std::string readAll(const std::filesystem::path& path) {
 
 class MonitorLogTest : public MonitorFixture {
 protected:
-    Console& console() { return engine_->console(); }
+    Console& console() { return engine->console(); }
 };
 
 } // namespace
@@ -53,9 +53,9 @@ TEST_F(MonitorLogTest, StartUpLinesWaitForTheFirstClientAndPassItsFilter) {
     console().warning("early warn");
     console().error("early error");
     LuaMon::LuaMonLogFun.get()("--@", "system" + D);
-    clock_->advance(7.9);
+    clock->advance(7.9);
     console().error("still early");
-    clock_->advance(0.2);
+    clock->advance(0.2);
     console().error("too late");
 
     ChildProcess client(pythonArgs(mon_->port, std::string("mutrefa"),
@@ -84,7 +84,7 @@ TEST_F(MonitorLogTest, ForwardsEngineMessagesToEachClientByItsMode) {
     console().log("an info");
     console().warning("a warning");
     console().error("an error");
-    engine_->console().exception(std::runtime_error("boom"));
+    engine->console().exception(std::runtime_error("boom"));
     console().error("last");
     console().warning("last");
     LuaMon::LuaMonLogFun.get()("--@", "last" + D);
@@ -128,14 +128,14 @@ TEST_F(MonitorLogTest, CacheFileIsSentEntryByEntryThroughTheFilter) {
 }
 
 TEST_F(MonitorLogTest, StartWritesTheCacheFileHeaderWhenCaching) {
-    std::filesystem::create_directories(engine_->application().dataPath());
+    std::filesystem::create_directories(engine->application().dataPath());
     std::ofstream(LuaMon::GetLogPath()) << "old content";
     auto* mon = GameObject::create("Second")->addComponent<LuaMon>();
     mon->isEnable = true;
     mon->key = "k";
     mon->isCacheLog = true;
     frame();
-    EXPECT_EQ(mon->cacheLogPath, engine_->application().dataPath() + "/LuaMon.log");
+    EXPECT_EQ(mon->cacheLogPath, engine->application().dataPath() + "/LuaMon.log");
     std::string text = readAll(mon->cacheLogPath);
     std::string stamp = "日志记录时间：";
     ASSERT_EQ(text.rfind("--@" + stamp, 0), 0u) << text;
@@ -154,7 +154,7 @@ TEST(LuaMonText, DecodesBase64) {
 }
 
 TEST_F(MonitorLogTest, LogFileLivesInTheFolderOfItsPlatform) {
-    auto& app = engine_->application();
+    auto& app = engine->application();
     struct Case {
         RuntimePlatform platform;
         bool persistent;

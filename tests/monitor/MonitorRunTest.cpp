@@ -78,7 +78,7 @@ TEST_F(MonitorRunTest, PrecompiledChunksAreRefused) {
 
 TEST_F(MonitorRunTest, HotLoadPathBecomesAModuleNameForHotReload) {
     const std::string root = LuaMonManager::SourceRoot();
-    ASSERT_EQ(root, engine_->application().dataPath() + "../../GameLua/");
+    ASSERT_EQ(root, engine->application().dataPath() + "../../GameLua/");
     std::string backslashed = root + "UI/Login/LoginView.lua";
     for (auto& ch : backslashed)
         if (ch == '/') ch = '\\';

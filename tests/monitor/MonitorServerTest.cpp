@@ -136,10 +136,7 @@ TEST_F(MonitorServerTest, ConnectionWithoutTheRightKeyIsRefusedBeforeAnyFrame) {
 
 TEST_F(MonitorServerTest, TakesTheNextPortWhenTheFirstIsBusy) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port_));
+    sockaddr_in address = loopbackAddress(port_);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(fd, 1), 0);
     startServer();
@@ -241,10 +238,7 @@ TEST_F(MonitorServerTest, KeepsAcceptingAfterTheDescriptorsRanOut) {
     startServer();
     auto server = mon_->ws();
     ASSERT_NE(server, nullptr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(mon_->port));
+    sockaddr_in address = loopbackAddress(mon_->port);
 
     // A connection waits in the listen queue while this process, the server's, has no descriptor left.
     int pending = socket(AF_INET, SOCK_STREAM, 0);
@@ -278,10 +272,7 @@ TEST_F(MonitorServerTest, CapsConnectionsAndDropsHandshakesThatTakeTooLong) {
     startServer();
     auto server = mon_->ws();
     ASSERT_NE(server, nullptr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(mon_->port));
+    sockaddr_in address = loopbackAddress(mon_->port);
     std::vector<int> idle;
     for (int i = 0; i < 40; ++i) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -338,7 +329,7 @@ TEST_F(MonitorServerTest, RunsAtMostOneQueuedFileEachFrame) {
 TEST_F(MonitorServerTest, QuitStopsTheServer) {
     startServer();
     ASSERT_NE(mon_->ws(), nullptr);
-    engine_->application().quit();
+    engine->application().quit();
     frame();
     EXPECT_EQ(mon_->ws(), nullptr);
     EXPECT_TRUE(consoleHas("LuaMon：销毁线程"));

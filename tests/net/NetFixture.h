@@ -12,9 +12,13 @@
 #include "src/net/CProto.h"
 #include "src/net/ProtoLayer.h"
 #include "src/net/SocketLayer.h"
-#include "tests/net/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace qelt::test {
+
+using testing::eventually;
+using testing::LoopbackPeer;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 namespace {
@@ -51,6 +52,7 @@ protected:
 
     std::optional<ScopedHostResolver> scoped;
     LoopbackPeer peer;
+    LoopbackPeer refusing{LoopbackPeer::Mode::Refusing};
     SocketLayer layer;
 };
 
@@ -69,7 +71,7 @@ TEST_F(SocketLayerTest, ALiteralAddressConnectsWithoutALookup) {
     // IPv6 literals take the same path; nothing listens there, so the attempt ends refused.
     for (const char* literal : {"::1", "[::1]"}) {
         layer.connectback = false;
-        layer.Connect(literal, closedPort());
+        layer.Connect(literal, refusing.port());
         ASSERT_TRUE(awaitConnect(layer)) << literal;
         EXPECT_FALSE(layer.connectbackResult.load()) << literal;
     }
@@ -115,7 +117,7 @@ TEST_F(SocketLayerTest, BothLookupsFailingYieldTwoRecords) {
 }
 
 TEST_F(SocketLayerTest, ConnectingAgainClosesThePendingAttemptWhoseCompletionIsIgnored) {
-    StalledListener stalled;
+    LoopbackPeer stalled(LoopbackPeer::Mode::Stalling);
     layer.Connect("127.0.0.1", stalled.port());
     EXPECT_NE(layer.client(), nullptr);
     EXPECT_FALSE(layer.connectback.load());
@@ -169,7 +171,7 @@ TEST_F(SocketLayerTest, SendingWhileNotConnectedDoesNothing) {
     };
     sendBoth();  // never connected
 
-    StalledListener stalled;
+    LoopbackPeer stalled(LoopbackPeer::Mode::Stalling);
     layer.Connect("127.0.0.1", stalled.port());
     sendBoth();  // still connecting
     layer.Close();
@@ -274,7 +276,7 @@ TEST_F(SocketFailureTest, ShuttingDownAResetConnectionIsRecordedAndTheCloseStill
 }
 
 TEST_F(SocketLayerTest, ARefusedConnectIsRecordedAndFlagged) {
-    const std::int32_t port = closedPort();
+    const std::int32_t port = refusing.port();
     layer.Connect("127.0.0.1", port, true);
     ASSERT_TRUE(awaitConnect(layer));
     EXPECT_FALSE(layer.connectbackResult.load());
@@ -310,7 +312,7 @@ TEST_F(SocketLayerTest, WithIsSendApmOffNoRecordLeavesButFlagsStillChange) {
     EXPECT_FALSE(layer.connectbackResult.load());
 
     layer.connectback = false;
-    layer.Connect("127.0.0.1", closedPort(), true);
+    layer.Connect("127.0.0.1", refusing.port(), true);
     ASSERT_TRUE(awaitConnect(layer));
     EXPECT_FALSE(layer.connectbackResult.load());
     EXPECT_TRUE(records().empty());
@@ -344,13 +346,9 @@ protected:
     void SetUp() override {
         SocketLayerTest::SetUp();
         folder = std::filesystem::temp_directory_path() / ("qelt-net-log-" + std::to_string(::getpid()));
-        engine.application().setPersistentDataPath(folder.string());
-        engine.console().setSink([this](LogType, std::string_view message, std::string_view) {
-            std::lock_guard lock(mutex);
-            // Debug lines start with the time of day and a tab.
-            lines.emplace_back(message.substr(message.find("\t#") + 2));
-        });
+        test.engine->application().setPersistentDataPath(folder.string());
         FirstUtil::IsShowLog = true;
+        test.clearLogs();
     }
     void TearDown() override {
         layer.Close();
@@ -362,14 +360,15 @@ protected:
     }
 
     std::vector<std::string> taken() {
-        std::lock_guard lock(mutex);
-        return std::exchange(lines, {});
+        std::vector<std::string> lines;
+        // Debug lines start with the time of day and a tab.
+        for (const auto& [type, message] : test.logLines()) lines.push_back(message.substr(message.find("\t#") + 2));
+        test.clearLogs();
+        return lines;
     }
 
-    Engine engine{std::make_unique<ManualClock>()};
+    testing::TestEngine test;
     std::filesystem::path folder;
-    std::mutex mutex;
-    std::vector<std::string> lines;
 };
 
 TEST_F(SocketLogTest, ConnectingTwiceClosesOnceAndClosingNothingWritesNothing) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -63,6 +64,11 @@ private:
 
 // A shared record, like the plain field holders exchanged with scripts.
 struct Record {
+    // Built from (name, last_time) by its registration; spelled out, as not every compiler builds an
+    // aggregate from parentheses.
+    Record() = default;
+    Record(std::string name, float lastTime) : name(std::move(name)), last_time(lastTime) {}
+
     std::string name = "default";
     float last_time = 10.0f;
     std::vector<std::shared_ptr<Record>> children;

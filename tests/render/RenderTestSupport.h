@@ -21,21 +21,19 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::testing {
 
 // A fresh engine with a 64 x 64 screen on a manual clock; tests that draw skip with the reason
 // when no EGL device can be opened.
-class RenderTest : public ::testing::Test {
+class RenderTest : public ::testing::Test, public TestEngine {
 protected:
+    RenderTest() { frameStep = 0.1; }
     void SetUp() override {
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->console().setSink([](LogType, std::string_view, std::string_view) {});
         engine->screen().setResolution(64, 64);
     }
-    void TearDown() override { engine.reset(); }
+    void TearDown() override { stopEngine(); }
 
     void requireDevice() {
         if (GraphicsDevice::open() == nullptr) GTEST_SKIP() << "no EGL/GLES 3 device: " << GraphicsDevice::error();
@@ -70,17 +68,6 @@ protected:
         return r;
     }
 
-    // Frames run the behaviours' lifecycle (onEnable registers cameras and renderers).
-    void frame(double dt = 0.1) {
-        clock->advance(dt);
-        engine->frameLoop().step();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
 };
 
 inline ::testing::AssertionResult pixelNear(const Texture2D& picture, int x, int y, Texture2D::Pixel want,

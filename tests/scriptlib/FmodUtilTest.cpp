@@ -16,6 +16,7 @@
 #include "src/launcher/FirstUtil.h"
 #include "src/scriptlib/FmodUtil.h"
 #include "tests/audio/AudioTestSounds.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 namespace {
@@ -31,18 +32,12 @@ Bytes bankFor(const std::string& where) {
 
 // A script world: an engine on a manual clock, a package holding the packaged banks, an out folder
 // in a temporary data folder, and the sound system rendering through the loopback device.
-class FmodUtilTest : public ::testing::Test {
+class FmodUtilTest : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override {
         dir = fs::path(::testing::TempDir()) / ("qelt_fmod_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
-        auto manual = std::make_unique<ManualClock>();
-        clock = manual.get();
-        engine = std::make_unique<Engine>(std::move(manual));
-        engine->console().setSink([this](LogType type, std::string_view message, std::string_view) {
-            logs.emplace_back(type, std::string(message));
-        });
         PackageWriter package("com.qelt.test", "Test");
         package.addAsset("Android/music/Demo.bank", bankFor("packaged"));
         package.addAsset("Android/music/Demo_v2.bank", bankFor("replacement"));
@@ -61,7 +56,7 @@ protected:
         AudioSystem::instance().open(AudioSystem::Output::Silent);
         FirstUtil::_streamingAssetPathNoTarget.reset();
         FirstUtil::_streamingAssetPath.reset();
-        engine.reset();
+        stopEngine();
         fs::remove_all(dir);
     }
 
@@ -71,21 +66,13 @@ protected:
                      "\nend)\nlocal ok, err = coroutine.resume(co)\nassert(ok, err)");
     }
     void frames(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += 0.02) {
-            clock->advance(0.02);
-            engine->frameLoop().step();
-        }
+        for (double t = 0; t < seconds - 1e-9; t += 0.02) frame(0.02);
     }
     double level(double seconds) {
         std::vector<float> samples = AudioSystem::instance().render(int(seconds * 48000));
         double sum = 0;
         for (float s : samples) sum += s * s;
         return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
-    }
-    bool logged(LogType type, std::string_view part) const {
-        for (const auto& [t, m] : logs)
-            if (t == type && m.find(part) != std::string::npos) return true;
-        return false;
     }
     void writeDownloaded(const std::string& name, const Bytes& bytes) {
         fs::path path = fs::path(FirstUtil::OutDir) / "Android/music" / (name + ".bank");
@@ -94,9 +81,6 @@ protected:
     }
 
     fs::path dir;
-    ManualClock* clock = nullptr;
-    std::unique_ptr<Engine> engine;
-    std::vector<std::pair<LogType, std::string>> logs;
     lua::LuaEnv env;
 };
 
@@ -154,7 +138,7 @@ TEST_F(FmodUtilTest, AnUnknownEventIsAScriptErrorAndStoresNothing) {
         local ok, err = pcall(FmodUtil.Play, 'event:/nowhere', 3)
         assert(not ok and string.find(tostring(err), 'Event not found: event:/nowhere', 1, true), tostring(err))
         ok = pcall(FmodUtil.PlayOneShot1, 'event:/nowhere', 4, 1.0)
-        assert(not ok)
+        assert(not ok, 'not ok')
     )");
     EXPECT_TRUE(FmodUtil::_instances.empty());
     EXPECT_TRUE(logged(LogType::Error, "Event not found: event:/nowhere"));
@@ -187,7 +171,7 @@ TEST_F(FmodUtilTest, TheDownloadedCopyComesFirstThenThePackagedOne) {
 
     writeDownloaded("Demo", bankFor("downloaded"));
     EXPECT_EQ(FmodUtil::GetBankPath("Demo"), FirstUtil::OutDir + "Android/music/Demo.bank");
-    run("FmodUtil.LoadBank('Demo') assert(FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', 1, true))");
+    run("FmodUtil.LoadBank('Demo') assert(FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', 1, true), [=[FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', 1, true)]=])");
     EXPECT_TRUE(audio.hasEvent("event:/downloaded"));
     EXPECT_FALSE(audio.hasEvent("event:/packaged"));
 }

@@ -102,10 +102,9 @@ void UpdateWorkFixture::SetUp()
     data_ = root_ / "data";
     package_ = root_ / "client.apk";
     fs::create_directories(data_);
-    engine_ = std::make_unique<Engine>(std::make_unique<ManualClock>());
-    engine_->application().setPersistentDataPath(data_.string() + "/");
-    engine_->application().setDataPath(package_.string());
-    engine_->application().setIdentifier("com.qelt.test");
+    engine->application().setPersistentDataPath(data_.string() + "/");
+    engine->application().setDataPath(package_.string());
+    engine->application().setIdentifier("com.qelt.test");
     SettingsStore::openCurrent(data_);
     FirstUtil::ResetOutPaths();
     FirstRecordMsg::Sender = [this](const ApmRecord& record) {
@@ -121,7 +120,7 @@ void UpdateWorkFixture::SetUp()
 void UpdateWorkFixture::TearDown()
 {
     server_.stop();
-    engine_.reset();
+    stopEngine();
     WebRequestDriver::instance().shutdown();
     SettingsStore::closeCurrent();
     FirstRecordMsg::Sender = nullptr;
@@ -195,7 +194,7 @@ bool UpdateWorkFixture::runUntil(const std::function<bool()>& done, int maxFrame
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (done())
             return true;
-        engine_->frameLoop().step();
+        engine->frameLoop().step();
         if (WebRequestDriver::instance().pendingCount() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

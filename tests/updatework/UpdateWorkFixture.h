@@ -12,7 +12,8 @@
 #include "engine/core/Engine.h"
 #include "engine/assets/Bytes.h"
 #include "src/launcher/UpdateWork.h"
-#include "tests/io/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestEngine.h"
 
 namespace qelt::test {
 
@@ -23,7 +24,7 @@ struct SentRecord {
 
 // A fresh engine, data folder and installed package per test, a loopback content host, and the
 // records the launcher sends.
-class UpdateWorkFixture : public ::testing::Test {
+class UpdateWorkFixture : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -60,9 +61,8 @@ protected:
     std::filesystem::path root_;
     std::filesystem::path data_;
     std::filesystem::path package_;
-    std::unique_ptr<Engine> engine_;
     UpdateWork* work_ = nullptr;
-    LoopbackServer server_;
+    testing::LoopbackServer server_;
     std::mutex mutex_;
     std::vector<SentRecord> sent_;
     std::mutex hostMutex_;

@@ -215,10 +215,7 @@ protected:
     void SetUp() override
     {
         ContentHostTest::SetUp();
-        engine_->console().setSink([this](LogType, std::string_view message, std::string_view) {
-            std::lock_guard lock(hostMutex_);
-            console_.emplace_back(message);
-        });
+        clearLogs();
         package_files_ = packageFiles(updateUrl_);
         addLoadingScreen(package_files_);
         served_ = luaFirstBundle("First.FirstLua", "return 'downloaded'");
@@ -244,9 +241,8 @@ protected:
     // Debug-log lines ("HH:mm:ss", a tab, "#", the message) that carry the text.
     int debugLogged(const std::string& text)
     {
-        std::lock_guard lock(hostMutex_);
         int count = 0;
-        for (const std::string& line : console_)
+        for (const auto& [type, line] : logLines())
             count += line.size() > 10 && line.compare(8, 2, "\t#") == 0 && line.substr(10) == text;
         return count;
     }
@@ -271,7 +267,6 @@ protected:
 
     std::map<std::string, Bytes> package_files_;
     Bytes served_;
-    std::vector<std::string> console_;
 };
 
 TEST_F(FailurePathTest, FirstBundleIsTriedThreeTimesThenTheLauncherWaits)

@@ -271,9 +271,9 @@ TEST_F(ServedHostTest, ScriptsTellNoTagFromAnEmptyOne)
     // Answers come in the order the requests end: find them by code and text.
     env.doString("byKind = {}\n"
                  "for _, a in ipairs(answers) do byKind[a.code .. ':' .. tostring(a.tag)] = a end\n"
-                 "assert(byKind['1:\"v1\"'] and byKind['1:\"v1\"'].text == 'blocked-word')\n"
-                 "assert(byKind['2:nil'] and byKind['2:nil'].tagIsNil and byKind['2:nil'].text == '')\n"
-                 "assert(byKind['1:'] and not byKind['1:'].tagIsNil and byKind['1:'].text == 'blocked-word')\n");
+                 "assert(byKind['1:\"v1\"'] and byKind['1:\"v1\"'].text == 'blocked-word', [=[byKind['1:\"v1\"'] and byKind['1:\"v1\"'].text == 'blocked-word']=])\n"
+                 "assert(byKind['2:nil'] and byKind['2:nil'].tagIsNil and byKind['2:nil'].text == '', [=[byKind['2:nil'] and byKind['2:nil'].tagIsNil and byKind['2:nil'].text == '']=])\n"
+                 "assert(byKind['1:'] and not byKind['1:'].tagIsNil and byKind['1:'].text == 'blocked-word', [=[byKind['1:'] and not byKind['1:'].tagIsNil and byKind['1:'].text == 'blocked-word']=])\n");
 }
 
 TEST_F(ServedHostTest, CdnFilterSavePathStaysInTheDataFolder)

@@ -96,7 +96,7 @@ protected:
         }
         writePackage(files);
         startLauncher();
-        ASSERT_TRUE(runUntil([this] { return env() && env()->get<bool>("done").value_or(false); }, 5000))
+        ASSERT_TRUE(runUntil([] { return env() && env()->get<bool>("done").value_or(false); }, 5000))
             << "the script did not finish";
         EXPECT_EQ(env()->get<std::string>("failure").value_or(""), "");
     }
@@ -127,11 +127,11 @@ TEST_F(ScriptServiceTest, LoadHttpAssetByWWWHandsEachLoadTypeToTheScriptCallback
         work:LoadHttpAssetByWWW(base .. 'asset/text', 9, keep('other'))
         work:LoadHttpAssetByWWW(base .. 'missing', 1, keep('missing'))
         await(function() return got.text and got.bytes and got.bundle and got.other and got.missing end)
-        assert(got.text.result == 'hello' and got.text.path == base .. 'asset/text')
+        assert(got.text.result == 'hello' and got.text.path == base .. 'asset/text', [=[got.text.result == 'hello' and got.text.path == base .. 'asset/text']=])
         assert(got.bytes.result == 'a\0b\xff', 'bytes cross as a byte string')
-        assert(got.bundle.text == 'from a bundle' and got.bundle.path == base .. 'asset/bundle')
-        assert(got.other.result == nil and got.other.path == base .. 'asset/text')
-        assert(got.missing.result == nil and got.missing.path == base .. 'missing')
+        assert(got.bundle.text == 'from a bundle' and got.bundle.path == base .. 'asset/bundle', [=[got.bundle.text == 'from a bundle' and got.bundle.path == base .. 'asset/bundle']=])
+        assert(got.other.result == nil and got.other.path == base .. 'asset/text', [=[got.other.result == nil and got.other.path == base .. 'asset/text']=])
+        assert(got.missing.result == nil and got.missing.path == base .. 'missing', [=[got.missing.result == nil and got.missing.path == base .. 'missing']=])
     )");
     std::vector<SentRecord> sent = records();
     ASSERT_EQ(sent.size(), countOf(sent, MsgType::DownNetResFail) + countOf(sent, MsgType::LoadLocalFileFail));
@@ -173,7 +173,7 @@ TEST_F(ScriptServiceTest, WebPostSendsALuaTableAsAFormAndAnswersTheBodyOrNil)
         work:WebPost(base .. 'missing', { name = 'x' }, function(text) answers.failed = text answered = answered + 1 end)
         await(function() return answered == 2 end)
         assert(answers.ok == '新 player|7', tostring(answers.ok))
-        assert(answers.failed == nil)
+        assert(answers.failed == nil, 'answers.failed == nil')
     )");
 }
 
@@ -189,11 +189,11 @@ TEST_F(ScriptServiceTest, CdnFilterIsDecryptedSavedAndAnsweredNotModifiedFromScr
         assert(first[1] == 1, 'code ' .. tostring(first[1]))
         work:GetCDNFilterString(base .. 'filter', function(code, text) second = { code, text } end, savePath, first[3])
         await(function() return second end)
-        assert(second[1] == 2 and second[2] == '')
+        assert(second[1] == 2 and second[2] == '', [=[second[1] == 2 and second[2] == '']=])
         work:GetLocalCDNFilterString(savePath, function(code, text) localCode, localText = code, text end)
-        assert(localCode == 1 and localText == filterText)
+        assert(localCode == 1 and localText == filterText, 'localCode == 1 and localText == filterText')
         work:GetLocalCDNFilterString(savePath .. '.absent', function(code, text) localCode, localText = code, text end)
-        assert(localCode == 0 and localText == '')
+        assert(localCode == 0 and localText == '', [=[localCode == 0 and localText == '']=])
     )");
     EXPECT_EQ(env()->get<std::string>("filterText").value_or(""), CdnFilterPlain);
     EXPECT_EQ(env()->get<std::string>("filterTag").value_or(""), "\"f1\"");
@@ -207,7 +207,7 @@ TEST_F(ScriptServiceTest, WriteOutFileCallsTheScriptCallbackWhenTheWriteFails)
         local function diskFull(message) messages[#messages + 1] = message end
         written = work:WriteOutFile('saves/slot.bin', 'a\0b', diskFull, false)
         platformWritten = work:WriteOutFile('cfg/table.bin', 'tbl', diskFull, true)
-        assert(#messages == 0)
+        assert(#messages == 0, '#messages == 0')
         work:WriteOutText('blocker', 'a file where a folder is needed')
         failed = work:WriteOutFile('blocker/slot.bin', 'x', diskFull, false)
         failedWithoutCallback = work:WriteOutFile('blocker/other.bin', 'x', nil, false)
@@ -226,7 +226,7 @@ TEST_F(ScriptServiceTest, WriteOutFileCallsTheScriptCallbackWhenTheWriteFails)
 
 TEST_F(ScriptServiceTest, SetLoadingBgSizeFitsAnyPictureUnderTheInterfaceRoot)
 {
-    engine_->screen().setResolution(1080, 1920);
+    engine->screen().setResolution(1080, 1920);
     GameObject* root = GameObject::createWithRectTransform("UIRoot");
     root->addComponent<Canvas>();
     GameObject* panel = GameObject::createWithRectTransform("Panel");

@@ -1,0 +1,109 @@
+// The animation pass over 1,000 objects, each with a two-clip mixer, against a hand-written loop that
+// samples the same curves and blends them into the same transforms. Reports allocations per frame.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/anim/AnimationClip.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/PlayableHandle.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+
+namespace {
+
+std::atomic<std::size_t> allocations{0};
+constexpr int kObjects = 1000;
+constexpr double kFrame = 1.0 / 60.0;
+
+std::shared_ptr<qelt::AnimationClip> clip(float scale) {
+    auto c = std::make_shared<qelt::AnimationClip>("c");
+    c->setWrapMode(qelt::WrapMode::Loop);
+    const char* props[] = {"m_LocalPosition.x", "m_LocalPosition.y", "m_LocalPosition.z"};
+    for (const char* p : props)
+        c->setCurve("", "Transform", p,
+                    qelt::AnimationCurve({{0, 0, 0, scale}, {0.5f, scale, 0, 0}, {1, 0, -scale, 0}}));
+    return c;
+}
+
+void BM_GraphPass(benchmark::State& state) {
+    auto manual = std::make_unique<qelt::ManualClock>();
+    auto* clock = manual.get();
+    qelt::Engine engine(std::move(manual));
+    auto a = clip(1), b = clip(3);
+    std::vector<qelt::PlayableGraph> graphs;
+    for (int i = 0; i < kObjects; ++i) {
+        auto* animator = qelt::GameObject::create("o")->addComponent<qelt::Animator>();
+        auto g = qelt::PlayableGraph::Create("g");
+        auto mixer = g.CreateMixerPlayable(2, true);
+        mixer.ConnectInput(0, g.CreateClipPlayable(a), 0, 0.3f);
+        mixer.ConnectInput(1, g.CreateClipPlayable(b), 0, 0.7f);
+        g.CreateAnimationOutput("out", animator).SetSourcePlayable(mixer);
+        g.Play();
+        graphs.push_back(g);
+    }
+    for (int i = 0; i < 3; ++i) clock->advance(kFrame), engine.frameLoop().step(); // playing
+    std::size_t frames = 0;
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        clock->advance(kFrame);
+        engine.frameLoop().step();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames);
+    state.counters["objects"] = kObjects;
+}
+BENCHMARK(BM_GraphPass)->Unit(benchmark::kMicrosecond);
+
+void BM_HandWrittenLoop(benchmark::State& state) {
+    auto manual = std::make_unique<qelt::ManualClock>();
+    auto* clock = manual.get();
+    qelt::Engine engine(std::move(manual));
+    auto a = clip(1), b = clip(3);
+    std::vector<qelt::Transform*> transforms;
+    for (int i = 0; i < kObjects; ++i) transforms.push_back(qelt::GameObject::create("o")->transform());
+    double t = 0;
+    for (auto _ : state) {
+        clock->advance(kFrame);
+        engine.frameLoop().step();
+        t += kFrame;
+        const float ft = static_cast<float>(t - std::floor(t));
+        for (qelt::Transform* tr : transforms) {
+            qelt::Vector3 p;
+            float* axes[] = {&p.x, &p.y, &p.z};
+            for (int k = 0; k < 3; ++k)
+                *axes[k] = 0.3f * a->curves()[k].curve.evaluate(ft) + 0.7f * b->curves()[k].curve.evaluate(ft);
+            tr->setLocalPosition(p);
+        }
+    }
+    state.counters["objects"] = kObjects;
+}
+BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+BENCHMARK_MAIN();

@@ -1,0 +1,637 @@
+#include "engine/anim/AnimationSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/AnimationClip.h"
+#include "engine/anim/AnimationEvent.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/anim/AvatarMask.h"
+#include "engine/anim/NotificationReceiver.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Console.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+namespace {
+
+template <class T>
+std::uint32_t allocate(std::vector<T>& items, std::vector<std::uint32_t>& free) {
+    if (!free.empty()) {
+        std::uint32_t i = free.back();
+        free.pop_back();
+        return i;
+    }
+    if (items.empty()) items.emplace_back(); // slot 0 is the null handle
+    items.emplace_back();
+    return static_cast<std::uint32_t>(items.size() - 1);
+}
+
+bool conditionHolds(const AnimatorController::Condition& c, const std::vector<float>& params) {
+    const float v = params[c.parameter];
+    switch (c.mode) {
+    case AnimatorConditionMode::If: return v != 0.0f;
+    case AnimatorConditionMode::IfNot: return v == 0.0f;
+    case AnimatorConditionMode::Greater: return v > c.threshold;
+    case AnimatorConditionMode::Less: return v < c.threshold;
+    case AnimatorConditionMode::Equals: return v == c.threshold;
+    case AnimatorConditionMode::NotEqual: return v != c.threshold;
+    }
+    return false;
+}
+
+}  // namespace
+
+InvalidPlayableError::InvalidPlayableError()
+    : std::invalid_argument("The Playable is invalid. It has either been Disposed or was never created.") {}
+
+AnimationSystem::AnimationSystem(Engine& engine) : engine_(engine) {
+    events_.reserve(64);
+    delivering_.reserve(64);
+}
+
+AnimationSystem::~AnimationSystem() = default;
+
+AnimationSystem& AnimationSystem::current() {
+    // Owned by its stage hook, so it goes with the engine's frame loop; the weak reference tells a
+    // later engine (even one at the same address) to make its own.
+    static Engine* owner = nullptr;
+    static std::weak_ptr<AnimationSystem> system;
+    Engine& engine = Engine::current();
+    if (auto live = system.lock(); live && owner == &engine) return *live;
+    auto made = std::make_shared<AnimationSystem>(engine);
+    engine.frameLoop().stage(FrameStage::Animation).add([made] { made->frame(); });
+    owner = &engine;
+    system = made;
+    return *made;
+}
+
+// ---- graphs -------------------------------------------------------------------------------
+
+PlayableGraph AnimationSystem::createGraph(std::string name) {
+    std::uint32_t i = allocate(graphs_, freeGraphs_);
+    Graph& g = graphs_[i];
+    g.alive = true;
+    g.playing = false;
+    g.mode = DirectorUpdateMode::GameTime;
+    g.name = std::move(name);
+    g.nodes.clear();
+    g.outputs.clear();
+    return PlayableGraph{i, g.version};
+}
+
+AnimationSystem::Graph* AnimationSystem::graph(const PlayableGraph& h) noexcept {
+    if (h.index == 0 || h.index >= graphs_.size()) return nullptr;
+    Graph& g = graphs_[h.index];
+    return g.alive && g.version == h.version ? &g : nullptr;
+}
+
+AnimationSystem::Graph& AnimationSystem::checked(const PlayableGraph& h) {
+    if (Graph* g = graph(h)) return *g;
+    throw InvalidPlayableError();
+}
+
+void AnimationSystem::destroyGraph(const PlayableGraph& h) {
+    Graph& g = checked(h);
+    for (std::uint32_t n : std::vector<std::uint32_t>(g.nodes)) destroyNode(nodeHandle(n));
+    for (std::uint32_t o : std::vector<std::uint32_t>(g.outputs)) destroyOutput(outputHandle(o));
+    g.alive = false;
+    ++g.version;
+    freeGraphs_.push_back(h.index);
+}
+
+PlayableGraph AnimationSystem::graphHandle(std::uint32_t index) const noexcept {
+    return index < graphs_.size() ? PlayableGraph{index, graphs_[index].version} : PlayableGraph{};
+}
+
+std::size_t AnimationSystem::liveGraphCount() const noexcept {
+    std::size_t n = 0;
+    for (const Graph& g : graphs_) n += g.alive ? 1 : 0;
+    return n;
+}
+
+// ---- nodes --------------------------------------------------------------------------------
+
+PlayableHandle AnimationSystem::createNode(const PlayableGraph& graphHandle, PlayableKind kind, int inputCount) {
+    Graph& g = checked(graphHandle);
+    std::uint32_t i = allocate(nodes_, freeNodes_);
+    PlayableNode& n = nodes_[i];
+    const std::uint32_t version = n.version;
+    n = PlayableNode{};
+    n.version = version;
+    n.alive = true;
+    n.graph = graphHandle.index;
+    n.kind = kind;
+    n.inputs.resize(std::max(0, inputCount));
+    n.outputs.resize(1);
+    if (kind == PlayableKind::LayerMixer) n.layers.resize(n.inputs.size());
+    g.nodes.push_back(i);
+    return PlayableHandle{i, version};
+}
+
+PlayableNode* AnimationSystem::node(const PlayableHandle& h) noexcept {
+    if (h.index == 0 || h.index >= nodes_.size()) return nullptr;
+    PlayableNode& n = nodes_[h.index];
+    return n.alive && n.version == h.version ? &n : nullptr;
+}
+
+PlayableNode& AnimationSystem::checked(const PlayableHandle& h) {
+    if (PlayableNode* n = node(h)) return *n;
+    throw InvalidPlayableError();
+}
+
+PlayableHandle AnimationSystem::nodeHandle(std::uint32_t index) const noexcept {
+    return index < nodes_.size() ? PlayableHandle{index, nodes_[index].version} : PlayableHandle{};
+}
+
+void AnimationSystem::destroyNode(const PlayableHandle& h) {
+    PlayableNode& n = checked(h);
+    for (int port = 0; port < static_cast<int>(n.inputs.size()); ++port) disconnect(h, port);
+    for (const PlayableLink& link : std::vector<PlayableLink>(n.outputs))
+        if (node(link.destination)) disconnect(link.destination, link.port);
+    for (Output& o : outputs_)
+        if (o.alive && o.source == h) o.source = {};
+    std::erase(graphs_[n.graph].nodes, h.index);
+    PlayableNode& dead = nodes_[h.index];
+    const std::uint32_t version = dead.version + 1;
+    dead = PlayableNode{};
+    dead.version = version;
+    freeNodes_.push_back(h.index);
+}
+
+void AnimationSystem::destroySubgraph(const PlayableHandle& h) {
+    PlayableNode& n = checked(h);
+    std::vector<PlayableHandle> feeding;
+    for (const PlayableInput& in : n.inputs)
+        if (node(in.source)) feeding.push_back(in.source);
+    destroyNode(h);
+    for (const PlayableHandle& f : feeding)
+        if (node(f)) destroySubgraph(f);
+}
+
+bool AnimationSystem::connect(const PlayableHandle& source, int sourcePort, const PlayableHandle& destination,
+                              int destinationPort) {
+    PlayableNode& s = checked(source);
+    PlayableNode& d = checked(destination);
+    if (s.graph != d.graph) return false;
+    if (sourcePort < 0 || sourcePort >= static_cast<int>(s.outputs.size())) return false;
+    if (destinationPort < 0 || destinationPort >= static_cast<int>(d.inputs.size())) return false;
+    if (node(s.outputs[sourcePort].destination) || node(d.inputs[destinationPort].source)) return false;
+    s.outputs[sourcePort] = PlayableLink{destination, destinationPort};
+    d.inputs[destinationPort].source = source;
+    d.inputs[destinationPort].sourcePort = sourcePort;
+    return true;
+}
+
+void AnimationSystem::disconnect(const PlayableHandle& destination, int port) {
+    PlayableNode& d = checked(destination);
+    if (port < 0 || port >= static_cast<int>(d.inputs.size())) return;
+    PlayableInput& in = d.inputs[port];
+    if (PlayableNode* s = node(in.source))
+        if (in.sourcePort >= 0 && in.sourcePort < static_cast<int>(s->outputs.size())) s->outputs[in.sourcePort] = {};
+    in.source = {};
+    in.sourcePort = 0;
+}
+
+// ---- outputs ------------------------------------------------------------------------------
+
+PlayableOutputHandle AnimationSystem::createOutput(const PlayableGraph& graphHandle, std::string name, Behaviour* target) {
+    Graph& g = checked(graphHandle);
+    std::uint32_t i = allocate(outputs_, freeOutputs_);
+    Output& o = outputs_[i];
+    const std::uint32_t version = o.version;
+    o = Output{};
+    o.version = version;
+    o.alive = true;
+    o.graph = graphHandle.index;
+    o.name = std::move(name);
+    o.target = target;
+    g.outputs.push_back(i);
+    return PlayableOutputHandle{i, version};
+}
+
+AnimationSystem::Output* AnimationSystem::output(const PlayableOutputHandle& h) noexcept {
+    if (h.index == 0 || h.index >= outputs_.size()) return nullptr;
+    Output& o = outputs_[h.index];
+    return o.alive && o.version == h.version ? &o : nullptr;
+}
+
+AnimationSystem::Output& AnimationSystem::checked(const PlayableOutputHandle& h) {
+    if (Output* o = output(h)) return *o;
+    throw InvalidPlayableError();
+}
+
+PlayableOutputHandle AnimationSystem::outputHandle(std::uint32_t index) const noexcept {
+    return index < outputs_.size() ? PlayableOutputHandle{index, outputs_[index].version} : PlayableOutputHandle{};
+}
+
+void AnimationSystem::destroyOutput(const PlayableOutputHandle& h) {
+    Output& o = checked(h);
+    std::erase(graphs_[o.graph].outputs, h.index);
+    const std::uint32_t version = o.version + 1;
+    o = Output{};
+    o.version = version;
+    freeOutputs_.push_back(h.index);
+}
+
+void AnimationSystem::controllersOf(const Behaviour* target, std::vector<PlayableNode*>& out) {
+    for (Output& o : outputs_) {
+        if (!o.alive || o.target.get() != target) continue;
+        walk_.clear();
+        walk_.push_back(o.source);
+        while (!walk_.empty()) {
+            PlayableHandle h = walk_.back();
+            walk_.pop_back();
+            PlayableNode* n = node(h);
+            if (!n) continue;
+            if (n->kind == PlayableKind::Controller && std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+            for (const PlayableInput& in : n->inputs) walk_.push_back(in.source);
+        }
+    }
+}
+
+// ---- the pass -----------------------------------------------------------------------------
+
+void AnimationSystem::frame() {
+    const Time& time = engine_.time();
+    // Graphs made by what this pass delivers wait for the next frame.
+    graphOrder_.clear();
+    for (std::uint32_t i = 1; i < graphs_.size(); ++i)
+        if (graphs_[i].alive && graphs_[i].playing && graphs_[i].mode != DirectorUpdateMode::Manual) graphOrder_.push_back(i);
+    for (std::uint32_t i : graphOrder_) {
+        Graph& g = graphs_[i];
+        if (!g.alive) continue;
+        const double dt = g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock
+                              ? time.unscaledDeltaTime()
+                              : time.deltaTime();
+        advanceGraph(g, dt);
+        applyGraph(g);
+    }
+    deliver();
+}
+
+void AnimationSystem::evaluate(const PlayableGraph& handle, double deltaTime) {
+    Graph& g = checked(handle);
+    advanceGraph(g, deltaTime);
+    applyGraph(g);
+    deliver();
+}
+
+void AnimationSystem::advanceGraph(Graph& g, double dt) {
+    ++evaluation_;
+    for (std::uint32_t oi : g.outputs) {
+        Output& o = outputs_[oi];
+        double scaled = dt;
+        if (auto* animator = dynamic_cast<Animator*>(o.target.get())) scaled *= animator->speed();
+        if (node(o.source)) advance(o.source, scaled);
+    }
+}
+
+void AnimationSystem::advance(const PlayableHandle& h, double dt) {
+    PlayableNode* n = node(h);
+    if (!n || n->advancedAt == evaluation_) return;
+    n->advancedAt = evaluation_;
+    if (n->playState != PlayState::Playing) return;
+    if (n->delay > 0.0) {
+        n->delay -= dt;
+        if (n->delay > 0.0) return;
+        dt = -n->delay;
+        n->delay = 0.0;
+    }
+    const double step = dt * n->speed;
+    n->previousTime = n->time;
+    n->time += step;
+    if (!n->done && n->time >= n->duration) n->done = true;
+    if (n->kind == PlayableKind::Controller) advanceController(*n, step);
+    for (std::size_t i = 0; i < n->inputs.size(); ++i) {
+        const PlayableHandle source = n->inputs[i].source; // copied: advancing may not move nodes, but stay safe
+        advance(source, step);
+        n = &nodes_[h.index];
+    }
+}
+
+void AnimationSystem::advanceController(PlayableNode& n, double dt) {
+    ControllerRuntime& rt = *n.controller;
+    const AnimatorController* c = rt.controller.get();
+    if (!c || c->isDestroyed() || c->states().empty()) return;
+    if (rt.revision != c->revision()) {
+        // A changed asset keeps the parameters it still has and restarts from its default state.
+        const std::size_t known = rt.parameters.size();
+        rt.parameters.resize(c->parameters().size());
+        for (std::size_t i = known; i < c->parameters().size(); ++i) rt.parameters[i] = c->parameters()[i].defaultValue;
+        if (rt.state < 0 || rt.state >= static_cast<int>(c->states().size())) {
+            rt.state = std::clamp(c->defaultState(), 0, static_cast<int>(c->states().size()) - 1);
+            rt.stateTime = rt.statePrevious = 0.0;
+            rt.fromStart = true;
+        }
+        rt.next = -1;
+        rt.revision = c->revision();
+    }
+    const auto& states = c->states();
+    auto stateLength = [&](int s) {
+        const auto& clip = states[s].clip;
+        return clip ? static_cast<double>(clip->length()) : 0.0;
+    };
+    rt.statePrevious = rt.stateTime;
+    rt.stateTime += dt * states[rt.state].speed;
+    if (rt.next >= 0) {
+        rt.nextPrevious = rt.nextTime;
+        rt.nextTime += dt * states[rt.next].speed;
+        rt.fadeElapsed += dt;
+        if (rt.fadeElapsed >= rt.fadeDuration) {
+            rt.state = rt.next;
+            rt.stateTime = rt.nextTime;
+            rt.statePrevious = rt.nextPrevious;
+            rt.fromStart = rt.nextFromStart;
+            rt.next = -1;
+        }
+        return;
+    }
+    for (const AnimatorController::Transition& t : c->transitions()) {
+        if (t.from >= 0 && t.from != rt.state) continue;
+        if (t.from < 0 && t.to == rt.state) continue; // "Any" does not restart the state it leads to
+        if (t.exitTime >= 0.0f) {
+            const double len = stateLength(rt.state);
+            if (len > 0.0 && rt.stateTime / len < t.exitTime) continue;
+        }
+        bool holds = true;
+        for (const auto& cond : t.conditions) holds = holds && conditionHolds(cond, rt.parameters);
+        if (!holds) continue;
+        // A trigger is used up by the transition it starts.
+        for (const auto& cond : t.conditions)
+            if (c->parameters()[cond.parameter].type == AnimatorControllerParameterType::Trigger) rt.parameters[cond.parameter] = 0.0f;
+        if (t.duration <= 0.0f) {
+            rt.state = t.to;
+            rt.stateTime = rt.statePrevious = 0.0;
+            rt.fromStart = true;
+        } else {
+            rt.next = t.to;
+            rt.nextTime = rt.nextPrevious = 0.0;
+            rt.nextFromStart = true;
+            rt.fadeElapsed = 0.0;
+            rt.fadeDuration = t.duration;
+        }
+        break;
+    }
+}
+
+std::vector<float>& AnimationSystem::scratch(int depth, int which, std::size_t size) {
+    const std::size_t at = static_cast<std::size_t>(depth) * 4 + which;
+    if (scratch_.size() <= at) scratch_.resize(at + 1);
+    std::vector<float>& v = scratch_[at];
+    v.assign(size, 0.0f);
+    return v;
+}
+
+void AnimationSystem::prepare(const PlayableHandle& h, Output& out, int depth) {
+    PlayableNode* n = node(h);
+    if (!n || depth > 64) return;
+    if (n->clip && !n->clip->isDestroyed()) out.bindings.slotsOf(*n->clip);
+    if (n->controller && n->controller->controller)
+        for (const auto& s : n->controller->controller->states())
+            if (s.clip) out.bindings.slotsOf(*s.clip);
+    for (std::size_t i = 0; i < n->inputs.size(); ++i) prepare(nodes_[h.index].inputs[i].source, out, depth + 1);
+}
+
+void AnimationSystem::applyGraph(Graph& g) {
+    for (std::uint32_t oi : g.outputs) {
+        Output& o = outputs_[oi];
+        Behaviour* target = o.target.get();
+        if (!target || !target->isActiveAndEnabled() || !node(o.source)) continue;
+        GameObject* root = target->gameObject();
+        if (o.boundRoot != root) {
+            o.bindings.reset(root);
+            o.boundRoot = root;
+        }
+        prepare(o.source, o, 0);
+        const std::size_t slots = o.bindings.slotCount();
+        o.sums.assign(slots, 0.0f);
+        o.weights.assign(slots, 0.0f);
+        sample(o.source, o.weight, o, o.sums, o.weights, nullptr, 0);
+        o.bindings.apply(o.sums, o.weights);
+        if (!o.notifications.empty()) notifyOutputs_.push_back(oi);
+    }
+}
+
+void AnimationSystem::sample(const PlayableHandle& h, float weight, Output& out, std::vector<float>& sums,
+                             std::vector<float>& weights, const AvatarMask* mask, int depth) {
+    PlayableNode* n = node(h);
+    if (!n || weight <= 0.0f || depth > 64) return;
+    switch (n->kind) {
+    case PlayableKind::Clip:
+        if (n->clip && !n->clip->isDestroyed()) {
+            sampleClip(*n->clip, n->time, n->previousTime, n->eventsFromStart, n->wrapOverride, weight, out, sums,
+                       weights, mask);
+            if (n->advancedAt == evaluation_) {
+                queueEvents(n->clip, n->previousTime, n->time, n->eventsFromStart, n->wrapOverride, out);
+                n->eventsFromStart = false;
+            }
+        }
+        return;
+    case PlayableKind::Controller: {
+        ControllerRuntime& rt = *n->controller;
+        const AnimatorController* c = rt.controller.get();
+        if (!c || c->isDestroyed() || rt.state < 0 || rt.state >= static_cast<int>(c->states().size())) return;
+        const bool fresh = n->advancedAt == evaluation_;
+        const float blend = rt.next >= 0 && rt.fadeDuration > 0.0 ? static_cast<float>(rt.fadeElapsed / rt.fadeDuration) : 0.0f;
+        const auto& current = c->states()[rt.state].clip;
+        if (current) {
+            sampleClip(*current, rt.stateTime, rt.statePrevious, rt.fromStart, 0, weight * (1.0f - blend), out, sums,
+                       weights, mask);
+            if (fresh) queueEvents(current, rt.statePrevious, rt.stateTime, rt.fromStart, 0, out);
+        }
+        if (fresh) rt.fromStart = false;
+        if (rt.next >= 0) {
+            const auto& next = c->states()[rt.next].clip;
+            if (next) {
+                sampleClip(*next, rt.nextTime, rt.nextPrevious, rt.nextFromStart, 0, weight * blend, out, sums, weights, mask);
+                if (fresh) queueEvents(next, rt.nextPrevious, rt.nextTime, rt.nextFromStart, 0, out);
+            }
+            if (fresh) rt.nextFromStart = false;
+        }
+        return;
+    }
+    case PlayableKind::LayerMixer: {
+        const std::size_t slots = sums.size();
+        std::vector<float>& value = scratch(depth, 0, slots);
+        std::vector<float>& has = scratch(depth, 1, slots);
+        for (std::size_t layer = 0; layer < n->inputs.size(); ++layer) {
+            n = &nodes_[h.index];
+            const PlayableInput in = n->inputs[layer];
+            if (!node(in.source) || in.weight <= 0.0f) continue;
+            const PlayableLayer settings = layer < n->layers.size() ? n->layers[layer] : PlayableLayer{};
+            std::vector<float>& ls = scratch(depth, 2, slots);
+            std::vector<float>& lw = scratch(depth, 3, slots);
+            const AvatarMask* layerMask = settings.mask ? settings.mask.get() : mask;
+            sample(in.source, 1.0f, out, ls, lw, layerMask, depth + 1);
+            for (std::size_t s = 0; s < slots; ++s) {
+                if (lw[s] <= 0.0f) continue;
+                const float def = out.bindings.defaultValue(static_cast<int>(s));
+                const float v = lw[s] >= 1.0f ? ls[s] / lw[s] : ls[s] + (1.0f - lw[s]) * def;
+                if (has[s] == 0.0f) value[s] = def, has[s] = 1.0f;
+                if (settings.additive) value[s] += in.weight * (v - def);
+                else value[s] += (v - value[s]) * std::min(1.0f, in.weight);
+            }
+        }
+        for (std::size_t s = 0; s < slots; ++s)
+            if (has[s] != 0.0f) sums[s] += weight * value[s], weights[s] += weight;
+        return;
+    }
+    case PlayableKind::Mixer:
+    case PlayableKind::Generic: {
+        float total = 0.0f;
+        for (const PlayableInput& in : n->inputs)
+            if (node(in.source)) total += in.weight;
+        const bool normalise = n->normalizeWeights && total > 0.0f;
+        const bool passThrough = n->traversal == PlayableTraversalMode::Passthrough && n->kind == PlayableKind::Generic;
+        for (std::size_t i = 0; i < n->inputs.size(); ++i) {
+            const PlayableInput in = nodes_[h.index].inputs[i];
+            if (!node(in.source)) continue;
+            const float w = passThrough ? 1.0f : normalise ? in.weight / total : in.weight;
+            sample(in.source, weight * w, out, sums, weights, mask, depth + 1);
+            if (passThrough) break;
+        }
+        return;
+    }
+    }
+}
+
+void AnimationSystem::sampleClip(const AnimationClip& clip, double localTime, double, bool, int wrap, float weight,
+                                 Output& out, std::vector<float>& sums, std::vector<float>& weights, const AvatarMask* mask) {
+    if (weight <= 0.0f) return;
+    double t;
+    if (wrap == 0) {
+        t = clip.wrapTime(localTime);
+    } else {
+        const double len = clip.length();
+        const bool loop = wrap == static_cast<int>(WrapMode::Loop) || wrap == static_cast<int>(WrapMode::PingPong);
+        t = len <= 0.0 ? 0.0 : loop ? std::fmod(std::fmod(localTime, len) + len, len) : std::clamp(localTime, 0.0, len);
+    }
+    const std::vector<int>& slots = out.bindings.slotsOf(clip);
+    const auto& curves = clip.curves();
+    const float ft = static_cast<float>(t);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const int s = slots[i];
+        if (s < 0 || static_cast<std::size_t>(s) >= sums.size()) continue;
+        if (mask && !out.bindings.allowedBy(s, mask)) continue;
+        sums[s] += weight * curves[i].curve.evaluate(ft);
+        weights[s] += weight;
+    }
+}
+
+void AnimationSystem::queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart,
+                                  int wrap, Output& out) {
+    const auto& events = clip->events();
+    if (events.empty() || !out.target) return;
+    if (to < from) std::swap(from, to);
+    const double len = clip->length();
+    const bool loop = wrap ? (wrap == static_cast<int>(WrapMode::Loop) || wrap == static_cast<int>(WrapMode::PingPong))
+                           : clip->isLooping();
+    auto push = [&](std::size_t i) {
+        events_.push_back(PendingEvent{out.target->gameObject()->lifeline(), clip, i});
+    };
+    auto inWindow = [&](double pos) { return (pos > from || (fromStart && pos == from)) && pos <= to; };
+    if (!loop || len <= 0.0) {
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (inWindow(events[i].time)) push(i);
+        return;
+    }
+    // Each pass of a looping clip fires its events once, also when a frame spans the loop point.
+    for (double cycle = std::floor(from / len); cycle * len <= to; cycle += 1.0)
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (inWindow(cycle * len + events[i].time)) push(i);
+}
+
+void AnimationSystem::deliver() {
+    if (delivering_Now) return; // events raised by handlers wait for the next pass
+    delivering_Now = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{delivering_Now};
+    {
+        // What the handlers raise lands in the emptied queue and waits for the next pass.
+        delivering_.swap(events_);
+        events_.clear();
+        for (PendingEvent& e : delivering_) {
+            if (!e.target || e.target->destroyed || !e.target->object) continue;
+            if (e.index >= e.clip->events().size()) continue;
+            auto* go = static_cast<GameObject*>(e.target->object);
+            try {
+                deliverAnimationEvent(*go, e.clip->events()[e.index]);
+            } catch (...) {
+                engine_.logException(std::current_exception());
+            }
+        }
+        delivering_.clear();
+        if (notifyOutputs_.empty()) return;
+        std::vector<std::uint32_t> notify;
+        notify.swap(notifyOutputs_);
+        for (std::uint32_t oi : notify) {
+            if (!outputs_[oi].alive) continue;
+            auto pending = std::move(outputs_[oi].notifications);
+            outputs_[oi].notifications.clear();
+            auto receivers = outputs_[oi].receivers;
+            for (auto& p : pending)
+                for (auto& r : receivers) {
+                    try {
+                        if (r) r->notify(p.origin, p.notification, p.context.get());
+                    } catch (...) {
+                        engine_.logException(std::current_exception());
+                    }
+                }
+        }
+    }
+}
+
+bool deliverAnimationEvent(GameObject& target, const AnimationEvent& event) {
+    bool received = false;
+    std::vector<Component*> components = target.getComponents<Component>();
+    for (Component* component : components) {
+        if (Object::isNull(component)) continue;
+        const ClassInfo* info = Registry::instance().classOf(*component);
+        const MethodInfo* method = info ? info->findMethod(event.functionName) : nullptr;
+        if (!method || method->isStatic()) continue;
+        void* self = info->toBase(ClassInfo::self(static_cast<Object*>(component)), method->owner());
+        const Overload* chosen = nullptr;
+        Value argument;
+        for (const Overload* o : method->overloads()) {
+            if (o->arity() == 0) {
+                if (!chosen) chosen = o;
+                continue;
+            }
+            if (o->arity() != 1) continue;
+            const TypeInfo* type = o->params()[0].type;
+            if (type == typeOf<std::shared_ptr<AnimationEvent>>()) {
+                argument = Value::box(std::make_shared<AnimationEvent>(event));
+            } else if (type->kind == TypeKind::String || type->kind == TypeKind::StringView || type->kind == TypeKind::CString) {
+                argument = Value(event.stringParameter);
+            } else if (type == typeOf<float>() || type == typeOf<double>()) {
+                argument = Value(event.floatParameter);
+            } else if (type == typeOf<int>()) {
+                argument = Value(event.intParameter);
+            } else if (type->kind == TypeKind::Object) {
+                argument = Value(event.objectReferenceParameter);
+            } else {
+                continue;
+            }
+            chosen = o;
+            break;
+        }
+        if (!chosen) continue;
+        received = true;
+        if (chosen->arity() == 0) chosen->call(self, {});
+        else chosen->call(self, std::span<const Value>(&argument, 1));
+    }
+    if (!received)
+        Console::current().warning("AnimationEvent '" + event.functionName + "' on " + target.name() + " has no receiver!");
+    return received;
+}
+
+}  // namespace qelt

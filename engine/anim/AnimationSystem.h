@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/AnimationBindings.h"
+#include "engine/anim/PlayableHandle.h"
+#include "engine/anim/PlayableNode.h"
+
+namespace qelt {
+
+class Engine;
+class GameObject;
+struct AnimationEvent;
+
+// The animation graphs of one engine: the storage behind the graph, node and output handles, and
+// the per-frame pass (at the animation stage) that advances every playing graph, applies its
+// outputs to their targets and then delivers the clip events and notifications that pass raised.
+class AnimationSystem {
+public:
+    struct Graph {
+        std::uint32_t version = 1;
+        bool alive = false;
+        bool playing = false;
+        DirectorUpdateMode mode = DirectorUpdateMode::GameTime;
+        std::string name;
+        std::vector<std::uint32_t> nodes;
+        std::vector<std::uint32_t> outputs;
+    };
+    struct Output {
+        std::uint32_t version = 1;
+        std::uint32_t graph = 0;
+        bool alive = false;
+        std::string name;
+        Ref<Behaviour> target;
+        PlayableHandle source;
+        int sourcePort = 0;
+        float weight = 1.0f;
+        Ref<Object> userData, referenceObject;
+        std::vector<std::shared_ptr<NotificationReceiver>> receivers;
+        struct Pending {
+            PlayableHandle origin;
+            std::shared_ptr<Notification> notification;
+            Ref<Object> context;
+        };
+        std::vector<Pending> notifications;
+        AnimationBindings bindings;
+        GameObject* boundRoot = nullptr;
+        std::vector<float> sums, weights;
+    };
+
+    explicit AnimationSystem(Engine& engine);
+    ~AnimationSystem();
+    AnimationSystem(const AnimationSystem&) = delete;
+    AnimationSystem& operator=(const AnimationSystem&) = delete;
+
+    // The system of the current engine, made (and hooked into its animation stage) on first use.
+    static AnimationSystem& current();
+
+    PlayableGraph createGraph(std::string name);
+    Graph* graph(const PlayableGraph& handle) noexcept;
+    Graph& checked(const PlayableGraph& handle);
+    void destroyGraph(const PlayableGraph& handle);
+
+    PlayableHandle createNode(const PlayableGraph& graph, PlayableKind kind, int inputCount);
+    PlayableNode* node(const PlayableHandle& handle) noexcept;
+    PlayableNode& checked(const PlayableHandle& handle);
+    void destroyNode(const PlayableHandle& handle);
+    void destroySubgraph(const PlayableHandle& handle);
+    // Plugs source's output port into destination's input port; false when either is taken or missing.
+    bool connect(const PlayableHandle& source, int sourcePort, const PlayableHandle& destination, int destinationPort);
+    void disconnect(const PlayableHandle& destination, int port);
+
+    PlayableOutputHandle createOutput(const PlayableGraph& graph, std::string name, Behaviour* target);
+    Output* output(const PlayableOutputHandle& handle) noexcept;
+    Output& checked(const PlayableOutputHandle& handle);
+    void destroyOutput(const PlayableOutputHandle& handle);
+    PlayableOutputHandle outputHandle(std::uint32_t index) const noexcept;
+    PlayableHandle nodeHandle(std::uint32_t index) const noexcept;
+    PlayableGraph graphHandle(std::uint32_t index) const noexcept;
+
+    // Advances and applies one graph now, then delivers what it raised.
+    void evaluate(const PlayableGraph& graph, double deltaTime);
+    // The state-machine nodes that feed the outputs targeting `target` (parameters go to them).
+    void controllersOf(const Behaviour* target, std::vector<PlayableNode*>& out);
+
+    std::size_t liveGraphCount() const noexcept;
+
+private:
+    void frame();
+    void advanceGraph(Graph& graph, double deltaTime);
+    void applyGraph(Graph& graph);
+    void advance(const PlayableHandle& handle, double deltaTime);
+    void advanceController(PlayableNode& node, double deltaTime);
+    void sample(const PlayableHandle& handle, float weight, Output& out, std::vector<float>& sums,
+                std::vector<float>& weights, const AvatarMask* mask, int depth);
+    void sampleClip(const AnimationClip& clip, double localTime, double previousTime, bool fromStart, int wrap,
+                    float weight, Output& out, std::vector<float>& sums, std::vector<float>& weights,
+                    const AvatarMask* mask);
+    void prepare(const PlayableHandle& handle, Output& out, int depth);
+    void queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart, int wrap,
+                     Output& out);
+    void deliver();
+    std::vector<float>& scratch(int depth, int which, std::size_t size);
+
+    Engine& engine_;
+    std::vector<Graph> graphs_;
+    std::vector<PlayableNode> nodes_;
+    std::vector<Output> outputs_;
+    std::vector<std::uint32_t> freeGraphs_, freeNodes_, freeOutputs_;
+    std::uint64_t evaluation_ = 0;
+
+    struct PendingEvent {
+        std::shared_ptr<ObjectLifeline> target;
+        std::shared_ptr<AnimationClip> clip;
+        std::size_t index;
+    };
+    std::vector<PendingEvent> events_, delivering_;
+    std::vector<std::uint32_t> notifyOutputs_;
+    std::deque<std::vector<float>> scratch_; // deeper layer mixers grow it while outer ones hold their buffers
+    std::vector<std::uint32_t> graphOrder_;
+    std::vector<PlayableHandle> walk_;
+    bool delivering_Now = false;
+};
+
+// Calls the method named by the event on every component of `target` whose registered class has it,
+// passing what its one parameter takes (the record, its text, float, int or object, or nothing).
+// False when no component has such a method.
+bool deliverAnimationEvent(GameObject& target, const AnimationEvent& event);
+
+}  // namespace qelt

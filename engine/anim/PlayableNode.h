@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "engine/anim/PlayableHandle.h"
+
+namespace qelt {
+
+enum class PlayableKind : std::uint8_t { Generic, Clip, Mixer, LayerMixer, Controller };
+
+struct PlayableInput {
+    PlayableHandle source;
+    int sourcePort = 0;
+    float weight = 0.0f;
+};
+
+// Where one output port of a node is plugged in: the node it feeds and the input there.
+struct PlayableLink {
+    PlayableHandle destination;
+    int port = -1;
+};
+
+struct PlayableLayer {
+    bool additive = false;
+    std::shared_ptr<AvatarMask> mask;
+};
+
+// The running state of a state-machine node.
+struct ControllerRuntime {
+    std::shared_ptr<AnimatorController> controller;
+    unsigned revision = ~0u;
+    std::vector<float> parameters;
+    int state = -1;
+    double stateTime = 0.0, statePrevious = 0.0;
+    int next = -1;
+    double nextTime = 0.0, nextPrevious = 0.0;
+    double fadeElapsed = 0.0, fadeDuration = 0.0;
+    bool fromStart = true, nextFromStart = true;
+};
+
+// One node of an animation graph, as the animation system stores it.
+struct PlayableNode {
+    std::uint32_t version = 1;
+    std::uint32_t graph = 0;
+    bool alive = false;
+    PlayableKind kind = PlayableKind::Generic;
+    double time = 0.0, previousTime = 0.0;
+    double duration = std::numeric_limits<double>::infinity();
+    double delay = 0.0;
+    float leadTime = 0.0f;
+    double speed = 1.0;
+    bool done = false;
+    bool propagateSetTime = false;
+    PlayState playState = PlayState::Playing;
+    PlayableTraversalMode traversal = PlayableTraversalMode::Mix;
+    std::vector<PlayableInput> inputs;
+    std::vector<PlayableLink> outputs;
+    std::uint64_t advancedAt = 0; // the evaluation that last advanced it, so shared nodes advance once
+    bool eventsFromStart = true;   // events at the current time itself fire (after creation or SetTime)
+
+    std::shared_ptr<AnimationClip> clip;
+    int wrapOverride = 0; // a WrapMode for the clip, 0 for the clip's own
+    bool applyFootIK = true, applyPlayableIK = false;
+    bool normalizeWeights = false;
+    std::vector<PlayableLayer> layers;
+    std::unique_ptr<ControllerRuntime> controller;
+    std::shared_ptr<AnimationClip> animatedProperties;
+};
+
+}  // namespace qelt

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/Object.h"
+#include "lua/Stack.h"
+
+namespace qelt {
+
+// The argument reading and error reporting shared by the no-allocation functions: each reads its
+// arguments by stack position and writes its result into a value object the script owns. Reading
+// allocates nothing; any failure becomes a Lua error whose message starts with kPrefix.
+class NoGcCall {
+public:
+    static constexpr const char* kPrefix = "NoGc call failed: ";
+
+    // The value object of type T at `index`, to read or to fill.
+    template <class T>
+    static T& value(lua_State* L, int index) {
+        T* v = lua::toValue<T>(L, index);
+        if (!v) fail(L, index, typeOf<T>()->name);
+        return *v;
+    }
+    // The live engine object of class T at `index`.
+    template <class T>
+    static T& object(lua_State* L, int index) {
+        T* o = dynamic_cast<T*>(lua::toObject(L, index));
+        if (!o) fail(L, index, T::StaticTypeName);
+        return *o;
+    }
+    static float number(lua_State* L, int index) {
+        int ok = 0;
+        const lua_Number n = lua_tonumberx(L, index, &ok);
+        if (!ok) fail(L, index, "number");
+        return static_cast<float>(n);
+    }
+
+    // Runs F, turning a C++ exception into the prefixed Lua error once F's frame is gone.
+    template <int (*F)(lua_State*)>
+    static int guarded(lua_State* L) {
+        char message[256];
+        try {
+            return F(L);
+        } catch (const std::exception& e) {
+            copy(message, e.what());
+        }
+        return luaL_error(L, "%s%s", kPrefix, message);
+    }
+
+private:
+    struct ArgumentError : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    [[noreturn]] static void fail(lua_State* L, int index, std::string_view expected) {
+        throw ArgumentError("argument #" + std::to_string(index) + ": " + std::string(expected) + " expected, got " +
+                            lua::describeValue(L, index));
+    }
+    static void copy(char (&to)[256], const char* from) {
+        std::size_t i = 0;
+        for (; from[i] && i + 1 < sizeof to; ++i) to[i] = from[i];
+        to[i] = '\0';
+    }
+};
+
+}  // namespace qelt
