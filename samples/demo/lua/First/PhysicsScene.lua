@@ -7,11 +7,8 @@ local reported = false
 local objects = {}
 local say = print
 
--- Components by type name, or by class table where the engine takes that form.
 local function add(go, typeName)
-    local ok, component = pcall(go.AddComponent, go, typeName)
-    if ok and component then return component end
-    return go:AddComponent(_G[typeName])
+    return go:AddComponent(typeName)
 end
 
 local function place(name, position)
