@@ -6,6 +6,7 @@ namespace qelt {
 
 QELT_REFLECT(BoxCollider) {
     cls.base<Collider>();
+    cls.component();
     cls.field("size", &BoxCollider::size);
 }
 

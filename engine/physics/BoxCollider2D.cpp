@@ -6,6 +6,7 @@ namespace qelt {
 
 QELT_REFLECT(BoxCollider2D) {
     cls.base<Collider2D>();
+    cls.component();
     cls.field("size", &BoxCollider2D::size);
 }
 

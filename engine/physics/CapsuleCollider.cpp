@@ -6,6 +6,7 @@ namespace qelt {
 
 QELT_REFLECT(CapsuleCollider) {
     cls.base<Collider>();
+    cls.component();
     cls.field("radius", &CapsuleCollider::radius);
     cls.field("height", &CapsuleCollider::height);
     cls.field("direction", &CapsuleCollider::direction);

@@ -6,6 +6,7 @@ namespace qelt {
 
 QELT_REFLECT(CircleCollider2D) {
     cls.base<Collider2D>();
+    cls.component();
     cls.field("radius", &CircleCollider2D::radius);
 }
 

@@ -1,6 +1,9 @@
 #include "engine/physics/MeshCollider.h"
 
+#include <stdexcept>
 #include <utility>
+
+#include "engine/assets/MeshGeometry.h"
 
 #include "engine/core/reflect/Registry.h"
 
@@ -20,10 +23,29 @@ void MeshCollider::setMesh(std::vector<Vector3> vertices, std::vector<int> trian
     ++version_;
 }
 
+void MeshCollider::setSharedMesh(Object* mesh) {
+    if (!mesh) {
+        sharedMesh_ = nullptr;
+        setMesh({}, {});
+        return;
+    }
+    const auto* geometry = dynamic_cast<const MeshGeometry*>(mesh);
+    if (!geometry) throw std::invalid_argument("MeshCollider: " + mesh->name() + " has no mesh geometry");
+    const std::vector<std::uint32_t> indices = geometry->triangleIndices();
+    std::vector<int> triangles;
+    triangles.reserve(indices.size());
+    // An index past what an int holds names no vertex: it becomes -1, which setMesh drops.
+    for (std::uint32_t i : indices) triangles.push_back(i > 0x7fffffffu ? -1 : int(i));
+    setMesh(geometry->vertices(), std::move(triangles));
+    sharedMesh_ = mesh;
+}
+
 QELT_REFLECT(MeshCollider) {
     cls.base<Collider>();
+    cls.component();
     cls.field("convex", &MeshCollider::convex);
     cls.method("SetMesh", &MeshCollider::setMesh);
+    cls.property("sharedMesh", &MeshCollider::sharedMesh, &MeshCollider::setSharedMesh);
 }
 
 }  // namespace qelt

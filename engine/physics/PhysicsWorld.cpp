@@ -119,24 +119,103 @@ bool queryAccepts(const btCollisionObject* object, std::int32_t layerMask, bool 
     return layer >= 0 && layer < PhysicsWorld::kLayerCount && (std::uint32_t(layerMask) >> layer) & 1u;
 }
 
-struct ClosestFiltered : btCollisionWorld::ClosestRayResultCallback {
-    ClosestFiltered(const btVector3& from, const btVector3& to, std::int32_t mask, bool triggers)
-        : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
+// Keeps the nearest hit of each collider along a ray, nearest first, in a buffer of fixed
+// capacity (or one that grows); once the buffer is full the ray ends at its farthest kept hit,
+// so a capacity of one is the nearest-hit query.
+struct HitCollector : btCollisionWorld::RayResultCallback {
+    HitCollector(const btVector3& from, const btVector3& to, float length, std::int32_t mask, bool triggers,
+                 RaycastHit* buffer, std::size_t capacity, std::vector<RaycastHit>* grow)
+        : from(from), to(to), length(length), layerMask(mask), hitTriggers(triggers), hits(buffer),
+          capacity(capacity), grow(grow) {}
+
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
     }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+        const btCollisionObject* object = result.m_collisionObject;
+        Collider* collider = bodyOf(object)->collider.get();
+        const float distance = float(result.m_hitFraction) * length;
+        // A mesh is crossed at several triangles: only the collider's nearest one counts.
+        std::size_t at = 0;
+        while (at < count && hits[at].collider.get() != collider) ++at;
+        if (at < count) {
+            if (distance >= hits[at].distance) return m_closestHitFraction;
+            for (; at > 0 && hits[at - 1].distance > distance; --at) std::swap(hits[at], hits[at - 1]);
+        } else {
+            if (count == capacity && !growOne()) {
+                if (count == 0 || distance >= hits[count - 1].distance) return m_closestHitFraction;
+                --count;  // the farthest kept hit gives way
+            }
+            at = count++;
+            for (; at > 0 && hits[at - 1].distance > distance; --at) hits[at] = hits[at - 1];
+        }
+        RaycastHit& hit = hits[at];
+        const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                                    : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        btVector3 point;
+        point.setInterpolate3(from, to, result.m_hitFraction);
+        hit.point = fromBt(point);
+        hit.normal = fromBt(normal.normalized());
+        hit.distance = distance;
+        hit.collider = collider;
+        m_collisionObject = object;
+        if (count == capacity && !grow) m_closestHitFraction = btScalar(hits[count - 1].distance / length);
+        return m_closestHitFraction;
+    }
+
+    bool growOne() {
+        if (!grow) return false;
+        grow->emplace_back();
+        hits = grow->data();
+        capacity = grow->size();
+        return true;
+    }
+
+    btVector3 from, to;
+    float length;
     std::int32_t layerMask;
     bool hitTriggers;
+    RaycastHit* hits;
+    std::size_t capacity;
+    std::vector<RaycastHit>* grow;
+    std::size_t count = 0;
 };
 
-struct AllFiltered : btCollisionWorld::AllHitsRayResultCallback {
-    AllFiltered(const btVector3& from, const btVector3& to, std::int32_t mask, bool triggers)
-        : AllHitsRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
+// Collects the colliders a probe shape touches, once each.
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    OverlapCollector(const btCollisionObject* probe, std::int32_t mask, bool triggers, Collider** buffer,
+                     std::size_t capacity, std::vector<Collider*>* grow)
+        : probe(probe), layerMask(mask), hitTriggers(triggers), found(buffer), capacity(capacity), grow(grow) {}
+
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
     }
+
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        const btCollisionObject* object =
+            a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+        Collider* collider = bodyOf(object)->collider.get();
+        for (std::size_t i = 0; i < count; ++i)
+            if (found[i] == collider) return 0;
+        if (count == capacity) {
+            if (!grow) return 0;
+            grow->push_back(nullptr);
+            found = grow->data();
+            capacity = grow->size();
+        }
+        found[count++] = collider;
+        return 0;
+    }
+
+    const btCollisionObject* probe;
     std::int32_t layerMask;
     bool hitTriggers;
+    Collider** found;
+    std::size_t capacity;
+    std::vector<Collider*>* grow;
+    std::size_t count = 0;
 };
 
 // Pairs of colliders whose layers the matrix keeps apart never reach the narrow phase.
@@ -179,7 +258,58 @@ struct PhysicsWorld::Impl {
     LayerFilter filter;
     std::vector<std::unique_ptr<Body>> bodies;
     Contacts contacts;
+
+    static bool applyMoves(Rigidbody& rigidbody, Body& b, Transform& t);
+    static void applyPushes(Rigidbody& rigidbody, btRigidBody& body);
 };
+
+// Scripted moves: a kinematic body keeps its last pose as the start of the step, so the
+// simulation sweeps it to the target (and what it meets is pushed); a simulated one is put there.
+bool PhysicsWorld::Impl::applyMoves(Rigidbody& rigidbody, Body& b, Transform& t) {
+    if (!rigidbody.hasMovePosition_ && !rigidbody.hasMoveRotation_) return false;
+    btTransform pose = b.body->getWorldTransform();
+    if (rigidbody.hasMovePosition_) pose.setOrigin(toBt(rigidbody.movePosition_));
+    if (rigidbody.hasMoveRotation_) pose.setRotation(toBt(rigidbody.moveRotation_.normalized()));
+    rigidbody.hasMovePosition_ = rigidbody.hasMoveRotation_ = false;
+    b.body->setWorldTransform(pose);
+    if (b.dynamic) b.body->setInterpolationWorldTransform(pose);
+    b.body->activate(true);
+    t.setPositionAndRotation(fromBt(pose.getOrigin()), fromBt(pose.getRotation()));
+    b.lastPosition = t.position();
+    b.lastRotation = t.rotation();
+    return true;
+}
+
+// Velocities set by scripts, then the forces and impulses gathered since the last step.
+void PhysicsWorld::Impl::applyPushes(Rigidbody& rigidbody, btRigidBody& body) {
+    if (rigidbody.velocityChanged_) {
+        body.setLinearVelocity(toBt(rigidbody.velocity_));
+        rigidbody.velocityChanged_ = false;
+        body.activate(true);
+    }
+    if (rigidbody.angularVelocityChanged_) {
+        body.setAngularVelocity(toBt(rigidbody.angularVelocity_));
+        rigidbody.angularVelocityChanged_ = false;
+        body.activate(true);
+    }
+    const btScalar mass = body.getMass();
+    if (Rigidbody::Push& f = rigidbody.force_; f.any) {
+        body.applyCentralForce(toBt(f.force + f.acceleration * float(mass)));
+        body.applyCentralImpulse(toBt(f.impulse + f.velocityChange * float(mass)));
+        f.clear();
+        body.activate(true);
+    }
+    if (Rigidbody::Push& r = rigidbody.torque_; r.any) {
+        // Torques that ignore the inertia are turned into real ones through the inertia tensor.
+        body.updateInertiaTensor();
+        const btMatrix3x3& inverse = body.getInvInertiaTensorWorld();
+        const btMatrix3x3 inertia = inverse.determinant() != 0 ? inverse.inverse() : btMatrix3x3::getIdentity();
+        body.applyTorque(toBt(r.force) + inertia * toBt(r.acceleration));
+        body.applyTorqueImpulse(toBt(r.impulse) + inertia * toBt(r.velocityChange));
+        r.clear();
+        body.activate(true);
+    }
+}
 
 PhysicsWorld& PhysicsWorld::current() {
     // The world is owned by its fixed-step hook, so it goes with the engine's frame loop; the weak
@@ -272,7 +402,8 @@ void PhysicsWorld::syncTransforms() {
         if (!b.built) {
             b.signature = signature;
             if (!makeShape(*collider, b, dynamic)) continue;
-            b.compound = std::make_unique<btCompoundShape>();
+            // One child needs no tree of its own; the tree would cost a ray query an allocation.
+            b.compound = std::make_unique<btCompoundShape>(false, 1);
             b.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(collider->center)), b.shape.get());
             b.compound->setLocalScaling(toBt(scale));
             btVector3 inertia(0, 0, 0);
@@ -291,7 +422,10 @@ void PhysicsWorld::syncTransforms() {
             b.lastPosition = position;
             b.lastRotation = rotation;
             b.lastScale = scale;
-            if (dynamic) b.body->setLinearVelocity(toBt(rigidbody->velocity_));
+            if (dynamic) {
+                b.body->setLinearVelocity(toBt(rigidbody->velocity_));
+                b.body->setAngularVelocity(toBt(rigidbody->angularVelocity_));
+            }
         }
         const bool active = go->activeInHierarchy();
         if (active != b.inWorld) {
@@ -318,13 +452,10 @@ void PhysicsWorld::syncTransforms() {
             b.lastRotation = rotation;
             if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
         }
+        if (rigidbody && Impl::applyMoves(*rigidbody, b, *t) && b.inWorld) dynamics.updateSingleAabb(b.body.get());
         if (dynamic) {
             b.body->setGravity(rigidbody->useGravity ? toBt(gravity_) : btVector3(0, 0, 0));
-            if (rigidbody->velocityChanged_) {
-                b.body->setLinearVelocity(toBt(rigidbody->velocity_));
-                b.body->activate(true);
-                rigidbody->velocityChanged_ = false;
-            }
+            Impl::applyPushes(*rigidbody, *b.body);
         }
         b.velocityBeforeStep = dynamic ? fromBt(b.body->getLinearVelocity()) : Vector3{};
     }
@@ -345,7 +476,10 @@ void PhysicsWorld::step(float seconds) {
         t->setPositionAndRotation(fromBt(pose.getOrigin()), fromBt(pose.getRotation()));
         b.lastPosition = t->position();
         b.lastRotation = t->rotation();
-        if (Rigidbody* rigidbody = b.rigidbody.get()) rigidbody->velocity_ = fromBt(b.body->getLinearVelocity());
+        if (Rigidbody* rigidbody = b.rigidbody.get()) {
+            rigidbody->velocity_ = fromBt(b.body->getLinearVelocity());
+            rigidbody->angularVelocity_ = fromBt(b.body->getAngularVelocity());
+        }
     }
 
     // Touching pairs of this step, against those of the last one.
@@ -406,51 +540,135 @@ void PhysicsWorld::step(float seconds) {
     }
 }
 
-bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                           std::int32_t layerMask, QueryTriggerInteraction triggers) {
+int PhysicsWorld::castRay(const Vector3& origin, const Vector3& direction, float maxDistance,
+                          std::int32_t layerMask, QueryTriggerInteraction triggers, RaycastHit* buffer,
+                          std::size_t capacity, std::vector<RaycastHit>* grow) {
     const Vector3 dir = direction.normalized();
-    if (dir == Vector3::zero || !(maxDistance > 0.0f)) return false;
+    if (dir == Vector3::zero || !(maxDistance > 0.0f) || (capacity == 0 && !grow)) return 0;
     syncForQuery();
     const float length = std::min(maxDistance, kLongestRay);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + dir * length);
-    ClosestFiltered callback(from, to, layerMask, countsTrigger(triggers, queriesHitTriggers));
-    impl_->dynamics.rayTest(from, to, callback);
-    if (!callback.hasHit()) return false;
-    hit.point = fromBt(callback.m_hitPointWorld);
-    hit.normal = fromBt(callback.m_hitNormalWorld.normalized());
-    hit.distance = float(callback.m_closestHitFraction) * length;
-    hit.collider = bodyOf(callback.m_collisionObject)->collider;
+    HitCollector collector(from, to, length, layerMask, countsTrigger(triggers, queriesHitTriggers), buffer,
+                           capacity, grow);
+    impl_->dynamics.rayTest(from, to, collector);
+    if (grow) grow->resize(collector.count);
+    return int(collector.count);
+}
+
+bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                           std::int32_t layerMask, QueryTriggerInteraction triggers) {
+    RaycastHit nearest;
+    if (castRay(origin, direction, maxDistance, layerMask, triggers, &nearest, 1, nullptr) == 0) return false;
+    hit = nearest;
     return true;
 }
 
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                  std::int32_t layerMask, QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> hits;
-    const Vector3 dir = direction.normalized();
-    if (dir == Vector3::zero || !(maxDistance > 0.0f)) return hits;
-    syncForQuery();
-    const float length = std::min(maxDistance, kLongestRay);
-    const btVector3 from = toBt(origin);
-    const btVector3 to = toBt(origin + dir * length);
-    AllFiltered callback(from, to, layerMask, countsTrigger(triggers, queriesHitTriggers));
-    impl_->dynamics.rayTest(from, to, callback);
-    for (int i = 0; i < callback.m_collisionObjects.size(); ++i) {
-        RaycastHit hit;
-        hit.point = fromBt(callback.m_hitPointWorld[i]);
-        hit.normal = fromBt(callback.m_hitNormalWorld[i].normalized());
-        hit.distance = float(callback.m_hitFractions[i]) * length;
-        hit.collider = bodyOf(callback.m_collisionObjects[i])->collider;
-        hits.push_back(hit);
-    }
-    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    castRay(origin, direction, maxDistance, layerMask, triggers, nullptr, 0, &hits);
     return hits;
+}
+
+int PhysicsWorld::raycastNonAlloc(const Vector3& origin, const Vector3& direction, std::span<RaycastHit> results,
+                                  float maxDistance, std::int32_t layerMask, QueryTriggerInteraction triggers) {
+    return castRay(origin, direction, maxDistance, layerMask, triggers, results.data(), results.size(), nullptr);
 }
 
 bool PhysicsWorld::linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, std::int32_t layerMask,
                             QueryTriggerInteraction triggers) {
     const Vector3 span = end - start;
     return raycast(start, span, hit, span.magnitude(), layerMask, triggers);
+}
+
+// A shape standing in the world for one overlap query.
+struct PhysicsWorld::Probe {
+    btCollisionShape* shape;
+    btTransform pose;
+};
+
+int PhysicsWorld::overlap(const Probe& probe, std::int32_t layerMask, QueryTriggerInteraction triggers,
+                          Collider** buffer, std::size_t capacity, std::vector<Collider*>* grow) {
+    syncForQuery();
+    btCollisionObject object;
+    object.setCollisionShape(probe.shape);
+    object.setWorldTransform(probe.pose);
+    OverlapCollector collector(&object, layerMask, countsTrigger(triggers, queriesHitTriggers), buffer, capacity, grow);
+    impl_->dynamics.contactTest(&object, collector);
+    if (grow) grow->resize(collector.count);
+    return int(collector.count);
+}
+
+namespace {
+
+btVector3 halfSizes(const Vector3& v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
+
+btTransform placedAt(const Vector3& position, const Quaternion& rotation = Quaternion::identity) {
+    return btTransform(toBt(rotation), toBt(position));
+}
+
+// Bullet's capsule stands along y: turn it onto the segment's direction.
+btTransform capsulePose(const Vector3& point0, const Vector3& point1) {
+    const btVector3 axis = toBt(point1 - point0);
+    const btVector3 up(0, 1, 0);
+    btQuaternion turn = btQuaternion::getIdentity();
+    if (axis.length2() > SIMD_EPSILON) turn = shortestArcQuat(up, axis.normalized());
+    return btTransform(turn, toBt((point0 + point1) * 0.5f));
+}
+
+}  // namespace
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& position, float radius, std::int32_t layerMask,
+                                                   QueryTriggerInteraction triggers) {
+    std::vector<Collider*> found;
+    btSphereShape sphere(std::max(radius, 0.0f));
+    overlap({&sphere, placedAt(position)}, layerMask, triggers, nullptr, 0, &found);
+    return found;
+}
+
+int PhysicsWorld::overlapSphereNonAlloc(const Vector3& position, float radius, std::span<Collider*> results,
+                                        std::int32_t layerMask, QueryTriggerInteraction triggers) {
+    btSphereShape sphere(std::max(radius, 0.0f));
+    return overlap({&sphere, placedAt(position)}, layerMask, triggers, results.data(), results.size(), nullptr);
+}
+
+bool PhysicsWorld::checkSphere(const Vector3& position, float radius, std::int32_t layerMask,
+                               QueryTriggerInteraction triggers) {
+    Collider* any = nullptr;
+    return overlapSphereNonAlloc(position, radius, std::span<Collider*>(&any, 1), layerMask, triggers) > 0;
+}
+
+std::vector<Collider*> PhysicsWorld::overlapBox(const Vector3& center, const Vector3& halfExtents,
+                                                const Quaternion& orientation, std::int32_t layerMask,
+                                                QueryTriggerInteraction triggers) {
+    std::vector<Collider*> found;
+    btBoxShape box(halfSizes(halfExtents));
+    overlap({&box, placedAt(center, orientation)}, layerMask, triggers, nullptr, 0, &found);
+    return found;
+}
+
+int PhysicsWorld::overlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtents, std::span<Collider*> results,
+                                     const Quaternion& orientation, std::int32_t layerMask,
+                                     QueryTriggerInteraction triggers) {
+    btBoxShape box(halfSizes(halfExtents));
+    return overlap({&box, placedAt(center, orientation)}, layerMask, triggers, results.data(), results.size(), nullptr);
+}
+
+std::vector<Collider*> PhysicsWorld::overlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
+                                                    std::int32_t layerMask, QueryTriggerInteraction triggers) {
+    std::vector<Collider*> found;
+    btCapsuleShape capsule(std::max(radius, 0.0f), (point1 - point0).magnitude());
+    overlap({&capsule, capsulePose(point0, point1)}, layerMask, triggers, nullptr, 0, &found);
+    return found;
+}
+
+int PhysicsWorld::overlapCapsuleNonAlloc(const Vector3& point0, const Vector3& point1, float radius,
+                                         std::span<Collider*> results, std::int32_t layerMask,
+                                         QueryTriggerInteraction triggers) {
+    btCapsuleShape capsule(std::max(radius, 0.0f), (point1 - point0).magnitude());
+    return overlap({&capsule, capsulePose(point0, point1)}, layerMask, triggers, results.data(), results.size(),
+                   nullptr);
 }
 
 }  // namespace qelt

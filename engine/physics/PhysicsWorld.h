@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Quaternion.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vector3.h"
 #include "engine/physics/RaycastHit.h"
@@ -67,17 +69,53 @@ public:
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
         return raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
     }
-    // Every collider along the ray, nearest first.
+    // Every collider along the ray (its nearest hit), nearest first.
     std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
                                        std::int32_t layerMask = kDefaultRaycastLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The nearest colliders along the ray (one hit each), nearest first, written into the caller's
+    // buffer; returns how many were written. Allocates nothing, so scripts may call it every frame.
+    int raycastNonAlloc(const Vector3& origin, const Vector3& direction, std::span<RaycastHit> results,
+                        float maxDistance = kInfinity, std::int32_t layerMask = kDefaultRaycastLayers,
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // The first collider on the segment from start to end.
     bool linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,
                   std::int32_t layerMask = kDefaultRaycastLayers,
                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
+    // Colliders that touch or overlap a shape placed in the world, once each. The NonAlloc forms
+    // write into the caller's buffer (as many as fit) and return how many they wrote.
+    std::vector<Collider*> overlapSphere(const Vector3& position, float radius, std::int32_t layerMask = kAllLayers,
+                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    int overlapSphereNonAlloc(const Vector3& position, float radius, std::span<Collider*> results,
+                              std::int32_t layerMask = kAllLayers,
+                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    std::vector<Collider*> overlapBox(const Vector3& center, const Vector3& halfExtents,
+                                      const Quaternion& orientation = Quaternion::identity,
+                                      std::int32_t layerMask = kAllLayers,
+                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    int overlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtents, std::span<Collider*> results,
+                           const Quaternion& orientation = Quaternion::identity, std::int32_t layerMask = kAllLayers,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The capsule round the segment from point0 to point1.
+    std::vector<Collider*> overlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
+                                          std::int32_t layerMask = kAllLayers,
+                                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    int overlapCapsuleNonAlloc(const Vector3& point0, const Vector3& point1, float radius,
+                               std::span<Collider*> results, std::int32_t layerMask = kAllLayers,
+                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // Whether anything overlaps the sphere.
+    bool checkSphere(const Vector3& position, float radius, std::int32_t layerMask = kAllLayers,
+                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+
 private:
+    struct Probe;
     void syncForQuery();
+    int castRay(const Vector3& origin, const Vector3& direction, float maxDistance, std::int32_t layerMask,
+                QueryTriggerInteraction triggers, RaycastHit* buffer, std::size_t capacity,
+                std::vector<RaycastHit>* grow);
+    int overlap(const Probe& probe, std::int32_t layerMask, QueryTriggerInteraction triggers, Collider** buffer,
+                std::size_t capacity, std::vector<Collider*>* grow);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

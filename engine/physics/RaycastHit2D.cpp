@@ -5,7 +5,7 @@
 namespace qelt {
 
 QELT_REFLECT(RaycastHit2D) {
-    cls.constructor<>();
+    cls.valueConstructor<>();
     cls.field("point", &RaycastHit2D::point);
     cls.field("normal", &RaycastHit2D::normal);
     cls.field("distance", &RaycastHit2D::distance);

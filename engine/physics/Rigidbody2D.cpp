@@ -6,6 +6,7 @@ namespace qelt {
 
 QELT_REFLECT(Rigidbody2D) {
     cls.base<Component>();
+    cls.component();
     cls.field("mass", &Rigidbody2D::mass);
     cls.field("gravityScale", &Rigidbody2D::gravityScale);
     cls.field("isKinematic", &Rigidbody2D::isKinematic);

@@ -6,6 +6,7 @@ namespace qelt {
 
 QELT_REFLECT(SphereCollider) {
     cls.base<Collider>();
+    cls.component();
     cls.field("radius", &SphereCollider::radius);
 }
 

@@ -62,6 +62,13 @@ std::vector<std::uint32_t> Mesh::getIndices(int subMesh) const {
     return indices_[static_cast<std::size_t>(subMesh)];
 }
 
+std::vector<std::uint32_t> Mesh::triangleIndices() const {
+    std::vector<std::uint32_t> all;
+    for (std::size_t s = 0; s < indices_.size(); ++s)
+        if (subMeshes_[s].topology == Topology::Triangles) all.insert(all.end(), indices_[s].begin(), indices_[s].end());
+    return all;
+}
+
 void Mesh::recalculateBounds() {
     if (vertices_.empty()) {
         bounds_ = Bounds();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/MeshGeometry.h"
 #include "engine/core/Object.h"
 #include "engine/math/Bounds.h"
 #include "engine/math/Color.h"
@@ -15,7 +16,7 @@ namespace qelt {
 // Vertices with optional normals, colours and UVs, and index lists per sub-mesh. The GPU copy is
 // made on the first draw after a change. Normals, colours and UVs shorter than the vertex list are
 // padded (normal up, white, zero) when uploaded.
-class Mesh : public Object {
+class Mesh : public Object, public MeshGeometry {
     QELT_OBJECT(Mesh)
 public:
     enum class Topology { Triangles, Lines };
@@ -30,7 +31,8 @@ public:
     explicit Mesh(std::string name = {});
     ~Mesh() override;
 
-    const std::vector<Vector3>& vertices() const noexcept { return vertices_; }
+    const std::vector<Vector3>& vertices() const noexcept override { return vertices_; }
+    std::vector<std::uint32_t> triangleIndices() const override;
     const std::vector<Vector3>& normals() const noexcept { return normals_; }
     const std::vector<Color>& colors() const noexcept { return colors_; }
     const std::vector<Vector2>& uv() const noexcept { return uv_; }

@@ -25,6 +25,7 @@ void CollisionEvent3D::OnCollisionExit(const std::shared_ptr<Collision>& other) 
 
 QELT_REFLECT(CollisionEvent3D) {
     cls.base<Behaviour>();
+    cls.component();
     cls.field("callback", &CollisionEvent3D::callback);
     cls.property("invoke", &CollisionEvent3D::invokeFlags);
     cls.method("addListener", &CollisionEvent3D::addListener);

@@ -49,10 +49,7 @@ std::vector<RaycastHit> PhysicsRayExtend::RaycastAll(const Ray& ray, float maxDi
 int PhysicsRayExtend::RaycastNonAlloc(const Vector3& origin, const Vector3& direction,
                                       std::vector<RaycastHit>& hits, float maxDistance, std::int32_t layerMask,
                                       Triggers triggers) {
-    std::vector<RaycastHit> all = RaycastAll(origin, direction, maxDistance, layerMask, triggers);
-    const std::size_t n = std::min(all.size(), hits.size());
-    std::copy_n(all.begin(), n, hits.begin());
-    return static_cast<int>(n);
+    return world().raycastNonAlloc(origin, direction, hits, maxDistance, layerMask, triggers);
 }
 
 bool PhysicsRayExtend::Linecast(const Vector3& start, const Vector3& end, std::int32_t layerMask,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <string>
@@ -226,10 +227,20 @@ void invokeWithDefaults(const Overload& overload, void* self, void* const* args,
     const std::size_t first = arity - sizeof...(D);
     // Fresh copies each call: the callee may move out of its argument slots.
     std::tuple<D...> copies = stored.values;
-    std::vector<void*> all(args, args + given);
-    all.resize(arity + 1, nullptr);
+    // The argument list lives on the stack for the usual arities, so a call that leaves
+    // arguments out allocates nothing.
+    constexpr std::size_t kOnStack = 16;
+    void* onStack[kOnStack + 1];
+    std::vector<void*> onHeap;
+    void** all = onStack;
+    if (arity > kOnStack) {
+        onHeap.resize(arity + 1);
+        all = onHeap.data();
+    }
+    std::copy(args, args + given, all);
+    std::fill(all + given, all + arity + 1, nullptr);
     ((first + J >= given ? (all[first + J] = &std::get<J>(copies)) : nullptr), ...);
-    stored.full->invoke(self, all.data(), result);
+    stored.full->invoke(self, all, result);
 }
 
 template <class... D>

@@ -5,6 +5,7 @@ local GameLink = require 'First.GameLink'
 local DemoSound = require 'First.DemoSound'
 local Push = require 'First.Push'
 local Ranking = require 'First.Ranking'
+local PhysicsScene = require 'First.PhysicsScene'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -48,12 +49,14 @@ function Update(time, realtime, deltaTime)
             say('game loop running')
             DemoSound.start(say)
             Ranking.show(say)
+            PhysicsScene.start(say, time)
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
                 say('device: ' .. tostring(device.deviceName) .. ', ' .. tostring(device.osVersion))
             end
         end
+        PhysicsScene.step(time)
         -- Long enough to see the server's first push.
         if doneAt ~= nil and time - doneAt > 1.5 then
             state = 'done'
