@@ -1,6 +1,6 @@
 #include "engine/render/Shader.h"
 
-#include <GLES3/gl3.h>
+#include <GLES3/gl31.h>
 
 #include <sstream>
 
@@ -154,7 +154,11 @@ const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeyw
 std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std::string& error) const {
     // Keyword defines come before the prelude, which reads INSTANCING_ON; "#line 1" after it keeps
     // the driver's line numbers those of the shader's own text.
-    const std::string head = "#version 300 es\n" + defines;
+    // Devices of GLES 3.1 and later compile every program as 3.1, so any shader may read storage
+    // blocks (the matrices of indirect draws); elsewhere programs stay at 3.0.
+    const auto* device = GraphicsDevice::open();
+    const bool es31 = device != nullptr && device->supportsComputeShaders();
+    const std::string head = std::string(es31 ? "#version 310 es\n" : "#version 300 es\n") + defines;
     const std::string body = "#line 1\n" + source_;
     GLuint vs = compileStage(GL_VERTEX_SHADER, head + kVertexPrelude + body, error);
     if (vs == 0) return nullptr;
@@ -206,6 +210,22 @@ std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std
             glUniform1i(location, textureUnit);
         }
         v->uniforms.push_back({propertyToID(uniform), location, type, size, textureUnit});
+    }
+    if (es31) {
+        GLint blocks = 0;
+        glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+        for (GLint i = 0; i < blocks; ++i) {
+            char name[256];
+            GLsizei length = 0;
+            glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), sizeof name, &length, name);
+            // GLES fixes a block's binding in the source (layout(binding = N)), so it is read back.
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = 0;
+            glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1, nullptr,
+                                   &binding);
+            v->blocks.push_back({propertyToID(std::string_view(name, static_cast<std::size_t>(length))),
+                                 static_cast<unsigned>(binding)});
+        }
     }
     glUseProgram(0);
     return v;

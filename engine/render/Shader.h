@@ -19,6 +19,8 @@ namespace qelt {
 // qelt_MatrixV, qelt_MatrixVP) in front. Lines of the source:
 //   #pragma multi_compile A B    keywords that select variants (each becomes `#define A`)
 //   #pragma queue 3000           the default render queue of its materials
+// On devices of GLES 3.1 and later the version line is 3.1, and a storage block
+// (`layout(std430, binding = N) buffer Name { ... };`) reads the GPU buffer set as the property `Name`.
 // A variant is compiled the first time a draw asks for its keyword set and kept from then on;
 // INSTANCING_ON is always a variant keyword (instanced draws read qelt_ObjectToWorld per instance).
 class Shader : public Object {
@@ -44,6 +46,12 @@ public:
         int lightPosition = -1;
         int lightColor = -1;
         int ambient = -1;
+        // Storage blocks, bound by block name to the GPU buffer of that property.
+        struct Block {
+            int property;
+            unsigned binding;
+        };
+        std::vector<Block> blocks;
     };
 
     ~Shader() override;
@@ -76,6 +84,9 @@ public:
     static void setGlobalMatrix(std::string_view name, const Matrix4x4& m) { globals().setMatrix(propertyToID(name), m); }
     static void setGlobalTexture(std::string_view name, ShaderTexture t) {
         globals().setTexture(propertyToID(name), std::move(t));
+    }
+    static void setGlobalBuffer(std::string_view name, std::shared_ptr<ComputeBuffer> buffer) {
+        globals().setBuffer(propertyToID(name), std::move(buffer));
     }
     static void enableKeyword(std::string_view keyword);
     static void disableKeyword(std::string_view keyword);
