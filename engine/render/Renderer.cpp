@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/reflect/Registry.h"
+#include "engine/render/StaticBatch.h"
 
 namespace qelt {
 
