@@ -2,8 +2,11 @@
 
 #include <GLES3/gl31.h>
 
+#include <cctype>
 #include <sstream>
 
+#include "engine/assets/TextAsset.h"
+#include "engine/io/AssetBundle.h"
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/GraphicsDevice.h"
 
@@ -77,19 +80,33 @@ GLuint compileStage(GLenum stage, const std::string& text, std::string& error) {
     return shader;
 }
 
+// The "#pragma <kind> <rest>" lines of a source ("# pragma" too), the rest trimmed.
+std::vector<std::pair<std::string, std::string>> pragmas(std::string_view source) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream lines{std::string(source)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string hash, pragma, kind, rest;
+        words >> hash;
+        if (hash == "#") {
+            words >> pragma;
+            hash += pragma;
+        }
+        if (hash != "#pragma" || !(words >> kind)) continue;
+        std::getline(words >> std::ws, rest);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();
+        out.emplace_back(std::move(kind), std::move(rest));
+    }
+    return out;
+}
+
 } // namespace
 
 Shader::Shader(std::string name, std::string source) : Object(std::move(name)), source_(std::move(source)) {
     keywords_.insert("INSTANCING_ON");
-    std::istringstream lines(source_);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string hash, pragma, kind;
-        words >> hash;
-        if (hash == "#pragma") words >> kind;
-        else if (hash == "#" && (words >> pragma) && pragma == "pragma") words >> kind;
-        else continue;
+    for (const auto& [kind, rest] : pragmas(source_)) {
+        std::istringstream words(rest);
         if (kind == "multi_compile" || kind == "shader_feature") {
             std::string keyword;
             // "_" stands for "none of these" in a keyword group.
@@ -115,6 +132,24 @@ std::shared_ptr<Shader> Shader::create(std::string name, std::string source, std
     }
     library().shaders[name] = shader;
     return shader;
+}
+
+std::string Shader::declaredName(std::string_view source) {
+    for (auto& [kind, rest] : pragmas(source))
+        if (kind == "name") return std::move(rest);
+    return {};
+}
+
+std::vector<std::shared_ptr<Shader>> Shader::loadFromBundle(AssetBundle& bundle, std::vector<std::string>* errors) {
+    std::vector<std::shared_ptr<Shader>> loaded;
+    for (const auto& text : bundle.loadAllAssets<TextAsset>()) {
+        std::string name = declaredName(text->text());
+        if (name.empty()) continue;
+        std::string error;
+        if (auto shader = create(name, std::string(text->text()), &error)) loaded.push_back(std::move(shader));
+        else if (errors != nullptr) errors->push_back(error);
+    }
+    return loaded;
 }
 
 std::shared_ptr<Shader> Shader::find(std::string_view name) {
