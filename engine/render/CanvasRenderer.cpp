@@ -25,7 +25,7 @@ namespace {
 constexpr int kOverlayQueue = 4000;
 } // namespace
 
-CanvasRenderer::CanvasRenderer() = default;
+CanvasRenderer::CanvasRenderer() { GlyphAtlas::installFallbackFont(); }
 CanvasRenderer::~CanvasRenderer() = default;
 
 GlyphAtlas& CanvasRenderer::atlasFor(const std::shared_ptr<FontFace>& face) {
