@@ -53,6 +53,7 @@ Camera* Camera::main() {
 Event<Camera&>& Camera::onPreCullAll() { static Event<Camera&> e; return e; }
 Event<Camera&>& Camera::onPreRenderAll() { static Event<Camera&> e; return e; }
 Event<Camera&>& Camera::onPostRenderAll() { static Event<Camera&> e; return e; }
+Event<Camera&>& Camera::onRenderTransparentAll() { static Event<Camera&> e; return e; }
 
 int Camera::targetWidth() const {
     if (target_) return target_->width();
@@ -248,6 +249,7 @@ std::vector<Renderer*> Camera::render() {
     runCommandBuffers(CameraEvent::AfterSkybox);
     runCommandBuffers(CameraEvent::BeforeForwardAlpha);
     for (Renderer* r : transparent) draw(*r);
+    onRenderTransparentAll().invoke(*this);
     runCommandBuffers(CameraEvent::AfterForwardAlpha);
     runCommandBuffers(CameraEvent::BeforeImageEffects);
     runCommandBuffers(CameraEvent::AfterImageEffects);

@@ -23,9 +23,14 @@ std::unique_ptr<SceneRenderer> SceneRenderer::attach(Engine& engine, std::string
 
 SceneRenderer::SceneRenderer(Engine& engine) : engine_(engine), canvases_(std::make_unique<CanvasRenderer>()) {
     token_ = engine_.frameLoop().stage(FrameStage::PreRender).add([this] { renderFrame(); });
+    worldCanvasToken_ = Camera::onRenderTransparentAll().add(
+        [this](Camera& camera) { canvases_->renderWorldSpace(*RenderContext::get(), camera); });
 }
 
-SceneRenderer::~SceneRenderer() { engine_.frameLoop().stage(FrameStage::PreRender).remove(token_); }
+SceneRenderer::~SceneRenderer() {
+    engine_.frameLoop().stage(FrameStage::PreRender).remove(token_);
+    Camera::onRenderTransparentAll().remove(worldCanvasToken_);
+}
 
 void SceneRenderer::renderFrame() {
     RenderContext* context = RenderContext::get();

@@ -9,6 +9,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
@@ -117,6 +118,35 @@ TEST_F(CanvasRenderTest, TextDrawsItsGlyphsFromTheAtlasInsideTheLaidOutBoxes) {
     const UICharInfo& space = layout.characters()[1];
     EXPECT_TRUE(pixelNear(*screen, toPicture(Vector3(space.cursorPos.x + space.charWidth / 2, 0, 0)).first, 32,
                           {0, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(*screen, 32, 4, {0, 0, 0, 255}));
+}
+
+TEST_F(CanvasRenderTest, WorldSpaceCanvasIsDrawnByTheCameraWithTheScenesDepth) {
+    requireDevice();
+    canvas->setRenderMode(RenderMode::WorldSpace);
+    auto* canvasRect = dynamic_cast<RectTransform*>(canvas->transform());
+    canvasRect->setSizeDelta(Vector2(2, 2));
+    canvasRect->setPosition(Vector3(0, 0, 0));
+    // A red image over the whole view in the plane z = 0, between two quads.
+    auto* panel = element<Image>("Panel", Vector2(0, 0), Vector2(2, 2));
+    panel->setColor(Color(1, 0, 0, 1));
+    canvas->gameObject()->setLayer(5);
+    panel->gameObject()->setLayer(5);
+    Camera* camera = makeCamera(nullptr);
+    makeQuad(Vector3(-0.5f, 0, -1), 1.0f, unlit(Color(0, 0, 1, 1)));
+    makeQuad(Vector3(0.5f, 0, 1), 1.0f, unlit(Color(0, 1, 0, 1)));
+
+    auto screen = drawScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(pixelNear(*screen, 16, 32, {0, 0, 255, 255})) << "the nearer quad hides the canvas";
+    EXPECT_TRUE(pixelNear(*screen, 48, 32, {255, 0, 0, 255})) << "the canvas hides the farther quad";
+    EXPECT_TRUE(pixelNear(*screen, 32, 4, {255, 0, 0, 255}));
+
+    // A camera whose mask leaves out the canvas's layer does not draw it.
+    camera->setCullingMask(~(1 << canvas->gameObject()->layer()));
+    frame();
+    screen = RenderContext::get()->screen()->readPixels();
+    EXPECT_TRUE(pixelNear(*screen, 48, 32, {0, 255, 0, 255}));
     EXPECT_TRUE(pixelNear(*screen, 32, 4, {0, 0, 0, 255}));
 }
 
