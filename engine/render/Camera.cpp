@@ -264,6 +264,7 @@ std::vector<Renderer*> Camera::render() {
 
 QELT_REFLECT(Camera) {
     cls.base<Behaviour>();
+    cls.component();
     cls.enumeration<Camera::ClearFlags>("CameraClearFlags", {{"Skybox", Camera::ClearFlags::Skybox},
                                                              {"SolidColor", Camera::ClearFlags::SolidColor},
                                                              {"Depth", Camera::ClearFlags::Depth},

@@ -91,6 +91,7 @@ void LineRenderer::prepareForCamera(const Camera& camera) {
 
 QELT_REFLECT(LineRenderer) {
     cls.base<Renderer>();
+    cls.component();
     cls.property("positionCount", &LineRenderer::positionCount, &LineRenderer::setPositionCount);
     cls.property("startWidth", &LineRenderer::startWidth, &LineRenderer::setStartWidth);
     cls.property("endWidth", &LineRenderer::endWidth, &LineRenderer::setEndWidth);

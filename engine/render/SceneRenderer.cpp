@@ -18,6 +18,8 @@ std::unique_ptr<SceneRenderer> SceneRenderer::attach(Engine& engine, std::string
         if (error != nullptr) *error = GraphicsDevice::error();
         return nullptr;
     }
+    // Scripts learn from the device name that frames are drawn (headless runs say "Null Device").
+    engine.systemInfo().setGraphicsDeviceName(GraphicsDevice::open()->renderer());
     return std::unique_ptr<SceneRenderer>(new SceneRenderer(engine));
 }
 

@@ -126,7 +126,7 @@ Shader::~Shader() {
 
 std::shared_ptr<Shader> Shader::create(std::string name, std::string source, std::string* error) {
     std::shared_ptr<Shader> shader(new Shader(name, std::move(source)));
-    if (GraphicsDevice::open() != nullptr && shader->variant({}, false) == nullptr) {
+    if (GraphicsDevice::current() != nullptr && shader->variant({}, false) == nullptr) {
         if (error != nullptr) *error = shader->lastError();
         return nullptr;
     }
@@ -280,5 +280,25 @@ void Shader::disableKeyword(std::string_view keyword) {
 bool Shader::isKeywordEnabled(std::string_view keyword) { return keywordSet().find(keyword) != keywordSet().end(); }
 
 const std::set<std::string, std::less<>>& Shader::globalKeywords() { return keywordSet(); }
+
+} // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(Shader) {
+    cls.base<Object>();
+    cls.staticMethod("Find", [](std::string_view name) { return Shader::find(name); });
+    cls.staticMethod("PropertyToID", [](std::string_view name) { return Shader::propertyToID(name); });
+    cls.staticMethod("EnableKeyword", [](std::string_view k) { Shader::enableKeyword(k); });
+    cls.staticMethod("DisableKeyword", [](std::string_view k) { Shader::disableKeyword(k); });
+    cls.staticMethod("IsKeywordEnabled", [](std::string_view k) { return Shader::isKeywordEnabled(k); });
+    cls.staticMethod("SetGlobalFloat", [](std::string_view name, float v) { Shader::setGlobalFloat(name, v); });
+    cls.staticMethod("SetGlobalVector", [](std::string_view name, const Vector4& v) { Shader::setGlobalVector(name, v); });
+    cls.staticMethod("SetGlobalColor", [](std::string_view name, const Color& c) { Shader::setGlobalColor(name, c); });
+    cls.property("renderQueue", &Shader::renderQueue);
+    cls.property("isSupported", &Shader::isSupported);
+}
 
 } // namespace qelt

@@ -5,6 +5,7 @@ local GameLink = require 'First.GameLink'
 local DemoSound = require 'First.DemoSound'
 local Push = require 'First.Push'
 local Ranking = require 'First.Ranking'
+local DemoScene = require 'First.DemoScene'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -48,6 +49,7 @@ function Update(time, realtime, deltaTime)
             say('game loop running')
             DemoSound.start(say)
             Ranking.show(say)
+            DemoScene.show(say)
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
