@@ -263,8 +263,7 @@ bool RenderContext::drawMeshIndirect(Mesh& mesh, int subMesh, Material& material
     if (variant->objectToWorld >= 0) glUniformMatrix4fv(variant->objectToWorld, 1, GL_FALSE, &Matrix4x4::identity.m00);
     glBindVertexArray(mesh.vertexArray());
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, arguments.glBuffer());
-    // Arguments written by a compute dispatch must be visible to the draw.
-    glMemoryBarrier(GL_COMMAND_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT);
+    // Buffers written by compute dispatches are visible here: a dispatch ends with its own barrier.
     glDrawElementsIndirect(mode, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(argumentsOffset)));
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
