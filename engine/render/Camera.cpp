@@ -23,9 +23,6 @@ std::vector<Camera*>& enabledCameras() {
     return list;
 }
 
-// Opaque queues end here; from this queue on renderers draw back to front after the opaque ones.
-constexpr int kTransparentQueue = 2500;
-
 int queueOf(const Renderer& r) {
     auto m = r.sharedMaterial();
     return m ? m->renderQueue() : Shader::DefaultQueue;
@@ -203,7 +200,7 @@ std::vector<Renderer*> Camera::render() {
         if ((cullingMask_ & (1 << r->gameObject()->layer())) == 0) continue;
         r->prepareForCamera(*this);
         if (!GeometryUtility::testPlanesAABB(planes, r->bounds())) continue;
-        (queueOf(*r) >= kTransparentQueue ? transparent : opaque).push_back(r);
+        (queueOf(*r) >= Shader::TransparentQueue ? transparent : opaque).push_back(r);
     }
     const Vector3 eye = transform()->position();
     auto distance = [&eye](Renderer* r) { return (r->bounds().center - eye).sqrMagnitude(); };

@@ -21,8 +21,6 @@ namespace qelt {
 
 namespace {
 
-// Transparent queues start here: drawn after opaque geometry, blended, without depth writes.
-constexpr int kTransparentQueue = 2500;
 
 const ShaderPropertySet::Value* lookup(int id, const MaterialPropertyBlock* block, const Material& material) {
     if (block != nullptr)
@@ -225,7 +223,7 @@ const Shader::Variant* RenderContext::prepareDraw(Mesh& mesh, int subMesh, Mater
     if (variant == nullptr) return nullptr;
     glUseProgram(variant->program);
     bindProperties(*variant, material, block);
-    const bool transparent = material.renderQueue() >= kTransparentQueue;
+    const bool transparent = material.renderQueue() >= Shader::TransparentQueue;
     if (blitting_) {
         // A copy covers the target whatever its depth holds, and writes no depth.
         glDisable(GL_DEPTH_TEST);

@@ -30,6 +30,9 @@ class Shader : public Object {
     QELT_OBJECT(Shader)
 public:
     static constexpr int DefaultQueue = 2000;
+    // Queues from here on are transparent: drawn back to front after the opaque ones, blended,
+    // without depth writes.
+    static constexpr int TransparentQueue = 2500;
 
     // One compiled and linked variant, with the uniforms the engine fills per draw.
     struct Variant {

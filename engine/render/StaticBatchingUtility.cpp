@@ -31,9 +31,14 @@ int StaticBatchingUtility::combine(const std::vector<GameObject*>& objects, Game
     std::vector<MeshRenderer*> renderers;
     for (GameObject* go : objects)
         if (go != nullptr && !go->isDestroyed()) collect(go, renderers);
-    std::erase_if(renderers, [](MeshRenderer* r) {
+    // Transparent geometry is drawn back to front one renderer at a time, so it stays out of batches.
+    const auto transparent = [](const MeshRenderer* r) {
+        return std::any_of(r->sharedMaterials().begin(), r->sharedMaterials().end(),
+                           [](const auto& m) { return m && m->renderQueue() >= Shader::TransparentQueue; });
+    };
+    std::erase_if(renderers, [&](MeshRenderer* r) {
         return r->drawnMesh() == nullptr || r->sharedMaterials().empty() || r->propertyBlock() != nullptr ||
-               r->staticBatch() != nullptr;
+               r->staticBatch() != nullptr || transparent(r);
     });
     if (renderers.size() < 2) return 0;
 

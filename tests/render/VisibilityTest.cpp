@@ -93,11 +93,15 @@ TEST_F(RenderTest, StaticBatchDrawsMeshesSharingAMaterialAsOneDraw) {
     MaterialPropertyBlock green;
     green.setColor("_Color", Color(0, 1, 0, 1));
     tinted->setPropertyBlock(green);
+    auto glass = unlit(Color(1, 1, 1, 0.5f));
+    glass->setRenderQueue(Shader::TransparentQueue);
+    MeshRenderer* window = makeQuad(Vector3(5, 5, 0), 0.5f, glass);
     auto* root = GameObject::create("Static");
-    for (auto* r : {a, b, c, tinted}) r->transform()->setParent(root->transform(), true);
+    for (auto* r : {a, b, c, tinted, window}) r->transform()->setParent(root->transform(), true);
     frame();
 
-    EXPECT_EQ(StaticBatchingUtility::combine(root), 3) << "the renderer with its own block draws alone";
+    EXPECT_EQ(StaticBatchingUtility::combine(root), 3) << "own blocks and transparent materials draw alone";
+    EXPECT_FALSE(window->staticBatch());
     ASSERT_TRUE(a->staticBatch());
     EXPECT_EQ(a->staticBatch(), c->staticBatch());
     EXPECT_EQ(a->staticBatch()->mesh()->subMeshCount(), 2);
