@@ -29,6 +29,7 @@ bool ClientRenderOutput::start(Engine& engine, const ClientOptions& options, std
             err << "qelt-client: --window: " << error << "\n";
             return false;
         }
+        window_->setInput(&engine.inputDriver());
     }
     if (!options.captureDir.empty()) capture_ = std::make_unique<FrameCapture>(options.captureDir, options.captureEvery);
     Application& application = engine.application();

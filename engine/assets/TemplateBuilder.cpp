@@ -21,16 +21,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A component class the registry marks as creatable by templates, by its script name, its full
-// script name or its C++ name.
-const ClassInfo* findComponentType(std::string_view name) {
-    for (const ClassInfo* info : Registry::instance().classes()) {
-        if (!info->componentFactory()) continue;
-        if (info->name() == name || info->fullName() == name || info->componentCppName() == name) return info;
-    }
-    return nullptr;
-}
-
 // Keeps the assets an instance refers to alive for as long as the instance exists.
 class TemplateAssets final : public Component {
     QELT_OBJECT(TemplateAssets)
@@ -176,7 +166,7 @@ private:
             return;
         }
         std::string typeName = entry["type"];
-        const ClassInfo* type = findComponentType(typeName);
+        const ClassInfo* type = Registry::instance().findComponentType(typeName);
         if (!type) {
             note("unknown component type " + typeName + " on '" + path + "'");
             ok_ = false;
@@ -233,7 +223,7 @@ private:
         if (typeIt == node.end() || !typeIt->is_string()) return Value(Ref<Object>(object));
         std::string typeName = *typeIt;
         if (typeName == "Transform" || typeName == "RectTransform") return Value(Ref<Object>(object->transform()));
-        const ClassInfo* type = findComponentType(typeName);
+        const ClassInfo* type = Registry::instance().findComponentType(typeName);
         for (Component* component : components_[path.empty() || path == "." ? "" : path]) {
             const ClassInfo* info = Registry::instance().classOf(*component);
             if (type ? info && info->derivesFrom(type) : component->typeName() == typeName)

@@ -380,6 +380,11 @@ QELT_REFLECT(GameObject) {
     cls.method("SendMessage", &GameObject::sendMessage);
     cls.method("AddComponent", [](GameObject& go, std::string_view type) { return addComponentByType(go, type); });
     cls.method("GetComponent", [](const GameObject& go, std::string_view type) { return findComponentByType(go, type); });
+    // Classes that scene-object templates may create, by name; null for any other name.
+    cls.method("AddComponent", [](GameObject& go, std::string_view type) -> Component* {
+        const ClassInfo* info = Registry::instance().findComponentType(type);
+        return info != nullptr ? go.addComponent(info->componentFactory()()) : nullptr;
+    });
     cls.method("GetComponents",
                [](const GameObject& go, std::string_view type) { return findComponentsByType(go, type, false, false); });
     cls.method("GetComponentInChildren", [](const GameObject& go, std::string_view type) {

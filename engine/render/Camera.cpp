@@ -8,9 +8,11 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/reflect/Registry.h"
+#include "engine/render/CullingGroup.h"
 #include "engine/render/GeometryUtility.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/StaticBatch.h"
 
 namespace qelt {
 
@@ -20,9 +22,6 @@ std::vector<Camera*>& enabledCameras() {
     static std::vector<Camera*> list;
     return list;
 }
-
-// Opaque queues end here; from this queue on renderers draw back to front after the opaque ones.
-constexpr int kTransparentQueue = 2500;
 
 int queueOf(const Renderer& r) {
     auto m = r.sharedMaterial();
@@ -51,6 +50,7 @@ Camera* Camera::main() {
 Event<Camera&>& Camera::onPreCullAll() { static Event<Camera&> e; return e; }
 Event<Camera&>& Camera::onPreRenderAll() { static Event<Camera&> e; return e; }
 Event<Camera&>& Camera::onPostRenderAll() { static Event<Camera&> e; return e; }
+Event<Camera&>& Camera::onRenderTransparentAll() { static Event<Camera&> e; return e; }
 
 int Camera::targetWidth() const {
     if (target_) return target_->width();
@@ -190,6 +190,7 @@ std::vector<Renderer*> Camera::render() {
     if (context == nullptr) return drawn;
     onPreCull.invoke(*this);
     onPreCullAll().invoke(*this);
+    CullingGroup::cullAll(*this);
 
     const auto planes = frustumPlanes();
     std::vector<Renderer*> opaque;
@@ -197,8 +198,9 @@ std::vector<Renderer*> Camera::render() {
     for (Renderer* r : Renderer::all()) {
         if (!r->isActiveAndEnabled() || r->drawnMesh() == nullptr) continue;
         if ((cullingMask_ & (1 << r->gameObject()->layer())) == 0) continue;
+        r->prepareForCamera(*this);
         if (!GeometryUtility::testPlanesAABB(planes, r->bounds())) continue;
-        (queueOf(*r) >= kTransparentQueue ? transparent : opaque).push_back(r);
+        (queueOf(*r) >= Shader::TransparentQueue ? transparent : opaque).push_back(r);
     }
     const Vector3 eye = transform()->position();
     auto distance = [&eye](Renderer* r) { return (r->bounds().center - eye).sqrMagnitude(); };
@@ -226,12 +228,25 @@ std::vector<Renderer*> Camera::render() {
     // Will-render handlers may have destroyed a renderer; its memory lasts until the frame ends.
     std::erase_if(opaque, [](Renderer* r) { return r->isDestroyed(); });
     std::erase_if(transparent, [](Renderer* r) { return r->isDestroyed(); });
-    for (Renderer* r : opaque) context->drawRenderer(*r, nullptr, -1);
+    // Members of a static batch draw as the batch, once, where its first visible member draws.
+    std::vector<const StaticBatch*> batchesDrawn;
+    auto draw = [&](Renderer& r) {
+        const StaticBatch* batch = r.staticBatch().get();
+        if (batch == nullptr) return context->drawRenderer(r, nullptr, -1);
+        if (std::find(batchesDrawn.begin(), batchesDrawn.end(), batch) != batchesDrawn.end()) return;
+        batchesDrawn.push_back(batch);
+        const Matrix4x4 matrix = batch->localToWorldMatrix();
+        for (int s = 0; s < batch->mesh()->subMeshCount(); ++s)
+            context->drawMesh(*batch->mesh(), s, &matrix, 1, *batch->materials()[static_cast<std::size_t>(s)], nullptr,
+                              false);
+    };
+    for (Renderer* r : opaque) draw(*r);
     runCommandBuffers(CameraEvent::AfterForwardOpaque);
     runCommandBuffers(CameraEvent::BeforeSkybox);
     runCommandBuffers(CameraEvent::AfterSkybox);
     runCommandBuffers(CameraEvent::BeforeForwardAlpha);
-    for (Renderer* r : transparent) context->drawRenderer(*r, nullptr, -1);
+    for (Renderer* r : transparent) draw(*r);
+    onRenderTransparentAll().invoke(*this);
     runCommandBuffers(CameraEvent::AfterForwardAlpha);
     runCommandBuffers(CameraEvent::BeforeImageEffects);
     runCommandBuffers(CameraEvent::AfterImageEffects);
@@ -246,6 +261,7 @@ std::vector<Renderer*> Camera::render() {
 
 QELT_REFLECT(Camera) {
     cls.base<Behaviour>();
+    cls.component();
     cls.enumeration<Camera::ClearFlags>("CameraClearFlags", {{"Skybox", Camera::ClearFlags::Skybox},
                                                              {"SolidColor", Camera::ClearFlags::SolidColor},
                                                              {"Depth", Camera::ClearFlags::Depth},

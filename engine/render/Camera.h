@@ -101,6 +101,10 @@ public:
     static Event<Camera&>& onPreCullAll();
     static Event<Camera&>& onPreRenderAll();
     static Event<Camera&>& onPostRenderAll();
+    // Raised inside every camera's frame after its transparent renderers, with its target, viewport
+    // and matrices bound: where geometry in the scene that is not a renderer (world-space canvases)
+    // draws with the scene's depth.
+    static Event<Camera&>& onRenderTransparentAll();
 
     void addCommandBuffer(CameraEvent at, std::shared_ptr<CommandBuffer> list);
     void removeCommandBuffer(CameraEvent at, const std::shared_ptr<CommandBuffer>& list);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
+#include "engine/render/Camera.h"
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/render/GlyphAtlas.h"
@@ -25,7 +27,7 @@ namespace {
 constexpr int kOverlayQueue = 4000;
 } // namespace
 
-CanvasRenderer::CanvasRenderer() = default;
+CanvasRenderer::CanvasRenderer() { GlyphAtlas::installFallbackFont(); }
 CanvasRenderer::~CanvasRenderer() = default;
 
 GlyphAtlas& CanvasRenderer::atlasFor(const std::shared_ptr<FontFace>& face) {
@@ -38,21 +40,22 @@ GlyphAtlas& CanvasRenderer::atlasFor(const std::shared_ptr<FontFace>& face) {
     return *entry.atlas;
 }
 
-int CanvasRenderer::render(RenderContext& context, const std::shared_ptr<RenderTexture>& target) {
-    if (!target) return 0;
+bool CanvasRenderer::prepareMaterial() {
     if (!material_) {
         material_ = std::make_shared<Material>(Shader::find("Qelt/Unlit"));
         material_->setRenderQueue(kOverlayQueue);
     }
-    if (!material_->shader()) return 0;
+    return material_->shader() != nullptr;
+}
+
+int CanvasRenderer::render(RenderContext& context, const std::shared_ptr<RenderTexture>& target) {
+    if (!target || !prepareMaterial()) return 0;
     Canvas::forceUpdateCanvases();
     std::vector<Canvas*> roots;
     for (Canvas* canvas : Canvas::activeCanvases())
         if (canvas->isActiveAndEnabled() && canvas->isRootCanvas() && canvas->renderMode() != RenderMode::WorldSpace)
             roots.push_back(canvas);
     if (roots.empty()) return 0;
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
 
     const auto w = static_cast<float>(target->width());
     const auto h = static_cast<float>(target->height());
@@ -61,6 +64,23 @@ int CanvasRenderer::render(RenderContext& context, const std::shared_ptr<RenderT
     // The interface lies over the scene whatever depth the scene left.
     context.clear(true, false, Color::clear);
     context.setViewProjection(Matrix4x4::identity, Matrix4x4::ortho(0.0f, w, 0.0f, h, -10000.0f, 10000.0f));
+    return drawCanvases(context, roots);
+}
+
+int CanvasRenderer::renderWorldSpace(RenderContext& context, Camera& camera) {
+    std::vector<Canvas*> roots;
+    for (Canvas* canvas : Canvas::activeCanvases())
+        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas() && canvas->renderMode() == RenderMode::WorldSpace &&
+            (camera.cullingMask() & (1 << canvas->gameObject()->layer())) != 0)
+            roots.push_back(canvas);
+    if (roots.empty() || !prepareMaterial()) return 0;
+    Canvas::forceUpdateCanvases();
+    return drawCanvases(context, roots);
+}
+
+int CanvasRenderer::drawCanvases(RenderContext& context, std::vector<Canvas*>& roots) {
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
     int drawn = 0;
     for (Canvas* root : roots) {
         const float scale = root->scaleFactor();

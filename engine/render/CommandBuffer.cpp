@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kKindNames[] = {
     "SetRenderTarget", "ClearRenderTarget", "SetViewProjectionMatrices", "DrawRenderer", "DrawMesh",
-    "DrawMeshInstanced", "Blit", "SetGlobalFloat", "SetGlobalVector", "SetGlobalMatrix", "SetGlobalTexture",
+    "DrawMeshInstanced", "DrawMeshInstancedIndirect", "Blit", "SetGlobalFloat", "SetGlobalVector", "SetGlobalMatrix", "SetGlobalTexture",
     "EnableShaderKeyword", "DisableShaderKeyword", "SetInvertCulling", "GetTemporaryRT", "ReleaseTemporaryRT",
 };
 
@@ -46,6 +46,9 @@ std::string RenderCommand::describe() const {
     case Kind::DrawMesh:
     case Kind::DrawMeshInstanced:
         return fmt::format("{} {} material={} submesh={} instances={}", text, mesh ? mesh->name() : "null",
+                           materialText(material), subMesh, count);
+    case Kind::DrawMeshInstancedIndirect:
+        return fmt::format("{} {} material={} submesh={} args offset={}", text, mesh ? mesh->name() : "null",
                            materialText(material), subMesh, count);
     case Kind::Blit: return text + " " + targetText(source) + " -> " + targetText(target) + " material=" + materialText(material);
     case Kind::SetGlobalFloat: return fmt::format("{} {}={}", text, ShaderPropertySet::propertyName(nameId), value);
@@ -122,6 +125,21 @@ void CommandBuffer::drawMeshInstanced(std::shared_ptr<Mesh> mesh, int subMesh, s
     c.material = std::move(material);
     c.subMesh = subMesh;
     c.pass = pass;
+    if (properties != nullptr) c.properties = *properties;
+}
+
+void CommandBuffer::drawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int subMesh,
+                                              std::shared_ptr<Material> material, int pass,
+                                              std::shared_ptr<ComputeBuffer> arguments, int argumentsOffset,
+                                              const MaterialPropertyBlock* properties) {
+    auto& c = add(RenderCommand::Kind::DrawMeshInstancedIndirect);
+    c.mesh = std::move(mesh);
+    c.material = std::move(material);
+    c.subMesh = subMesh;
+    c.pass = pass;
+    c.buffer = std::move(arguments);
+    c.count = argumentsOffset;
+    // The block is copied; the buffers it names are shared, so data uploaded later is drawn.
     if (properties != nullptr) c.properties = *properties;
 }
 

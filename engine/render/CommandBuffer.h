@@ -14,6 +14,7 @@
 
 namespace qelt {
 
+class ComputeBuffer;
 class Material;
 class Mesh;
 class Renderer;
@@ -27,6 +28,7 @@ struct RenderCommand {
         DrawRenderer,
         DrawMesh,
         DrawMeshInstanced,
+        DrawMeshInstancedIndirect,
         Blit,
         SetGlobalFloat,
         SetGlobalVector,
@@ -54,7 +56,8 @@ struct RenderCommand {
     int subMesh = 0;
     int pass = 0;
     std::vector<Matrix4x4> matrices;
-    int count = 0;
+    int count = 0; // instances; the argument offset of indirect draws
+    std::shared_ptr<ComputeBuffer> buffer;
     MaterialPropertyBlock properties;
     int nameId = -1;
     float value = 0.0f;
@@ -95,6 +98,12 @@ public:
     void drawMeshInstanced(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material, int pass,
                            const std::vector<Matrix4x4>& matrices, int count = -1,
                            const MaterialPropertyBlock* properties = nullptr);
+    // One draw whose index and instance counts the GPU reads from `arguments` (an argument buffer)
+    // at byte `argumentsOffset` when the list runs; the shader finds its instances itself, in the
+    // buffers of the property block, by gl_InstanceID.
+    void drawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
+                                   int pass, std::shared_ptr<ComputeBuffer> arguments, int argumentsOffset = 0,
+                                   const MaterialPropertyBlock* properties = nullptr);
     // Draws `source` over all of `destination` through the material (the built-in copy when null),
     // which samples it as "_MainTex".
     void blit(RenderTargetIdentifier source, RenderTargetIdentifier destination,

@@ -1,6 +1,9 @@
 #include "engine/render/GlyphAtlas.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "engine/assets/Texture2D.h"
 #include "engine/render/TextureCache.h"
@@ -12,6 +15,29 @@ namespace {
 // A transparent border round each glyph keeps linear filtering from bleeding its neighbours in.
 constexpr int kPadding = 1;
 } // namespace
+
+std::vector<std::string> GlyphAtlas::fallbackFontPaths() {
+    if (const char* chosen = std::getenv("QELT_FALLBACK_FONT"); chosen != nullptr && *chosen != '\0') return {chosen};
+    return {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+            "/usr/share/fonts/truetype/arphic/uming.ttc"};
+}
+
+bool GlyphAtlas::installFallbackFont() {
+    static const bool installed = [] {
+        for (const auto& path : fallbackFontPaths()) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) continue;
+            Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (auto face = FontFace::fromBytes(std::move(bytes))) {
+                FontFace::setFallbackFace(std::move(face));
+                return true;
+            }
+        }
+        return false;
+    }();
+    return installed;
+}
 
 GlyphAtlas::GlyphAtlas(std::shared_ptr<FontFace> face)
     : face_(std::move(face)), texture_(std::make_shared<Texture2D>(Size, Size, "GlyphAtlas")) {}

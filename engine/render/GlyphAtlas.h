@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/math/Vector4.h"
 
@@ -20,6 +22,13 @@ public:
     static constexpr int Size = 1024;
 
     explicit GlyphAtlas(std::shared_ptr<FontFace> face);
+
+    // Makes the first readable font of the list the fallback face of every font, so characters a
+    // game font lacks (Chinese launcher texts in a Latin font) are laid out and drawn from it.
+    // The list is QELT_FALLBACK_FONT when set, else the CJK fonts of the system (Debian's
+    // fonts-wqy-microhei first). Done once; false when none of them can be read.
+    static bool installFallbackFont();
+    static std::vector<std::string> fallbackFontPaths();
     ~GlyphAtlas();
 
     // Where the glyph is in the texture (uv xMin, yMin, xMax, yMax); false when the glyph has no

@@ -34,8 +34,14 @@ std::string glText(GLenum name) {
 
 } // namespace
 
+namespace {
+GraphicsDevice* openDevice = nullptr;
+} // namespace
+
+GraphicsDevice* GraphicsDevice::current() { return openDevice; }
+
 GraphicsDevice* GraphicsDevice::open() {
-    static GraphicsDevice* device = nullptr;
+    GraphicsDevice*& device = openDevice;
     static bool tried = false;
     if (device != nullptr || tried) return device;
     tried = true;

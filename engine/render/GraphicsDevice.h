@@ -13,6 +13,8 @@ public:
     // Opens the device on first use; null when no EGL display or GLES 3 context is to be had, with
     // the reason in error().
     static GraphicsDevice* open();
+    // The device when it is open already; never opens one (headless runs stay without).
+    static GraphicsDevice* current();
     // The reason the last open() failed; empty while the device is open.
     static const std::string& error();
 

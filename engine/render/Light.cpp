@@ -25,6 +25,7 @@ void Light::onDisable() { std::erase(enabledLights(), this); }
 
 QELT_REFLECT(Light) {
     cls.base<Behaviour>();
+    cls.component();
     cls.enumeration<Light::Type>("LightType", {{"Directional", Light::Type::Directional}, {"Point", Light::Type::Point}});
     cls.property("type", &Light::type, &Light::setType);
     cls.property("color", &Light::color, &Light::setColor);

@@ -19,6 +19,13 @@ int Material::renderQueue() const {
 }
 
 QELT_REFLECT(Material) {
+    cls.base<Object>();
+    cls.constructor([](std::shared_ptr<Shader> shader) { return std::make_shared<Material>(std::move(shader)); });
+    cls.constructor([](std::shared_ptr<Material> other) {
+        return other ? std::make_shared<Material>(*other) : nullptr;
+    });
+    cls.property("shader", &Material::shader, &Material::setShader);
+    cls.property("color", [](const Material& m) { return m.color(); }, [](Material& m, const Color& c) { m.setColor(c); });
     cls.property("renderQueue", &Material::renderQueue, &Material::setRenderQueue);
     cls.method("SetFloat", [](Material& m, const std::string& name, float v) { m.setFloat(name, v); });
     cls.method("GetFloat", [](const Material& m, const std::string& name) { return m.getFloat(name); });

@@ -38,6 +38,9 @@ public:
     void setTexture(std::string_view name, ShaderTexture t) {
         properties_.setTexture(Shader::propertyToID(name), std::move(t));
     }
+    void setBuffer(std::string_view name, std::shared_ptr<ComputeBuffer> buffer) {
+        properties_.setBuffer(Shader::propertyToID(name), std::move(buffer));
+    }
     float getFloat(std::string_view name) const { return properties_.getFloat(Shader::propertyToID(name)); }
     Vector4 getVector(std::string_view name) const { return properties_.getVector(Shader::propertyToID(name)); }
     Color getColor(std::string_view name) const { return properties_.getColor(Shader::propertyToID(name)); }

@@ -29,6 +29,10 @@ public:
     void setMatrixArray(std::string_view name, std::vector<Matrix4x4> v) {
         properties_.setMatrixArray(Shader::propertyToID(name), std::move(v));
     }
+    void setBuffer(std::string_view name, std::shared_ptr<ComputeBuffer> buffer) {
+        properties_.setBuffer(Shader::propertyToID(name), std::move(buffer));
+    }
+    void setBuffer(int nameId, std::shared_ptr<ComputeBuffer> buffer) { properties_.setBuffer(nameId, std::move(buffer)); }
     float getFloat(std::string_view name) const { return properties_.getFloat(Shader::propertyToID(name)); }
     Color getColor(std::string_view name) const { return properties_.getColor(Shader::propertyToID(name)); }
     Vector4 getVector(std::string_view name) const { return properties_.getVector(Shader::propertyToID(name)); }

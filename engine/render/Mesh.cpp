@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -200,6 +201,64 @@ std::shared_ptr<Mesh> Mesh::quad() {
     mesh->setUV({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
     mesh->setTriangles({0, 1, 2, 0, 2, 3});
     return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::sphere(int segments, int rings) {
+    segments = std::max(3, segments);
+    rings = std::max(2, rings);
+    auto mesh = std::make_shared<Mesh>("Sphere");
+    std::vector<Vector3> v;
+    std::vector<Vector3> n;
+    std::vector<Vector2> uv;
+    std::vector<std::uint32_t> t;
+    constexpr float pi = 3.14159265358979f;
+    for (int r = 0; r <= rings; ++r) {
+        const float polar = pi * static_cast<float>(r) / static_cast<float>(rings);
+        for (int s = 0; s <= segments; ++s) {
+            const float azimuth = 2.0f * pi * static_cast<float>(s) / static_cast<float>(segments);
+            const Vector3 dir(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+            v.push_back(dir * 0.5f);
+            n.push_back(dir);
+            uv.emplace_back(static_cast<float>(s) / static_cast<float>(segments),
+                            1.0f - static_cast<float>(r) / static_cast<float>(rings));
+        }
+    }
+    const auto row = static_cast<std::uint32_t>(segments + 1);
+    auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        // Front faces wind clockwise as seen from outside: their face normal points away from the centre.
+        const Vector3 face = Vector3::cross(v[b] - v[a], v[c] - v[a]);
+        if (face.sqrMagnitude() < 1e-12f) return;
+        if (Vector3::dot(face, v[a] + v[b] + v[c]) < 0.0f) std::swap(b, c);
+        t.insert(t.end(), {a, b, c});
+    };
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const auto a = static_cast<std::uint32_t>(r) * row + static_cast<std::uint32_t>(s);
+            triangle(a, a + row, a + 1);
+            triangle(a + 1, a + row, a + row + 1);
+        }
+    mesh->setVertices(std::move(v));
+    mesh->setNormals(std::move(n));
+    mesh->setUV(std::move(uv));
+    mesh->setTriangles(std::move(t));
+    return mesh;
+}
+
+} // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(Mesh) {
+    cls.base<Object>();
+    cls.staticMethod("Cube", &Mesh::cube);
+    cls.staticMethod("Quad", &Mesh::quad);
+    cls.staticMethod("Sphere", [] { return Mesh::sphere(); });
+    cls.property("subMeshCount", &Mesh::subMeshCount);
+    cls.property("bounds", [](const Mesh& m) { return m.bounds(); });
+    cls.method("RecalculateNormals", &Mesh::recalculateNormals);
+    cls.method("RecalculateBounds", &Mesh::recalculateBounds);
 }
 
 } // namespace qelt

@@ -66,6 +66,8 @@ public:
     // camera at the default orientation).
     static std::shared_ptr<Mesh> cube();
     static std::shared_ptr<Mesh> quad();
+    // A sphere of diameter 1 at the origin, with smooth normals.
+    static std::shared_ptr<Mesh> sphere(int segments = 24, int rings = 16);
 
     // The GPU vertex array, uploaded first when the mesh changed.
     unsigned vertexArray();

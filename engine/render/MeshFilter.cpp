@@ -6,7 +6,9 @@ namespace qelt {
 
 QELT_REFLECT(MeshFilter) {
     cls.base<Component>();
-    cls.property("sharedMesh", [](const MeshFilter& f) { return static_cast<Object*>(f.sharedMesh().get()); });
+    cls.component();
+    cls.property("sharedMesh", &MeshFilter::sharedMesh, &MeshFilter::setSharedMesh);
+    cls.property("mesh", &MeshFilter::sharedMesh, &MeshFilter::setSharedMesh);
 }
 
 } // namespace qelt

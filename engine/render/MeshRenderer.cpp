@@ -31,6 +31,9 @@ Bounds MeshRenderer::bounds() const {
     return world;
 }
 
-QELT_REFLECT(MeshRenderer) { cls.base<Renderer>(); }
+QELT_REFLECT(MeshRenderer) {
+    cls.base<Renderer>();
+    cls.component();
+}
 
 } // namespace qelt

@@ -1,12 +1,13 @@
 #include "engine/render/RenderContext.h"
 
-#include <GLES3/gl3.h>
+#include <GLES3/gl31.h>
 
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ComputeBuffer.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -20,8 +21,6 @@ namespace qelt {
 
 namespace {
 
-// Transparent queues start here: drawn after opaque geometry, blended, without depth writes.
-constexpr int kTransparentQueue = 2500;
 
 const ShaderPropertySet::Value* lookup(int id, const MaterialPropertyBlock* block, const Material& material) {
     if (block != nullptr)
@@ -195,6 +194,13 @@ void RenderContext::bindProperties(const Shader::Variant& variant, Material& mat
         }
         if (value != nullptr) uploadUniform(u, *value);
     }
+    for (const auto& b : variant.blocks) {
+        const auto* value = lookup(b.property, block, material);
+        const auto* buffer = value != nullptr && std::holds_alternative<std::shared_ptr<ComputeBuffer>>(*value)
+                                 ? std::get<std::shared_ptr<ComputeBuffer>>(*value).get()
+                                 : nullptr;
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, b.binding, buffer != nullptr ? buffer->glBuffer() : 0);
+    }
     if (variant.matrixV >= 0) glUniformMatrix4fv(variant.matrixV, 1, GL_FALSE, &view_.m00);
     if (variant.matrixVP >= 0) {
         const Matrix4x4 vp = projection_ * view_;
@@ -209,16 +215,15 @@ void RenderContext::bindProperties(const Shader::Variant& variant, Material& mat
     }
 }
 
-bool RenderContext::drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices, int count, Material& material,
-                             const MaterialPropertyBlock* block, bool instanced) {
-    if (!material.shader() || subMesh < 0 || subMesh >= mesh.subMeshCount() || count <= 0) return false;
-    const Mesh::SubMesh& sm = mesh.subMesh(subMesh);
-    if (sm.indexCount == 0) return false;
+const Shader::Variant* RenderContext::prepareDraw(Mesh& mesh, int subMesh, Material& material,
+                                                const MaterialPropertyBlock* block, bool instanced) {
+    if (!material.shader() || subMesh < 0 || subMesh >= mesh.subMeshCount()) return nullptr;
+    if (mesh.subMesh(subMesh).indexCount == 0) return nullptr;
     const Shader::Variant* variant = material.shader()->variant(material.keywords(), instanced);
-    if (variant == nullptr) return false;
+    if (variant == nullptr) return nullptr;
     glUseProgram(variant->program);
     bindProperties(*variant, material, block);
-    const bool transparent = material.renderQueue() >= kTransparentQueue;
+    const bool transparent = material.renderQueue() >= Shader::TransparentQueue;
     if (blitting_) {
         // A copy covers the target whatever its depth holds, and writes no depth.
         glDisable(GL_DEPTH_TEST);
@@ -227,8 +232,41 @@ bool RenderContext::drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices,
     } else {
         setDrawState(transparent);
     }
+    return variant;
+}
+
+bool RenderContext::drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices, int count, Material& material,
+                             const MaterialPropertyBlock* block, bool instanced) {
+    if (count <= 0) return false;
+    const Shader::Variant* variant = prepareDraw(mesh, subMesh, material, block, instanced);
+    if (variant == nullptr) return false;
+    const Mesh::SubMesh& sm = mesh.subMesh(subMesh);
     const GLenum mode = sm.topology == Mesh::Topology::Lines ? GL_LINES : GL_TRIANGLES;
     drawElements(mesh, sm, mode, *variant, matrices, count, instanced);
+    return true;
+}
+
+bool RenderContext::drawMeshIndirect(Mesh& mesh, int subMesh, Material& material, const MaterialPropertyBlock* block,
+                                     const ComputeBuffer& arguments, int argumentsOffset) {
+    // Five words must lie inside the buffer, at a word boundary.
+    const long long size = static_cast<long long>(arguments.count()) * arguments.stride();
+    if (!arguments.isValid() || arguments.type() != ComputeBuffer::Type::IndirectArguments || argumentsOffset < 0 ||
+        argumentsOffset % 4 != 0 || argumentsOffset + ComputeBuffer::IndirectArgumentsStride > size)
+        return false;
+    // The instances come from the shader's own buffers, so the draw takes the plain variant.
+    const Shader::Variant* variant = prepareDraw(mesh, subMesh, material, block, false);
+    if (variant == nullptr) return false;
+    const Mesh::SubMesh& sm = mesh.subMesh(subMesh);
+    const GLenum mode = sm.topology == Mesh::Topology::Lines ? GL_LINES : GL_TRIANGLES;
+    if (variant->objectToWorld >= 0) glUniformMatrix4fv(variant->objectToWorld, 1, GL_FALSE, &Matrix4x4::identity.m00);
+    glBindVertexArray(mesh.vertexArray());
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, arguments.glBuffer());
+    // Buffers written by compute dispatches are visible here: a dispatch ends with its own barrier.
+    glDrawElementsIndirect(mode, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(argumentsOffset)));
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    glBindVertexArray(0);
+    ++drawCalls_;
     return true;
 }
 
@@ -327,6 +365,11 @@ void RenderContext::execute(const CommandBuffer& list) {
             if (c.mesh && c.material)
                 drawMesh(*c.mesh, c.subMesh, c.matrices.data(), c.count, *c.material,
                          c.properties.isEmpty() ? nullptr : &c.properties, c.kind == Kind::DrawMeshInstanced);
+            break;
+        case Kind::DrawMeshInstancedIndirect:
+            if (c.mesh && c.material && c.buffer)
+                drawMeshIndirect(*c.mesh, c.subMesh, *c.material, c.properties.isEmpty() ? nullptr : &c.properties,
+                                 *c.buffer, c.count);
             break;
         case Kind::Blit: blit(c.source, c.target, c.material.get()); break;
         case Kind::SetGlobalFloat: Shader::globals().setFloat(c.nameId, c.value); break;

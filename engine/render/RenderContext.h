@@ -15,6 +15,7 @@
 namespace qelt {
 
 class Camera;
+class ComputeBuffer;
 class Material;
 class MaterialPropertyBlock;
 class Mesh;
@@ -50,6 +51,10 @@ public:
     // nothing could be drawn (no shader variant, empty sub-mesh).
     bool drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices, int count, Material& material,
                   const MaterialPropertyBlock* block, bool instanced);
+    // One indexed draw whose counts come from the five words at `argumentsOffset` of an
+    // argument buffer; false when the offset leaves the buffer or nothing could be drawn.
+    bool drawMeshIndirect(Mesh& mesh, int subMesh, Material& material, const MaterialPropertyBlock* block,
+                          const ComputeBuffer& arguments, int argumentsOffset);
     // Sub-mesh `subMesh` (every sub-mesh when negative) of the renderer, with `material` or the
     // renderer's own materials when null.
     void drawRenderer(Renderer& renderer, Material* material, int subMesh);
@@ -63,6 +68,9 @@ public:
 private:
     RenderContext() = default;
     std::shared_ptr<RenderTexture> resolve(const RenderTargetIdentifier& target) const;
+    // Binds the variant, its properties and the draw state; null when nothing can be drawn.
+    const Shader::Variant* prepareDraw(Mesh& mesh, int subMesh, Material& material, const MaterialPropertyBlock* block,
+                                       bool instanced);
     void setDrawState(bool transparent);
     void drawElements(Mesh& mesh, const Mesh::SubMesh& sm, unsigned mode, const Shader::Variant& variant,
                       const Matrix4x4* matrices, int count, bool instanced);

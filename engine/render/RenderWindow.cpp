@@ -4,6 +4,7 @@
 
 #include "engine/assets/Texture2D.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/WindowInput.h"
 
 namespace qelt {
 
@@ -31,6 +32,7 @@ std::unique_ptr<RenderWindow> RenderWindow::open(const std::string& title, int w
 }
 
 RenderWindow::~RenderWindow() {
+    input_.reset();
     if (texture_ != nullptr) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture_));
     if (renderer_ != nullptr) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(renderer_));
     if (window_ != nullptr) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
@@ -55,7 +57,19 @@ void RenderWindow::present(RenderTexture& frame) {
     SDL_RenderPresent(renderer);
 }
 
+void RenderWindow::setInput(InputDriver* input) {
+    input_ = input != nullptr ? std::make_unique<WindowInput>(*input) : nullptr;
+    if (input_) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
 bool RenderWindow::pollEvents() {
+    if (input_) {
+        int w = 1, h = 1;
+        SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
+        input_->setSizes(w, h, textureWidth_, textureHeight_);
+        return input_->pump();
+    }
     SDL_Event event;
     bool open = true;
     while (SDL_PollEvent(&event) != 0)

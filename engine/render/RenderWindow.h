@@ -5,7 +5,9 @@
 
 namespace qelt {
 
+class InputDriver;
 class RenderTexture;
+class WindowInput;
 
 // A desktop window through SDL2 that shows rendered frames. The frames are drawn by the headless
 // device and copied into the window, so the window needs no GL context of its own.
@@ -19,12 +21,15 @@ public:
 
     // Shows the frame, scaled to the window.
     void present(RenderTexture& frame);
-    // Handles pending window events; false once the user closed the window.
+    // Handles pending window events, reporting mouse, touch, keys and text to `input` once set;
+    // false once the user closed the window.
     bool pollEvents();
+    void setInput(InputDriver* input);
 
 private:
     RenderWindow() = default;
 
+    std::unique_ptr<WindowInput> input_;
     void* window_ = nullptr;
     void* renderer_ = nullptr;
     void* texture_ = nullptr;

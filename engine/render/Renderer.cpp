@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/reflect/Registry.h"
+#include "engine/render/StaticBatch.h"
 
 namespace qelt {
 
@@ -58,7 +59,8 @@ QELT_REFLECT(Renderer) {
     cls.property("isVisible", &Renderer::isVisible);
     cls.property("bounds", &Renderer::bounds);
     cls.property("sortingOrder", &Renderer::sortingOrder, &Renderer::setSortingOrder);
-    cls.property("sharedMaterial", [](const Renderer& r) { return r.sharedMaterial().get(); });
+    cls.property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::setSharedMaterial);
+    cls.property("material", &Renderer::material, &Renderer::setSharedMaterial);
 }
 
 } // namespace qelt

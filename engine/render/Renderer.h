@@ -14,6 +14,7 @@ namespace qelt {
 
 class Camera;
 class Mesh;
+class StaticBatch;
 
 // Base of the components that draw geometry: one material per sub-mesh, an optional per-draw
 // property block, and the visibility state that cameras keep up to date. Cameras draw a renderer
@@ -40,7 +41,15 @@ public:
     virtual Bounds bounds() const = 0;
     // The mesh drawn for sub-mesh draws; null when there is nothing to draw.
     virtual Mesh* drawnMesh() const = 0;
-    Matrix4x4 localToWorldMatrix() const;
+    // Where the drawn mesh stands; the object's transform unless the renderer draws in world space.
+    virtual Matrix4x4 localToWorldMatrix() const;
+    // Called by a camera that is about to draw the renderer, before its bounds are tested, so
+    // geometry that faces the camera can be rebuilt.
+    virtual void prepareForCamera(const Camera&) {}
+
+    // The static batch that draws this renderer's geometry in its place; null when it draws alone.
+    const std::shared_ptr<StaticBatch>& staticBatch() const noexcept { return batch_; }
+    void setStaticBatch(std::shared_ptr<StaticBatch> batch) { batch_ = std::move(batch); }
 
     // True when any camera drew it in the last rendered frame.
     bool isVisible() const noexcept { return visible_; }
@@ -62,6 +71,7 @@ protected:
 private:
     std::vector<std::shared_ptr<Material>> materials_;
     std::optional<MaterialPropertyBlock> block_;
+    std::shared_ptr<StaticBatch> batch_;
     bool ownMaterial_ = false;
     bool visible_ = false;
     int sortingOrder_ = 0;

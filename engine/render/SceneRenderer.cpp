@@ -18,14 +18,21 @@ std::unique_ptr<SceneRenderer> SceneRenderer::attach(Engine& engine, std::string
         if (error != nullptr) *error = GraphicsDevice::error();
         return nullptr;
     }
+    // Scripts learn from the device name that frames are drawn (headless runs say "Null Device").
+    engine.systemInfo().setGraphicsDeviceName(GraphicsDevice::open()->renderer());
     return std::unique_ptr<SceneRenderer>(new SceneRenderer(engine));
 }
 
 SceneRenderer::SceneRenderer(Engine& engine) : engine_(engine), canvases_(std::make_unique<CanvasRenderer>()) {
     token_ = engine_.frameLoop().stage(FrameStage::PreRender).add([this] { renderFrame(); });
+    worldCanvasToken_ = Camera::onRenderTransparentAll().add(
+        [this](Camera& camera) { canvases_->renderWorldSpace(*RenderContext::get(), camera); });
 }
 
-SceneRenderer::~SceneRenderer() { engine_.frameLoop().stage(FrameStage::PreRender).remove(token_); }
+SceneRenderer::~SceneRenderer() {
+    engine_.frameLoop().stage(FrameStage::PreRender).remove(token_);
+    Camera::onRenderTransparentAll().remove(worldCanvasToken_);
+}
 
 void SceneRenderer::renderFrame() {
     RenderContext* context = RenderContext::get();

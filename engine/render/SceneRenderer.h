@@ -14,7 +14,7 @@ class RenderTexture;
 
 // The frame's render pass: hooked into the engine's pre-render stage, it clears the screen
 // texture, renders every enabled camera in depth order into its target or the screen texture,
-// draws the screen-space interface canvases over them, then brings the renderers' visibility up
+// draws the world-space canvases inside each camera's frame and the screen-space ones over them, then brings the renderers' visibility up
 // to date. After each rendered frame `onFrameRendered` sees the screen texture.
 class SceneRenderer {
 public:
@@ -36,6 +36,7 @@ private:
     Engine& engine_;
     std::unique_ptr<CanvasRenderer> canvases_;
     EventToken token_ = 0;
+    EventToken worldCanvasToken_ = 0;
     int frames_ = 0;
 };
 

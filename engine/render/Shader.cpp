@@ -1,9 +1,12 @@
 #include "engine/render/Shader.h"
 
-#include <GLES3/gl3.h>
+#include <GLES3/gl31.h>
 
+#include <cctype>
 #include <sstream>
 
+#include "engine/assets/TextAsset.h"
+#include "engine/io/AssetBundle.h"
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/GraphicsDevice.h"
 
@@ -77,19 +80,33 @@ GLuint compileStage(GLenum stage, const std::string& text, std::string& error) {
     return shader;
 }
 
+// The "#pragma <kind> <rest>" lines of a source ("# pragma" too), the rest trimmed.
+std::vector<std::pair<std::string, std::string>> pragmas(std::string_view source) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream lines{std::string(source)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string hash, pragma, kind, rest;
+        words >> hash;
+        if (hash == "#") {
+            words >> pragma;
+            hash += pragma;
+        }
+        if (hash != "#pragma" || !(words >> kind)) continue;
+        std::getline(words >> std::ws, rest);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();
+        out.emplace_back(std::move(kind), std::move(rest));
+    }
+    return out;
+}
+
 } // namespace
 
 Shader::Shader(std::string name, std::string source) : Object(std::move(name)), source_(std::move(source)) {
     keywords_.insert("INSTANCING_ON");
-    std::istringstream lines(source_);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string hash, pragma, kind;
-        words >> hash;
-        if (hash == "#pragma") words >> kind;
-        else if (hash == "#" && (words >> pragma) && pragma == "pragma") words >> kind;
-        else continue;
+    for (const auto& [kind, rest] : pragmas(source_)) {
+        std::istringstream words(rest);
         if (kind == "multi_compile" || kind == "shader_feature") {
             std::string keyword;
             // "_" stands for "none of these" in a keyword group.
@@ -109,12 +126,30 @@ Shader::~Shader() {
 
 std::shared_ptr<Shader> Shader::create(std::string name, std::string source, std::string* error) {
     std::shared_ptr<Shader> shader(new Shader(name, std::move(source)));
-    if (GraphicsDevice::open() != nullptr && shader->variant({}, false) == nullptr) {
+    if (GraphicsDevice::current() != nullptr && shader->variant({}, false) == nullptr) {
         if (error != nullptr) *error = shader->lastError();
         return nullptr;
     }
     library().shaders[name] = shader;
     return shader;
+}
+
+std::string Shader::declaredName(std::string_view source) {
+    for (auto& [kind, rest] : pragmas(source))
+        if (kind == "name") return std::move(rest);
+    return {};
+}
+
+std::vector<std::shared_ptr<Shader>> Shader::loadFromBundle(AssetBundle& bundle, std::vector<std::string>* errors) {
+    std::vector<std::shared_ptr<Shader>> loaded;
+    for (const auto& text : bundle.loadAllAssets<TextAsset>()) {
+        std::string name = declaredName(text->text());
+        if (name.empty()) continue;
+        std::string error;
+        if (auto shader = create(name, std::string(text->text()), &error)) loaded.push_back(std::move(shader));
+        else if (errors != nullptr) errors->push_back(error);
+    }
+    return loaded;
 }
 
 std::shared_ptr<Shader> Shader::find(std::string_view name) {
@@ -154,7 +189,11 @@ const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeyw
 std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std::string& error) const {
     // Keyword defines come before the prelude, which reads INSTANCING_ON; "#line 1" after it keeps
     // the driver's line numbers those of the shader's own text.
-    const std::string head = "#version 300 es\n" + defines;
+    // Devices of GLES 3.1 and later compile every program as 3.1, so any shader may read storage
+    // blocks (the matrices of indirect draws); elsewhere programs stay at 3.0.
+    const auto* device = GraphicsDevice::open();
+    const bool es31 = device != nullptr && device->supportsComputeShaders();
+    const std::string head = std::string(es31 ? "#version 310 es\n" : "#version 300 es\n") + defines;
     const std::string body = "#line 1\n" + source_;
     GLuint vs = compileStage(GL_VERTEX_SHADER, head + kVertexPrelude + body, error);
     if (vs == 0) return nullptr;
@@ -207,6 +246,22 @@ std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std
         }
         v->uniforms.push_back({propertyToID(uniform), location, type, size, textureUnit});
     }
+    if (es31) {
+        GLint blocks = 0;
+        glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+        for (GLint i = 0; i < blocks; ++i) {
+            char name[256];
+            GLsizei length = 0;
+            glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), sizeof name, &length, name);
+            // GLES fixes a block's binding in the source (layout(binding = N)), so it is read back.
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = 0;
+            glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1, nullptr,
+                                   &binding);
+            v->blocks.push_back({propertyToID(std::string_view(name, static_cast<std::size_t>(length))),
+                                 static_cast<unsigned>(binding)});
+        }
+    }
     glUseProgram(0);
     return v;
 }
@@ -225,5 +280,25 @@ void Shader::disableKeyword(std::string_view keyword) {
 bool Shader::isKeywordEnabled(std::string_view keyword) { return keywordSet().find(keyword) != keywordSet().end(); }
 
 const std::set<std::string, std::less<>>& Shader::globalKeywords() { return keywordSet(); }
+
+} // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(Shader) {
+    cls.base<Object>();
+    cls.staticMethod("Find", [](std::string_view name) { return Shader::find(name); });
+    cls.staticMethod("PropertyToID", [](std::string_view name) { return Shader::propertyToID(name); });
+    cls.staticMethod("EnableKeyword", [](std::string_view k) { Shader::enableKeyword(k); });
+    cls.staticMethod("DisableKeyword", [](std::string_view k) { Shader::disableKeyword(k); });
+    cls.staticMethod("IsKeywordEnabled", [](std::string_view k) { return Shader::isKeywordEnabled(k); });
+    cls.staticMethod("SetGlobalFloat", [](std::string_view name, float v) { Shader::setGlobalFloat(name, v); });
+    cls.staticMethod("SetGlobalVector", [](std::string_view name, const Vector4& v) { Shader::setGlobalVector(name, v); });
+    cls.staticMethod("SetGlobalColor", [](std::string_view name, const Color& c) { Shader::setGlobalColor(name, c); });
+    cls.property("renderQueue", &Shader::renderQueue);
+    cls.property("isSupported", &Shader::isSupported);
+}
 
 } // namespace qelt

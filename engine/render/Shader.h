@@ -13,18 +13,26 @@
 
 namespace qelt {
 
+class AssetBundle;
+
 // A GLSL ES 3 program written as one text: the vertex stage inside `#ifdef VERTEX`, the fragment
 // stage inside `#ifdef FRAGMENT`. The engine puts the version line, precision, the vertex inputs
 // (qelt_Position, qelt_Normal, qelt_Color, qelt_UV) and the matrices (qelt_ObjectToWorld,
 // qelt_MatrixV, qelt_MatrixVP) in front. Lines of the source:
 //   #pragma multi_compile A B    keywords that select variants (each becomes `#define A`)
 //   #pragma queue 3000           the default render queue of its materials
+//   #pragma name Qelt/Grass      the name a shader shipped in a resource bundle is found by
+// On devices of GLES 3.1 and later the version line is 3.1, and a storage block
+// (`layout(std430, binding = N) buffer Name { ... };`) reads the GPU buffer set as the property `Name`.
 // A variant is compiled the first time a draw asks for its keyword set and kept from then on;
 // INSTANCING_ON is always a variant keyword (instanced draws read qelt_ObjectToWorld per instance).
 class Shader : public Object {
     QELT_OBJECT(Shader)
 public:
     static constexpr int DefaultQueue = 2000;
+    // Queues from here on are transparent: drawn back to front after the opaque ones, blended,
+    // without depth writes.
+    static constexpr int TransparentQueue = 2500;
 
     // One compiled and linked variant, with the uniforms the engine fills per draw.
     struct Variant {
@@ -44,6 +52,12 @@ public:
         int lightPosition = -1;
         int lightColor = -1;
         int ambient = -1;
+        // Storage blocks, bound by block name to the GPU buffer of that property.
+        struct Block {
+            int property;
+            unsigned binding;
+        };
+        std::vector<Block> blocks;
     };
 
     ~Shader() override;
@@ -52,6 +66,12 @@ public:
     // once when a graphics device is open: on a compile or link error the result is null and `error`
     // holds the driver's log, prefixed with the stage.
     static std::shared_ptr<Shader> create(std::string name, std::string source, std::string* error = nullptr);
+    // Registers every shader of the bundle: each text asset with a "#pragma name" line, under that
+    // name. Shaders that do not compile are left out, each named with its log in `errors`.
+    static std::vector<std::shared_ptr<Shader>> loadFromBundle(AssetBundle& bundle,
+                                                               std::vector<std::string>* errors = nullptr);
+    // The name a "#pragma name" line of the source gives; empty without one.
+    static std::string declaredName(std::string_view source);
     // Registered shaders and the built-in ones ("Qelt/Unlit", "Qelt/Lit", "Qelt/Blit"); null when unknown.
     static std::shared_ptr<Shader> find(std::string_view name);
 
@@ -76,6 +96,9 @@ public:
     static void setGlobalMatrix(std::string_view name, const Matrix4x4& m) { globals().setMatrix(propertyToID(name), m); }
     static void setGlobalTexture(std::string_view name, ShaderTexture t) {
         globals().setTexture(propertyToID(name), std::move(t));
+    }
+    static void setGlobalBuffer(std::string_view name, std::shared_ptr<ComputeBuffer> buffer) {
+        globals().setBuffer(propertyToID(name), std::move(buffer));
     }
     static void enableKeyword(std::string_view keyword);
     static void disableKeyword(std::string_view keyword);

@@ -86,4 +86,11 @@ void ShaderPropertySet::merge(const ShaderPropertySet& other) {
     for (const auto& entry : other.entries_) set(entry.id, entry.value);
 }
 
+std::shared_ptr<ComputeBuffer> ShaderPropertySet::getBuffer(int id) const {
+    const Value* v = find(id);
+    return v != nullptr && std::holds_alternative<std::shared_ptr<ComputeBuffer>>(*v)
+               ? std::get<std::shared_ptr<ComputeBuffer>>(*v)
+               : nullptr;
+}
+
 } // namespace qelt

@@ -15,6 +15,7 @@ namespace qelt {
 class Texture2D;
 class RenderTexture;
 class Texture3D;
+class ComputeBuffer;
 
 // A texture as shaders sample it: a picture from a bundle, a render texture or a volume.
 struct ShaderTexture {
@@ -30,7 +31,7 @@ struct ShaderTexture {
 class ShaderPropertySet {
 public:
     using Value = std::variant<float, Vector4, Matrix4x4, ShaderTexture, std::vector<float>, std::vector<Vector4>,
-                               std::vector<Matrix4x4>>;
+                               std::vector<Matrix4x4>, std::shared_ptr<ComputeBuffer>>;
 
     // The process-wide id of a property name; the same name always gives the same id.
     static int propertyToID(std::string_view name);
@@ -46,6 +47,8 @@ public:
     void setFloatArray(int id, std::vector<float> values) { set(id, std::move(values)); }
     void setVectorArray(int id, std::vector<Vector4> values) { set(id, std::move(values)); }
     void setMatrixArray(int id, std::vector<Matrix4x4> values) { set(id, std::move(values)); }
+    // A GPU buffer read by the storage block of that name.
+    void setBuffer(int id, std::shared_ptr<ComputeBuffer> buffer) { set(id, std::move(buffer)); }
 
     // Null when the property is not set here.
     const Value* find(int id) const;
@@ -56,6 +59,7 @@ public:
     Color getColor(int id, const Color& fallback = {}) const;
     Matrix4x4 getMatrix(int id, const Matrix4x4& fallback = Matrix4x4::identity) const;
     ShaderTexture getTexture(int id) const;
+    std::shared_ptr<ComputeBuffer> getBuffer(int id) const;
 
     bool empty() const noexcept { return entries_.empty(); }
     std::size_t size() const noexcept { return entries_.size(); }

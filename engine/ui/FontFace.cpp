@@ -39,6 +39,7 @@ struct FaceCache {
     std::map<Object::InstanceId, Entry> entries;
     std::shared_ptr<Font> defaultFont;
     std::shared_ptr<FontFace> defaultFace;
+    std::shared_ptr<FontFace> fallbackFace;
 };
 
 FaceCache& cache() {
@@ -127,7 +128,40 @@ void FontFace::setDefaultFont(std::shared_ptr<Font> font) {
     c.defaultFace.reset();
 }
 
+void FontFace::setFallbackFace(std::shared_ptr<FontFace> face) {
+    FaceCache& c = cache();
+    std::lock_guard lock(c.mutex);
+    c.fallbackFace = std::move(face);
+}
+
+std::shared_ptr<FontFace> FontFace::fallbackFace() {
+    FaceCache& c = cache();
+    std::lock_guard lock(c.mutex);
+    return c.fallbackFace;
+}
+
+std::shared_ptr<FontFace> FontFace::fallbackFor(char32_t codePoint) const {
+    if (!face_) return nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (FT_Get_Char_Index(face_, static_cast<FT_ULong>(codePoint)) != 0) return nullptr;
+    }
+    auto fallback = fallbackFace();
+    if (!fallback || fallback.get() == this || !fallback->face_) return nullptr;
+    std::lock_guard lock(fallback->mutex_);
+    return FT_Get_Char_Index(fallback->face_, static_cast<FT_ULong>(codePoint)) != 0 ? fallback : nullptr;
+}
+
 const FontFace::Glyph& FontFace::glyph(char32_t codePoint) const {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = glyphs_.find(codePoint); it != glyphs_.end()) return it->second;
+    }
+    if (auto fallback = fallbackFor(codePoint)) {
+        const Glyph g = fallback->glyph(codePoint);
+        std::lock_guard lock(mutex_);
+        return glyphs_.emplace(codePoint, g).first->second;
+    }
     std::lock_guard lock(mutex_);
     auto it = glyphs_.find(codePoint);
     if (it != glyphs_.end()) return it->second;
@@ -156,6 +190,7 @@ const FontFace::Glyph& FontFace::glyph(char32_t codePoint) const {
 bool FontFace::rasterize(char32_t codePoint, int pixelSize, Bitmap& out) const {
     out = Bitmap{};
     if (!face_ || pixelSize <= 0 || pixelSize > 1024) return false;
+    if (auto fallback = fallbackFor(codePoint)) return fallback->rasterize(codePoint, pixelSize, out);
     std::lock_guard lock(mutex_);
     const FT_UInt index = FT_Get_Char_Index(face_, static_cast<FT_ULong>(codePoint));
     if (index == 0 || FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) return false;

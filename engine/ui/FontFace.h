@@ -42,6 +42,10 @@ public:
     static std::shared_ptr<FontFace> defaultFace();
     static void setDefaultFont(std::shared_ptr<Font> font);
     static std::shared_ptr<FontFace> approximate();
+    // The face asked for the characters a font lacks (Chinese text in a Latin font), for layout and
+    // drawing alike; set it before text is laid out. Null turns the fallback off.
+    static void setFallbackFace(std::shared_ptr<FontFace> face);
+    static std::shared_ptr<FontFace> fallbackFace();
 
     bool isApproximate() const noexcept { return face_ == nullptr; }
     const std::string& familyName() const noexcept { return family_; }
@@ -65,6 +69,8 @@ public:
 
 private:
     FontFace() = default;
+    // The fallback face when it has the character this face lacks, else null.
+    std::shared_ptr<FontFace> fallbackFor(char32_t codePoint) const;
 
     Bytes bytes_;
     std::shared_ptr<FreeTypeLibrary> library_;

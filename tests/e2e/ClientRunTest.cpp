@@ -1,5 +1,6 @@
 // qelt-client as a user runs it: exit statuses, the device the step records know, and the remote
 // monitor switched on from the command line, all through the executable against loopback servers.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -146,6 +147,32 @@ TEST_F(ClientRun, CaptureWritesEveryNthFrameAsPngAndNamesThem)
     EXPECT_GT(int(middle[0]) + int(middle[1]) + int(middle[2]), 20) << "the middle of the frame is black";
 
     EXPECT_EQ(runClient("bad.log", {"--capture-every", "0"}), 2) << log("bad.log");
+}
+
+TEST_F(ClientRun, TheDemosLitSceneBuiltByScriptsShowsInTheCapturedFrames)
+{
+    pack(gameQuittingAfter(3, 0, "local DemoScene = require 'First.DemoScene'\n"
+                                 "DemoScene.show(function(t) print('[scene] ' .. t) end)\n"));
+    const fs::path frames = work_ / "scene-frames";
+    EXPECT_EQ(runClient("scene.log", {"--seconds", "30", "--capture", frames.string(), "--capture-every", "1"}), 0)
+        << log("scene.log");
+    EXPECT_NE(log("scene.log").find("[scene] scene: floor, cube, sphere and column"), std::string::npos)
+        << log("scene.log");
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(frames)) written.push_back(entry.path());
+    ASSERT_FALSE(written.empty()) << log("scene.log");
+    std::sort(written.begin(), written.end());
+    std::ifstream in(written.back(), std::ios::binary);
+    const Bytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto picture = Texture2D::decode(png);
+    ASSERT_TRUE(picture);
+    // The lamp's blue light on the floor right of the sphere, and the sun on the red cube at the left.
+    const int w = picture->width(), h = picture->height();
+    const auto floor = picture->pixel(w * 85 / 100, h * 57 / 100);
+    EXPECT_GT(int(floor[2]), int(floor[0]) + 10) << "no blue lamp light on the floor";
+    const auto cube = picture->pixel(w * 30 / 100, h * 47 / 100);
+    EXPECT_GT(int(cube[0]), 2 * int(cube[1])) << "no lit red cube";
+    EXPECT_GT(int(cube[0]), 100);
 }
 
 TEST_F(ClientRun, AfterTheHandOverTheGameKeepsItsOwnExitCode)

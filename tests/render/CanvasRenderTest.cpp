@@ -9,6 +9,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
@@ -120,6 +121,76 @@ TEST_F(CanvasRenderTest, TextDrawsItsGlyphsFromTheAtlasInsideTheLaidOutBoxes) {
     EXPECT_TRUE(pixelNear(*screen, 32, 4, {0, 0, 0, 255}));
 }
 
+TEST_F(CanvasRenderTest, WorldSpaceCanvasIsDrawnByTheCameraWithTheScenesDepth) {
+    requireDevice();
+    canvas->setRenderMode(RenderMode::WorldSpace);
+    auto* canvasRect = dynamic_cast<RectTransform*>(canvas->transform());
+    canvasRect->setSizeDelta(Vector2(2, 2));
+    canvasRect->setPosition(Vector3(0, 0, 0));
+    // A red image over the whole view in the plane z = 0, between two quads.
+    auto* panel = element<Image>("Panel", Vector2(0, 0), Vector2(2, 2));
+    panel->setColor(Color(1, 0, 0, 1));
+    canvas->gameObject()->setLayer(5);
+    panel->gameObject()->setLayer(5);
+    Camera* camera = makeCamera(nullptr);
+    makeQuad(Vector3(-0.5f, 0, -1), 1.0f, unlit(Color(0, 0, 1, 1)));
+    makeQuad(Vector3(0.5f, 0, 1), 1.0f, unlit(Color(0, 1, 0, 1)));
+
+    auto screen = drawScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(pixelNear(*screen, 16, 32, {0, 0, 255, 255})) << "the nearer quad hides the canvas";
+    EXPECT_TRUE(pixelNear(*screen, 48, 32, {255, 0, 0, 255})) << "the canvas hides the farther quad";
+    EXPECT_TRUE(pixelNear(*screen, 32, 4, {255, 0, 0, 255}));
+
+    // A camera whose mask leaves out the canvas's layer does not draw it.
+    camera->setCullingMask(~(1 << canvas->gameObject()->layer()));
+    frame();
+    screen = RenderContext::get()->screen()->readPixels();
+    EXPECT_TRUE(pixelNear(*screen, 48, 32, {0, 255, 0, 255}));
+    EXPECT_TRUE(pixelNear(*screen, 32, 4, {0, 0, 0, 255}));
+}
+
+TEST_F(CanvasRenderTest, ChineseTextInALatinFontIsDrawnFromTheFallbackFace) {
+    requireDevice();
+    auto font = dejaVu();
+    if (!font) GTEST_SKIP() << "DejaVuSans is not installed";
+    if (!GlyphAtlas::installFallbackFont()) GTEST_SKIP() << "no CJK font (fonts-wqy-microhei) is installed";
+    auto* text = element<Text>("Tip", Vector2(0, 0), Vector2(64, 64));
+    text->setFont(font);
+    text->setFontSize(40);
+    text->setAlignment(TextAnchor::MiddleCenter);
+    text->setColor(Color(1, 1, 1, 1));
+    // "国": a closed frame round strokes, a glyph DejaVu Sans lacks.
+    text->setText("\u56fd");
+    auto screen = drawScreen();
+    ASSERT_TRUE(screen);
+    const auto& face = *FontFace::forFont(font);
+    EXPECT_TRUE(face.hasCharacter(U'\u56fd'));
+    EXPECT_NEAR(face.glyph(U'\u56fd').advance, 1.0f, 0.05f) << "a full-width advance, not the missing box's";
+    const auto& v = text->cachedTextGenerator().verts();
+    ASSERT_GE(v.size(), 4u);
+    const int x0 = 32 + int(std::min(v[0].position.x, v[2].position.x));
+    const int x1 = 32 + int(std::max(v[0].position.x, v[2].position.x));
+    const int y0 = 32 - int(std::max(v[0].position.y, v[2].position.y));
+    const int y1 = 32 - int(std::min(v[0].position.y, v[2].position.y));
+    int lit = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++total)
+            if (screen->pixel(x, y)[0] > 128) ++lit;
+    ASSERT_GT(total, 400);
+    // The frame's left edge is one stroke from top to bottom; the glyph covers a good part of its box.
+    EXPECT_GT(lit, total / 5);
+    EXPECT_LT(lit, total * 4 / 5);
+    int edge = 0;
+    for (int y = y0 + 4; y < y1 - 4; ++y)
+        for (int x = x0; x < x0 + 8; ++x)
+            if (screen->pixel(x, y)[0] > 128) {
+                ++edge;
+                break;
+            }
+    EXPECT_GT(edge, (y1 - y0 - 8) * 3 / 4);
+}
+
 TEST_F(CanvasRenderTest, TextWithMoreGlyphsThanTheAtlasHoldsStillDrawsAFrame) {
     requireDevice();
     auto font = dejaVu();
@@ -147,7 +218,7 @@ TEST_F(CanvasRenderTest, GlyphAtlasKeepsEachGlyphOnceAndRefusesGlyphsWithoutPict
     ASSERT_TRUE(atlas.find(U'A', 32, bigger));
     EXPECT_GT(bigger.z - bigger.x, a.z - a.x);
     EXPECT_FALSE(atlas.find(U' ', 16, space));
-    EXPECT_FALSE(atlas.find(U'\u4E2D', 16, space)); // DejaVu has no CJK glyphs
+    EXPECT_FALSE(atlas.find(U'\U0010FFFD', 16, space)) << "a character no font has";
     GlyphAtlas approximate(FontFace::approximate());
     EXPECT_FALSE(approximate.find(U'A', 16, space));
     // The coverage sits inside the rectangle found: some pixel there is opaque.

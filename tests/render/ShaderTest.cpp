@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include "engine/io/AssetBundle.h"
+#include "engine/io/AssetBundleWriter.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Texture3D.h"
 
@@ -176,6 +178,40 @@ TEST(MeshData, IndicesAreCheckedAndBoundsFollowTheVertices) {
     mesh.recalculateNormals();
     ASSERT_EQ(mesh.normals().size(), 3u);
     EXPECT_NEAR(mesh.normals()[0].magnitude(), 1.0f, 1e-5f);
+}
+
+TEST_F(RenderTest, ShadersShippedInABundleAreFoundByTheirDeclaredName) {
+    requireDevice();
+    const std::string cyan = std::string("# pragma name Qelt/Test/Cyan \r\n") + R"(
+#ifdef VERTEX
+void main() { gl_Position = qelt_MatrixVP * (qelt_ObjectToWorld * vec4(qelt_Position, 1.0)); }
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 1.0, 1.0); }
+#endif
+)";
+    AssetBundleWriter writer;
+    writer.addText("Cyan", cyan);
+    writer.addText("Broken", "#pragma name Qelt/Test/Broken\nnot glsl");
+    writer.addText("notes", "a text that is no shader");
+    auto bundle = AssetBundle::loadFromMemory(writer.writeToMemory());
+    ASSERT_TRUE(bundle);
+    EXPECT_FALSE(Shader::find("Qelt/Test/Cyan")) << "not before its bundle is loaded";
+    std::vector<std::string> errors;
+    const auto loaded = Shader::loadFromBundle(*bundle, &errors);
+    bundle->unload(false);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->name(), "Qelt/Test/Cyan");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Qelt/Test/Broken"), std::string::npos) << errors[0];
+    EXPECT_FALSE(Shader::find("Qelt/Test/Broken"));
+
+    auto target = std::make_shared<RenderTexture>(64, 64, 16);
+    Camera* camera = makeCamera(target);
+    makeQuad(Vector3(0, 0, 0), 2.0f, std::make_shared<Material>(Shader::find("Qelt/Test/Cyan")));
+    camera->render();
+    EXPECT_TRUE(pixelNear(*target->readPixels(), 32, 32, {0, 255, 255, 255}));
 }
 
 } // namespace

@@ -82,6 +82,14 @@ const ClassInfo* Registry::find(std::string_view fullName) {
     return it == byName_.end() ? nullptr : it->second;
 }
 
+const ClassInfo* Registry::findComponentType(std::string_view name) {
+    for (const ClassInfo* info : classes()) {
+        if (!info->componentFactory()) continue;
+        if (info->name() == name || info->fullName() == name || info->componentCppName() == name) return info;
+    }
+    return nullptr;
+}
+
 const EnumInfo* Registry::findEnum(std::string_view fullName) {
     ensureReady();
     auto it = enumsByName_.find(fullName);

@@ -34,6 +34,9 @@ public:
     // By full script name ("Transform", "Framework.SDK.VeySDK").
     const ClassInfo* find(std::string_view fullName);
     const EnumInfo* findEnum(std::string_view fullName);
+    // A component class that templates and scripts may create, by its script name, full script
+    // name or C++ name; null when none is.
+    const ClassInfo* findComponentType(std::string_view name);
     // By exact C++ type (the dynamic type of an engine object: classOf(typeid(*object))).
     const ClassInfo* find(const std::type_info& type);
     // The registered class of an engine object's dynamic type, or `fallback` when that type has none.

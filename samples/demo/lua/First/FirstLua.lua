@@ -6,6 +6,7 @@ local DemoSound = require 'First.DemoSound'
 local Push = require 'First.Push'
 local Ranking = require 'First.Ranking'
 local PhysicsScene = require 'First.PhysicsScene'
+local DemoScene = require 'First.DemoScene'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -50,6 +51,7 @@ function Update(time, realtime, deltaTime)
             DemoSound.start(say)
             Ranking.show(say)
             PhysicsScene.start(say, time)
+            DemoScene.show(say)
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
