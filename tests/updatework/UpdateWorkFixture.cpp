@@ -25,8 +25,6 @@ namespace qelt::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 void resetLauncherState()
 {
     FirstUtil::LocalFirstVersion.clear();
@@ -89,8 +87,6 @@ void resetLauncherState()
     MainLua::LuaDic.clear();
     UpdateWork::AddLuaHost = false;
 }
-
-} // namespace
 
 void UpdateWorkFixture::SetUp()
 {
