@@ -8,7 +8,8 @@
        of the folder at the end (the cheapest form that still makes every rename durable);
   2. the time from process start to the first script "Update" with the demo package and a current
      out folder, at 30 and 60 fps.
-usage: bench_e2e.py BUILD_DIR [--repeat R] [--quick]"""
+Every run's figures are printed beside the best, so that a cost that grows from run to run shows.
+usage: bench_e2e.py BUILD_DIR [--repeat R] [--quick] [--sizes COUNTxBYTES,...] [--no-startup]"""
 import argparse
 import os
 import random
@@ -163,7 +164,7 @@ def hot_update(build, client, work, port, count, size, repeat):
             print("\n".join(output.splitlines()[-15:]))
             continue
         client_times.append(float(took[-1].split("took")[1].split()[0]))
-    return (min(client_times) if client_times else None), min(durable), min(bare), len(listed)
+    return client_times, durable, bare, len(listed)
 
 
 def main():
@@ -171,6 +172,8 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--quick", action="store_true", help="skip the 10,000-file size")
+    parser.add_argument("--sizes", help="only these hot updates, as COUNTxBYTES separated by commas (200x65536)")
+    parser.add_argument("--no-startup", action="store_true", help="skip the start-up figures")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
     client = os.path.join(build, "bin", "qelt-client")
@@ -181,19 +184,24 @@ def main():
         os.makedirs(os.path.join(work, "host"))
         nginx, port = start_nginx(work, os.path.join(work, "host"))
         sizes = [(200, 64 * 1024), (100, 4096), (1000, 4096)] + ([] if options.quick else [(10000, 4096)])
+        if options.sizes:
+            sizes = [tuple(int(n) for n in item.split("x")) for item in options.sizes.split(",")]
         print(f"== hot update from nginx on loopback, {PARALLEL} in flight; best of {options.repeat}")
         print(f"{'files':>7} {'size':>7} {'client s':>9} {'durable s':>10} {'curl s':>8} {'vs durable':>11} {'vs curl':>8}"
               f" {'client ms/file':>15}")
         for count, size in sizes:
-            c, d, b, listed = hot_update(build, client, work, port, count, size, options.repeat)
-            if c is None:
+            clients, durables, bares, listed = hot_update(build, client, work, port, count, size, options.repeat)
+            if not clients:
                 print(f"{count:>7} {size // 1024:>5}Ki   (client failed)")
                 continue
+            c, d, b = min(clients), min(durables), min(bares)
             print(f"{count:>7} {size // 1024:>5}Ki {c:>9.3f} {d:>10.3f} {b:>8.3f} {c / d:>10.2f}x {c / b:>7.2f}x"
                   f" {c * 1000 / listed:>15.3f}")
+            runs = lambda times: " ".join(f"{t:.3f}" for t in times)
+            print(f"{'':>16}runs: client {runs(clients)} | durable {runs(durables)} | curl {runs(bares)}")
 
         # Start-up with a current out folder: the data folder left by the last full run.
-        for fps in (30, 60):
+        for fps in () if options.no_startup else (30, 60):
             starts = []
             for _ in range(max(options.repeat, 5)):
                 seen, output = run_client(client, work, 10, marker="first Update", stop="first Update", fps=fps)

@@ -46,23 +46,58 @@ void DurableWriter::run()
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        Outcome outcome;
+        Finished finished{std::move(job.done), Outcome{}};
+        Outcome& outcome = finished.outcome;
         outcome.size = job.bytes.size();
         outcome.crc = CrcText::CRC32string(job.bytes);
         outcome.crcMatched = outcome.crc == job.needCRC;
-        if (outcome.crcMatched) {
-            try {
-                std::filesystem::create_directories(job.target.parent_path());
-                SafeFiles::WriteAtomic(job.target, job.bytes);
-            } catch (...) {
-                outcome.writeFailure = std::current_exception();
-            }
+        if (!outcome.crcMatched) {
+            post(std::move(finished));
+            continue;
         }
-        results_([done = std::move(job.done), outcome = std::move(outcome)] {
-            if (done)
-                done(outcome);
-        });
+        try {
+            std::filesystem::create_directories(job.target.parent_path());
+            SafeFiles::WriteAtomic(job.target, job.bytes, false);
+        } catch (...) {
+            outcome.writeFailure = std::current_exception();
+            post(std::move(finished));
+            continue;
+        }
+        flushThenPost(job.target.parent_path(), std::move(finished));
     }
+}
+
+void DurableWriter::post(Finished finished)
+{
+    results_([finished = std::move(finished)] {
+        if (finished.done)
+            finished.done(finished.outcome);
+    });
+}
+
+void DurableWriter::flushThenPost(std::filesystem::path folder, Finished finished)
+{
+    std::unique_lock lock(flushMutex_);
+    unflushed_.push_back(std::move(finished));
+    if (std::find(unflushedFolders_.begin(), unflushedFolders_.end(), folder) == unflushedFolders_.end())
+        unflushedFolders_.push_back(std::move(folder));
+    // The flushing thread takes this file in its next round, which begins after this rename.
+    if (flushing_)
+        return;
+    flushing_ = true;
+    while (!unflushed_.empty()) {
+        std::vector<Finished> batch;
+        std::vector<std::filesystem::path> folders;
+        batch.swap(unflushed_);
+        folders.swap(unflushedFolders_);
+        lock.unlock();
+        for (const std::filesystem::path& each : folders)
+            SafeFiles::SyncFolder(each);
+        for (Finished& each : batch)
+            post(std::move(each));
+        lock.lock();
+    }
+    flushing_ = false;
 }
 
 } // namespace qelt

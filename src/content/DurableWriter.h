@@ -16,9 +16,11 @@
 namespace qelt {
 
 // Verifies downloaded files and writes them crash-safe (SafeFiles::WriteAtomic) on a few worker
-// threads, so that the flushes of many files overlap instead of queueing on the main thread. Each
-// result is handed back through the caller's queue (the client's main-thread queue), where the
-// caller's callback runs.
+// threads, so that the flushes of many files overlap instead of queueing on the main thread. The
+// folder flush that makes a rename durable is shared: one thread at a time flushes the folders of
+// every file renamed since its last round, while the other threads go on writing. Each result is
+// handed back through the caller's queue (the client's main-thread queue), where the caller's callback runs, only once its file
+// and its name are on disk.
 class DurableWriter {
 public:
     using Bytes = std::vector<std::uint8_t>;
@@ -56,13 +58,25 @@ private:
         std::string needCRC;
         Done done;
     };
+    struct Finished {
+        Done done;
+        Outcome outcome;
+    };
     void run();
+    void post(Finished finished);
+    // Queues a renamed file for the next folder flush and, if no thread is flushing, flushes rounds
+    // until none are left.
+    void flushThenPost(std::filesystem::path folder, Finished finished);
 
     Post results_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
+    std::mutex flushMutex_;
+    bool flushing_ = false;
+    std::vector<Finished> unflushed_;
+    std::vector<std::filesystem::path> unflushedFolders_;
     std::vector<std::thread> threads_;
 };
 

@@ -47,7 +47,7 @@ bool lexicallyWithin(const fs::path& root, const fs::path& path)
 
 } // namespace
 
-void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t> bytes)
+void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t> bytes, bool syncFolder)
 {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     const fs::path temp = folder / temporaryName(target);
@@ -86,11 +86,18 @@ void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t
         fail("cannot replace file", target, error);
     }
     // The rename itself must reach the disk too, or a power cut may bring back the old name.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (syncFolder)
+        SyncFolder(folder);
+}
+
+bool SafeFiles::SyncFolder(const fs::path& folder)
+{
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    bool synced = ::fsync(dir) == 0;
+    ::close(dir);
+    return synced;
 }
 
 fs::path SafeFiles::Inside(const fs::path& base, std::string_view relative)

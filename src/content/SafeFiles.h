@@ -12,8 +12,13 @@ class SafeFiles {
 public:
     // Writes through a temporary file in the target's folder, flushed to disk and renamed over the
     // target, so a process killed mid-write leaves either the old file or the complete new one.
-    // Throws std::filesystem::filesystem_error on failure (the temporary file is removed).
-    static void WriteAtomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+    // Throws std::filesystem::filesystem_error on failure (the temporary file is removed). The rename
+    // is made durable by a flush of the folder, unless syncFolder is false: the caller then flushes
+    // the folder itself before it counts the file as written (one flush may cover many renames).
+    static void WriteAtomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                            bool syncFolder = true);
+    // Flushes a folder's entries (the renames into it) to disk; false when that failed.
+    static bool SyncFolder(const std::filesystem::path& folder);
     // `base` + `relative`, refusing (with std::invalid_argument) a relative path that is absolute,
     // empty, or climbs out of base.
     static std::filesystem::path Inside(const std::filesystem::path& base, std::string_view relative);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/core/Routine.h"
 #include "engine/assets/Bytes.h"
 #include "src/launcher/LauncherLog.h"
+#include "src/launcher/UpdateWorkHosts.h"
 #include "src/luahost/SingletonBehaviour.h"
 
 namespace qelt {
@@ -136,8 +138,11 @@ public:
     // checks the CRC and writes the file crash-safe on a worker thread, so that the flushes of
     // several files overlap. `done` gets the same result codes on the main thread once the file is
     // in place (or has failed); a file appears under its name only complete and flushed.
+    // `downloaded`, if given, runs on the main thread as soon as the body has arrived and gone to the
+    // writer, so that a caller may start its next download while this file is still being written.
     void WriteHttpOutAssetAsync(const std::shared_ptr<WebRequest>& www, const std::string& path,
-                                const std::string& needCRC, TextCallback diskFullCallback, ResultCallback done);
+                                const std::string& needCRC, TextCallback diskFullCallback, ResultCallback done,
+                                std::function<void()> downloaded = nullptr);
     bool CopyOutTmpFile(const std::vector<std::string>& fileList);
     void LoadHttpAssetByWWW(const std::string& path, int loadType, AssetCallback callback);
     void WebPost(const std::string& url, const WebForm& form, PostCallback callback);
@@ -145,28 +150,27 @@ public:
                             const std::string& eTag);
     void GetLocalCDNFilterString(const std::string& savePath, const LocalCdnCallback& callback);
 
-    // A root template with "{0}" replaced by value.
-    static std::string ExpandRoot(std::string_view root, std::string_view value);
-    // Whole seconds since 1601-01-01 UTC, in decimal: the cache value of host addresses.
-    static std::string TimeValue();
+    static std::string ExpandRoot(std::string_view root, std::string_view value)
+    {
+        return UpdateWorkHosts::ExpandRoot(root, value);
+    }
+    static std::string TimeValue() { return UpdateWorkHosts::TimeValue(); }
 
     // ---- state, for scripts and tests ----
-    const std::string& updateUrl() const noexcept { return _updateUrl; }
-    void setUpdateUrl(std::string url) { _updateUrl = std::move(url); }
+    const std::string& updateUrl() const noexcept { return _hosts.updateUrl(); }
+    void setUpdateUrl(std::string url) { _hosts.setUpdateUrl(std::move(url)); }
     bool updateOk() const noexcept { return _updateOk; }
     bool isCmd() const noexcept { return _isCmd; }
     bool listnerInput() const noexcept { return _listnerInput; }
-    const std::string& loadRootPath() const noexcept { return _loadRootPath; }
-    const std::string& loadRootMain() const noexcept { return _loadRootMain; }
-    const std::string& loadRootMainBak() const noexcept { return _loadRootMainBak; }
+    const std::string& loadRootPath() const noexcept { return _hosts.loadRootPath(); }
+    const std::string& loadRootMain() const noexcept { return _hosts.loadRootMain(); }
+    const std::string& loadRootMainBak() const noexcept { return _hosts.loadRootMainBak(); }
     void setLoadRoots(std::string path, std::string main, std::string mainBak)
     {
-        _loadRootPath = std::move(path);
-        _loadRootMain = std::move(main);
-        _loadRootMainBak = std::move(mainBak);
+        _hosts.setLoadRoots(std::move(path), std::move(main), std::move(mainBak));
     }
-    const std::string& grayUpdateUrl() const noexcept { return tempGrayUpdateUrl; }
-    const std::string& grayUpdateServerListUrl() const noexcept { return tempGrayUpdateServerListUrl; }
+    const std::string& grayUpdateUrl() const noexcept { return _hosts.grayUpdateUrl(); }
+    const std::string& grayUpdateServerListUrl() const noexcept { return _hosts.grayUpdateServerListUrl(); }
 
 protected:
     void awake() override;
@@ -175,12 +179,20 @@ protected:
 private:
     friend struct UpdateWorkAccess;
 
+    static constexpr int LauncherTimeout = 60;
+    static bool RequestSucceeded(const WebRequest& www);
+    // The absolute path with its links resolved, refused when it leaves the persistent data folder.
+    static std::filesystem::path InDataFolder(const std::filesystem::path& path, bool followLast = false);
+    static Bytes ReadFileBytes(const std::filesystem::path& path);
+    // Temporary files of writes that a killed process never finished are of no use to anyone.
+    static void RemoveStaleTemporaries(const std::string& folder);
+
     // Clears _updateOk and starts the hand-over if it was set.
     void TakeUpdateOk();
     Routine WorkerThenHandOver();
     Routine FetchAsset(std::string path, int loadType, AssetCallback callback);
     Routine VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::string path, std::string needCRC,
-                              TextCallback diskFullCallback, ResultCallback done);
+                              TextCallback diskFullCallback, ResultCallback done, std::function<void()> downloaded);
     // The failure handling of WriteOutFile: disk-full callback, error record 1003.
     void ReportWriteFailure(const std::exception& e, const std::string& path, const TextCallback& diskFullCallback);
     Routine PostForm(std::string url, std::string body, PostCallback callback);
@@ -196,20 +208,15 @@ private:
     Routine LoadKeyTxtThen(std::string path, bool isRoot, std::function<void()> done);
     void BuildLoadingView(const std::shared_ptr<AssetBundle>& bundle);
 
-    std::string _updateUrl;
+    UpdateWorkHosts _hosts;
     bool _updateOk = false;
     std::string _keyTxtResult;
     bool _keyTxtLoaded = false;
     bool _localFirstLuaOk = false;
-    std::string tempGrayUpdateUrl;
-    std::string tempGrayUpdateServerListUrl;
     bool _listnerInput = true;
     bool _isCmd = false;
     Ref<FirstLoadingView> _loadingView;
     float _processPercent = 0.0f;
-    std::string _loadRootPath;
-    std::string _loadRootMain;
-    std::string _loadRootMainBak;
     // Pictures and bundles handed to scripts, which hold them only weakly.
     std::vector<std::shared_ptr<Object>> _scriptHeld;
     // Made on the first asynchronous write; its threads finish their queue when it goes.

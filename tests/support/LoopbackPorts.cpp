@@ -33,8 +33,9 @@ sockaddr_in loopbackAddress(int port) {
 }
 
 int freeLoopbackPort(int run) {
-    // Each test process starts at its own place, so binaries run side by side rarely probe the same ports.
-    static std::atomic<int> next{20000 + static_cast<int>(::getpid() % 500) * 40};
+    // Each test process starts at its own place in [20000, 32000), 40 ports apart, so binaries run side by
+    // side (consecutive process ids) probe different ports.
+    static std::atomic<int> next{20000 + static_cast<int>(::getpid() % 300) * 40};
     while (true) {
         int first = next.fetch_add(run + 1);
         if (first + run >= 32000) {

@@ -2,13 +2,17 @@
 
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <thread>
 
+#include "engine/core/MainThreadQueue.h"
 #include "engine/io/WebRequest.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/content/CrcText.h"
 #include "src/launcher/LauncherSettings.h"
 #include "src/content/SafeFiles.h"
+#include "src/content/DurableWriter.h"
 
 namespace qelt::test {
 namespace {
@@ -86,15 +90,23 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
     const std::thread::id mainThread = std::this_thread::get_id();
     std::map<std::string, int> results;
     std::map<std::string, std::string> diskFull;
+    std::set<std::string> arrived;
     for (const Case& c : cases) {
         // Handed over unsent: the call sends it and waits for it itself.
         auto www = work_->GetWebRequest(server_.url(c.reachable ? "/asset" : "/nothing"), UpdateWork::LoadType::Byte,
                                         false, false, 60);
         work_->WriteHttpOutAssetAsync(
             www, c.path, c.needCRC, [&diskFull, path = c.path](const std::string& m) { diskFull[path] = m; },
-            [&results, mainThread, path = c.path](int result) {
+            [&results, &arrived, mainThread, path = c.path](int result) {
                 EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                // A body that reached the writer was announced before its result.
+                EXPECT_EQ(arrived.contains(path), result == 0 || result == 2 || path == "taken.ab") << path;
                 results[path] = result;
+            },
+            [&arrived, &results, mainThread, path = c.path] {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                EXPECT_FALSE(results.contains(path)) << path;
+                arrived.insert(path);
             });
     }
     // The writes finish on worker threads, which the frames do not wait for.
@@ -119,6 +131,52 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
     EXPECT_EQ(count(MsgType::CrcError), 1);
     EXPECT_EQ(count(MsgType::WriteFileError), 2);
     EXPECT_EQ(count(MsgType::DownLoadNetFileFail2), 1);
+}
+
+// Many files in a few folders at once: the folder flushes are shared between files, and still no
+// file is reported before it is complete under its name, and none is lost when the writer goes.
+TEST(DurableWriterTest, EveryReportedFileIsCompleteUnderItsNameAndTheLastWritesFinishOnTheWayOut)
+{
+    const fs::path root = fs::path(::testing::TempDir()) / ("durable_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    MainThreadQueue results;
+    auto readText = [](const fs::path& path) {
+        std::ostringstream text;
+        text << std::ifstream(path, std::ios::binary).rdbuf();
+        return text.str();
+    };
+    constexpr int Files = 300;
+    std::vector<std::string> bodies(Files);
+    std::vector<int> reported(Files, 0);
+    std::vector<std::string> problems;
+    {
+        DurableWriter writer(results, 8);
+        for (int i = 0; i < Files; ++i) {
+            bodies[i] = std::string(static_cast<std::size_t>(1 + i * 37 % 5000), static_cast<char>('a' + i % 26));
+            const fs::path target = root / ("folder" + std::to_string(i % 3)) / ("f" + std::to_string(i));
+            const bool spoilt = i % 50 == 7;
+            std::string crc = CrcText::CRC32string(std::string_view(bodies[i]));
+            writer.submit(target, toBytes(bodies[i]), spoilt ? "0" + crc : crc,
+                          [&, i, target, spoilt](const DurableWriter::Outcome& outcome) {
+                              ++reported[i];
+                              if (outcome.crcMatched == spoilt || outcome.writeFailure)
+                                  problems.push_back("outcome of " + target.string());
+                              else if (!spoilt && readText(target) != bodies[i])
+                                  problems.push_back("not complete when reported: " + target.string());
+                              else if (spoilt && fs::exists(target))
+                                  problems.push_back("written despite its CRC: " + target.string());
+                          });
+            // Reports are taken while the writer works, as the frame loop takes them.
+            if (i % 16 == 0)
+                results.drain();
+        }
+    } // the writer finishes every queued file before it goes
+    results.drain();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), 1), Files);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
+    fs::remove_all(root);
 }
 
 TEST_F(FilesTest, PathsThatLeaveTheirFolderAreRefused)

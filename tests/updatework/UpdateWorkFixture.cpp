@@ -30,8 +30,6 @@ namespace qelt::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 void resetLauncherState()
 {
     LauncherSettings::LocalFirstVersion.clear();
@@ -94,8 +92,6 @@ void resetLauncherState()
     MainLua::LuaDic.clear();
     UpdateWork::AddLuaHost = false;
 }
-
-} // namespace
 
 void UpdateWorkFixture::SetUp()
 {

@@ -22,6 +22,9 @@ struct SentRecord {
     std::string text;
 };
 
+// Puts the launcher's static settings, check maps and records back to their start values.
+void resetLauncherState();
+
 // A fresh engine, data folder and installed package per test, a loopback content host, and the
 // records the launcher sends.
 class UpdateWorkFixture : public ::testing::Test, public testing::TestEngine {

@@ -30,113 +30,30 @@ protected:
     UpdateWork* work_ = nullptr;
 };
 
-TEST_F(HostRulesTest, GetUrlSwitchesToTheBackupHostAfterThreeBackupRequestsAndBackAtOnce)
+// The driver's own wiring of the host choice: the time value as cache value and the user id that
+// the settings store keeps; the rules themselves are tested on UpdateWorkHosts.
+TEST_F(HostRulesTest, AddressesTakeTheTimeValueAndTheCheckDataTheStoredUserId)
 {
-    const std::string t = "T";
-    auto url = [&](bool isBak) {
-        std::string address = work_->GetUrl("check.txt", true, isBak);
-        // The cache value is the time; replace it to compare the shape.
-        std::string time = UpdateWork::TimeValue();
-        std::size_t at = address.find(time);
-        if (at == std::string::npos)
-            at = address.find(std::to_string(std::stoll(time) - 1));
-        return at == std::string::npos ? address : address.substr(0, at) + t + address.substr(at + time.size());
-    };
-    struct Step {
-        bool isBak;
-        std::string address;
-        int useUrlType;
-        int errorUrlNum;
-    };
-    const Step steps[] = {
-        {false, "http://main/cdnres/T/check.txt", 1, 0},
-        {true, "http://bak/cdnres-bak/T/check.txt", 1, 1},
-        {true, "http://bak/cdnres-bak/T/check.txt", 1, 2},
-        {true, "http://bak/cdnres-bak/T/check.txt", 2, 3},
-        {false, "http://bak/cdnres-bak/T/check.txt", 2, 3}, // every address goes to the backup now
-        {true, "http://bak/cdnres-bak/T/check.txt", 1, 4},  // and the next backup request switches back
-        {false, "http://main/cdnres/T/check.txt", 1, 4},
-    };
-    for (std::size_t i = 0; i < std::size(steps); ++i) {
-        EXPECT_EQ(url(steps[i].isBak), steps[i].address) << i;
-        EXPECT_EQ(LauncherSettings::UseUrlType, steps[i].useUrlType) << i;
-        EXPECT_EQ(LauncherSettings::ErrorUrlNum, steps[i].errorUrlNum) << i;
-    }
-    LauncherSettings::IsPcIn = true;
-    EXPECT_EQ(work_->GetUrl("a.txt", true, true).rfind("http://main/cdnres/{0}/a.txt?", 0), 0u);
-}
-
-TEST_F(HostRulesTest, ChangePathRules)
-{
-    // Resource roots as the version check leaves them.
-    LauncherSettings::LoadRootPathBakHost = "http://bak/res/";
-    struct Case {
-        const char* label;
-        bool multiLang;
-        bool langFile;
-        int useUrlType;
-        bool isBak;
-        std::string expected;
-        int useUrlTypeAfter;
-    };
-    const Case cases[] = {
-        {"single main", false, false, 1, false, "RES/a.ab", 1},
-        {"single backup", false, false, 1, true, "http://bak/res/a.ab", 1},
-        {"single on backup type", false, false, 2, false, "http://bak/res/a.ab", 2},
-        {"multi main-language file", true, false, 1, false, "MAIN/a.ab", 1},
-        {"multi language file", true, true, 1, false, "RES/a.ab", 1},
-        {"multi backup main-language file", true, false, 1, true, "MAINBAK/a.ab", 1},
-        {"multi backup language file", true, true, 2, false, "http://bak/res/a.ab", 2},
-    };
-    for (const Case& c : cases) {
-        LauncherSettings::UseUrlType = c.useUrlType;
-        LauncherSettings::ErrorUrlNum = 0;
-        LauncherSettings::IsMultLang = c.multiLang;
-        LauncherSettings::CurrLangDic.clear();
-        if (c.langFile)
-            LauncherSettings::CurrLangDic["a.ab"] = 1;
-        work_->setLoadRoots("RES/", "MAIN/", "MAINBAK/");
-        EXPECT_EQ(work_->ChangePath("a.ab", "v1", c.isBak), c.expected) << c.label;
-        EXPECT_EQ(LauncherSettings::UseUrlType, c.useUrlTypeAfter) << c.label;
-    }
-    LauncherSettings::IsMultLang = false;
     work_->setLoadRoots("http://main/{0}/", "", "");
-    LauncherSettings::UseUrlType = 1;
     EXPECT_EQ(work_->ChangePath("a.ab", "v7", false), "http://main/v7/a.ab");
-    EXPECT_EQ(work_->ChangePath("a.ab", "", false), "http://main/" + UpdateWork::TimeValue() + "/a.ab");
-    LauncherSettings::IsPcIn = true;
-    EXPECT_EQ(work_->ChangePath("a.ab", "v7", false), "http://main/{0}/a.ab?v7");
-}
+    // Either side of a second's turn.
+    auto takesTime = [](const std::function<std::string()>& address, const std::string& before,
+                        const std::string& after) {
+        std::string early = UpdateWork::TimeValue();
+        std::string got = address();
+        std::string late = UpdateWork::TimeValue();
+        return got == before + early + after || got == before + late + after;
+    };
+    EXPECT_TRUE(takesTime([&] { return work_->ChangePath("a.ab", "", false); }, "http://main/", "/a.ab"));
+    EXPECT_TRUE(
+        takesTime([&] { return work_->GetUrl("check.txt", true, false); }, "http://main/cdnres/", "/check.txt"));
 
-TEST_F(HostRulesTest, CheckDataGrayUpdateMatchesByContainment)
-{
     LauncherSettings::ApkId = "apk";
-    LauncherSettings::PackageName = "com.pkg";
     LauncherSettings::PackVersion = "2.0";
-    FirstRecordMsg::did = "dev42";
-    work_->InitCheck("apk_2.0;http://res/;http://list/;0\n"
-                     "ctr,p1,p2\n"
-                     "grayupdate,aaa|xdev4299|bbb,http://gray/\n"
-                     "grayupdate,nobody,http://other/,http://otherlist/\n");
+    SettingsStore::current().setString(LauncherSettings::UIDKey, "u77");
+    work_->InitCheck("apk_2.0;http://res/;http://list/\ngrayupdate,u7788,http://gray/,http://glist/\n");
     work_->SetCheckData();
     EXPECT_EQ(work_->updateUrl(), "http://gray/");
-    EXPECT_EQ(LauncherSettings::ServerlistUrl.value_or(""), "http://list/");
-    EXPECT_EQ(LauncherSettings::CtrPara1.value_or(""), "p1");
-    EXPECT_EQ(LauncherSettings::CtrPara2.value_or(""), "p2");
-    EXPECT_EQ(LauncherSettings::CheckYCCtr, "0");
-    EXPECT_FALSE(DiagnosticsSettings::IsShenHe);
-    EXPECT_EQ(LauncherSettings::CheckTxt.value_or("").substr(0, 7), "apk_2.0");
-
-    // Three ";" fields leave the review flag unset; the settings-store user id matches too.
-    LauncherSettings::CheckYCCtr.clear();
-    FirstResource::CheckDic.clear();
-    FirstRecordMsg::did.clear();
-    SettingsStore::current().setString(LauncherSettings::UIDKey, "u77");
-    work_->InitCheck("com.pkg_2.0;http://res2/;http://list2/\ngrayupdate,u7788,http://gray2/,http://glist/\n");
-    work_->SetCheckData();
-    EXPECT_EQ(LauncherSettings::CheckYCCtr, "");
-    EXPECT_FALSE(DiagnosticsSettings::IsShenHe);
-    EXPECT_EQ(work_->updateUrl(), "http://gray2/");
     EXPECT_EQ(LauncherSettings::ServerlistUrl.value_or(""), "http://glist/");
 }
 
@@ -167,15 +84,6 @@ TEST_F(HostRulesTest, GameDefineParsingEdgeCases)
     work_->InitLocalGameDefine("isShowLog=QWPN\nupdate_url= http://u/ \n");
     EXPECT_TRUE(DiagnosticsSettings::IsShowLog);
     EXPECT_EQ(work_->updateUrl(), "http://u/");
-}
-
-TEST_F(HostRulesTest, ServerVersionData)
-{
-    LauncherSettings::IsMultLang = true;
-    LauncherSettings::CurrLang = "th";
-    work_->InitServerVersion("firstVersionth = abc\nversion = 3.1\nfirstVersion=def\nbroken\n");
-    EXPECT_EQ(LauncherSettings::ServerVersion, "3.1");
-    EXPECT_EQ(LauncherSettings::ServerFirstVersion, "def"); // the last line that sets it wins
 }
 
 class ServedHostTest : public UpdateWorkFixture {

@@ -4,8 +4,13 @@ local ResUpdate = {}
 ResUpdate.__index = ResUpdate
 
 -- Downloads in flight at once, unless the launcher setting "update_parallel" says otherwise. Each
--- finished file starts the next one from its callback, as it arrives, without waiting for a frame.
+-- arrived body starts the next download from its callback, as it arrives, without waiting for a
+-- frame, while its file is still being written; files being written are held to a few times that
+-- many, so that a slow disk does not gather the whole update in memory.
 local PARALLEL = 32
+local WRITES_PER_DOWNLOAD = 4
+-- How long the file list may take before the update gives up, as the file downloads' own time-out.
+local LIST_TIMEOUT_SECONDS = 60
 
 local function parallelSetting()
     local defines = FirstUtil and FirstUtil.GameDefineDic
@@ -48,7 +53,8 @@ function ResUpdate.new(say)
     self.phase = 'list'
     self.files = {}
     self.next = 1
-    self.inFlight = 0
+    self.inFlight = 0     -- verified writes started and not yet reported
+    self.downloading = 0  -- of those, the ones whose body has not arrived
     self.parallel = parallelSetting()
     self.downloaded, self.current, self.failed = 0, 0, false
     return self
@@ -99,36 +105,54 @@ function ResUpdate:advance()
     end
     if self.phase == 'list' then
         self:tips(FirstLang.FIRST_MSG_8, 0)
-        self.listRequest = self:request('files.txt')
         self.phase = 'listing'
-    elseif self.phase == 'listing' then
-        if not isDone(self.listRequest) then return false end
-        local text = self.work:GetWebData(self.listRequest, UpdateWork.LoadType.Text, false, 3006)
-        self.listRequest = nil
-        if text == nil or text == '' then
-            self.say('file list unavailable')
-            self.failed = true
-            self.phase = 'done'
-            return true
-        end
-        self:parseList(text)
-        self.phase = 'downloading'
-        self:fill()
+        self.listSince = os.time()
+        -- The list is taken as it arrives, not at the next frame's step. That request has no
+        -- time-out of its own, so the frames watch it: a host that never answers ends the update.
+        self.work:LoadHttpAssetByWWW(self.work:ChangePath('files.txt', '', false), 1,
+            function(text) if self.phase == 'listing' then self:guarded(self.listed, text) end end)
+    elseif self.phase == 'listing' and os.time() - self.listSince > LIST_TIMEOUT_SECONDS then
+        self:listed(nil)
     end
     return self.phase == 'done'
 end
 
+-- Runs a step that a callback starts; a failure there ends the update instead of escaping.
+function ResUpdate:guarded(fn, ...)
+    local ok, problem = pcall(fn, self, ...)
+    if not ok then
+        self.say('resource update stopped: ' .. tostring(problem))
+        self.phase = 'done'
+    end
+end
+
+function ResUpdate:listed(text)
+    if text == nil or text == '' then
+        self.say('file list unavailable')
+        self.failed = true
+        self.phase = 'done'
+        return
+    end
+    self:parseList(text)
+    self.phase = 'downloading'
+    self:fill()
+end
+
 -- Starts downloads until the pipe is full; every verified write reports back through finished().
 function ResUpdate:fill()
-    while self.inFlight < self.parallel and self.next <= #self.files do
+    while self.downloading < self.parallel and self.inFlight < self.parallel * WRITES_PER_DOWNLOAD
+        and self.next <= #self.files do
         local file = self.files[self.next]
         self.next = self.next + 1
         if self:isCurrent(file) then
             self.current = self.current + 1
         else
             self.inFlight = self.inFlight + 1
+            self.downloading = self.downloading + 1
+            file.downloading = true
             self.work:WriteHttpOutAssetAsync(self:request(file.name, file.crc), file.name, file.crc, nil,
-                function(result) self:finished(file, result) end)
+                function(result) self:finished(file, result) end,
+                function() self:arrived(file) end)
         end
     end
     local total = math.max(#self.files, 1)
@@ -141,7 +165,20 @@ function ResUpdate:fill()
     end
 end
 
+function ResUpdate:settle(file)
+    if file.downloading then
+        file.downloading = false
+        self.downloading = self.downloading - 1
+    end
+end
+
+function ResUpdate:arrived(file)
+    self:settle(file)
+    self:guarded(self.fill)
+end
+
 function ResUpdate:finished(file, result)
+    self:settle(file)
     self.inFlight = self.inFlight - 1
     if result == 0 then
         self.downloaded = self.downloaded + 1
@@ -149,11 +186,7 @@ function ResUpdate:finished(file, result)
         self.failed = true
         self.say('download of ' .. file.name .. ' ended with ' .. tostring(result))
     end
-    local ok, problem = pcall(self.fill, self)
-    if not ok then
-        self.say('resource update stopped: ' .. tostring(problem))
-        self.phase = 'done'
-    end
+    self:guarded(self.fill)
 end
 
 function ResUpdate:summary()
