@@ -157,13 +157,13 @@ FastPlan planFor(const Overload* ov) {
 namespace {
 
 [[gnu::noinline]] int callMethodGeneric(lua_State* L, MethodBinding* b);
+int callMethodChosen(lua_State* L, MethodBinding* b);
+int invokeChosen(lua_State* L, MethodBinding* b, const Overload* ov);
 
 // The short path: arguments straight from the stack into small slots, one invoker call, the
 // result pushed by kind. Anything unusual (a number that is not an integer for an int, a wrong
 // kind) falls back to the generic path, which converts leniently or reports the error.
-int callMethodFast(lua_State* L, MethodBinding* b) {
-    const Overload* ov = b->single;
-    const FastPlan& plan = b->plan;
+int callOverloadFast(lua_State* L, MethodBinding* b, const Overload* ov, const FastPlan& plan) {
     // Like a hand-written C function, the short path reads its parameters by position and
     // leaves extra arguments alone; a missing or unfitting one sends the call down the generic path.
     const int first = ov->isStatic() ? 1 : 2;
@@ -256,6 +256,10 @@ int callMethodFast(lua_State* L, MethodBinding* b) {
     }
 }
 
+int callMethodFast(lua_State* L, MethodBinding* b) {
+    return callOverloadFast(L, b, b->single, b->plan);
+}
+
 template <bool Static, FastKind R, FastKind... P>
 [[gnu::always_inline]] inline int shapedCall(lua_State* L, MethodBinding* b) {
     const Overload* ov = b->single;
@@ -318,6 +322,7 @@ MethodCaller entryFor(const Overload* single, const FastPlan& plan) {
         if (MethodCaller shaped = single->isStatic() ? pickResult<true>(plan) : pickResult<false>(plan)) return shaped;
     }
     if (single && plan.usable) return &guardedCall<&callMethodFast>;
+    if (!single) return &guardedCall<&callMethodChosen>;
     return &guardedCall<&callMethodGeneric>;
 }
 
@@ -414,6 +419,70 @@ int callMethodGeneric(lua_State* L, MethodBinding* b) {
                        got.c_str());
         }
     }
+    return invokeChosen(L, b, ov);
+}
+
+// The key of the call on the stack; false when the chooser's answer may depend on more than the
+// key (too many arguments, or a text that may name an enum value).
+bool choiceKey(lua_State* L, const MethodBinding* b, ChoiceKey& key) {
+    const int top = lua_gettop(L);
+    if (top > ChoiceKey::kMaxArgs) return false;
+    key.top = top;
+    for (int i = 1; i <= top; ++i) {
+        std::uintptr_t& tag = key.tags[2 * (i - 1)];
+        const int t = lua_type(L, i);
+        if (t == LUA_TUSERDATA) {
+            if (UdHeader* h = toUserdata(L, i)) {
+                // Type descriptors are aligned, so the kind fits in the low bits.
+                tag = reinterpret_cast<std::uintptr_t>(h->type) | (static_cast<std::uintptr_t>(h->kind) + 1);
+                key.tags[2 * (i - 1) + 1] = reinterpret_cast<std::uintptr_t>(h->cls);
+                continue;
+            }
+        } else if (t == LUA_TSTRING && b->enumByText) {
+            return false;
+        }
+        tag = static_cast<std::uintptr_t>(t == LUA_TNUMBER && !lua_isinteger(L, i) ? 0x100 : 0x200 + t);
+    }
+    return true;
+}
+
+// Remembers the chooser's answer for a key while there is room; a full cache stays as it is.
+void rememberChoice(MethodBinding* b, const ChoiceKey& key, const Overload* ov) {
+    MethodBindings& all = methodBindings();
+    std::lock_guard lock(all.mutex);
+    for (int i = 0; i < MethodBinding::kChoices; ++i) {
+        const CachedChoice* c = b->choices[i].load(std::memory_order_relaxed);
+        if (c && c->key == key) return;
+        if (c) continue;
+        b->ownedChoices[i] = std::make_unique<CachedChoice>(CachedChoice{key, ov, planFor(ov)});
+        b->choices[i].store(b->ownedChoices[i].get(), std::memory_order_release);
+        return;
+    }
+}
+
+// Several overloads of one name: the chooser's answer for the argument kinds is looked up first,
+// so a call site that keeps its kinds pays for the scoring once; the chosen overload then takes
+// its short path where it has one.
+int callMethodChosen(lua_State* L, MethodBinding* b) {
+    ChoiceKey key;
+    if (!choiceKey(L, b, key)) return callMethodGeneric(L, b);
+    for (const auto& slot : b->choices) {
+        const CachedChoice* c = slot.load(std::memory_order_acquire);
+        if (!c) break;
+        if (c->key != key) continue;
+        const Overload* ov = c->overload;
+        return c->plan.usable ? callOverloadFast(L, b, ov, c->plan) : invokeChosen(L, b, ov);
+    }
+    const int top = lua_gettop(L);
+    const Overload* ov = b->method->choose(ScriptArguments(L, top, trailingNils(L, top)));
+    if (!ov) return callMethodGeneric(L, b);  // which reports what was given
+    rememberChoice(b, key, ov);
+    return invokeChosen(L, b, ov);
+}
+
+// Calls the overload the chooser settled on through the generic marshalling.
+int invokeChosen(lua_State* L, MethodBinding* b, const Overload* ov) {
+    const char* name = b->method->name().data();
     void* self = ov->isStatic() ? nullptr : selfFor(L, 1, ov->owner(), name);
     return invokeOverload(L, ov, self, ov->isStatic() ? 1 : 2, name);
 }
@@ -437,6 +506,9 @@ MethodBinding* methodBinding(const ClassInfo* cls, const MethodInfo* method) {
         if (method->overloads().size() == 1) {
             b.single = method->overloads().front();
             b.plan = planFor(b.single);
+        }
+        for (const Overload* ov : method->overloads()) {
+            for (const ParamInfo& p : ov->params()) b.enumByText = b.enumByText || p.type->kind == TypeKind::Enum;
         }
         b.entry = entryFor(b.single, b.plan);
         if (all.nextSlot < kTrampolines) {

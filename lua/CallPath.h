@@ -2,7 +2,9 @@
 
 #include <lua.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "engine/core/reflect/Registry.h"
@@ -25,6 +27,23 @@ struct FastPlan {
     FastKind result = FastKind::None;
 };
 
+// The kinds of a call's arguments as far as the overload chooser looks at them: the stack size,
+// and per argument its Lua type (integer or not for numbers) or, for the binding's userdata, its
+// kind, payload type and class. Two calls with the same key get the same overload.
+struct ChoiceKey {
+    static constexpr int kMaxArgs = 6;
+    int top = 0;
+    std::uintptr_t tags[2 * kMaxArgs] = {};
+    bool operator==(const ChoiceKey&) const = default;
+};
+
+// An overload the chooser picked for one key, with its short path.
+struct CachedChoice {
+    ChoiceKey key;
+    const Overload* overload = nullptr;
+    FastPlan plan;
+};
+
 struct MethodBinding;
 // Calls a bound method with its arguments on the stack; returns the result count.
 using MethodCaller = int (*)(lua_State*, MethodBinding*);
@@ -37,6 +56,12 @@ struct MethodBinding {
     FastPlan plan;
     int slot = -1;                      // its own light C function, when it has one
     MethodCaller entry = nullptr;       // the guarded caller, compiled for its exact shape where it has one
+    // Methods with several overloads remember the chooser's answers for the argument kinds
+    // they meet; an entry is immutable once published, so readers need no lock.
+    static constexpr int kChoices = 4;
+    std::atomic<const CachedChoice*> choices[kChoices] = {};
+    std::unique_ptr<CachedChoice> ownedChoices[kChoices];
+    bool enumByText = false;            // some overload takes an enum, which a text argument names
 };
 
 // Value types and structs cross as userdata with inline storage, passed by pointer into them.

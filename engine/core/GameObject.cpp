@@ -5,11 +5,13 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
+#include "engine/core/LayerMask.h"
 #include "engine/core/MessageDispatch.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/core/reflect/Registry.h"
 
 namespace qelt {
 
@@ -79,6 +81,10 @@ void GameObject::setActive(bool active) {
 
 void GameObject::setLayer(int layer) {
     checkAlive();
+    // Masks are 32-bit: a layer outside 0..31 would match no mask, or the wrong bit.
+    if (!LayerMask::IsLayer(layer)) {
+        throw std::out_of_range("A scene object's layer must be in the range [0...31], got " + std::to_string(layer));
+    }
     layer_ = layer;
 }
 
@@ -126,10 +132,36 @@ bool GameObject::attachComponent(std::unique_ptr<Component> component) {
     component->gameObject_ = this;
     Component* raw = component.get();
     components_.push_back(std::move(component));
+    // The new component is listed first, so requirements that name each other end; it starts
+    // its lifecycle after what it requires has started.
+    addRequiredComponents(*raw);
     if (auto* behaviour = dynamic_cast<Behaviour*>(raw); behaviour && activeInHierarchy_) {
         behaviour->syncLifecycle();
     }
     return true;
+}
+
+void GameObject::addRequiredComponents(const Component& added) {
+    Registry& registry = Registry::instance();
+    const auto has = [&](const ClassInfo* wanted) {
+        for (const auto& c : components_) {
+            const ClassInfo* cls = c->isDestroyed() ? nullptr : registry.find(typeid(*c));
+            if (cls && cls->derivesFrom(wanted)) return true;
+        }
+        return false;
+    };
+    for (const ClassInfo* cls = registry.find(typeid(added)); cls; cls = cls->base()) {
+        for (const ClassInfo* required : cls->requiredComponents()) {
+            if (has(required)) continue;
+            if (!required->componentFactory()) {
+                engine_->console().error("Can't add component '" + std::string(required->name()) + "' required by '" +
+                                         std::string(added.typeName()) + "' to " + name() +
+                                         ": it cannot be created by name");
+                continue;
+            }
+            attachComponent(required->componentFactory()());
+        }
+    }
 }
 
 Component* GameObject::findComponent(const std::function<bool(Component&)>& match) const {

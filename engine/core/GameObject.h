@@ -124,6 +124,8 @@ private:
 
     void destroyObject(bool immediate) override;
     // False when the component was refused (and freed).
+    // Adds what the registrations of `added`'s class (and its bases) require and the object lacks.
+    void addRequiredComponents(const Component& added);
     bool attachComponent(std::unique_ptr<Component> component);
     void requireAlive() const;
 

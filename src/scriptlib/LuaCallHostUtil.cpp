@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/anim/Animation.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Application.h"
@@ -371,6 +372,11 @@ void LuaCallHostUtil::ClearTargetBuffers(Camera* camera) {
 
 // ---- other
 
+void LuaCallHostUtil::PlayQueuedNoReturn(Animation* animation, const std::string& name) {
+    if (Object::isNull(animation)) throw std::invalid_argument("PlayQueuedNoReturn: no animation component");
+    animation->playQueued(name);
+}
+
 void LuaCallHostUtil::ExitApp() {
     if (::kill(::getpid(), SIGKILL) == 0) return;
     if (Engine* engine = Engine::currentOrNull()) engine->application().quit();
@@ -611,6 +617,7 @@ QELT_REFLECT(LuaCallHostUtil) {
     lua::RawMethods::addStatic<LuaCallHostUtil>("OffsetVPMatrix", offsetVPMatrixFunction);
     cls.staticMethod("ClearTargetBuffers", &LuaCallHostUtil::ClearTargetBuffers);
 
+    cls.staticMethod("PlayQueuedNoReturn", &LuaCallHostUtil::PlayQueuedNoReturn);
     cls.staticMethod("ExitApp", &LuaCallHostUtil::ExitApp);
     cls.staticMethod("GetCDNFilterString", &LuaCallHostUtil::GetCDNFilterString);
     cls.staticMethod("GetLocalCDNFilterString", &LuaCallHostUtil::GetLocalCDNFilterString);

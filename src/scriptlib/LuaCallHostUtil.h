@@ -19,6 +19,7 @@
 
 namespace qelt {
 
+class Animation;
 class Camera;
 class Component;
 class GameObject;
@@ -99,6 +100,8 @@ public:
     static void ClearTargetBuffers(Camera* camera);
 
     // ---- other
+    // Queues the named clip after the current one and everything queued before it.
+    static void PlayQueuedNoReturn(Animation* animation, const std::string& name);
     // Ends the process at once; asks the engine to quit when that fails.
     static void ExitApp();
     using CdnCallback = std::function<void(std::int32_t, const std::string&, const std::string&)>;

@@ -78,11 +78,16 @@ std::int32_t optMask(lua_State* L, int index) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(luaL_checkinteger(L, index)));
 }
 
+// The trigger choice as its registered enum reads it: a value of QueryTriggerInteraction or the
+// name of one ("Collide"); anything else is an argument error.
 QueryTriggerInteraction optTriggers(lua_State* L, int index) {
     if (lua_isnoneornil(L, index)) return QueryTriggerInteraction::UseGlobal;
-    const lua_Integer v = luaL_checkinteger(L, index);
-    luaL_argcheck(L, v >= 0 && v <= 2, index, "QueryTriggerInteraction expected");
-    return static_cast<QueryTriggerInteraction>(v);
+    const TypeInfo* type = typeOf<QueryTriggerInteraction>();
+    QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal;
+    bool known = lua::fitScore(L, index, ParamInfo{type}) > 0 && lua::readSlot(L, index, type, &q);
+    if (known && type->enumInfo) known = type->enumInfo->find(static_cast<std::int64_t>(q)) != nullptr;
+    if (!known) luaL_argerror(L, index, "QueryTriggerInteraction expected");
+    return q;
 }
 
 // The ray as a record at 1, or as origin and direction at 1 and 2; returns the next position.

@@ -351,6 +351,16 @@ public:
         return *this;
     }
 
+    // Adding this component to a scene object first adds each of these that the object lacks
+    // (they must be creatable components: their registrations call component()).
+    template <class... Required>
+    ClassBuilder& requireComponent() {
+        static_assert(std::is_base_of_v<Component, T>, "requireComponent() needs a Component class");
+        static_assert((std::is_base_of_v<Component, Required> && ...), "requireComponent<R>() needs Component classes");
+        (info_.addRequiredComponent(&classInfo<Required>()), ...);
+        return *this;
+    }
+
     // Scene-object templates may create this component by its script or C++ name.
     ClassBuilder& component() {
         static_assert(std::is_base_of_v<Component, T>, "component() needs a Component class");

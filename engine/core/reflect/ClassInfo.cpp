@@ -477,6 +477,10 @@ void ClassInfo::setComponentFactory(ComponentFactory create, std::string_view cp
     componentCppName_ = cppName;
 }
 
+void ClassInfo::addRequiredComponent(const ClassInfo* required) {
+    if (required && std::find(required_.begin(), required_.end(), required) == required_.end()) required_.push_back(required);
+}
+
 const std::string& ClassInfo::keepText(std::string_view text) {
     texts_.push_back(std::make_unique<std::string>(text));
     return *texts_.back();

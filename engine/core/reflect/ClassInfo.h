@@ -269,6 +269,10 @@ public:
     // The class's C++ name, which templates also accept for a creatable component.
     std::string_view componentCppName() const noexcept { return componentCppName_; }
 
+    // The component classes a scene object gets, when missing, before this component is added
+    // (own requirements only; a base class's apply too).
+    const std::vector<const ClassInfo*>& requiredComponents() const noexcept { return required_; }
+
     const ClassInfo* base() const noexcept { return base_; }
     // True when this is `other` or derives from it.
     bool derivesFrom(const ClassInfo* other) const noexcept;
@@ -320,6 +324,7 @@ public:
     const std::vector<const ClassInfo*>& nestedClasses() const;
     void markRegistered() noexcept { registered_ = true; }
     void setComponentFactory(ComponentFactory create, std::string_view cppName);
+    void addRequiredComponent(const ClassInfo* required);
     // A text that lives as long as the class (keys that registered accessors pass on).
     const std::string& keepText(std::string_view text);
     // Builds the by-name lookup including inherited members; run once by the registry.
@@ -344,6 +349,7 @@ private:
     std::vector<const ClassInfo*> nested_;
     std::vector<std::unique_ptr<std::string>> texts_;
     ComponentFactory componentFactory_ = nullptr;
+    std::vector<const ClassInfo*> required_;
     std::string componentCppName_;
     std::unique_ptr<MethodInfo> constructors_;
     // Merged overload lists for names declared both here and in a base.
