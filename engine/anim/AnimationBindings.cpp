@@ -185,13 +185,17 @@ void AnimationBindings::load(TransformGroup& group) {
 
 void AnimationBindings::write(int index, float value) {
     Slot& slot = slots_[index];
-    if (!slot.owner || slot.owner->destroyed) return;
+    const bool transformChannel = slot.channel == Channel::Position || slot.channel == Channel::Rotation ||
+                                  slot.channel == Channel::Euler || slot.channel == Channel::Scale;
+    // Transform channels are gathered in their group, which checks its transform once in flush().
+    if (!transformChannel && (!slot.owner || slot.owner->destroyed)) return;
     switch (slot.channel) {
     case Channel::Position:
     case Channel::Rotation:
     case Channel::Euler:
     case Channel::Scale: {
         TransformGroup& g = groups_[slot.group];
+        if (!g.owner || g.owner->destroyed) return;
         if (!g.loaded) load(g);
         if (slot.channel == Channel::Position) axisRef(g.position, slot.axis) = value, g.dirty |= kPosition;
         else if (slot.channel == Channel::Rotation) axisRef(g.rotation, slot.axis) = value, g.dirty |= kRotation;
