@@ -221,6 +221,10 @@ QELT_REFLECT(AnimationClip) {
     cls.property("isLooping", &AnimationClip::isLooping);
     cls.property("empty", &AnimationClip::empty);
     cls.method("ClearCurves", &AnimationClip::clearCurves);
+    cls.method("SetCurve", [](AnimationClip& c, const std::string& path, const std::string& type,
+                              const std::string& property, const AnimationCurve& curve) {
+        c.setCurve(path, type, property, curve);
+    });
     cls.method("AddEvent", [](AnimationClip& c, const std::shared_ptr<AnimationEvent>& e) {
         if (e) c.addEvent(*e);
     });
