@@ -576,7 +576,19 @@ void AnimationSystem::sampleFlat(Output& o, bool advancing, double dt) {
         const AnimationClip* clip = st.clip;
         if (!clip || clip->isDestroyed()) continue;
         if (clip->revision() != st.revision) compileSlots(o); // its curves changed: bind them again
-        const double t = clipTime(*clip, n.time, n.wrapOverride);
+        // Only a plain loop repeats one mapping; ping-pong and clamped clips fold every frame.
+        const bool loop = (n.wrapOverride ? n.wrapOverride : static_cast<int>(clip->wrapMode())) ==
+                          static_cast<int>(WrapMode::Loop);
+        const float len = clip->length();
+        double t;
+        if (loop && len == st.cycleLength && n.time >= st.cycleStart && n.time < st.cycleStart + len) {
+            t = n.time - st.cycleStart;
+        } else {
+            t = clipTime(*clip, n.time, n.wrapOverride);
+            const bool keep = loop && len > 0.0f && t >= 0.0 && t < len;
+            st.cycleStart = keep ? n.time - t : 0.0;
+            st.cycleLength = keep ? len : -1.0f;
+        }
         const float ft = static_cast<float>(t);
         const auto& curves = clip->curves();
         const int* slots = o.stepSlots.data() + st.slotsBegin;

@@ -45,6 +45,10 @@ public:
         // for a mixer, the sum of its input weights. Kept here so a step is one cache line.
         double delta = 0.0;
         float weight = 0.0f, total = 0.0f;
+        // The loop a looping clip is in: [cycleStart, cycleStart + cycleLength) maps to the clip's
+        // [0, length), so most frames fold the time with a subtraction.
+        double cycleStart = 0.0;
+        float cycleLength = -1.0f;
     };
     struct Output {
         std::uint32_t version = 1;
