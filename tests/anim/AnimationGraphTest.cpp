@@ -142,6 +142,24 @@ TEST_F(AnimationGraphTest, PosesFollowChangesOfTheGraphBetweenFrames) {
     EXPECT_NEAR(other->transform()->localPosition().x, 0.2f, 1e-4);
 }
 
+// A looping clip keeps the loop it is in between frames; a new length or wrap mode must show at once.
+TEST_F(AnimationGraphTest, LoopingClipsFollowChangesOfTheirLengthAndWrapMode) {
+    auto c = slide("s", 0, 2, 1); // x = 2t on [0, 1]
+    PlayableHandle node = play(c);
+    frame(1.25);
+    EXPECT_NEAR(x(), 0.5f, 1e-4);
+    frame(0.25); // t = 1.5, the same loop
+    EXPECT_NEAR(x(), 1.0f, 1e-4);
+    c->setLength(0.5f); // t = 1.75 folds to 0.25 of a half-second loop
+    frame(0.25);
+    EXPECT_NEAR(x(), 0.5f, 1e-4);
+    c->setLength(1.0f);
+    c->setWrapMode(WrapMode::Once); // t = 2.0 holds at the end
+    frame(0.25);
+    EXPECT_NEAR(x(), 2.0f, 1e-4);
+    EXPECT_NEAR(node.GetTime(), 2.0, 1e-9);
+}
+
 TEST_F(AnimationGraphTest, LayerMasksAndAdditiveLayers) {
     Transform* arm = GameObject::create("Arm", go->transform())->transform();
     auto both = clip(R"({"curves": [
