@@ -176,31 +176,34 @@ bool AnimationBindings::allowedBy(int slot, const AvatarMask* mask) const {
     return !mask || mask->allows(slots_[slot].path);
 }
 
-void AnimationBindings::load(TransformGroup& group) {
-    group.position = group.transform->localPosition();
-    group.rotation = group.transform->localRotation();
-    group.scale = group.transform->localScale();
-    group.loaded = true;
-}
-
 void AnimationBindings::write(int index, float value) {
     Slot& slot = slots_[index];
-    if (!slot.owner || slot.owner->destroyed) return;
+    const bool transformChannel = slot.channel == Channel::Position || slot.channel == Channel::Rotation ||
+                                  slot.channel == Channel::Euler || slot.channel == Channel::Scale;
+    // Transform channels are gathered in their group, which checks its transform once in flush().
+    if (!transformChannel && (!slot.owner || slot.owner->destroyed)) return;
     switch (slot.channel) {
     case Channel::Position:
     case Channel::Rotation:
     case Channel::Euler:
     case Channel::Scale: {
         TransformGroup& g = groups_[slot.group];
-        if (!g.loaded) load(g);
-        if (slot.channel == Channel::Position) axisRef(g.position, slot.axis) = value, g.dirty |= kPosition;
-        else if (slot.channel == Channel::Rotation) axisRef(g.rotation, slot.axis) = value, g.dirty |= kRotation;
-        else if (slot.channel == Channel::Euler) {
+        if (!g.owner || g.owner->destroyed) return;
+        // A part animated on some axes keeps the others, so it is read once before its first write.
+        if (slot.channel == Channel::Position) {
+            if (!(g.loaded & kPosition)) g.position = g.transform->localPosition(), g.loaded |= kPosition;
+            axisRef(g.position, slot.axis) = value, g.dirty |= kPosition;
+        } else if (slot.channel == Channel::Rotation) {
+            if (!(g.loaded & kRotation)) g.rotation = g.transform->localRotation(), g.loaded |= kRotation;
+            axisRef(g.rotation, slot.axis) = value, g.dirty |= kRotation;
+        } else if (slot.channel == Channel::Euler) {
             // Euler angles cost a conversion, so only groups that animate them read them.
             if (!(g.dirty & kEuler)) g.euler = g.transform->localEulerAngles();
             axisRef(g.euler, slot.axis) = value, g.dirty |= kEuler;
+        } else {
+            if (!(g.loaded & kScale)) g.scale = g.transform->localScale(), g.loaded |= kScale;
+            axisRef(g.scale, slot.axis) = value, g.dirty |= kScale;
         }
-        else axisRef(g.scale, slot.axis) = value, g.dirty |= kScale;
         return;
     }
     case Channel::Active: {
@@ -238,7 +241,7 @@ void AnimationBindings::flush() {
             if (g.dirty & kScale) g.transform->setLocalScale(g.scale);
         }
         g.dirty = 0;
-        g.loaded = false;
+        g.loaded = 0;
     }
 }
 

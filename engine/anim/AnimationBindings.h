@@ -65,7 +65,7 @@ private:
         Vector3 position, euler, scale;
         Quaternion rotation;
         std::uint8_t dirty = 0;
-        bool loaded = false;
+        std::uint8_t loaded = 0; // the parts read from the transform this pass, each only when animated
     };
     struct ClipSlots {
         const AnimationClip* clip;
@@ -76,7 +76,6 @@ private:
     int bind(std::string_view path, std::string_view type, std::string_view property);
     int groupOf(Transform* transform);
     float read(const Slot& slot) const;
-    void load(TransformGroup& group);
 
     GameObject* root_ = nullptr;
     std::shared_ptr<ObjectLifeline> rootLife_;

@@ -143,44 +143,45 @@ void AnimationClip::setCurve(std::string path, std::string type, std::string pro
     auto it = std::find_if(curves_.begin(), curves_.end(), same);
     if (curve.length() == 0) {
         if (it != curves_.end()) curves_.erase(it);
+        refreshLength();
         return;
     }
     if (it != curves_.end()) it->curve = std::move(curve);
     else curves_.push_back(ClipCurve{std::move(path), std::move(type), std::move(property), std::move(curve)});
+    refreshLength();
 }
 
 void AnimationClip::clearCurves() {
     ++revision_;
     curves_.clear();
+    refreshLength();
 }
 
 void AnimationClip::addEvent(const AnimationEvent& event) {
     auto at = std::upper_bound(events_.begin(), events_.end(), event.time,
                                [](float t, const AnimationEvent& e) { return t < e.time; });
     events_.insert(at, event);
+    refreshLength();
 }
 
 void AnimationClip::setEvents(std::vector<AnimationEvent> events) {
     std::stable_sort(events.begin(), events.end(), [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     events_ = std::move(events);
+    refreshLength();
 }
 
-float AnimationClip::length() const noexcept {
-    if (length_) return *length_;
+void AnimationClip::refreshLength() noexcept {
     float end = 0.0f;
     for (const ClipCurve& c : curves_)
         if (c.curve.length() > 0) end = std::max(end, c.curve.keys().back().time);
     for (const AnimationEvent& e : events_) end = std::max(end, e.time);
-    return end;
+    contentLength_ = end;
 }
 
 double AnimationClip::wrapTime(double t) const noexcept {
     const double len = length();
     if (len <= 0.0) return 0.0;
-    if (wrapMode_ == WrapMode::Loop) {
-        double r = std::fmod(t, len);
-        return r < 0 ? r + len : r;
-    }
+    if (wrapMode_ == WrapMode::Loop) return loopTime(t, len);
     if (wrapMode_ == WrapMode::PingPong) {
         double r = std::fmod(std::fabs(t), 2.0 * len);
         return r > len ? 2.0 * len - r : r;
@@ -201,6 +202,7 @@ void AnimationClip::releaseContent() noexcept {
     ++revision_;
     curves_.clear();
     events_.clear();
+    refreshLength();
 }
 
 QELT_REFLECT(AnimationClip) {
@@ -219,6 +221,10 @@ QELT_REFLECT(AnimationClip) {
     cls.property("isLooping", &AnimationClip::isLooping);
     cls.property("empty", &AnimationClip::empty);
     cls.method("ClearCurves", &AnimationClip::clearCurves);
+    cls.method("SetCurve", [](AnimationClip& c, const std::string& path, const std::string& type,
+                              const std::string& property, const AnimationCurve& curve) {
+        c.setCurve(path, type, property, curve);
+    });
     cls.method("AddEvent", [](AnimationClip& c, const std::shared_ptr<AnimationEvent>& e) {
         if (e) c.addEvent(*e);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +55,7 @@ public:
     const std::vector<AnimationEvent>& events() const noexcept { return events_; }
 
     // The explicit length when set, else the time of the last key or event.
-    float length() const noexcept;
+    float length() const noexcept { return length_ ? *length_ : contentLength_; }
     void setLength(float seconds) noexcept { length_ = seconds; }
     float frameRate() const noexcept { return frameRate_; }
     void setFrameRate(float rate) noexcept { frameRate_ = rate; }
@@ -65,6 +66,11 @@ public:
 
     // The time within the clip that a playing node at `localTime` samples, after wrapping.
     double wrapTime(double localTime) const noexcept;
+    // `t` folded into [0, len) for a looping clip: a floor instead of fmod, which costs several times more.
+    static double loopTime(double t, double len) noexcept {
+        const double r = t - len * std::floor(t / len);
+        return r >= len || r < 0.0 ? 0.0 : r;
+    }
     // Sets every curve's property on `root` and its children at clip time `time` (no blending).
     void sampleAnimation(class GameObject& root, float time) const;
 
@@ -77,7 +83,10 @@ protected:
 private:
     std::vector<ClipCurve> curves_;
     std::vector<AnimationEvent> events_;
+    void refreshLength() noexcept;
+
     std::optional<float> length_;
+    float contentLength_ = 0.0f; // the last key or event, kept current by every change
     float frameRate_ = 60.0f;
     WrapMode wrapMode_ = WrapMode::Default;
     unsigned revision_ = 0;

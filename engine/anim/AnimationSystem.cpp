@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationEvent.h"
@@ -132,6 +133,7 @@ PlayableHandle AnimationSystem::createNode(const PlayableGraph& graphHandle, Pla
     n.outputs.resize(1);
     if (kind == PlayableKind::LayerMixer) n.layers.resize(n.inputs.size());
     g.nodes.push_back(i);
+    ++g.structure;
     return PlayableHandle{i, version};
 }
 
@@ -156,8 +158,9 @@ void AnimationSystem::destroyNode(const PlayableHandle& h) {
     for (const PlayableLink& link : std::vector<PlayableLink>(n.outputs))
         if (node(link.destination)) disconnect(link.destination, link.port);
     for (Output& o : outputs_)
-        if (o.alive && o.source == h) o.source = {};
+        if (o.alive && o.source == h) o.source = {}, structureChanged(o.graph);
     std::erase(graphs_[n.graph].nodes, h.index);
+    structureChanged(n.graph);
     PlayableNode& dead = nodes_[h.index];
     const std::uint32_t version = dead.version + 1;
     dead = PlayableNode{};
@@ -184,6 +187,7 @@ bool AnimationSystem::connect(const PlayableHandle& source, int sourcePort, cons
     if (destinationPort < 0 || destinationPort >= static_cast<int>(d.inputs.size())) return false;
     if (node(s.outputs[sourcePort].destination) || node(d.inputs[destinationPort].source)) return false;
     s.outputs[sourcePort] = PlayableLink{destination, destinationPort};
+    structureChanged(s.graph);
     d.inputs[destinationPort].source = source;
     d.inputs[destinationPort].sourcePort = sourcePort;
     return true;
@@ -197,6 +201,7 @@ void AnimationSystem::disconnect(const PlayableHandle& destination, int port) {
         if (in.sourcePort >= 0 && in.sourcePort < static_cast<int>(s->outputs.size())) s->outputs[in.sourcePort] = {};
     in.source = {};
     in.sourcePort = 0;
+    structureChanged(d.graph);
 }
 
 // ---- outputs ------------------------------------------------------------------------------
@@ -211,8 +216,9 @@ PlayableOutputHandle AnimationSystem::createOutput(const PlayableGraph& graphHan
     o.alive = true;
     o.graph = graphHandle.index;
     o.name = std::move(name);
-    o.target = target;
+    retarget(o, target);
     g.outputs.push_back(i);
+    ++g.structure;
     return PlayableOutputHandle{i, version};
 }
 
@@ -234,10 +240,22 @@ PlayableOutputHandle AnimationSystem::outputHandle(std::uint32_t index) const no
 void AnimationSystem::destroyOutput(const PlayableOutputHandle& h) {
     Output& o = checked(h);
     std::erase(graphs_[o.graph].outputs, h.index);
+    structureChanged(o.graph);
     const std::uint32_t version = o.version + 1;
     o = Output{};
     o.version = version;
     freeOutputs_.push_back(h.index);
+}
+
+void AnimationSystem::structureChanged(std::uint32_t graphIndex) noexcept {
+    if (graphIndex < graphs_.size()) ++graphs_[graphIndex].structure;
+}
+
+void AnimationSystem::retarget(Output& o, Behaviour* target) {
+    o.target = target;
+    o.animator = dynamic_cast<Animator*>(target);
+    o.boundRoot = nullptr;
+    structureChanged(o.graph);
 }
 
 void AnimationSystem::controllersOf(const Behaviour* target, std::vector<PlayableNode*>& out) {
@@ -270,10 +288,30 @@ void AnimationSystem::frame() {
         const double dt = g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock
                               ? time.unscaledDeltaTime()
                               : time.deltaTime();
-        advanceGraph(g, dt);
-        applyGraph(g);
+        if (!runSingleFlat(g, dt)) {
+            advanceGraph(g, dt);
+            applyGraph(g);
+        }
     }
     deliver();
+}
+
+bool AnimationSystem::runSingleFlat(Graph& g, double dt) {
+    // The common graph, one output over mixers and clips, advances and samples in a single walk.
+    if (g.outputs.size() != 1) return false;
+    const std::uint32_t oi = g.outputs.front();
+    Output& o = outputs_[oi];
+    if (o.compiledAt != g.structure) compile(o, g);
+    if (!o.flat) return false;
+    Behaviour* target = o.target.get();
+    if (!target || !target->isActiveAndEnabled() || o.steps.empty()) return false;
+    GameObject* root = target->gameObject();
+    if (o.boundRoot != root) return false; // the general pass binds it first
+    ++evaluation_;
+    sampleFlat(o, true, o.animator ? dt * o.animator->speed() : dt);
+    o.bindings.apply(o.sums, o.weights);
+    if (!o.notifications.empty()) notifyOutputs_.push_back(oi);
+    return true;
 }
 
 void AnimationSystem::evaluate(const PlayableGraph& handle, double deltaTime) {
@@ -287,9 +325,11 @@ void AnimationSystem::advanceGraph(Graph& g, double dt) {
     ++evaluation_;
     for (std::uint32_t oi : g.outputs) {
         Output& o = outputs_[oi];
+        if (o.compiledAt != g.structure) compile(o, g);
         double scaled = dt;
-        if (auto* animator = dynamic_cast<Animator*>(o.target.get())) scaled *= animator->speed();
-        if (node(o.source)) advance(o.source, scaled);
+        if (o.animator && o.target.get()) scaled *= o.animator->speed();
+        if (o.flat) advanceFlat(o, scaled);
+        else if (node(o.source)) advance(o.source, scaled);
     }
 }
 
@@ -408,15 +448,169 @@ void AnimationSystem::applyGraph(Graph& g) {
         if (o.boundRoot != root) {
             o.bindings.reset(root);
             o.boundRoot = root;
+            o.slotsBound = false;
         }
-        prepare(o.source, o, 0);
-        const std::size_t slots = o.bindings.slotCount();
-        o.sums.assign(slots, 0.0f);
-        o.weights.assign(slots, 0.0f);
-        sample(o.source, o.weight, o, o.sums, o.weights, nullptr, 0);
+        if (o.flat && o.compiledAt == g.structure) {
+            sampleFlat(o, false, 0.0);
+        } else {
+            prepare(o.source, o, 0);
+            const std::size_t slots = o.bindings.slotCount();
+            o.sums.assign(slots, 0.0f);
+            o.weights.assign(slots, 0.0f);
+            sample(o.source, o.weight, o, o.sums, o.weights, nullptr, 0);
+        }
         o.bindings.apply(o.sums, o.weights);
         if (!o.notifications.empty()) notifyOutputs_.push_back(oi);
     }
+}
+
+void AnimationSystem::compile(Output& o, const Graph& g) {
+    o.compiledAt = g.structure;
+    o.steps.clear();
+    o.slotsBound = false;
+    o.flat = true;
+    auto visit = [&](auto& self, const PlayableHandle& h, std::int32_t parent, std::uint32_t input, int depth) -> void {
+        PlayableNode* n = node(h);
+        if (!n || !o.flat) return;
+        const bool general = n->kind == PlayableKind::Controller || n->kind == PlayableKind::LayerMixer ||
+                             (n->kind == PlayableKind::Generic && n->traversal == PlayableTraversalMode::Passthrough);
+        const bool shared = std::any_of(o.steps.begin(), o.steps.end(), [&](const Step& s) { return s.node == h.index; });
+        if (general || shared || depth > 64) {
+            o.flat = false;
+            return;
+        }
+        const auto at = static_cast<std::int32_t>(o.steps.size());
+        Step step;
+        step.node = h.index;
+        step.version = h.version;
+        step.parent = parent;
+        step.input = input;
+        step.clip = n->kind == PlayableKind::Clip ? n->clip.get() : nullptr;
+        o.steps.push_back(step);
+        for (std::size_t i = 0; i < nodes_[h.index].inputs.size(); ++i)
+            self(self, nodes_[h.index].inputs[i].source, at, static_cast<std::uint32_t>(i), depth + 1);
+    };
+    visit(visit, o.source, -1, 0, 0);
+    if (!o.flat) o.steps.clear();
+}
+
+bool AnimationSystem::compileSlots(Output& o) {
+    o.stepSlots.clear();
+    for (Step& st : o.steps) {
+        st.slotsBegin = st.slotsEnd = static_cast<std::uint32_t>(o.stepSlots.size());
+        if (!st.clip || st.clip->isDestroyed()) continue;
+        const std::vector<int>& slots = o.bindings.slotsOf(*st.clip);
+        o.stepSlots.insert(o.stepSlots.end(), slots.begin(), slots.end());
+        st.slotsEnd = static_cast<std::uint32_t>(o.stepSlots.size());
+        st.revision = st.clip->revision();
+    }
+    o.slotsBound = true;
+    const std::size_t slots = o.bindings.slotCount();
+    if (o.sums.size() < slots) o.sums.resize(slots), o.weights.resize(slots);
+    return true;
+}
+
+// The flat form of advance(): a step whose parent did not advance (paused, delayed or already
+// advanced by another output) leaves its node alone, as the recursion does.
+inline void AnimationSystem::advanceStep(Output& o, std::size_t i, double dt) {
+    constexpr double skipped = std::numeric_limits<double>::quiet_NaN();
+    const Step& st = o.steps[i];
+    double in = st.parent < 0 ? dt : o.steps[st.parent].delta;
+    PlayableNode& n = nodes_[st.node];
+    if (std::isnan(in) || n.advancedAt == evaluation_) {
+        o.steps[i].delta = skipped;
+        return;
+    }
+    n.advancedAt = evaluation_;
+    if (n.playState != PlayState::Playing) {
+        o.steps[i].delta = skipped;
+        return;
+    }
+    if (n.delay > 0.0) {
+        n.delay -= in;
+        if (n.delay > 0.0) {
+            o.steps[i].delta = skipped;
+            return;
+        }
+        in = -n.delay;
+        n.delay = 0.0;
+    }
+    const double step = in * n.speed;
+    n.previousTime = n.time;
+    n.time += step;
+    if (!n.done && n.time >= n.duration) n.done = true;
+    o.steps[i].delta = step;
+}
+
+void AnimationSystem::advanceFlat(Output& o, double dt) {
+    for (std::size_t i = 0; i < o.steps.size(); ++i) advanceStep(o, i, dt);
+}
+
+void AnimationSystem::sampleFlat(Output& o, bool advancing, double dt) {
+    if (!o.slotsBound) compileSlots(o);
+    // Only the slots of this output's clips are summed, so the buffers keep their size between frames.
+    std::fill(o.sums.begin(), o.sums.end(), 0.0f);
+    std::fill(o.weights.begin(), o.weights.end(), 0.0f);
+    for (std::size_t i = 0; i < o.steps.size(); ++i) {
+        // Parents come before their inputs, so one walk can advance a node and then sample it.
+        if (advancing) advanceStep(o, i, dt);
+        Step& st = o.steps[i];
+        PlayableNode& n = nodes_[st.node];
+        float w = o.weight;
+        if (st.parent >= 0) {
+            const float pw = o.steps[st.parent].weight;
+            const PlayableNode& p = nodes_[o.steps[st.parent].node];
+            const float iw = st.input < p.inputs.size() ? p.inputs[st.input].weight : 0.0f;
+            const float total = o.steps[st.parent].total;
+            w = pw <= 0.0f ? 0.0f : pw * (p.normalizeWeights && total > 0.0f ? iw / total : iw);
+        }
+        o.steps[i].weight = w;
+        if (w <= 0.0f) continue;
+        if (n.kind != PlayableKind::Clip) {
+            float total = 0.0f;
+            for (const PlayableInput& in : n.inputs)
+                if (node(in.source)) total += in.weight;
+            o.steps[i].total = total;
+            continue;
+        }
+        const AnimationClip* clip = st.clip;
+        if (!clip || clip->isDestroyed()) continue;
+        if (clip->revision() != st.revision) compileSlots(o); // its curves changed: bind them again
+        // Only a plain loop repeats one mapping; ping-pong and clamped clips fold every frame.
+        const bool loop = (n.wrapOverride ? n.wrapOverride : static_cast<int>(clip->wrapMode())) ==
+                          static_cast<int>(WrapMode::Loop);
+        const float len = clip->length();
+        double t;
+        if (loop && len == st.cycleLength && n.time >= st.cycleStart && n.time < st.cycleStart + len) {
+            t = n.time - st.cycleStart;
+        } else {
+            t = clipTime(*clip, n.time, n.wrapOverride);
+            const bool keep = loop && len > 0.0f && t >= 0.0 && t < len;
+            st.cycleStart = keep ? n.time - t : 0.0;
+            st.cycleLength = keep ? len : -1.0f;
+        }
+        const float ft = static_cast<float>(t);
+        const auto& curves = clip->curves();
+        const int* slots = o.stepSlots.data() + st.slotsBegin;
+        const std::size_t count = std::min<std::size_t>(st.slotsEnd - st.slotsBegin, curves.size());
+        for (std::size_t k = 0; k < count; ++k) {
+            const int s = slots[k];
+            if (s < 0) continue;
+            o.sums[s] += w * curves[k].curve.evaluate(ft);
+            o.weights[s] += w;
+        }
+        if (n.advancedAt == evaluation_) {
+            queueEvents(n.clip, n.previousTime, n.time, n.eventsFromStart, n.wrapOverride, o);
+            n.eventsFromStart = false;
+        }
+    }
+}
+
+double AnimationSystem::clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept {
+    if (wrap == 0) return clip.wrapTime(localTime);
+    const double len = clip.length();
+    const bool loop = wrap == static_cast<int>(WrapMode::Loop) || wrap == static_cast<int>(WrapMode::PingPong);
+    return len <= 0.0 ? 0.0 : loop ? AnimationClip::loopTime(localTime, len) : std::clamp(localTime, 0.0, len);
 }
 
 void AnimationSystem::sample(const PlayableHandle& h, float weight, Output& out, std::vector<float>& sums,
@@ -505,14 +699,7 @@ void AnimationSystem::sample(const PlayableHandle& h, float weight, Output& out,
 void AnimationSystem::sampleClip(const AnimationClip& clip, double localTime, double, bool, int wrap, float weight,
                                  Output& out, std::vector<float>& sums, std::vector<float>& weights, const AvatarMask* mask) {
     if (weight <= 0.0f) return;
-    double t;
-    if (wrap == 0) {
-        t = clip.wrapTime(localTime);
-    } else {
-        const double len = clip.length();
-        const bool loop = wrap == static_cast<int>(WrapMode::Loop) || wrap == static_cast<int>(WrapMode::PingPong);
-        t = len <= 0.0 ? 0.0 : loop ? std::fmod(std::fmod(localTime, len) + len, len) : std::clamp(localTime, 0.0, len);
-    }
+    const double t = clipTime(clip, localTime, wrap);
     const std::vector<int>& slots = out.bindings.slotsOf(clip);
     const auto& curves = clip.curves();
     const float ft = static_cast<float>(t);

@@ -13,6 +13,8 @@
 namespace qelt {
 
 class Engine;
+class AnimationClip;
+class Animator;
 class GameObject;
 struct AnimationEvent;
 
@@ -29,6 +31,24 @@ public:
         std::string name;
         std::vector<std::uint32_t> nodes;
         std::vector<std::uint32_t> outputs;
+        std::uint64_t structure = 1; // bumped by every change of nodes, links or outputs
+    };
+    // One node of an output's tree as a flat pass visits it, parents before children.
+    struct Step {
+        std::uint32_t node = 0, version = 0;
+        std::int32_t parent = -1;       // the step of the node this one feeds, -1 for the output's source
+        std::uint32_t input = 0;        // the parent's input port it is plugged into
+        const AnimationClip* clip = nullptr;
+        unsigned revision = 0;          // the clip's revision when its slots were bound
+        std::uint32_t slotsBegin = 0, slotsEnd = 0;
+        // Per pass: the time step it advanced by (NaN when it did not), its weight in the pose and,
+        // for a mixer, the sum of its input weights. Kept here so a step is one cache line.
+        double delta = 0.0;
+        float weight = 0.0f, total = 0.0f;
+        // The loop a looping clip is in: [cycleStart, cycleStart + cycleLength) maps to the clip's
+        // [0, length), so most frames fold the time with a subtraction.
+        double cycleStart = 0.0;
+        float cycleLength = -1.0f;
     };
     struct Output {
         std::uint32_t version = 1;
@@ -50,6 +70,14 @@ public:
         AnimationBindings bindings;
         GameObject* boundRoot = nullptr;
         std::vector<float> sums, weights;
+        Animator* animator = nullptr; // the target as a controller, cast once when it is set
+
+        // The tree under `source`, flattened once per structure: mixers and clips only take the flat
+        // pass, anything else (layers, state machines, pass-through, shared nodes) the general one.
+        std::vector<Step> steps;
+        std::vector<int> stepSlots;
+        std::uint64_t compiledAt = 0;
+        bool flat = false, slotsBound = false;
     };
 
     explicit AnimationSystem(Engine& engine);
@@ -88,6 +116,10 @@ public:
     void controllersOf(const Behaviour* target, std::vector<PlayableNode*>& out);
 
     std::size_t liveGraphCount() const noexcept;
+    // Tells the graph's outputs to flatten their trees again before the next pass.
+    void structureChanged(std::uint32_t graphIndex) noexcept;
+    // Sets the output's target and the controller it drives.
+    void retarget(Output& output, Behaviour* target);
 
 private:
     void frame();
@@ -101,6 +133,13 @@ private:
                     float weight, Output& out, std::vector<float>& sums, std::vector<float>& weights,
                     const AvatarMask* mask);
     void prepare(const PlayableHandle& handle, Output& out, int depth);
+    void compile(Output& out, const Graph& graph);
+    bool compileSlots(Output& out);
+    void advanceStep(Output& out, std::size_t step, double deltaTime);
+    void advanceFlat(Output& out, double deltaTime);
+    void sampleFlat(Output& out, bool advancing, double deltaTime);
+    bool runSingleFlat(Graph& graph, double deltaTime);
+    static double clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept;
     void queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart, int wrap,
                      Output& out);
     void deliver();

@@ -67,6 +67,7 @@ int PlayableHandle::AddInput(const PlayableHandle& source, int sourceOutputIndex
     n.inputs.push_back(PlayableInput{{}, 0, weight});
     if (n.kind == PlayableKind::LayerMixer) n.layers.resize(n.inputs.size());
     const int port = static_cast<int>(n.inputs.size() - 1);
+    sys().structureChanged(n.graph);
     if (!source.IsNull()) sys().connect(source, sourceOutputIndex, *this, port);
     return port;
 }
@@ -103,6 +104,7 @@ void PlayableHandle::SetInputCount(int count) const {
     PlayableNode& same = nodeOf(*this);
     same.inputs.resize(count);
     if (same.kind == PlayableKind::LayerMixer) same.layers.resize(count);
+    sys().structureChanged(same.graph);
 }
 
 int PlayableHandle::GetOutputCount() const { return static_cast<int>(nodeOf(*this).outputs.size()); }
@@ -151,7 +153,11 @@ void PlayableHandle::SetSpeed(double speed) const { nodeOf(*this).speed = speed;
 bool PlayableHandle::GetPropagateSetTime() const { return nodeOf(*this).propagateSetTime; }
 void PlayableHandle::SetPropagateSetTime(bool value) const { nodeOf(*this).propagateSetTime = value; }
 PlayableTraversalMode PlayableHandle::GetTraversalMode() const { return nodeOf(*this).traversal; }
-void PlayableHandle::SetTraversalMode(PlayableTraversalMode mode) const { nodeOf(*this).traversal = mode; }
+void PlayableHandle::SetTraversalMode(PlayableTraversalMode mode) const {
+    PlayableNode& n = nodeOf(*this);
+    n.traversal = mode;
+    sys().structureChanged(n.graph);
+}
 PlayState PlayableHandle::GetPlayState() const { return nodeOf(*this).playState; }
 void PlayableHandle::Play() const { nodeOf(*this).playState = PlayState::Playing; }
 void PlayableHandle::Pause() const { nodeOf(*this).playState = PlayState::Paused; }
@@ -180,9 +186,7 @@ bool PlayableOutputHandle::IsOutputValid() const noexcept {
 }
 Animator* PlayableOutputHandle::GetTarget() const { return dynamic_cast<Animator*>(outputOf(*this).target.get()); }
 void PlayableOutputHandle::SetTarget(Animator* target) const {
-    auto& o = outputOf(*this);
-    o.target = target;
-    o.boundRoot = nullptr;
+    sys().retarget(outputOf(*this), target);
 }
 PlayableHandle PlayableOutputHandle::GetSourcePlayable() const {
     const auto& o = outputOf(*this);
@@ -192,6 +196,7 @@ void PlayableOutputHandle::SetSourcePlayable(const PlayableHandle& source, int p
     auto& o = outputOf(*this);
     o.source = source;
     o.sourcePort = port;
+    sys().structureChanged(o.graph);
 }
 int PlayableOutputHandle::GetSourceOutputPort() const { return outputOf(*this).sourcePort; }
 void PlayableOutputHandle::SetSourceOutputPort(int port) const { outputOf(*this).sourcePort = port; }

@@ -47,6 +47,12 @@ struct PlayableNode {
     std::uint32_t graph = 0;
     bool alive = false;
     PlayableKind kind = PlayableKind::Generic;
+    // What every pass reads comes first, so a pass touches as few cache lines per node as it can.
+    bool eventsFromStart = true;   // events at the current time itself fire (after creation or SetTime)
+    bool normalizeWeights = false;
+    PlayState playState = PlayState::Playing;
+    int wrapOverride = 0; // a WrapMode for the clip, 0 for the clip's own
+    std::uint64_t advancedAt = 0; // the evaluation that last advanced it, so shared nodes advance once
     double time = 0.0, previousTime = 0.0;
     double duration = std::numeric_limits<double>::infinity();
     double delay = 0.0;
@@ -54,17 +60,11 @@ struct PlayableNode {
     double speed = 1.0;
     bool done = false;
     bool propagateSetTime = false;
-    PlayState playState = PlayState::Playing;
     PlayableTraversalMode traversal = PlayableTraversalMode::Mix;
     std::vector<PlayableInput> inputs;
-    std::vector<PlayableLink> outputs;
-    std::uint64_t advancedAt = 0; // the evaluation that last advanced it, so shared nodes advance once
-    bool eventsFromStart = true;   // events at the current time itself fire (after creation or SetTime)
-
     std::shared_ptr<AnimationClip> clip;
-    int wrapOverride = 0; // a WrapMode for the clip, 0 for the clip's own
+    std::vector<PlayableLink> outputs;
     bool applyFootIK = true, applyPlayableIK = false;
-    bool normalizeWeights = false;
     std::vector<PlayableLayer> layers;
     std::unique_ptr<ControllerRuntime> controller;
     std::shared_ptr<AnimationClip> animatedProperties;

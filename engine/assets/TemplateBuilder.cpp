@@ -188,6 +188,11 @@ private:
     void applyFields(const PendingFields& pending) {
         for (const auto& [member, value] : pending.fields->items()) {
             try {
+                // Fields that own their object (clips, state machines) take the asset itself, not a reference.
+                const FieldInfo* field = pending.info->findField(member);
+                const TypeInfo* type = field ? field->type() : nullptr;
+                if (type && type->element) type = type->element;
+                sharedAssets_ = type && type->kind == TypeKind::Shared;
                 pending.info->set(pending.target, member, toValue(value, pending.where));
             } catch (const std::exception& e) {
                 note(pending.where + "." + member + ": " + e.what());
@@ -202,6 +207,7 @@ private:
                 note(where + ": missing asset " + it->get<std::string>());
                 return Value();
             }
+            if (sharedAssets_) return Value::box(std::shared_ptr<Object>(found->second));
             return Value(Ref<Object>(found->second.get()));
         }
         auto refIt = node.find("$ref");
@@ -260,6 +266,7 @@ private:
     std::string& errors_;
     GameObject* root_ = nullptr;
     bool ok_ = true;
+    bool sharedAssets_ = false; // the field being set holds its assets by shared pointer
     std::map<std::string, GameObject*> objects_;
     std::map<std::string, std::vector<Component*>> components_;
     std::vector<PendingFields> pending_;

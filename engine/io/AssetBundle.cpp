@@ -1,5 +1,7 @@
 #include "engine/io/AssetBundle.h"
 
+#include "engine/anim/AnimationClip.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/TextAsset.h"
@@ -36,12 +38,15 @@ std::string_view assetKindName(AssetKind kind) noexcept {
     case AssetKind::Texture: return "texture";
     case AssetKind::Font: return "font";
     case AssetKind::Template: return "template";
+    case AssetKind::Clip: return "clip";
+    case AssetKind::Controller: return "controller";
     }
     return "text";
 }
 
 std::optional<AssetKind> assetKindFromName(std::string_view name) noexcept {
-    for (AssetKind kind : {AssetKind::Text, AssetKind::Texture, AssetKind::Font, AssetKind::Template})
+    for (AssetKind kind : {AssetKind::Text, AssetKind::Texture, AssetKind::Font, AssetKind::Template, AssetKind::Clip,
+                          AssetKind::Controller})
         if (assetKindName(kind) == name) return kind;
     return std::nullopt;
 }
@@ -174,6 +179,11 @@ std::shared_ptr<Asset> AssetBundle::take(Entry& entry) {
     case AssetKind::Font: asset = std::make_shared<Font>(entry.name, std::move(*bytes)); break;
     case AssetKind::Texture: asset = Texture2D::decode(*bytes, entry.name, &error); break;
     case AssetKind::Template: asset = takeTemplate(entry, toText(*bytes), error); break;
+    case AssetKind::Clip:
+        // Named as its entry, like every asset here, so state machines find their clips by asset name.
+        if ((asset = AnimationClip::fromJson(toText(*bytes), &error, entry.name))) asset->setName(entry.name);
+        break;
+    case AssetKind::Controller: asset = takeController(entry, toText(*bytes), error); break;
     }
     if (!asset) {
         lastError_ = "damaged asset " + entry.name + ": " + error;
@@ -190,19 +200,42 @@ std::shared_ptr<Asset> AssetBundle::takeTemplate(Entry& entry, std::string json,
         return nullptr;
     }
     // The assets a template refers to are taken with it, so its instances keep them after unload(false).
-    GameObjectTemplate::Assets assets;
+    std::vector<std::pair<std::string, std::shared_ptr<Asset>>> taken;
+    if (!takeDependencies(entry, *names, taken, error)) return nullptr;
+    GameObjectTemplate::Assets assets(std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+    return std::make_shared<GameObjectTemplate>(entry.name, std::move(json), std::move(assets));
+}
+
+std::shared_ptr<Asset> AssetBundle::takeController(Entry& entry, const std::string& json, std::string& error) {
+    // A state machine names its clips; they are clip assets of the same bundle.
+    std::vector<std::pair<std::string, std::shared_ptr<Asset>>> taken;
+    if (!takeDependencies(entry, AnimatorController::referencedClips(json), taken, error)) return nullptr;
+    std::vector<std::shared_ptr<AnimationClip>> clips;
+    for (auto& [name, asset] : taken) {
+        auto clip = std::dynamic_pointer_cast<AnimationClip>(asset);
+        if (!clip) {
+            error = "state clip " + name + " is not a clip";
+            return nullptr;
+        }
+        clips.push_back(std::move(clip));
+    }
+    return AnimatorController::fromJson(json, clips, &error, entry.name);
+}
+
+bool AssetBundle::takeDependencies(Entry& entry, const std::vector<std::string>& names,
+                                   std::vector<std::pair<std::string, std::shared_ptr<Asset>>>& out,
+                                   std::string& error) {
     entry.loading = true;
-    for (const auto& name : *names) {
+    for (const auto& name : names) {
         Entry* dependency = find(name);
         if (!dependency) error = "refers to missing asset " + name;
         else if (dependency->loading) error = "refers to itself through " + name;
-        else if (auto asset = take(*dependency)) assets.emplace(name, std::move(asset));
+        else if (auto asset = take(*dependency)) out.emplace_back(name, std::move(asset));
         else error = "refers to damaged asset " + name;
         if (!error.empty()) break;
     }
     entry.loading = false;
-    if (!error.empty()) return nullptr;
-    return std::make_shared<GameObjectTemplate>(entry.name, std::move(json), std::move(assets));
+    return error.empty();
 }
 
 std::vector<std::shared_ptr<Asset>> AssetBundle::loadAll(std::optional<AssetKind> kind) {

@@ -21,9 +21,12 @@ class TextAsset;
 class Texture2D;
 class Font;
 class GameObjectTemplate;
+class AnimationClip;
+class AnimatorController;
 
 // The kinds of asset a bundle holds, with their names in the bundle index.
-enum class AssetKind { Text, Texture, Font, Template };
+// Clips and state machines are stored as their JSON text and decoded when taken.
+enum class AssetKind { Text, Texture, Font, Template, Clip, Controller };
 std::string_view assetKindName(AssetKind kind) noexcept;
 std::optional<AssetKind> assetKindFromName(std::string_view name) noexcept;
 
@@ -91,6 +94,10 @@ private:
     Entry* find(std::string_view name);
     std::shared_ptr<Asset> take(Entry& entry);
     std::shared_ptr<Asset> takeTemplate(Entry& entry, std::string json, std::string& error);
+    std::shared_ptr<Asset> takeController(Entry& entry, const std::string& json, std::string& error);
+    // Takes the named assets of this bundle that `entry` refers to; false with `error` on the first failure.
+    bool takeDependencies(Entry& entry, const std::vector<std::string>& names,
+                          std::vector<std::pair<std::string, std::shared_ptr<Asset>>>& out, std::string& error);
     std::vector<std::shared_ptr<Asset>> loadAll(std::optional<AssetKind> kind);
     void close() noexcept;
 
@@ -100,6 +107,8 @@ private:
         else if constexpr (std::is_same_v<T, Texture2D>) return AssetKind::Texture;
         else if constexpr (std::is_same_v<T, Font>) return AssetKind::Font;
         else if constexpr (std::is_same_v<T, GameObjectTemplate>) return AssetKind::Template;
+        else if constexpr (std::is_same_v<T, AnimationClip>) return AssetKind::Clip;
+        else if constexpr (std::is_same_v<T, AnimatorController>) return AssetKind::Controller;
         else return std::nullopt;
     }
 

@@ -33,6 +33,10 @@ void AssetBundleWriter::addFont(const std::string& name, Bytes fontFile) { add(n
 void AssetBundleWriter::addTemplate(const std::string& name, std::string json) {
     add(name, AssetKind::Template, toBytes(json));
 }
+void AssetBundleWriter::addClip(const std::string& name, std::string json) { add(name, AssetKind::Clip, toBytes(json)); }
+void AssetBundleWriter::addController(const std::string& name, std::string json) {
+    add(name, AssetKind::Controller, toBytes(json));
+}
 
 Bytes AssetBundleWriter::writeToMemory() const {
     nlohmann::json list = nlohmann::json::array();

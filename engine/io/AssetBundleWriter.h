@@ -22,6 +22,8 @@ public:
     void addTexture(const std::string& name, const Texture2D& texture); // stored as PNG
     void addFont(const std::string& name, Bytes fontFile);
     void addTemplate(const std::string& name, std::string json);  // a scene-object template (GameObjectTemplate)
+    void addClip(const std::string& name, std::string json);       // an AnimationClip in its JSON form
+    void addController(const std::string& name, std::string json); // an AnimatorController; its clips by name
 
     std::size_t size() const noexcept { return assets_.size(); }
     bool empty() const noexcept { return assets_.empty(); }

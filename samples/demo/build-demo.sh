@@ -40,6 +40,8 @@ printf '%s' "1.0.0" > "$stage/assets/version.txt"
 
 cp "$font" "$stage/font/gamefont.ttf"
 "$pack" bundle "$stage/assets/Android/lib/ttffont/gamefont.ab" "$stage/font" >/dev/null
+mkdir -p "$stage/assets/Android/anim"
+"$pack" bundle "$stage/assets/Android/anim/demoanim.ab" "$here/anim" >/dev/null
 bash "$here/ui/build-bundle.sh" "$stage/assets/Android/firstui/firstloadingview.ab" "$pack" >/dev/null
 
 mkdir -p "$stage/sounds" "$stage/assets/Android/music"

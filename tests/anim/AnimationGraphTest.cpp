@@ -96,6 +96,70 @@ TEST_F(AnimationGraphTest, MixerWeightsBlendTwoClips) {
     EXPECT_NEAR(x(), 0.25f * 2 + 0.75f * 4, 1e-4);
 }
 
+// The pass keeps each output's evaluation order between frames; every change of the graph's shape
+// or of a clip's curves must show in the very next frame.
+TEST_F(AnimationGraphTest, PosesFollowChangesOfTheGraphBetweenFrames) {
+    graph = PlayableGraph::Create("g");
+    PlayableHandle outer = graph.CreateMixerPlayable(2, false);
+    PlayableHandle inner = graph.CreateMixerPlayable(2, true);
+    auto a = slide("a", 0, 4);
+    PlayableHandle clipA = graph.CreateClipPlayable(a);
+    inner.ConnectInput(0, clipA, 0, 1.0f);
+    inner.ConnectInput(1, graph.CreateClipPlayable(slide("b", 8, 8)), 0, 3.0f);
+    outer.ConnectInput(0, inner, 0, 0.5f);
+    graph.CreateAnimationOutput("out", animator).SetSourcePlayable(outer);
+    graph.Play();
+    frame(0.5); // a = 2, b = 8: 0.5 * (0.25 * 2 + 0.75 * 8), the rest of the weight keeps x at 0
+    EXPECT_NEAR(x(), 0.5f * (0.5f + 6.0f), 1e-4);
+
+    inner.DisconnectInput(1); // the normalised mixer now gives clip a its whole weight
+    frame(0.25);              // a = 3
+    EXPECT_NEAR(x(), 0.5f * 3.0f, 1e-4);
+
+    outer.ConnectInput(1, graph.CreateClipPlayable(slide("c", 6, 6)), 0, 0.5f);
+    frame(0.25); // a wraps to 0
+    EXPECT_NEAR(x(), 0.5f * 0.0f + 0.5f * 6.0f, 1e-4);
+
+    a->setCurve("", "Transform", "m_LocalPosition.x", AnimationCurve({{0, 10}, {1, 10}}));
+    frame(0.1);
+    EXPECT_NEAR(x(), 0.5f * 10.0f + 0.5f * 6.0f, 1e-4);
+
+    clipA.Destroy(); // the inner mixer feeds nothing; what is left is half of clip c
+    frame(0.1);
+    EXPECT_NEAR(x(), 0.5f * 6.0f, 1e-4);
+    outer.SetInputCount(1); // and now nothing at all: x keeps its last value
+    frame(0.1);
+    EXPECT_NEAR(x(), 0.5f * 6.0f, 1e-4);
+
+    // A second output over the same clip: the clip still advances once per frame.
+    GameObject* other = GameObject::create("Other");
+    PlayableHandle shared = graph.CreateClipPlayable(slide("d", 0, 1, 10));
+    graph.GetOutput(0).SetSourcePlayable(shared);
+    graph.CreateAnimationOutput("second", other->addComponent<Animator>()).SetSourcePlayable(shared);
+    frame(2.0);
+    EXPECT_NEAR(shared.GetTime(), 2.0, 1e-9);
+    EXPECT_NEAR(x(), 0.2f, 1e-4);
+    EXPECT_NEAR(other->transform()->localPosition().x, 0.2f, 1e-4);
+}
+
+// A looping clip keeps the loop it is in between frames; a new length or wrap mode must show at once.
+TEST_F(AnimationGraphTest, LoopingClipsFollowChangesOfTheirLengthAndWrapMode) {
+    auto c = slide("s", 0, 2, 1); // x = 2t on [0, 1]
+    PlayableHandle node = play(c);
+    frame(1.25);
+    EXPECT_NEAR(x(), 0.5f, 1e-4);
+    frame(0.25); // t = 1.5, the same loop
+    EXPECT_NEAR(x(), 1.0f, 1e-4);
+    c->setLength(0.5f); // t = 1.75 folds to 0.25 of a half-second loop
+    frame(0.25);
+    EXPECT_NEAR(x(), 0.5f, 1e-4);
+    c->setLength(1.0f);
+    c->setWrapMode(WrapMode::Once); // t = 2.0 holds at the end
+    frame(0.25);
+    EXPECT_NEAR(x(), 2.0f, 1e-4);
+    EXPECT_NEAR(node.GetTime(), 2.0, 1e-9);
+}
+
 TEST_F(AnimationGraphTest, LayerMasksAndAdditiveLayers) {
     Transform* arm = GameObject::create("Arm", go->transform())->transform();
     auto both = clip(R"({"curves": [

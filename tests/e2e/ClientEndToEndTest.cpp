@@ -112,6 +112,10 @@ TEST_F(ClientEndToEnd, FirstRunDownloadsAndSecondFindsEverythingCurrent)
         EXPECT_EQ(crcOf(out() / "Android" / file.name), file.crc) << file.name;
     std::string counts = std::to_string(files.size()) + " files, ";
     EXPECT_NE(run1.find(counts + std::to_string(files.size()) + " downloaded, 0 current"), std::string::npos) << run1;
+    // The demo's clips come from the installed bundle; a clip's event reaches the script, which switches clips.
+    EXPECT_NE(run1.find("animation: Dancer plays hop (0.5 s) and slide (0.6 s) from bundle anim/demoanim"),
+              std::string::npos) << run1;
+    EXPECT_NE(run1.find(": hop -> slide"), std::string::npos) << run1;
 
     auto firstWritten = fs::last_write_time(out() / "lua_first.ab");
     ASSERT_EQ(runClient("run2.log"), 0) << readText((work_ / "run2.log").string());

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/anim/AnimationClip.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/audio/SoundDecoder.h"
 #include "engine/io/AssetBundleWriter.h"
@@ -169,6 +170,15 @@ AssetBundleWriter collectBundle(const fs::path& dir, bool lua)
             writer.addFont(name, std::move(data));
         else if (extension == ".prefab")
             writer.addTemplate(name, std::string(data.begin(), data.end()));
+        else if (extension == ".anim") {
+            // A clip the client could not read is refused here rather than on the phone.
+            std::string json(data.begin(), data.end()), problem;
+            if (!AnimationClip::fromJson(json, &problem, name))
+                throw Failure{fmt::format("{0}: not a clip: {1}", relative.string(), problem)};
+            writer.addClip(name, std::move(json));
+        }
+        else if (extension == ".controller")
+            writer.addController(name, std::string(data.begin(), data.end()));
         else
             writer.addBytes(name, std::move(data));
     }

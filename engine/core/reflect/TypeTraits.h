@@ -432,6 +432,15 @@ TypeInfo makeTypeInfo() {
                 static_cast<T*>(slot)->reset();
                 return true;
             }
+            // A shared engine object (an asset a template refers to) fits a holder of its own class.
+            if constexpr (std::is_base_of_v<Object, std::remove_cv_t<Target>>) {
+                if (const auto* shared = in.boxedAs<std::shared_ptr<Object>>()) {
+                    auto typed = std::dynamic_pointer_cast<Target>(*shared);
+                    if (*shared && !typed) return false;
+                    *static_cast<T*>(slot) = std::move(typed);
+                    return true;
+                }
+            }
             return unboxCopy(typeOf<T>(), in, slot);
         };
     } else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>) {

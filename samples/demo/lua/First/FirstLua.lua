@@ -14,6 +14,7 @@ end
 
 say('first scripts ' .. Build.name .. ' running')
 Push.start(say)
+require('First.DemoAnim').start(say)
 
 local state = 'update'
 local updater = ResUpdate.new(say)
