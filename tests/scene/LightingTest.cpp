@@ -1,6 +1,7 @@
 #include "tests/render/RenderTestSupport.h"
 
 #include "engine/render/Light.h"
+#include "engine/render/SceneRenderer.h"
 #include "src/scene/ChangeMaterial.h"
 #include "src/scene/PointLight.h"
 #include "src/scene/SceneShaders.h"
@@ -96,6 +97,9 @@ TEST_F(LightingTest, StartSwapsInOneSharedPointLightCopyPerMaterial) {
 TEST_F(LightingTest, WeatherBlendsTwoStatesOverAllLitObjectsWithoutLeaks) {
     requireDevice();
     makeCamera(std::make_shared<RenderTexture>(64, 64, 16));
+    // The application's own frame: cameras render, then renderers learn whether they were seen.
+    auto sceneRenderer = SceneRenderer::attach(*engine);
+    ASSERT_TRUE(sceneRenderer);
     auto* scene = GameObject::create("Scene");
     auto material = std::make_shared<Material>(Shader::find("Qelt/Lit"));
     PointLight* first = lit(scene, material);

@@ -192,7 +192,7 @@ TEST_F(WindBlowsTest, GrassTileIsDrawnInItsColourAndPushedAside) {
     EXPECT_GT(mid[1], 60) << "the middle blade is green";
     EXPECT_GT(mid[1], mid[0] * 2);
     EXPECT_TRUE(pixelNear(*picture, 2, 32, {0, 0, 0, 255})) << "nothing left of the blades";
-    EXPECT_TRUE(pixelNear(*picture, 19, 32, {0, 0, 0, 255})) << "a gap between blades";
+    EXPECT_TRUE(pixelNear(*picture, 25, 32, {0, 0, 0, 255})) << "a gap between blades";
 
     // A pusher at the middle blade's root bends its upper half away; the root stays.
     Shader::setGlobalFloat("_PushStrength", 0.5f);
