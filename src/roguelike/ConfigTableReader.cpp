@@ -20,15 +20,15 @@ constexpr int kRowInstructionBudget = 1'000'000;
 
 void budgetHook(lua_State* L, lua_Debug*) { luaL_error(L, "row statement runs too long"); }
 
-[[noreturn]] void fail(const std::string& where, const std::string& reason) {
+bool startsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+void ConfigTableReader::Fail(const std::string& where, const std::string& reason) {
     std::string message = where + ": " + reason;
     Console::current().error(message);
     throw ConfigTableError(message);
 }
-
-bool startsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
-
-}  // namespace
 
 ConfigTableReader::ConfigTableReader(std::size_t columnCount)
     : own_(std::make_unique<lua::LuaEnv>()), env_(own_.get()) {
@@ -60,7 +60,7 @@ void ConfigTableReader::Read(const std::string& relativePath, const std::vector<
                              const std::function<void(const Row&)>& onRow) {
     const std::string path = TablePath(relativePath);
     std::ifstream file(path, std::ios::binary);
-    if (!file) fail(path, "cannot open the table file");
+    if (!file) Fail(path, "cannot open the table file");
 
     std::vector<int> positions;
     for (const Column& column : columns) positions.push_back(column.start);
@@ -75,7 +75,7 @@ void ConfigTableReader::Read(const std::string& relativePath, const std::vector<
             const auto open = line.find('{');
             const auto close = line.find('}');
             if (open == std::string::npos || close == std::string::npos || close < open)
-                fail(where, "header line without its braces");
+                Fail(where, "header line without its braces");
             const std::string inner = line.substr(open + 1, close - open - 1);
             int index = 0;
             std::size_t from = 0;
@@ -92,17 +92,17 @@ void ConfigTableReader::Read(const std::string& relativePath, const std::vector<
             const auto open = line.find('{');
             const auto close = line.rfind('}');
             if (open == std::string::npos || close == std::string::npos || close < open)
-                fail(where, "row line without its braces");
+                Fail(where, "row line without its braces");
             Row row;
             try {
                 row = evaluateRow("myTable=" + line.substr(open, close - open + 1), columns, positions);
             } catch (const std::exception& e) {
-                fail(where, e.what());
+                Fail(where, e.what());
             }
             onRow(row);
         }
     }
-    if (file.bad()) fail(path, "read error");
+    if (file.bad()) Fail(path, "read error");
 }
 
 ConfigTableReader::Row ConfigTableReader::evaluateRow(const std::string& statement, const std::vector<Column>& columns,

@@ -51,6 +51,8 @@ public:
 
     // Defines GetTable in `env`, returning `columnCount` positions of myTable.
     static void DefineGetTable(lua::LuaEnv& env, std::size_t columnCount);
+    // Writes "where: reason" to the console and throws it as a ConfigTableError.
+    [[noreturn]] static void Fail(const std::string& where, const std::string& reason);
     // The application's data folder followed by the relative path.
     static std::string TablePath(const std::string& relativePath);
 

@@ -37,9 +37,8 @@ void MapFixture::SetUp() {
     static int counter = 0;
     project = std::filesystem::temp_directory_path() /
               ("qelt-maps-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(project / "client" / "Assets");
-    std::filesystem::create_directories(project / "GameLua" / "Config" / "Excel");
-    engine->application().setDataPath((project / "client" / "Assets").string());
+    std::filesystem::create_directories(project / "game" / "client" / "Assets");
+    engine->application().setDataPath((project / "game" / "client" / "Assets").string());
     resetProcessState();
     frame();
 }
@@ -53,7 +52,7 @@ void MapFixture::TearDown() {
 }
 
 void MapFixture::table(const std::string& fileName, const std::string& text) const {
-    projectFile("GameLua/Config/Excel/" + fileName, text);
+    projectFile("game/GameLua/Config/Excel/" + fileName, text);
 }
 
 void MapFixture::projectFile(const std::string& relative, const std::string& bytes) const {

@@ -12,8 +12,9 @@
 
 namespace qelt::test {
 
-// A test engine whose data folder sits two levels under a temporary authoring project, so the
-// tables' "/../../GameLua/Config/Excel/..." paths land in it; the process-wide caches, registries
+// A test engine whose data folder is <project>/game/client/Assets, so the tables'
+// "/../../GameLua/Config/Excel/..." paths land in <project>/game and the map-type file's
+// "/../../../ExcelConfig" in <project>; the process-wide caches, registries
 // and the editor asset loader start empty.
 class MapFixture : public ::testing::Test, public testing::TestEngine {
 protected:
