@@ -30,9 +30,11 @@ void RoguelikeDecoration::UpdateEvent() {
 }
 
 void RoguelikeDecoration::ClearEvent() {
-    if (!Block) return;
-    Block->ClearDecorationAfter();
-    if (Block) Block->ClearDecorationBefore();
+    // Clearing may destroy this very component, so the cell is held apart from it.
+    const Ref<RoguelikeBlock> block = Block;
+    if (!block) return;
+    block->ClearDecorationAfter();
+    if (block) block->ClearDecorationBefore();
 }
 
 QELT_REFLECT(RoguelikeDecoration) {

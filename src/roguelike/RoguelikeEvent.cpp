@@ -32,7 +32,9 @@ void RoguelikeEvent::UpdateEvent() {
 }
 
 void RoguelikeEvent::ClearEvent() {
-    if (Block) Block->ClearEvent();
+    // Clearing destroys this very component, so the cell is held apart from it.
+    const Ref<RoguelikeBlock> block = Block;
+    if (block) block->ClearEvent();
 }
 
 QELT_REFLECT(RoguelikeEvent) {

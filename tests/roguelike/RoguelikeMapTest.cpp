@@ -131,6 +131,9 @@ TEST_F(RoguelikeMapTest, ClearingEmptiesLayersIdsAndRegistries) {
     EXPECT_TRUE(childNames("装饰一层").empty());
     EXPECT_TRUE(childNames("装饰二层").empty());
     EXPECT_TRUE(DecorationMag::decorationDir->empty() && DecorationMag::decorationDir2->empty());
+    // An event clears itself through its cell.
+    c->CreateEventBlock()->getComponent<RoguelikeEvent>()->ClearEvent();
+    EXPECT_TRUE(childNames("事件层").empty());
     EXPECT_NE(c->CreateEventBlock(), nullptr) << "a cleared layer can be filled again";
 }
 
