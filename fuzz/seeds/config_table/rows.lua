@@ -1,0 +1,3 @@
+LC = {"id","name","Prefab"}
+L1 = {101001,"slime","monster/slime"}
+L1 = {1,nil}
