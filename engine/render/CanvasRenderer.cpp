@@ -14,6 +14,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
@@ -153,7 +154,9 @@ bool CanvasRenderer::drawGraphic(RenderContext& context, Graphic& graphic, float
     mesh.setUV(std::move(uvs));
     mesh.setTriangles(std::move(indices));
     MaterialPropertyBlock block;
-    block.setColor("_Color", graphic.canvasRendererColor());
+    Color tint = graphic.canvasRendererColor();
+    tint.a *= CanvasGroup::groupAlpha(graphic.gameObject());
+    block.setColor("_Color", tint);
     block.setTexture("_MainTex", ShaderTexture{texture, nullptr, nullptr});
     return context.drawMesh(mesh, 0, &Matrix4x4::identity, 1, *material_, &block, false);
 }

@@ -1,0 +1,126 @@
+#include "tests/engine_ui/UITestSupport.h"
+
+#include "src/ui/AutoSizeGridLayoutGroup.h"
+#include "src/ui/ChildScrollRect.h"
+
+namespace qelt::testing {
+namespace {
+
+float topOffset(RectTransform* child) {
+    auto* parent = dynamic_cast<RectTransform*>(child->parent());
+    return parent->rect().yMax() - (child->localPosition().y + child->rect().yMax());
+}
+float leftOffset(RectTransform* child) {
+    auto* parent = dynamic_cast<RectTransform*>(child->parent());
+    return child->localPosition().x + child->rect().xMin() - parent->rect().xMin();
+}
+
+class AutoSizeGridTest : public UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        Image* list = element("list", nullptr, {0, 0}, {100, 600});
+        for (int i = 0; i < 3; ++i) cells.push_back(element("cell", list->transform(), {0, 0}, {5, 5})->rectTransform());
+        grid = list->gameObject()->addComponent<AutoSizeGridLayoutGroup>();
+    }
+    std::vector<RectTransform*> cells;
+    AutoSizeGridLayoutGroup* grid = nullptr;
+};
+
+TEST_F(AutoSizeGridTest, LengthsStackAlongTheirAxisWithSpacingBetweenButNotAfter) {
+    grid->CellValueArray = {30, 50, 20};
+    grid->setSpacing({0, 10});
+    grid->layoutNow();
+    const float tops[] = {0, 40, 100};
+    const float heights[] = {30, 50, 20};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(topOffset(cells[i]), tops[i], 1e-3f) << i;
+        EXPECT_NEAR(cells[i]->rect().height, heights[i], 1e-3f) << i;
+        EXPECT_NEAR(cells[i]->rect().width, 100.0f, 1e-3f);
+    }
+    EXPECT_FLOAT_EQ(grid->AllLen, 120.0f);
+
+    // Any other Type runs the lengths across, one row of cells 100 high.
+    grid->Type = 0;
+    grid->setSpacing({5, 0});
+    grid->setConstraint(GridLayoutGroup::Constraint::FixedRowCount);
+    grid->setConstraintCount(1);
+    grid->layoutNow();
+    const float lefts[] = {0, 35, 90};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(leftOffset(cells[i]), lefts[i], 1e-3f) << i;
+        EXPECT_NEAR(cells[i]->rect().width, heights[i], 1e-3f);
+        EXPECT_NEAR(cells[i]->rect().height, 100.0f, 1e-3f);
+    }
+    EXPECT_FLOAT_EQ(grid->AllLen, 110.0f);
+
+    // Without lengths it is the plain grid.
+    grid->CellValueArray.clear();
+    grid->layoutNow();
+    EXPECT_NEAR(leftOffset(cells[2]), 210.0f, 1e-3f);
+    EXPECT_NEAR(cells[2]->rect().width, 100.0f, 1e-3f);
+
+    grid->CellValueArray = {10};
+    EXPECT_THROW(grid->layoutNow(), std::out_of_range) << "a missing length is an error, not a read past the array";
+}
+
+class ChildScrollTest : public UITest {
+protected:
+    // A horizontal page view holding a vertical list, both at the canvas centre.
+    void SetUp() override {
+        UITest::SetUp();
+        Image* outerView = element("pages", nullptr, {0, 0}, {600, 600});
+        outer = outerView->gameObject()->addComponent<ScrollRect>();
+        outer->vertical = false;
+        outer->inertia = false;
+        outerContent = content(outerView, {1800, 600});
+        outer->setContent(outerContent);
+        // The first page, under the finger at the screen centre.
+        Image* innerView = element("list", outerContent, {-600, 0}, {400, 400});
+        innerView->rectTransform()->setAnchorMin({0.5f, 0.5f});
+        innerView->rectTransform()->setAnchorMax({0.5f, 0.5f});
+        inner = innerView->gameObject()->addComponent<ChildScrollRect>();
+        inner->horizontal = false;
+        inner->inertia = false;
+        innerContent = content(innerView, {400, 1600});
+        inner->setContent(innerContent);
+    }
+    RectTransform* content(Image* parent, Vector2 size) {
+        RectTransform* rt = element("content", parent->transform(), {0, 0}, size)->rectTransform();
+        rt->setAnchorMin({0, 1});
+        rt->setAnchorMax({0, 1});
+        rt->setPivot({0, 1});
+        rt->setAnchoredPosition({0, 0});
+        return rt;
+    }
+    void diagonalDrag() {
+        engine->inputDriver().touchBegin(0, {540, 960});
+        frame();
+        engine->inputDriver().touchMove(0, {520, 980});
+        frame();
+        engine->inputDriver().touchMove(0, {420, 1080});
+        frame();
+        engine->inputDriver().touchEnd(0);
+        frame();
+    }
+    ScrollRect* outer = nullptr;
+    ChildScrollRect* inner = nullptr;
+    RectTransform* outerContent = nullptr;
+    RectTransform* innerContent = nullptr;
+};
+
+TEST_F(ChildScrollTest, ADragMovesTheListAndItsParentTogether) {
+    inner->ParentScroll = outer;
+    diagonalDrag();
+    EXPECT_NEAR(innerContent->anchoredPosition().y, 100.0f, 1e-2f);
+    EXPECT_NEAR(outerContent->anchoredPosition().x, -100.0f, 1e-2f) << "the parent pages sideways with the same drag";
+}
+
+TEST_F(ChildScrollTest, WithoutAParentItIsAPlainScrollView) {
+    diagonalDrag();
+    EXPECT_NEAR(innerContent->anchoredPosition().y, 100.0f, 1e-2f);
+    EXPECT_NEAR(outerContent->anchoredPosition().x, 0.0f, 1e-3f);
+}
+
+} // namespace
+} // namespace qelt::testing
