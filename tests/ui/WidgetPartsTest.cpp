@@ -2,6 +2,7 @@
 
 #include "src/ui/AutoSizeGridLayoutGroup.h"
 #include "src/ui/ChildScrollRect.h"
+#include "src/ui/TamsuInputField.h"
 
 namespace qelt::testing {
 namespace {
@@ -120,6 +121,56 @@ TEST_F(ChildScrollTest, WithoutAParentItIsAPlainScrollView) {
     diagonalDrag();
     EXPECT_NEAR(innerContent->anchoredPosition().y, 100.0f, 1e-2f);
     EXPECT_NEAR(outerContent->anchoredPosition().x, 0.0f, 1e-3f);
+}
+
+} // namespace
+} // namespace qelt::testing
+
+namespace qelt::testing {
+namespace {
+
+class TamsuInputFieldTest : public UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        Image* box = element("field", nullptr, {0, 0}, {400, 80});
+        field = box->gameObject()->addComponent<TamsuInputField>();
+    }
+    std::string typed(const std::string& text) {
+        field->setText("");
+        field->activateInputField();
+        engine->inputDriver().typeText(text);
+        frame();
+        return field->text();
+    }
+    TamsuInputField* field = nullptr;
+};
+
+TEST_F(TamsuInputFieldTest, DefaultPatternsRejectEmojiHalvesAndDingbatsButKeepLettersAndChinese) {
+    EXPECT_EQ(field->InputPatternList, (std::vector<std::string>{"[\\u2702-\\u27B0]", "\\p{Cs}"}));
+    struct Case {
+        char16_t unit;
+        bool accepted;
+    };
+    const Case cases[] = {{u'a', true}, {u'Z', true}, {u'中', true}, {u'，', true}, {0x2705, false},
+                          {0x2702, false}, {0x27B0, false}, {0x27B1, true}, {0xD83D, false}, {0xDE00, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(field->TAMSUOnValidateInput("", 0, c.unit) == c.unit, c.accepted) << static_cast<int>(c.unit);
+    EXPECT_EQ(typed("名字😀✅ok"), "名字ok") << "typed through the input driver";
+    field->AddPattern("[a-z]");
+    field->AddPattern("[a-z]");
+    EXPECT_EQ(field->InputPatternList.size(), 3u);
+    EXPECT_EQ(typed("abC"), "C");
+    field->RemovePattern("[a-z]");
+    field->RemovePatternIndex(5);
+    field->RemovePatternIndex(0);
+    EXPECT_EQ(field->InputPatternList, (std::vector<std::string>{"\\p{Cs}"}));
+    EXPECT_EQ(typed("✅"), "✅");
+    field->ClearPatterns();
+    EXPECT_EQ(typed("😀✅"), "😀✅") << "without patterns everything is accepted";
+    field->AddPattern("([");
+    EXPECT_EQ(typed("a"), "a") << "a pattern that does not compile matches nothing";
+    EXPECT_TRUE(logged(LogType::Error, "invalid pattern"));
 }
 
 } // namespace
