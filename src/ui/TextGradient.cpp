@@ -10,7 +10,7 @@ namespace qelt {
 
 namespace {
 std::uint8_t blend(std::uint8_t a, std::uint8_t b, float t) {
-    return static_cast<std::uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
+    return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t + 0.5f);
 }
 } // namespace
 
@@ -33,14 +33,12 @@ void TextGradient::ModifyMesh(VertexHelper& vh) {
         maxY = std::max(maxY, v.position.y);
     }
     const float range = maxY - minY;
-    UIVertex v;
-    for (int i = 0; i < vh.currentVertCount(); ++i) {
-        vh.populateUIVertex(v, i);
+    const float inv = range > 0.0f ? 1.0f / range : 0.0f;
+    for (UIVertex& v : vh.mutableVertices()) {
         // A flat mesh (one height) takes the top colour.
-        const float t = range > 0.0f ? std::clamp((v.position.y - minY) / range, 0.0f, 1.0f) : 1.0f;
+        const float t = range > 0.0f ? std::clamp((v.position.y - minY) * inv, 0.0f, 1.0f) : 1.0f;
         v.color = Color32{blend(bottomColor.r, topColor.r, t), blend(bottomColor.g, topColor.g, t),
                           blend(bottomColor.b, topColor.b, t), blend(bottomColor.a, topColor.a, t)};
-        vh.setUIVertex(v, i);
     }
 }
 
