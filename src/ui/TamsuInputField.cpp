@@ -64,14 +64,27 @@ char16_t TamsuInputField::TAMSUOnValidateInput(const std::string&, int, char16_t
     return IsEmojiStr(probe) ? u'\0' : addedChar;
 }
 
+namespace {
+bool found(const icu::RegexPattern& p, const icu::UnicodeString& subject) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(p.matcher(subject, status));
+    return U_SUCCESS(status) && m->find(status) && U_SUCCESS(status);
+}
+} // namespace
+
 bool TamsuInputField::IsEmojiStr(const std::u16string& checkStr) const {
     const icu::UnicodeString subject(reinterpret_cast<const UChar*>(checkStr.data()), static_cast<int32_t>(checkStr.size()));
     for (const std::string& pattern : InputPatternList) {
         const icu::RegexPattern* p = compiled(pattern);
         if (!p) continue;
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> m(p->matcher(subject, status));
-        if (U_SUCCESS(status) && m->find(status) && U_SUCCESS(status)) return true;
+        if (found(*p, subject)) return true;
+        // ICU reads a surrogate pair as one code point; the patterns are written for UTF-16 code
+        // units ("\p{Cs}" is any half of a pair), so each half is also tried on its own.
+        for (char16_t unit : checkStr) {
+            if (unit < 0xD800 || unit > 0xDFFF) continue;
+            const UChar half = unit;
+            if (found(*p, icu::UnicodeString(&half, 1))) return true;
+        }
     }
     return false;
 }

@@ -157,6 +157,8 @@ TEST_F(TamsuInputFieldTest, DefaultPatternsRejectEmojiHalvesAndDingbatsButKeepLe
     for (const Case& c : cases)
         EXPECT_EQ(field->TAMSUOnValidateInput("", 0, c.unit) == c.unit, c.accepted) << static_cast<int>(c.unit);
     EXPECT_EQ(typed("名字😀✅ok"), "名字ok") << "typed through the input driver";
+    EXPECT_TRUE(field->IsEmojiStr(u"hi 😀")) << "a whole text with a pair matches the half pattern";
+    EXPECT_FALSE(field->IsEmojiStr(u"hi 名字"));
     field->AddPattern("[a-z]");
     field->AddPattern("[a-z]");
     EXPECT_EQ(field->InputPatternList.size(), 3u);

@@ -5,6 +5,7 @@ local GameLink = require 'First.GameLink'
 local DemoSound = require 'First.DemoSound'
 local Push = require 'First.Push'
 local Ranking = require 'First.Ranking'
+local DemoPanel = require 'First.DemoPanel'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -48,6 +49,8 @@ function Update(time, realtime, deltaTime)
             say('game loop running')
             DemoSound.start(say)
             Ranking.show(say)
+            local okPanel, err = pcall(DemoPanel.show, say)
+            if not okPanel then say('panel failed: ' .. tostring(err)) end
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
