@@ -250,7 +250,8 @@ bool CanvasRenderer::drawGraphic(RenderContext& context, Graphic& graphic, float
     tint.a *= CanvasGroup::groupAlpha(graphic.gameObject());
     block.setColor("_Color", tint);
     block.setTexture("_MainTex", ShaderTexture{texture, nullptr, nullptr});
-    return context.drawMesh(mesh, 0, &Matrix4x4::identity, 1, *material_, &block, false);
+    Material& material = graphic.material() && graphic.material()->shader() ? *graphic.material() : *material_;
+    return context.drawMesh(mesh, 0, &Matrix4x4::identity, 1, material, &block, false);
 }
 
 } // namespace qelt

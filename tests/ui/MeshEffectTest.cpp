@@ -147,3 +147,71 @@ TEST_F(MeshEffectTest, ScriptCallbackRewritesTheVertices) {
 
 } // namespace
 } // namespace qelt::testing
+
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
+#include "engine/ui/RectMask2D.h"
+#include "src/ui/EffectMaskRect.h"
+#include "src/ui/UIWorldPosAndSize.h"
+
+namespace qelt::testing {
+namespace {
+
+class EffectMaskRectTest : public UITest {
+protected:
+    // An effect (a renderer below an EffectMaskRect) inside `parent`.
+    std::pair<EffectMaskRect*, MeshRenderer*> effectIn(Transform* parent) {
+        GameObject* root = GameObject::createWithRectTransform("fx", parent);
+        GameObject* particles = GameObject::create("particles", root->transform());
+        auto* renderer = particles->addComponent<MeshRenderer>();
+        renderer->setSharedMaterials({std::make_shared<Material>(Shader::find("Qelt/Unlit"))});
+        return {root->addComponent<EffectMaskRect>(), renderer};
+    }
+    static Vector4 bound(MeshRenderer* r) { return r->material()->getVector("_Bound"); }
+};
+
+TEST_F(EffectMaskRectTest, TheVisibleRectangleOfTheMasksReachesTheEffectsMaterials) {
+    Image* panel = element("panel", nullptr, {0, 0}, {400, 400});
+    panel->gameObject()->addComponent<RectMask2D>();
+    Image* inner = element("inner", panel->transform(), {100, 0}, {400, 100});
+    inner->gameObject()->addComponent<RectMask2D>();
+    auto [fx, renderer] = effectIn(inner->transform());
+    ASSERT_TRUE(fx->calculating());
+    // Screen centre (540, 960): the panel spans x 340..740; the inner strip x 440..840, y 910..1010.
+    EXPECT_EQ(bound(renderer), Vector4(440, 740, 910, 1010));
+
+    fx->UpdateMask = true;
+    panel->rectTransform()->setAnchoredPosition({-100, 0});
+    frame();
+    EXPECT_EQ(bound(renderer), Vector4(340, 640, 910, 1010)) << "a moved mask is followed";
+
+    inner->rectTransform()->setAnchoredPosition({1000, 0});
+    frame();
+    EXPECT_EQ(bound(renderer), Vector4(540, 540, 960, 960)) << "masks that do not overlap: the root canvas origin";
+}
+
+TEST_F(EffectMaskRectTest, WithoutAMaskTheMaterialsAreLeftAlone) {
+    auto [fx, renderer] = effectIn(canvas->transform());
+    EXPECT_FALSE(fx->calculating());
+    EXPECT_FALSE(renderer->sharedMaterials()[0]->hasProperty("_Bound"));
+}
+
+TEST_F(EffectMaskRectTest, ElementSizeAndCanvasMatrixArePublished) {
+    Image* image = element("img", nullptr, {10, 20}, {100, 50});
+    auto material = std::make_shared<Material>(Shader::find("Qelt/Unlit"));
+    image->setMaterial(material);
+    image->gameObject()->addComponent<UIWorldPosAndSize>();
+    (void)image->mesh();
+    EXPECT_EQ(material->getVector("_Size"), Vector4(-50, -25, 100, 50));
+    const Vector3 origin = material->getMatrix("_canvasToLocal").multiplyPoint3x4(Vector3(0, 0, 0));
+    EXPECT_NEAR(origin.x, -10.0f, 1e-3f);
+    EXPECT_NEAR(origin.y, -20.0f, 1e-3f);
+    image->rectTransform()->setAnchoredPosition({30, 20});
+    frame();
+    EXPECT_NEAR(material->getMatrix("_canvasToLocal").multiplyPoint3x4(Vector3(0, 0, 0)).x, -30.0f, 1e-3f)
+        << "a moved element publishes its matrix again";
+}
+
+} // namespace
+} // namespace qelt::testing
