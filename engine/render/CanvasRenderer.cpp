@@ -1,5 +1,7 @@
 #include "engine/render/CanvasRenderer.h"
 
+#include <GLES3/gl3.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,8 +18,12 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/MaskableGraphic.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/Text.h"
 
 namespace qelt {
@@ -25,6 +31,82 @@ namespace qelt {
 namespace {
 // Past the scene's transparent queue: elements blend over what is drawn and write no depth.
 constexpr int kOverlayQueue = 4000;
+
+bool isBelow(const Graphic& g, const Graphic& ancestor) {
+    for (const GameObject* go = g.gameObject()->parent(); go; go = go->parent())
+        if (go == ancestor.gameObject()) return true;
+    return false;
+}
+
+// Clipping while one draw order is drawn: rect masks cut with a scissor rectangle; masks raise
+// the stencil value inside their graphic's shape for the elements below them, and lower it
+// again (drawing the shape once more, colour off) when their subtree has been drawn.
+class MaskPass {
+public:
+    template <class Draw>
+    void draw(Graphic& graphic, Draw&& drawOne) {
+        while (!open_.empty() && !isBelow(graphic, *open_.back().graphic)) close(drawOne);
+        auto* maskable = dynamic_cast<MaskableGraphic*>(&graphic);
+        const bool clipped = maskable && maskable->maskable();
+        const int level = clipped ? Mask::depthOf(graphic) : 0;
+        scissorFor(graphic);
+        if (Mask* mask = Mask::on(graphic)) {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(clipped && level > 0 ? GL_EQUAL : GL_ALWAYS, level, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+            if (!mask->showMaskGraphic()) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            drawOne(graphic);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            open_.push_back(Open{&graphic, clipped ? level + 1 : 1});
+            return;
+        }
+        if (clipped && level > 0) {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, level, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        } else {
+            glDisable(GL_STENCIL_TEST);
+        }
+        drawOne(graphic);
+    }
+    template <class Draw>
+    void finish(Draw&& drawOne) {
+        while (!open_.empty()) close(drawOne);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+    }
+
+private:
+    struct Open {
+        Graphic* graphic;
+        int level;
+    };
+    template <class Draw>
+    void close(Draw&& drawOne) {
+        const Open top = open_.back();
+        open_.pop_back();
+        scissorFor(*top.graphic);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, top.level, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawOne(*top.graphic);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    static void scissorFor(const Graphic& graphic) {
+        Rect clip;
+        if (!RectMask2D::clipRectFor(graphic, clip)) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        const auto x = static_cast<GLint>(std::floor(clip.xMin()));
+        const auto y = static_cast<GLint>(std::floor(clip.yMin()));
+        glScissor(x, y, std::max(0, static_cast<GLint>(std::ceil(clip.xMax())) - x),
+                  std::max(0, static_cast<GLint>(std::ceil(clip.yMax())) - y));
+    }
+    std::vector<Open> open_;
+};
 } // namespace
 
 CanvasRenderer::CanvasRenderer() { GlyphAtlas::installFallbackFont(); }
@@ -63,6 +145,9 @@ int CanvasRenderer::render(RenderContext& context, const std::shared_ptr<RenderT
     context.setViewport(Rect(0.0f, 0.0f, w, h));
     // The interface lies over the scene whatever depth the scene left.
     context.clear(true, false, Color::clear);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_STENCIL_BUFFER_BIT);
     context.setViewProjection(Matrix4x4::identity, Matrix4x4::ortho(0.0f, w, 0.0f, h, -10000.0f, 10000.0f));
     return drawCanvases(context, roots);
 }
@@ -92,10 +177,17 @@ int CanvasRenderer::drawCanvases(RenderContext& context, std::vector<Canvas*>& r
                 groups.push_back(canvas);
         std::stable_sort(groups.begin() + 1, groups.end(),
                          [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-        for (Canvas* group : groups)
+        for (Canvas* group : groups) {
+            MaskPass masks;
             for (Graphic* graphic : group->graphicsInDrawOrder())
-                if (drawGraphic(context, *graphic, scale, static_cast<std::size_t>(drawn))) ++drawn;
+                masks.draw(*graphic, [&](Graphic& g) {
+                    if (drawGraphic(context, g, scale, static_cast<std::size_t>(drawn))) ++drawn;
+                });
+            masks.finish([&](Graphic& g) { drawGraphic(context, g, scale, static_cast<std::size_t>(drawn)); });
+        }
     }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
     return drawn;
 }
 
@@ -173,9 +265,12 @@ bool CanvasRenderer::drawGraphic(RenderContext& context, Graphic& graphic, float
     mesh.setUV(std::move(uvs));
     mesh.setTriangles(std::move(indices));
     MaterialPropertyBlock block;
-    block.setColor("_Color", graphic.canvasRendererColor());
+    Color tint = graphic.canvasRendererColor();
+    tint.a *= CanvasGroup::groupAlpha(graphic.gameObject());
+    block.setColor("_Color", tint);
     block.setTexture("_MainTex", ShaderTexture{texture, nullptr, nullptr});
-    return context.drawMesh(mesh, 0, &Matrix4x4::identity, 1, *material_, &block, false);
+    Material& material = graphic.material() && graphic.material()->shader() ? *graphic.material() : *material_;
+    return context.drawMesh(mesh, 0, &Matrix4x4::identity, 1, material, &block, false);
 }
 
 } // namespace qelt

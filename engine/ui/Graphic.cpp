@@ -1,6 +1,7 @@
 #include "engine/ui/Graphic.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
@@ -83,7 +84,9 @@ void Graphic::rebuild() {
         if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->isActiveAndEnabled()) continue;
         modifier->modifyMesh(helper);
     }
-    helper.fillMesh(mesh_);
+    // The helper is done with: its lists become the mesh without a copy.
+    mesh_.vertices = std::move(helper.mutableVertices());
+    mesh_.indices = std::move(helper.mutableIndices());
     builtRect_ = pixelAdjustedRect();
     verticesDirty_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "engine/core/Behaviour.h"
 #include "engine/math/Color.h"
@@ -11,6 +12,7 @@
 namespace qelt {
 
 class Canvas;
+class Material;
 class RectTransform;
 class Texture2D;
 
@@ -43,6 +45,9 @@ public:
     void crossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
 
     virtual std::shared_ptr<Texture2D> mainTexture() const { return nullptr; }
+    // The material the element is drawn with; none draws with the canvas's own.
+    const std::shared_ptr<Material>& material() const noexcept { return material_; }
+    void setMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
     // Sizes the rectangle to the element's own picture, where it has one.
     virtual void setNativeSize() {}
 
@@ -83,6 +88,7 @@ private:
     bool verticesDirty_ = true;
     Rect builtRect_{};
     UIMesh mesh_;
+    std::shared_ptr<Material> material_;
 };
 
 } // namespace qelt

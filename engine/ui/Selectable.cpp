@@ -5,6 +5,7 @@
 
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
@@ -74,7 +75,7 @@ Image* Selectable::image() const {
 }
 
 bool Selectable::isInteractable() const {
-    return interactable_;
+    return interactable_ && CanvasGroup::allowsInteraction(gameObject());
 }
 
 bool Selectable::isPressed() const {

@@ -10,6 +10,8 @@ Toggle::~Toggle() {
     if (ToggleGroup* g = group_.get()) g->unregisterToggle(this);
 }
 
+ToggleGroup* Toggle::group() const noexcept { return group_.get(); }
+
 void Toggle::setIsOn(bool value) { set(value, true); }
 
 void Toggle::setIsOnWithoutNotify(bool value) { set(value, false); }

@@ -24,7 +24,7 @@ public:
     // Changes the value without raising onValueChanged.
     void setIsOnWithoutNotify(bool value);
 
-    ToggleGroup* group() const noexcept { return group_.get(); }
+    ToggleGroup* group() const noexcept;
     void setGroup(ToggleGroup* group);
 
     ToggleEvent onValueChanged;

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "engine/core/reflect/Registry.h"
+#include "engine/math/Color.h"
+
 namespace qelt {
 
 const UIVertex UIVertex::simpleVert{};
@@ -52,6 +55,45 @@ void VertexHelper::getUIVertexStream(std::vector<UIVertex>& stream) const {
 void VertexHelper::fillMesh(UIMesh& mesh) const {
     mesh.vertices = vertices_;
     mesh.indices = indices_;
+}
+
+// Scripts rewrite an element's vertices through these (the mesh-effect callbacks hand them the
+// helper being built); indices out of range raise an error in the script.
+QELT_REFLECT(VertexHelper) {
+    cls.property("currentVertCount", &VertexHelper::currentVertCount);
+    cls.property("currentIndexCount", &VertexHelper::currentIndexCount);
+    cls.method("Clear", &VertexHelper::clear);
+    cls.method("GetPosition", [](const VertexHelper& h, int i) {
+        UIVertex v;
+        h.populateUIVertex(v, i);
+        return v.position;
+    });
+    cls.method("SetPosition", [](VertexHelper& h, int i, const Vector3& p) {
+        UIVertex v;
+        h.populateUIVertex(v, i);
+        v.position = p;
+        h.setUIVertex(v, i);
+    });
+    cls.method("GetColor", [](const VertexHelper& h, int i) {
+        UIVertex v;
+        h.populateUIVertex(v, i);
+        return Color(v.color);
+    });
+    cls.method("SetColor", [](VertexHelper& h, int i, const Color& c) {
+        UIVertex v;
+        h.populateUIVertex(v, i);
+        v.color = c.toColor32();
+        h.setUIVertex(v, i);
+    });
+    cls.method("GetUV0", [](const VertexHelper& h, int i) {
+        UIVertex v;
+        h.populateUIVertex(v, i);
+        return v.uv0;
+    });
+    cls.method("AddVert", [](VertexHelper& h, const Vector3& p, const Color& c, const Vector4& uv) {
+        h.addVert(p, c.toColor32(), uv);
+    });
+    cls.method("AddTriangle", &VertexHelper::addTriangle);
 }
 
 } // namespace qelt

@@ -67,6 +67,10 @@ public:
     void getUIVertexStream(std::vector<UIVertex>& stream) const;
 
     const std::vector<UIVertex>& vertices() const noexcept { return vertices_; }
+    // In-place access for effects that rewrite every vertex (gradients, copies); the vertex
+    // count may change, the triangle list must then be kept consistent by the caller.
+    std::vector<UIVertex>& mutableVertices() noexcept { return vertices_; }
+    std::vector<int>& mutableIndices() noexcept { return indices_; }
     const std::vector<int>& indices() const noexcept { return indices_; }
     void fillMesh(UIMesh& mesh) const;
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Sprite.h"
@@ -262,6 +263,19 @@ void handlerText(GameObject& root)
         const std::string* translation = LangUtil::LookUpText(withoutCarriageReturns(text->text()));
         if (translation != nullptr && !translation->empty())
             text->setText(*translation);
+    }
+    // Drop-down option texts: the exact key only, without the comma variant.
+    for (Dropdown* dropdown : root.getComponentsInChildren<Dropdown>(true)) {
+        if (dropdown->options.empty())
+            continue;
+        for (Dropdown::OptionData& option : dropdown->options) {
+            if (!LangUtil::HasHan(option.text))
+                continue;
+            auto it = LangUtil::_tranlateMap.find(withoutCarriageReturns(option.text));
+            if (it != LangUtil::_tranlateMap.end() && !it->second.empty())
+                option.text = it->second;
+        }
+        dropdown->refreshShownValue();
     }
 }
 

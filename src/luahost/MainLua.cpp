@@ -56,6 +56,7 @@ void MainLua::bindSeams() {
         if (MainLua* host = Instance()) host->SendClientCmd(cmd, param1, param2, param3, type);
     };
     UIHostHooks::IsQuitApp = [] { return CommonVar::IsQuitApp; };
+    UIHostHooks::DefaultFont = [](bool title) { return title ? CommonVar::TitleFont : CommonVar::GameFont; };
 }
 
 std::optional<std::string> MainLua::LuaLoader(std::string& luaFile) {

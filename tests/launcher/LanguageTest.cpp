@@ -231,6 +231,7 @@ TEST_F(HandlerLuaTest, TextLookupTriesTheFullWidthComma)
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Sprite.h"
@@ -323,6 +324,27 @@ TEST_F(HandlerPrefabTest, TranslatesTextsAndReplacesPictures)
     EXPECT_EQ(image->rectTransform()->sizeDelta(), Vector2(8, 4));
     EXPECT_EQ(raw->texture()->width(), 2);
     EXPECT_EQ(raw->texture()->name(), "bg");
+}
+
+TEST_F(HandlerPrefabTest, TranslatesDropdownOptionsWithoutTheCommaVariant)
+{
+    writeAsset("dict.dict", toBytes("简单\tEasy\n困难，极限\tHard, extreme\n空\t\n"));
+    LangUtil::Init();
+    GameObject* root = GameObject::createWithRectTransform("Panel");
+    GameObject* hidden = GameObject::createWithRectTransform("Hidden", root->transform());
+    hidden->setActive(false);
+    Text* caption = GameObject::createWithRectTransform("Label", hidden->transform())->addComponent<Text>();
+    auto* dropdown = hidden->addComponent<Dropdown>();
+    dropdown->setCaptionText(caption);
+    dropdown->addOptions(std::vector<std::string>{"简\r单", "困难,极限", "困难，极限", "空", "Normal"});
+
+    LangUtil::HandlerPrefab(root);
+
+    std::vector<std::string> texts;
+    for (const auto& o : dropdown->options)
+        texts.push_back(o.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Easy", "困难,极限", "Hard, extreme", "空", "Normal"}));
+    EXPECT_EQ(caption->text(), "Easy") << "the caption shows the translated choice";
 }
 
 } // namespace

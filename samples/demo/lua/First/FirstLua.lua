@@ -7,6 +7,7 @@ local Push = require 'First.Push'
 local Ranking = require 'First.Ranking'
 local PhysicsScene = require 'First.PhysicsScene'
 local DemoScene = require 'First.DemoScene'
+local DemoPanel = require 'First.DemoPanel'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -53,6 +54,8 @@ function Update(time, realtime, deltaTime)
             Ranking.show(say)
             PhysicsScene.start(say, time)
             DemoScene.show(say)
+            local okPanel, err = pcall(DemoPanel.show, say)
+            if not okPanel then say('panel failed: ' .. tostring(err)) end
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then

@@ -1,0 +1,417 @@
+#include "engine/ui/InputField.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/reflect/Registry.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextGenerator.h"
+
+namespace qelt {
+
+namespace {
+bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+std::u16string toUtf16(const std::string& utf8) {
+    std::u16string out;
+    for (char32_t cp : TextGenerator::decodeUtf8(utf8)) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string toUtf8(const std::u16string& utf16) {
+    std::string out;
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (isHigh(utf16[i]) && i + 1 < utf16.size() && isLow(utf16[i + 1])) {
+            cp = 0x10000 + ((static_cast<char32_t>(utf16[i]) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (isHigh(utf16[i]) || isLow(utf16[i])) {
+            cp = 0xFFFD; // a lone half cannot be written as UTF-8
+        }
+        TextGenerator::appendUtf8(out, cp);
+    }
+    return out;
+}
+
+bool asciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool asciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+} // namespace
+
+InputField::~InputField() = default;
+
+std::string InputField::text() const {
+    return toUtf8(text_);
+}
+
+void InputField::setText(const std::string& value) { assign(toUtf16(value), true); }
+
+void InputField::setTextWithoutNotify(const std::string& value) { assign(toUtf16(value), false); }
+
+void InputField::assign(std::u16string value, bool notify) {
+    std::u16string accepted;
+    if (characterValidation_ == CharacterValidation::None) {
+        accepted = std::move(value);
+    } else {
+        for (char16_t c : value)
+            if (char16_t v = validate(accepted, static_cast<int>(accepted.size()), c)) accepted.push_back(v);
+    }
+    if (characterLimit_ > 0 && static_cast<int>(accepted.size()) > characterLimit_) {
+        accepted.resize(static_cast<std::size_t>(characterLimit_));
+        if (!accepted.empty() && isHigh(accepted.back())) accepted.pop_back();
+    }
+    if (accepted == text_) return;
+    text_ = std::move(accepted);
+    caret_ = clampPos(caret_);
+    anchor_ = clampPos(anchor_);
+    updateLabel();
+    if (notify) sendValueChanged();
+}
+
+Text* InputField::textComponent() const { return textComponent_.get(); }
+
+void InputField::setTextComponent(Text* text) {
+    textComponent_ = text;
+    updateLabel();
+}
+
+Graphic* InputField::placeholder() const { return placeholder_.get(); }
+
+void InputField::setPlaceholder(Graphic* graphic) {
+    placeholder_ = graphic;
+    updateLabel();
+}
+
+void InputField::setContentType(ContentType type) {
+    contentType_ = type;
+    switch (type) {
+    case ContentType::Standard: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::None; break;
+    case ContentType::Autocorrected: inputType_ = InputType::AutoCorrect; characterValidation_ = CharacterValidation::None; break;
+    case ContentType::IntegerNumber: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::Integer; break;
+    case ContentType::DecimalNumber: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::Decimal; break;
+    case ContentType::Alphanumeric: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::Alphanumeric; break;
+    case ContentType::Name: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::Name; break;
+    case ContentType::EmailAddress: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::EmailAddress; break;
+    case ContentType::Password: inputType_ = InputType::Password; characterValidation_ = CharacterValidation::None; break;
+    case ContentType::Pin: inputType_ = InputType::Password; characterValidation_ = CharacterValidation::Integer; break;
+    case ContentType::Custom: break;
+    }
+    if (type != ContentType::Custom && type != ContentType::Standard && type != ContentType::Autocorrected &&
+        type != ContentType::Password)
+        lineType_ = LineType::SingleLine;
+    updateLabel();
+}
+
+void InputField::setCharacterLimit(int limit) {
+    characterLimit_ = std::max(0, limit);
+    assign(text_, true);
+}
+
+int InputField::clampPos(int pos) const {
+    return std::clamp(pos, 0, static_cast<int>(text_.size()));
+}
+
+void InputField::setCaretPosition(int pos) {
+    caret_ = anchor_ = clampPos(pos);
+}
+
+void InputField::setSelectionAnchorPosition(int pos) { anchor_ = clampPos(pos); }
+
+std::string InputField::selectedText() const {
+    const int a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    return toUtf8(text_.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+}
+
+void InputField::selectAll() {
+    anchor_ = 0;
+    caret_ = static_cast<int>(text_.size());
+}
+
+char16_t InputField::validate(const std::u16string& text, int pos, char16_t ch) const {
+    if (characterValidation_ == CharacterValidation::None) return ch;
+    const bool hasMinus = !text.empty() && text[0] == u'-';
+    const bool caretAfterMinus = hasMinus && pos == 0 && anchor_ == caret_;
+    switch (characterValidation_) {
+    case CharacterValidation::Integer:
+    case CharacterValidation::Decimal: {
+        if (caretAfterMinus) return 0; // nothing goes in front of the sign
+        if (asciiDigit(ch)) return ch;
+        if (ch == u'-' && pos == 0 && !hasMinus) return ch;
+        if (characterValidation_ == CharacterValidation::Decimal && (ch == u'.' || ch == u',') &&
+            text.find(u'.') == std::u16string::npos && text.find(u',') == std::u16string::npos)
+            return ch;
+        return 0;
+    }
+    case CharacterValidation::Alphanumeric:
+        return asciiLetter(ch) || asciiDigit(ch) ? ch : 0;
+    case CharacterValidation::Name: {
+        const char16_t prev = pos > 0 ? text[static_cast<std::size_t>(pos - 1)] : u' ';
+        if (asciiLetter(ch) || ch > 0x7F) {
+            if (isHigh(ch) || isLow(ch)) return 0;
+            // Each word starts with a capital, the rest are small.
+            if (ch >= u'a' && ch <= u'z' && prev == u' ') return static_cast<char16_t>(ch - u'a' + u'A');
+            if (ch >= u'A' && ch <= u'Z' && prev != u' ' && prev != u'\'') return static_cast<char16_t>(ch - u'A' + u'a');
+            return ch;
+        }
+        if ((ch == u' ' || ch == u'\'') && prev != u' ' && prev != u'\'' && pos > 0) return ch;
+        return 0;
+    }
+    case CharacterValidation::EmailAddress: {
+        if (asciiLetter(ch) || asciiDigit(ch)) return ch;
+        if (ch == u'@') return text.find(u'@') == std::u16string::npos ? ch : 0;
+        static const std::u16string allowed = u"!#$%&'*+-/=?^_`{|}~";
+        if (allowed.find(ch) != std::u16string::npos) return ch;
+        if (ch == u'.') {
+            const char16_t prev = pos > 0 ? text[static_cast<std::size_t>(pos - 1)] : u' ';
+            const char16_t next = pos < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(pos)] : u'\n';
+            return prev != u'.' && next != u'.' ? ch : 0;
+        }
+        return 0;
+    }
+    case CharacterValidation::None: break;
+    }
+    return ch;
+}
+
+char16_t InputField::runValidator(const std::u16string& text, int pos, char16_t ch) const {
+    if (onValidateInput) return onValidateInput(toUtf8(text), pos, ch);
+    return validate(text, pos, ch);
+}
+
+bool InputField::insertCodePoint(char32_t cp) {
+    if (readOnly) return false;
+    if (cp == U'\r' || cp == U'\n') {
+        if (lineType_ != LineType::MultiLineNewline) return false;
+        cp = U'\n';
+    } else if (cp < 0x20 || cp == 0x7F) {
+        return false;
+    }
+    std::u16string units;
+    if (cp >= 0x10000) {
+        const char32_t v = cp - 0x10000;
+        units = {static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+    } else {
+        units = {static_cast<char16_t>(cp)};
+    }
+    const int a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    std::u16string base = text_;
+    base.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+    if (characterLimit_ > 0 && static_cast<int>(base.size() + units.size()) > characterLimit_) return false;
+    std::u16string accepted;
+    std::u16string probe = base;
+    for (char16_t u : units) {
+        const char16_t v = runValidator(probe, a + static_cast<int>(accepted.size()), u);
+        if (v == 0) return false; // half a character never enters
+        accepted.push_back(v);
+        probe.insert(static_cast<std::size_t>(a) + accepted.size() - 1, 1, v);
+    }
+    if (accepted.size() == 2 && !(isHigh(accepted[0]) && isLow(accepted[1]))) return false;
+    if (accepted.size() == 1 && (isHigh(accepted[0]) || isLow(accepted[0]))) return false;
+    text_ = std::move(base);
+    text_.insert(static_cast<std::size_t>(a), accepted);
+    caret_ = anchor_ = a + static_cast<int>(accepted.size());
+    return true;
+}
+
+void InputField::deleteSelection() {
+    const int a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    text_.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+    caret_ = anchor_ = a;
+}
+
+void InputField::backspace() {
+    if (readOnly) return;
+    if (anchor_ != caret_) {
+        deleteSelection();
+    } else if (caret_ > 0) {
+        int from = caret_ - 1;
+        if (from > 0 && isLow(text_[static_cast<std::size_t>(from)]) && isHigh(text_[static_cast<std::size_t>(from - 1)])) --from;
+        text_.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(caret_ - from));
+        caret_ = anchor_ = from;
+    } else {
+        return;
+    }
+    sendValueChanged();
+}
+
+void InputField::forwardDelete() {
+    if (readOnly) return;
+    if (anchor_ != caret_) {
+        deleteSelection();
+    } else if (caret_ < static_cast<int>(text_.size())) {
+        int to = caret_ + 1;
+        if (to < static_cast<int>(text_.size()) && isHigh(text_[static_cast<std::size_t>(caret_)]) && isLow(text_[static_cast<std::size_t>(to)])) ++to;
+        text_.erase(static_cast<std::size_t>(caret_), static_cast<std::size_t>(to - caret_));
+    } else {
+        return;
+    }
+    sendValueChanged();
+}
+
+void InputField::moveCaret(int direction, bool extend) {
+    if (!extend && anchor_ != caret_) {
+        caret_ = anchor_ = direction < 0 ? std::min(anchor_, caret_) : std::max(anchor_, caret_);
+        return;
+    }
+    int pos = caret_ + direction;
+    // Whole characters only: never stop between the two halves of a pair.
+    if (pos > 0 && pos < static_cast<int>(text_.size()) && isLow(text_[static_cast<std::size_t>(pos)]) &&
+        isHigh(text_[static_cast<std::size_t>(pos - 1)]))
+        pos += direction;
+    caret_ = clampPos(pos);
+    if (!extend) anchor_ = caret_;
+}
+
+void InputField::sendValueChanged() {
+    updateLabel();
+    onValueChanged.invoke(text());
+}
+
+void InputField::updateLabel() {
+    if (Text* label = textComponent_.get()) {
+        if (inputType_ == InputType::Password) {
+            std::u16string stars;
+            for (std::size_t i = 0; i < text_.size(); ++i)
+                if (!isLow(text_[i])) stars.push_back(asteriskChar);
+            label->setText(toUtf8(stars));
+        } else {
+            label->setText(toUtf8(text_));
+        }
+    }
+    if (Graphic* p = placeholder_.get()) p->setEnabled(text_.empty());
+}
+
+void InputField::activateInputField() {
+    if (focused_ || !isActiveAndEnabled() || !isInteractable()) return;
+    focused_ = true;
+    originalText_ = text_;
+    selectAll();
+    // Typed text reaches the selected object only.
+    if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() != gameObject())
+        es->setSelectedGameObject(gameObject());
+}
+
+void InputField::deactivateInputField() {
+    if (!focused_) return;
+    focused_ = false;
+    anchor_ = caret_;
+    onEndEdit.invoke(text());
+}
+
+void InputField::OnUpdateSelected(const std::shared_ptr<BaseEventData>& eventData) {
+    if (!focused_) return;
+    // The keys are the field's while it edits: no submit or move event for them.
+    eventData->use();
+    const Input& in = Input::current();
+    const bool shift = in.getKey(KeyCode::LeftShift) || in.getKey(KeyCode::RightShift);
+    const bool ctrl = in.getKey(KeyCode::LeftControl) || in.getKey(KeyCode::RightControl);
+    if (in.getKeyDown(KeyCode::Escape)) {
+        if (restoreOriginalTextOnEscape && text_ != originalText_) {
+            text_ = originalText_;
+            caret_ = anchor_ = clampPos(caret_);
+            sendValueChanged();
+        }
+        deactivateInputField();
+        return;
+    }
+    if (in.getKeyDown(KeyCode::Return) && lineType_ != LineType::MultiLineNewline) {
+        onSubmit.invoke(text());
+        deactivateInputField();
+        return;
+    }
+    if (in.getKeyDown(KeyCode::Backspace)) backspace();
+    if (in.getKeyDown(KeyCode::Delete)) forwardDelete();
+    if (in.getKeyDown(KeyCode::LeftArrow)) moveCaret(-1, shift);
+    if (in.getKeyDown(KeyCode::RightArrow)) moveCaret(1, shift);
+    if (ctrl && in.getKeyDown(KeyCode::A)) selectAll();
+    if (in.getKeyDown(KeyCode::Return) && lineType_ == LineType::MultiLineNewline && insertCodePoint(U'\n')) sendValueChanged();
+    bool changed = false;
+    for (char32_t cp : TextGenerator::decodeUtf8(in.inputString())) {
+        if (cp == U'\b' || cp == U'\r' || cp == U'\n') continue; // the key events carry these
+        if (insertCodePoint(cp)) changed = true;
+    }
+    if (changed) sendValueChanged();
+}
+
+void InputField::OnPointerClick(const std::shared_ptr<PointerEventData>& eventData) {
+    if (eventData->button != PointerEventData::InputButton::Left) return;
+    activateInputField();
+}
+
+void InputField::OnSubmit(const std::shared_ptr<BaseEventData>&) {
+    // Return while focused is handled with the typed text; from outside it starts editing.
+    if (!focused_) activateInputField();
+}
+
+void InputField::OnSelect(const std::shared_ptr<BaseEventData>& eventData) {
+    Selectable::OnSelect(eventData);
+    activateInputField();
+}
+
+void InputField::OnDeselect(const std::shared_ptr<BaseEventData>& eventData) {
+    deactivateInputField();
+    Selectable::OnDeselect(eventData);
+}
+
+void InputField::onDisable() {
+    deactivateInputField();
+    Selectable::onDisable();
+}
+
+QELT_REFLECT(InputField) {
+    cls.base<Selectable>();
+    cls.component();
+    cls.enumeration<InputField::ContentType>(
+        "ContentType", {{"Standard", InputField::ContentType::Standard}, {"Autocorrected", InputField::ContentType::Autocorrected},
+                        {"IntegerNumber", InputField::ContentType::IntegerNumber}, {"DecimalNumber", InputField::ContentType::DecimalNumber},
+                        {"Alphanumeric", InputField::ContentType::Alphanumeric}, {"Name", InputField::ContentType::Name},
+                        {"EmailAddress", InputField::ContentType::EmailAddress}, {"Password", InputField::ContentType::Password},
+                        {"Pin", InputField::ContentType::Pin}, {"Custom", InputField::ContentType::Custom}});
+    cls.enumeration<InputField::InputType>("InputType", {{"Standard", InputField::InputType::Standard},
+                                                         {"AutoCorrect", InputField::InputType::AutoCorrect},
+                                                         {"Password", InputField::InputType::Password}});
+    cls.enumeration<InputField::CharacterValidation>(
+        "CharacterValidation", {{"None", InputField::CharacterValidation::None}, {"Integer", InputField::CharacterValidation::Integer},
+                                {"Decimal", InputField::CharacterValidation::Decimal}, {"Alphanumeric", InputField::CharacterValidation::Alphanumeric},
+                                {"Name", InputField::CharacterValidation::Name}, {"EmailAddress", InputField::CharacterValidation::EmailAddress}});
+    cls.enumeration<InputField::LineType>("LineType", {{"SingleLine", InputField::LineType::SingleLine},
+                                                       {"MultiLineSubmit", InputField::LineType::MultiLineSubmit},
+                                                       {"MultiLineNewline", InputField::LineType::MultiLineNewline}});
+    cls.property("text", &InputField::text, &InputField::setText);
+    cls.property("textComponent", &InputField::textComponent, &InputField::setTextComponent);
+    cls.property("placeholder", &InputField::placeholder, &InputField::setPlaceholder);
+    cls.property("contentType", &InputField::contentType, &InputField::setContentType);
+    cls.property("characterValidation", &InputField::characterValidation, &InputField::setCharacterValidation);
+    cls.property("inputType", &InputField::inputType, &InputField::setInputType);
+    cls.property("lineType", &InputField::lineType, &InputField::setLineType);
+    cls.property("multiLine", &InputField::multiLine);
+    cls.property("characterLimit", &InputField::characterLimit, &InputField::setCharacterLimit);
+    cls.field("readOnly", &InputField::readOnly);
+    cls.field("restoreOriginalTextOnEscape", &InputField::restoreOriginalTextOnEscape);
+    cls.property("isFocused", &InputField::isFocused);
+    cls.property("caretPosition", &InputField::caretPosition, &InputField::setCaretPosition);
+    cls.property("selectionAnchorPosition", &InputField::selectionAnchorPosition, &InputField::setSelectionAnchorPosition);
+    cls.property("selectionFocusPosition", &InputField::selectionFocusPosition, &InputField::setSelectionFocusPosition);
+    cls.property("selectedText", &InputField::selectedText);
+    cls.field("onValueChanged", &InputField::onValueChanged);
+    cls.field("onEndEdit", &InputField::onEndEdit);
+    cls.field("onSubmit", &InputField::onSubmit);
+    cls.method("SetTextWithoutNotify", &InputField::setTextWithoutNotify);
+    cls.method("ActivateInputField", &InputField::activateInputField);
+    cls.method("DeactivateInputField", &InputField::deactivateInputField);
+    cls.method("SelectAll", &InputField::selectAll);
+    cls.method("OnPointerClick", &InputField::OnPointerClick);
+    cls.method("OnSubmit", &InputField::OnSubmit);
+}
+
+} // namespace qelt
