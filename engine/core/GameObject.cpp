@@ -145,7 +145,9 @@ void GameObject::addRequiredComponents(const Component& added) {
     Registry& registry = Registry::instance();
     const auto has = [&](const ClassInfo* wanted) {
         for (const auto& c : components_) {
-            const ClassInfo* cls = c->isDestroyed() ? nullptr : registry.find(typeid(*c));
+            if (c->isDestroyed()) continue;
+            const Component& component = *c;
+            const ClassInfo* cls = registry.find(typeid(component));
             if (cls && cls->derivesFrom(wanted)) return true;
         }
         return false;
