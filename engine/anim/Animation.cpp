@@ -28,7 +28,7 @@ std::shared_ptr<AnimationClip> Animation::getClip(std::string_view name) const {
     return nullptr;
 }
 
-bool Animation::start(const std::string& name, const std::shared_ptr<AnimationClip>& played) {
+bool Animation::startClip(const std::string& name, const std::shared_ptr<AnimationClip>& played) {
     if (!played || !isActiveAndEnabled()) return false;
     if (!graph_.IsValid()) {
         graph_ = PlayableGraph::Create(this->name());
@@ -55,13 +55,13 @@ bool Animation::play(std::string_view name) {
     auto found = getClip(name);
     if (!found) return false;
     queue_.clear();
-    return start(std::string(name), found);
+    return startClip(std::string(name), found);
 }
 
 void Animation::playQueued(std::string_view name, QueueMode mode) {
     if (!getClip(name)) return;
     if (mode == QueueMode::PlayNow || !isPlaying()) {
-        start(std::string(name), getClip(name));
+        startClip(std::string(name), getClip(name));
         return;
     }
     queue_.emplace_back(name);
@@ -101,7 +101,7 @@ void Animation::update() {
     }
     std::string next = queue_.front();
     queue_.erase(queue_.begin());
-    start(next, getClip(next));
+    startClip(next, getClip(next));
 }
 
 QELT_REFLECT(Animation) {

@@ -48,7 +48,7 @@ private:
         std::string name;
         std::shared_ptr<AnimationClip> clip;
     };
-    bool start(const std::string& name, const std::shared_ptr<AnimationClip>& clip);
+    bool startClip(const std::string& name, const std::shared_ptr<AnimationClip>& clip);
     bool finished() const;
 
     std::vector<Named> clips_;

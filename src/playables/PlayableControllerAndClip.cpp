@@ -65,7 +65,7 @@ void PlayableControllerAndClip::AddPlayable(const std::string& name, const Playa
     for (int i = 0; i < n; ++i) {
         if (_playableDic.contains(i)) continue;
         _playableDic[i] = node;
-        setName(name, i);
+        placeName(name, i);
         UpdateString();
         PlayIndex(i);
         return;
@@ -73,7 +73,7 @@ void PlayableControllerAndClip::AddPlayable(const std::string& name, const Playa
     _mix.AddInput(node, 0, 1.0f);
     _mix.DisconnectInput(n);
     _playableDic[n] = node;
-    setName(name, n);
+    placeName(name, n);
     UpdateString();
     PlayIndex(n);
 }
@@ -124,7 +124,7 @@ int* PlayableControllerAndClip::findName(const std::string& name) {
     return nullptr;
 }
 
-void PlayableControllerAndClip::setName(const std::string& name, int index) {
+void PlayableControllerAndClip::placeName(const std::string& name, int index) {
     if (int* existing = findName(name)) {
         *existing = index;
         return;

@@ -61,7 +61,7 @@ private:
     std::map<int, PlayableHandle> _playableDic;
 
     int* findName(const std::string& name);
-    void setName(const std::string& name, int index);
+    void placeName(const std::string& name, int index);
 
     PlayableGraph _graph;
     PlayableHandle _mix;

@@ -60,11 +60,12 @@ public:
 
 private:
     Ref<Light> _sunLight;
-    std::int32_t mLastWeatherIndex = 0;
-    float mFadeTime = 2.0f;
-    float mTimer = 0.0f;
-    float mTriggeroutTime = 0.0f;
-    float mTriggerinTime = 0.0f;
+    // The component's timing state, kept with its defaults although no operation reads it yet.
+    [[maybe_unused]] std::int32_t mLastWeatherIndex = 0;
+    [[maybe_unused]] float mFadeTime = 2.0f;
+    [[maybe_unused]] float mTimer = 0.0f;
+    [[maybe_unused]] float mTriggeroutTime = 0.0f;
+    [[maybe_unused]] float mTriggerinTime = 0.0f;
 };
 
 } // namespace qelt
