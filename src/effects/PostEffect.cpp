@@ -15,13 +15,17 @@ void PostEffect::onEnable() {
     Camera* camera = getComponent<Camera>();
     if (camera == nullptr) return;
     _camera = camera;
-    _token = camera->onPostRender.add([this](Camera& c) { onRenderImage(c); });
+    // Image effects come after the camera's own post-render handlers, which the all-cameras event follows.
+    _token = Camera::onPostRenderAll().add([this](Camera& c) {
+        if (&c == _camera.get()) onRenderImage(c);
+    });
 }
 
 void PostEffect::onDisable() { detach(); }
 
 void PostEffect::detach() {
-    if (Camera* camera = _camera.get()) camera->onPostRender.remove(_token);
+    if (_token != 0) Camera::onPostRenderAll().remove(_token);
+    _token = 0;
     _camera = nullptr;
 }
 
