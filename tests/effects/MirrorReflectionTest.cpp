@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/assets/TextAsset.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Quaternion.h"
 #include "engine/render/CommandBuffer.h"
+#include "lua/LuaEnv.h"
 #include "src/effects/MirrorReflection.h"
+#include "src/luahost/CommonVar.h"
+#include "src/luahost/MainLua.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace qelt {
@@ -113,6 +117,40 @@ TEST_F(MirrorReflectionTest, SurfaceShaderShowsTheReflectionAndARemovedMirrorSho
     camera->render();
     picture = screenTarget->readPixels();
     EXPECT_TRUE(pixelNear(*picture, sx, sy, {0, 0, 0, 255}, 8));
+}
+
+// The path the game takes: the surface is about to be drawn, the bridge calls the script manager, and
+// the script records the list for the camera, which draws the reflection in the same frame.
+TEST_F(MirrorReflectionTest, ScriptManagerRecordsTheReflectionWhenTheSurfaceIsAboutToBeDrawn) {
+    requireDevice();
+    constexpr std::string_view script = R"(
+        MirrorReflectionMgr = {calls = 0}
+        function MirrorReflectionMgr.OnWillRenderObject(mirror)
+            MirrorReflectionMgr.calls = MirrorReflectionMgr.calls + 1
+            mirror:UpdateCommandCache()
+            mirror:AddCommandBuffer(Camera.main)
+        end
+    )";
+    CommonVar::IsQuitApp = false;
+    MainLua::LuaDic.clear();
+    MainLua::LuaDic["First.FirstLua"] =
+        std::make_shared<TextAsset>("First.FirstLua", Bytes(script.begin(), script.end()));
+    auto* host = GameObject::create("Launcher")->addComponent<MainLua>();
+    ASSERT_NE(host->GetEnv(), nullptr);
+    camera->gameObject()->setTag("MainCamera");
+    floorMirror->Renderers = {red};
+    floorMirror->TextureSize = 64;
+
+    camera->render();
+    EXPECT_EQ(host->GetEnv()->evaluate<int>("return MirrorReflectionMgr.calls"), 1);
+    ASSERT_TRUE(floorMirror->reflectionTexture());
+    auto picture = floorMirror->reflectionTexture()->readPixels();
+    const auto [mx, my] = texelOf(Vector3(0, -0.6f, 0), 64);
+    EXPECT_TRUE(pixelNear(*picture, mx, my, {255, 0, 0, 255}));
+    camera->render();
+    EXPECT_EQ(camera->commandBufferCount(), 1); // recorded again in place
+    destroyImmediate(host->gameObject());
+    MainLua::LuaDic.clear();
 }
 
 TEST_F(MirrorReflectionTest, ListIsReRecordedInPlaceAndCulledAgainstTheMirroredFrustum) {
