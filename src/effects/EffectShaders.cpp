@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/reflect/Registry.h"
 #include "engine/render/Shader.h"
 
 namespace qelt {
@@ -18,6 +19,13 @@ void EffectShaders::ensureRegistered() {
         if (name.empty() || Shader::find(name)) continue;
         Shader::create(name, source);
     }
+}
+
+// Scripts find the effect shaders by name (Shader.Find) before any effect component exists; the
+// registry's blocks run before the first script does, so the shaders are registered with them.
+QELT_REFLECT(EffectShaders) {
+    cls.staticMethod("EnsureRegistered", &EffectShaders::ensureRegistered);
+    EffectShaders::ensureRegistered();
 }
 
 }  // namespace qelt

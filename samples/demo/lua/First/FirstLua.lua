@@ -7,6 +7,7 @@ local Push = require 'First.Push'
 local Ranking = require 'First.Ranking'
 local PhysicsScene = require 'First.PhysicsScene'
 local DemoScene = require 'First.DemoScene'
+local EffectsScene = require 'First.EffectsScene'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -52,6 +53,7 @@ function Update(time, realtime, deltaTime)
             Ranking.show(say)
             PhysicsScene.start(say, time)
             DemoScene.show(say)
+            EffectsScene.show(say, time)
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
@@ -59,6 +61,7 @@ function Update(time, realtime, deltaTime)
             end
         end
         PhysicsScene.step(time)
+        EffectsScene.step(time)
         -- Long enough to see the server's first push.
         if doneAt ~= nil and time - doneAt > 1.5 then
             state = 'done'
