@@ -25,7 +25,7 @@ void EffectScroll::ResetTransform() {
     for (std::size_t i = 0; i < count; ++i) {
         const float slot = Front ? static_cast<float>(i) : static_cast<float>(count - 1 - i);
         v3 = Vector3(0.0f, 0.0f, Interval * slot);
-        trans[i]->setLocalPosition(v3);
+        if (Transform* t = trans[i].get()) t->setLocalPosition(v3);
     }
 }
 
@@ -48,7 +48,7 @@ void EffectScroll::update() {
         const float z = b - PassCheck;
         if (i == 0) passLength = z; // keeps the running sum bounded
         v3 = Vector3(0.0f, 0.0f, z);
-        if (trans[i] != nullptr && !trans[i]->isDestroyed()) trans[i]->setLocalPosition(v3);
+        if (Transform* t = trans[i].get()) t->setLocalPosition(v3);
     }
 }
 

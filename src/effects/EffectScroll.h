@@ -18,7 +18,8 @@ public:
     float Interval = 1.0f;
     float PassCheck = 0.0f;
     bool Front = true;
-    std::vector<Transform*> trans;
+    // Children destroyed since they were collected read as null and are skipped.
+    std::vector<Ref<Transform>> trans;
     float passLength = 0.0f;
     Vector3 v3;
 

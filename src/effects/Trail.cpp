@@ -38,7 +38,7 @@ void Trail::update() {
     const float dt = static_cast<float>(Time::current().deltaTime());
     limitMaxScaleCurrent = Mathf::lerp(limitMaxScaleCurrent, limitMaxScale, dt * limitMaxScaleChangeSpeed);
     if (_head) _head->pos = transform()->position();
-    LineRenderer* line = _lineRenderer && !_lineRenderer->isDestroyed() ? _lineRenderer : nullptr;
+    LineRenderer* line = _lineRenderer.get();
     if (line) line->setPositionCount(static_cast<int>(_pointList.size()));
     for (std::size_t i = 0; i < _pointList.size(); ++i) {
         _pointList[i]->update(dt, *this);

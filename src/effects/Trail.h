@@ -44,7 +44,7 @@ protected:
     void update() override;
 
 private:
-    LineRenderer* _lineRenderer = nullptr;
+    Ref<LineRenderer> _lineRenderer;
     std::vector<std::unique_ptr<TrailJoint>> _pointList;
     std::int32_t _maxPoint = 20;
     float _timer = 0.0f;
