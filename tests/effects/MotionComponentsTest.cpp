@@ -11,6 +11,11 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
 #include "src/effects/EffectDelay.h"
 #include "src/effects/EffectRotation.h"
 #include "src/effects/EffectScroll.h"
@@ -19,6 +24,7 @@
 #include "src/effects/FireTrembleTarget.h"
 #include "src/effects/FloatingObj.h"
 #include "src/effects/RangeFollowCamera.h"
+#include "src/effects/StaticBatching.h"
 #include "src/effects/Trail.h"
 #include "tests/support/TestEngine.h"
 
@@ -189,6 +195,24 @@ TEST_F(MotionComponentsTest, TrailKeepsItsJointsWithinTheSegmentLimitAndFeelsNoE
     frames(5);
     EXPECT_GT(trail->limitMaxScaleCurrent, 1.5f);
     EXPECT_LT(trail->limitMaxScaleCurrent, 2.0f);
+}
+
+TEST_F(MotionComponentsTest, StaticBatchingMergesItsListedObjectsWhenCreated) {
+    auto material = std::make_shared<Material>(Shader::find("Qelt/Unlit"));
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 2; ++i) {
+        auto* go = GameObject::create("Rock");
+        go->transform()->setPosition(Vector3(float(i) * 2.0f, 0, 0));
+        go->addComponent<MeshFilter>()->setSharedMesh(Mesh::cube());
+        renderers.push_back(go->addComponent<MeshRenderer>());
+        renderers.back()->setSharedMaterial(material);
+    }
+    auto* root = GameObject::create("Rocks");
+    root->setActive(false);
+    root->addComponent<StaticBatching>()->gos = {renderers[0]->gameObject(), nullptr, renderers[1]->gameObject()};
+    root->setActive(true);
+    ASSERT_TRUE(renderers[0]->staticBatch());
+    EXPECT_EQ(renderers[0]->staticBatch(), renderers[1]->staticBatch());
 }
 
 // A point-light slot that records what the fire handed it.
