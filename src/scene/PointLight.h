@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "src/scene/FireTrembleTarget.h"
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
@@ -20,7 +21,7 @@ class Material;
 // Feeds up to four point lights and one extra directional light of the shown lighting state into its
 // renderer's per-object properties, and switches the renderer to the "KX2_POINT_LIGHT" variant of its
 // materials (copies shared by every renderer that used the same source).
-class PointLight : public Behaviour {
+class PointLight : public Behaviour, public FireTrembleTarget {
     QELT_OBJECT(PointLight)
 public:
     static constexpr int MaxLightNum = 4;
@@ -37,7 +38,8 @@ public:
     static void ClearMatsDic();
     void Refresh(int idx, MaterialPropertyBlock* mpb, bool action);
     void LitLerp(int start, int endIdx, float t, MaterialPropertyBlock* mpb, bool action);
-    void Tremble(Light* light, MaterialPropertyBlock* mpb);
+    // Follows a flickering fire: the slot holding `light` takes its current colour, intensity and range.
+    void Tremble(Light* light, MaterialPropertyBlock* mpb) override;
 
     int currentIdx() const noexcept { return _currentIdx; }
     bool visible() const noexcept { return _visible; }

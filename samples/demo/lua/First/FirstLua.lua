@@ -8,6 +8,7 @@ local Ranking = require 'First.Ranking'
 local PhysicsScene = require 'First.PhysicsScene'
 local DemoScene = require 'First.DemoScene'
 local DemoPanel = require 'First.DemoPanel'
+local EffectsScene = require 'First.EffectsScene'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -56,6 +57,7 @@ function Update(time, realtime, deltaTime)
             DemoScene.show(say)
             local okPanel, err = pcall(DemoPanel.show, say)
             if not okPanel then say('panel failed: ' .. tostring(err)) end
+            EffectsScene.show(say, time)
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
@@ -63,6 +65,7 @@ function Update(time, realtime, deltaTime)
             end
         end
         PhysicsScene.step(time)
+        EffectsScene.step(time)
         -- Long enough to see the server's first push.
         if doneAt ~= nil and time - doneAt > 1.5 then
             state = 'done'

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/assets/Font.h"
+
+namespace qelt {
+
+// Fonts a scene keeps loaded for the scripts.
+class FontPrefabs : public Behaviour {
+    QELT_OBJECT(FontPrefabs)
+public:
+    std::vector<std::shared_ptr<Font>> fonts;
+};
+
+}  // namespace qelt
