@@ -12,7 +12,7 @@
 #include "engine/io/PackageArchive.h"
 #include "engine/assets/TextAsset.h"
 #include "src/content/Masking.h"
-#include "tests/audio/AudioTestSounds.h"
+#include "tests/engine/audio/AudioTestSounds.h"
 #include "tests/tools/PackRunner.h"
 
 namespace qelt {
