@@ -7,6 +7,7 @@
 #   ./run.sh bench     build and run the benchmarks (Release)
 #   ./run.sh build     install and build only
 #   ./run.sh fuzz-build  the libFuzzer targets with clang, in build-fuzz (fuzz/run-fuzz.sh runs them)
+#   ./run.sh format-check  every C++ file as .clang-format lays it out (clang-format -i fixes one)
 # test, asan, tsan and fuzz-build (what CI runs) treat compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -86,8 +87,13 @@ case "$cmd" in
     install_packages
     FUZZ_JOBS=$JOBS FUZZ_CMAKE_ARGS=-DQELT_WERROR=ON sh "$ROOT/fuzz/run-fuzz.sh" --build-only "$ROOT/build-fuzz"
     ;;
+  format-check)
+    install_packages
+    git ls-files -z '*.cpp' '*.h' '*.hpp' | xargs -0 clang-format --dry-run --Werror
+    echo "format-check: every C++ file is formatted"
+    ;;
   *)
-    echo "usage: ./run.sh demo|test|asan|tsan|bench|build|fuzz-build" >&2
+    echo "usage: ./run.sh demo|test|asan|tsan|bench|build|fuzz-build|format-check" >&2
     exit 2
     ;;
 esac

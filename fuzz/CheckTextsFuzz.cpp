@@ -9,15 +9,13 @@
 
 namespace {
 
-bool inside(std::string_view input, const std::string& value)
-{
+bool inside(std::string_view input, const std::string& value) {
     return value.empty() || input.find(value) != std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qelt::UpdateWork& work = qelt::FuzzLauncher::instance();
     const std::string text(reinterpret_cast<const char*>(data), size);
     qelt::FirstResource::UpdateUrlDic.clear();
@@ -36,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qelt::FuzzHost::check(inside(text, qelt::LauncherSettings::ServerFirstVersion));
     qelt::FuzzHost::check(inside(text, qelt::LauncherSettings::ServerVersion));
     work.InitLocalGameDefine(text);
-    qelt::FuzzHost::silence(); // "isShowLog" in the text may have switched the console back on
+    qelt::FuzzHost::silence();  // "isShowLog" in the text may have switched the console back on
     return 0;
 }

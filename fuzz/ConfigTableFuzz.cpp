@@ -17,7 +17,8 @@ namespace {
 
 std::filesystem::path setUp() {
     static std::unique_ptr<qelt::Engine> engine;
-    const auto root = std::filesystem::temp_directory_path() / ("qelt-fuzz-table-" + std::to_string(getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("qelt-fuzz-table-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "data");
     engine = std::make_unique<qelt::Engine>(std::make_unique<qelt::ManualClock>(0.0));
     engine->application().setDataPath((root / "data").string());
@@ -29,15 +30,17 @@ std::filesystem::path setUp() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path file = setUp();
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     using K = qelt::ConfigTableReader::Kind;
     qelt::ConfigTableReader reader(4);
     try {
-        reader.Read("/../table.lua", {{"id", K::Integer}, {"name", K::Text}, {"Prefab", K::OptionalText}, {"level", K::Integer, -1}},
-                    [](const qelt::ConfigTableReader::Row& row) {
-                        if (row.size() != 4) std::abort();
-                    });
+        reader.Read(
+            "/../table.lua",
+            {{"id", K::Integer}, {"name", K::Text}, {"Prefab", K::OptionalText}, {"level", K::Integer, -1}},
+            [](const qelt::ConfigTableReader::Row& row) {
+                if (row.size() != 4) std::abort();
+            });
     } catch (const qelt::ConfigTableError&) {
     }
     return 0;

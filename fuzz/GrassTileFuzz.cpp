@@ -7,8 +7,7 @@
 
 #include "src/scene/TileBlockReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> block(data, data + size);
     std::vector<qelt::TileData> tiles;
     std::string error;

@@ -11,15 +11,13 @@
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view end)
-{
+bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qelt::FuzzHost& host = qelt::FuzzHost::instance();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::filesystem::path file;
@@ -32,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writer.addAsset("lib/ttffont/gamefont.ab", std::move(bundle));
         writer.addAsset("lua_first.ab", std::move(masked));
         file = host.dataFolder() / "built.apk";
-        if (!writer.write(file))
-            return 0;
+        if (!writer.write(file)) return 0;
     } else {
         file = host.writeScratch("input.apk", {data, size});
     }
@@ -42,10 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto archive = qelt::PackageArchive::open(file, &error)) {
         for (const std::string& entry : archive->entries()) {
             std::optional<qelt::Bytes> bytes = archive->read(entry, &error);
-            if (!bytes || !endsWith(entry, ".ab"))
-                continue;
-            if (endsWith(entry, "lua_first.ab"))
-                qelt::Masking::_MaskData(*bytes);
+            if (!bytes || !endsWith(entry, ".ab")) continue;
+            if (endsWith(entry, "lua_first.ab")) qelt::Masking::_MaskData(*bytes);
             if (auto bundle = qelt::AssetBundle::loadFromMemory(std::move(*bytes), &error, entry))
                 qelt::FuzzAssets::exercise(*bundle);
         }

@@ -6,7 +6,8 @@ namespace qelt::lua {
 
 ArgFrame::~ArgFrame() {
     for (int i = liveCount_ - 1; i >= 0; --i) live_[i].type->destroy(live_[i].pointer);
-    for (int i = 0; i < heapCount_; ++i) ::operator delete(heap_[i].pointer, std::align_val_t(heap_[i].align));
+    for (int i = 0; i < heapCount_; ++i)
+        ::operator delete(heap_[i].pointer, std::align_val_t(heap_[i].align));
 }
 
 void* ArgFrame::slot(int index, const TypeInfo* type) {

@@ -52,7 +52,8 @@ int instanceToString(lua_State* L) {
         }
         return 1;
     }
-    lua_pushfstring(L, "%s: %p", std::string(h->cls ? h->cls->name() : h->type->name).c_str(), lua_touserdata(L, 1));
+    lua_pushfstring(L, "%s: %p", std::string(h->cls ? h->cls->name() : h->type->name).c_str(),
+                    lua_touserdata(L, 1));
     return 1;
 }
 
@@ -135,7 +136,8 @@ void Binder::buildInstanceMetatable(lua_State* L, const ClassInfo* cls) {
                 pushMethodClosure(L, cls, member.method());
                 break;
             }
-            default: continue;
+            default:
+                continue;
         }
         lua_setfield(L, members, name.c_str());
     }
@@ -212,10 +214,17 @@ void Binder::buildClassTable(lua_State* L, const ClassInfo* cls) {
                 lua_pushlightuserdata(L, memberBinding(member));
                 lua_setfield(L, statics, name.c_str());
                 continue;
-            case MemberKind::Method: pushMethodClosure(L, cls, member.method()); break;
-            case MemberKind::Enum: pushEnumTable(L, member.enumeration()); break;
-            case MemberKind::Class: pushClassTable(L, member.nestedClass()); break;
-            default: continue;
+            case MemberKind::Method:
+                pushMethodClosure(L, cls, member.method());
+                break;
+            case MemberKind::Enum:
+                pushEnumTable(L, member.enumeration());
+                break;
+            case MemberKind::Class:
+                pushClassTable(L, member.nestedClass());
+                break;
+            default:
+                continue;
         }
         lua_setfield(L, table, name.c_str());
     }
@@ -250,7 +259,8 @@ void Binder::setGlobalPath(lua_State* L, std::string_view path) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = path.find('.', start);
-        std::string part(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        std::string part(
+            path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos) {
             lua_pushvalue(L, value);
             lua_setfield(L, -2, part.c_str());

@@ -38,7 +38,8 @@ std::string nameOf(const Overload* ov, const char* member = nullptr) {
 int invokeOverload(lua_State* L, const Overload* ov, void* self, int first, const char* method) {
     const auto params = ov->params();
     const int n = static_cast<int>(params.size());
-    if (n > ArgFrame::kMax) luaL_error(L, "'%s' has too many parameters for scripts", nameOf(ov, method).c_str());
+    if (n > ArgFrame::kMax)
+        luaL_error(L, "'%s' has too many parameters for scripts", nameOf(ov, method).c_str());
     ArgFrame frame;
     unsigned outMask = 0;
     for (int i = 0; i < n; ++i) {
@@ -48,7 +49,8 @@ int invokeOverload(lua_State* L, const Overload* ov, void* self, int first, cons
         if (t->kind == TypeKind::Rest) {
             auto* rest = static_cast<VarArgs*>(frame.slot(i, t));
             const TypeInfo* any = typeOf<Value>();
-            for (int at = index; at <= lua_gettop(L); ++at) readSlot(L, at, any, &rest->values.emplace_back());
+            for (int at = index; at <= lua_gettop(L); ++at)
+                readSlot(L, at, any, &rest->values.emplace_back());
             frame.args[i] = rest;
             continue;
         }
@@ -74,7 +76,8 @@ int invokeOverload(lua_State* L, const Overload* ov, void* self, int first, cons
         ov->invoke(self, frame.args, nullptr);
     } else if (isValueKind(rt->kind)) {
         // The result is constructed straight into a new userdata.
-        pushValueUserdata(L, rt, UdKind::Value, [&](void* payload) { ov->invoke(self, frame.args, payload); });
+        pushValueUserdata(L, rt, UdKind::Value,
+                          [&](void* payload) { ov->invoke(self, frame.args, payload); });
         results = 1;
     } else {
         ResultSlot result(rt);
@@ -105,13 +108,15 @@ void* selfForSlow(lua_State* L, int index, const ClassInfo* owner, const char* w
             if (life->destroyed || !life->object) raiseDestroyed(L, h->cls);
             return life->object;
         }
-        case UdKind::Shared: return h->cls->toBase(static_cast<SharedUd*>(h)->pointer.get(), owner);
-        case UdKind::Value: return h->cls->toBase(valuePayload(h), owner);
-        default: luaL_error(L, "bad self for '%s'", what);
+        case UdKind::Shared:
+            return h->cls->toBase(static_cast<SharedUd*>(h)->pointer.get(), owner);
+        case UdKind::Value:
+            return h->cls->toBase(valuePayload(h), owner);
+        default:
+            luaL_error(L, "bad self for '%s'", what);
     }
     return nullptr;
 }
-
 
 namespace {
 
@@ -121,15 +126,24 @@ void storeObjectSlot(const TypeInfo* t, void* slot, Object* object) {
 
 FastKind fastKindOf(const TypeInfo* t, bool isResult) {
     switch (t->kind) {
-        case TypeKind::Void: return isResult ? FastKind::Void : FastKind::None;
-        case TypeKind::Bool: return FastKind::Bool;
-        case TypeKind::Int32: return FastKind::Int32;
-        case TypeKind::Int64: return FastKind::Int64;
-        case TypeKind::Float: return FastKind::Float;
-        case TypeKind::Double: return FastKind::Double;
-        case TypeKind::Object: return t->trivial ? FastKind::Object : FastKind::None;
-        case TypeKind::Struct: return FastKind::Value;
-        default: return isMathKind(t->kind) ? FastKind::Value : FastKind::None;
+        case TypeKind::Void:
+            return isResult ? FastKind::Void : FastKind::None;
+        case TypeKind::Bool:
+            return FastKind::Bool;
+        case TypeKind::Int32:
+            return FastKind::Int32;
+        case TypeKind::Int64:
+            return FastKind::Int64;
+        case TypeKind::Float:
+            return FastKind::Float;
+        case TypeKind::Double:
+            return FastKind::Double;
+        case TypeKind::Object:
+            return t->trivial ? FastKind::Object : FastKind::None;
+        case TypeKind::Struct:
+            return FastKind::Value;
+        default:
+            return isMathKind(t->kind) ? FastKind::Value : FastKind::None;
     }
 }
 
@@ -142,7 +156,8 @@ FastPlan planFor(const Overload* ov) {
         const ParamInfo& p = ov->params()[i];
         FastKind k = fastKindOf(p.type, false);
         // Non-value out parameters come back as extra results: the generic path does that.
-        if (k == FastKind::None || (p.out && k != FastKind::Value) || (k == FastKind::Object && !p.nullable)) {
+        if (k == FastKind::None || (p.out && k != FastKind::Value) ||
+            (k == FastKind::Object && !p.nullable)) {
             return plan;
         }
         plan.params[i] = k;
@@ -195,8 +210,10 @@ int callOverloadFast(lua_State* L, MethodBinding* b, const Overload* ov, const F
             case FastKind::Float:
             case FastKind::Double: {
                 lua_Number v = lua_tonumberx(L, index, &ok);
-                if (plan.params[i] == FastKind::Float) cells[i].f = static_cast<float>(v);
-                else cells[i].d = v;
+                if (plan.params[i] == FastKind::Float)
+                    cells[i].f = static_cast<float>(v);
+                else
+                    cells[i].d = v;
                 args[i] = &cells[i];
                 break;
             }
@@ -227,7 +244,9 @@ int callOverloadFast(lua_State* L, MethodBinding* b, const Overload* ov, const F
                 args[i] = &cells[i];
                 break;
             }
-            default: ok = 0; break;
+            default:
+                ok = 0;
+                break;
         }
         if (!ok) return callMethodGeneric(L, b);
     }
@@ -235,12 +254,29 @@ int callOverloadFast(lua_State* L, MethodBinding* b, const Overload* ov, const F
     void* self = ov->isStatic() ? nullptr : selfFor(L, 1, ov->owner(), b->method->name().data());
     Cell result;
     switch (plan.result) {
-        case FastKind::Void: ov->invoke(self, args, nullptr); return 0;
-        case FastKind::Bool: ov->invoke(self, args, &result); lua_pushboolean(L, result.b); return 1;
-        case FastKind::Int32: ov->invoke(self, args, &result); lua_pushinteger(L, result.i32); return 1;
-        case FastKind::Int64: ov->invoke(self, args, &result); lua_pushinteger(L, result.i64); return 1;
-        case FastKind::Float: ov->invoke(self, args, &result); lua_pushnumber(L, result.f); return 1;
-        case FastKind::Double: ov->invoke(self, args, &result); lua_pushnumber(L, result.d); return 1;
+        case FastKind::Void:
+            ov->invoke(self, args, nullptr);
+            return 0;
+        case FastKind::Bool:
+            ov->invoke(self, args, &result);
+            lua_pushboolean(L, result.b);
+            return 1;
+        case FastKind::Int32:
+            ov->invoke(self, args, &result);
+            lua_pushinteger(L, result.i32);
+            return 1;
+        case FastKind::Int64:
+            ov->invoke(self, args, &result);
+            lua_pushinteger(L, result.i64);
+            return 1;
+        case FastKind::Float:
+            ov->invoke(self, args, &result);
+            lua_pushnumber(L, result.f);
+            return 1;
+        case FastKind::Double:
+            ov->invoke(self, args, &result);
+            lua_pushnumber(L, result.d);
+            return 1;
         case FastKind::Object: {
             const TypeInfo* rt = ov->result();
             ov->invoke(self, args, &result);
@@ -252,7 +288,8 @@ int callOverloadFast(lua_State* L, MethodBinding* b, const Overload* ov, const F
             pushValueUserdata(L, rt, UdKind::Value, [&](void* payload) { ov->invoke(self, args, payload); });
             return 1;
         }
-        default: return callMethodGeneric(L, b);
+        default:
+            return callMethodGeneric(L, b);
     }
 }
 
@@ -270,7 +307,8 @@ template <bool Static, FastKind R, FastKind... P>
     args[n] = nullptr;
     const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (readFast<P>(L, first + static_cast<int>(I), ov->params()[I], cells[I], args[I]) && ...);
-    }(std::make_index_sequence<n>{});
+    }
+    (std::make_index_sequence<n>{});
     if (!ok) return callMethodGeneric(L, b);
     void* self = nullptr;
     if constexpr (!Static) self = selfFor(L, 1, ov->owner(), b->method->name().data());
@@ -289,12 +327,18 @@ MethodCaller pickShape(const FastPlan& plan, int next) {
     if (next == plan.arity) return &guardedCall<&shapedCall<Static, R, Chosen...>>;
     if constexpr (sizeof...(Chosen) < 2) {
         switch (plan.params[next]) {
-            case FastKind::Int32: return pickShape<Static, R, Chosen..., FastKind::Int32>(plan, next + 1);
-            case FastKind::Float: return pickShape<Static, R, Chosen..., FastKind::Float>(plan, next + 1);
-            case FastKind::Bool: return pickShape<Static, R, Chosen..., FastKind::Bool>(plan, next + 1);
-            case FastKind::Value: return pickShape<Static, R, Chosen..., FastKind::Value>(plan, next + 1);
-            case FastKind::Object: return pickShape<Static, R, Chosen..., FastKind::Object>(plan, next + 1);
-            default: return nullptr;
+            case FastKind::Int32:
+                return pickShape<Static, R, Chosen..., FastKind::Int32>(plan, next + 1);
+            case FastKind::Float:
+                return pickShape<Static, R, Chosen..., FastKind::Float>(plan, next + 1);
+            case FastKind::Bool:
+                return pickShape<Static, R, Chosen..., FastKind::Bool>(plan, next + 1);
+            case FastKind::Value:
+                return pickShape<Static, R, Chosen..., FastKind::Value>(plan, next + 1);
+            case FastKind::Object:
+                return pickShape<Static, R, Chosen..., FastKind::Object>(plan, next + 1);
+            default:
+                return nullptr;
         }
     }
     return nullptr;
@@ -303,15 +347,24 @@ MethodCaller pickShape(const FastPlan& plan, int next) {
 template <bool Static>
 MethodCaller pickResult(const FastPlan& plan) {
     switch (plan.result) {
-        case FastKind::Void: return pickShape<Static, FastKind::Void>(plan, 0);
-        case FastKind::Bool: return pickShape<Static, FastKind::Bool>(plan, 0);
-        case FastKind::Int32: return pickShape<Static, FastKind::Int32>(plan, 0);
-        case FastKind::Int64: return pickShape<Static, FastKind::Int64>(plan, 0);
-        case FastKind::Float: return pickShape<Static, FastKind::Float>(plan, 0);
-        case FastKind::Double: return pickShape<Static, FastKind::Double>(plan, 0);
-        case FastKind::Value: return pickShape<Static, FastKind::Value>(plan, 0);
-        case FastKind::Object: return pickShape<Static, FastKind::Object>(plan, 0);
-        default: return nullptr;
+        case FastKind::Void:
+            return pickShape<Static, FastKind::Void>(plan, 0);
+        case FastKind::Bool:
+            return pickShape<Static, FastKind::Bool>(plan, 0);
+        case FastKind::Int32:
+            return pickShape<Static, FastKind::Int32>(plan, 0);
+        case FastKind::Int64:
+            return pickShape<Static, FastKind::Int64>(plan, 0);
+        case FastKind::Float:
+            return pickShape<Static, FastKind::Float>(plan, 0);
+        case FastKind::Double:
+            return pickShape<Static, FastKind::Double>(plan, 0);
+        case FastKind::Value:
+            return pickShape<Static, FastKind::Value>(plan, 0);
+        case FastKind::Object:
+            return pickShape<Static, FastKind::Object>(plan, 0);
+        default:
+            return nullptr;
     }
 }
 
@@ -319,7 +372,8 @@ MethodCaller pickResult(const FastPlan& plan) {
 // short path with a per-call dispatch on kinds, else the generic path with overload resolution.
 MethodCaller entryFor(const Overload* single, const FastPlan& plan) {
     if (single && plan.usable && plan.arity <= 2) {
-        if (MethodCaller shaped = single->isStatic() ? pickResult<true>(plan) : pickResult<false>(plan)) return shaped;
+        if (MethodCaller shaped = single->isStatic() ? pickResult<true>(plan) : pickResult<false>(plan))
+            return shaped;
     }
     if (single && plan.usable) return &guardedCall<&callMethodFast>;
     if (!single) return &guardedCall<&callMethodChosen>;
@@ -349,7 +403,8 @@ constexpr std::array<lua_CFunction, sizeof...(N)> makeTrampolines(std::integer_s
     return {trampoline<N>...};
 }
 
-const std::array<lua_CFunction, kTrampolines> trampolines = makeTrampolines(std::make_integer_sequence<int, kTrampolines>{});
+const std::array<lua_CFunction, kTrampolines> trampolines =
+    makeTrampolines(std::make_integer_sequence<int, kTrampolines>{});
 
 struct MethodBindings {
     std::mutex mutex;
@@ -402,8 +457,9 @@ int callMethodGeneric(lua_State* L, MethodBinding* b) {
     const Overload* ov = b->single;
     if (ov) {
         const int expected = static_cast<int>(ov->arity()) + (ov->isStatic() ? 0 : 1);
-        const bool fits = ov->isVariadic() ? top >= expected - 1
-                                           : top == expected || (top > expected && top - expected <= omittable);
+        const bool fits = ov->isVariadic()
+                              ? top >= expected - 1
+                              : top == expected || (top > expected && top - expected <= omittable);
         if (!fits) {
             luaL_error(L, "wrong number of arguments to '%s' (expected %d, got %d)", nameOf(ov, name).c_str(),
                        static_cast<int>(ov->arity()), ov->isStatic() ? top : top - 1);
@@ -508,7 +564,8 @@ MethodBinding* methodBinding(const ClassInfo* cls, const MethodInfo* method) {
             b.plan = planFor(b.single);
         }
         for (const Overload* ov : method->overloads()) {
-            for (const ParamInfo& p : ov->params()) b.enumByText = b.enumByText || p.type->kind == TypeKind::Enum;
+            for (const ParamInfo& p : ov->params())
+                b.enumByText = b.enumByText || p.type->kind == TypeKind::Enum;
         }
         b.entry = entryFor(b.single, b.plan);
         if (all.nextSlot < kTrampolines) {

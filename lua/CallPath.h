@@ -51,17 +51,17 @@ using MethodCaller = int (*)(lua_State*, MethodBinding*);
 // What a method's C function needs at call time.
 struct MethodBinding {
     const MethodInfo* method = nullptr;
-    const ClassInfo* cls = nullptr;     // the class whose table holds the closure
-    const Overload* single = nullptr;   // set when there is exactly one overload
+    const ClassInfo* cls = nullptr;    // the class whose table holds the closure
+    const Overload* single = nullptr;  // set when there is exactly one overload
     FastPlan plan;
-    int slot = -1;                      // its own light C function, when it has one
-    MethodCaller entry = nullptr;       // the guarded caller, compiled for its exact shape where it has one
+    int slot = -1;                 // its own light C function, when it has one
+    MethodCaller entry = nullptr;  // the guarded caller, compiled for its exact shape where it has one
     // Methods with several overloads remember the chooser's answers for the argument kinds
     // they meet; an entry is immutable once published, so readers need no lock.
     static constexpr int kChoices = 4;
     std::atomic<const CachedChoice*> choices[kChoices] = {};
     std::unique_ptr<CachedChoice> ownedChoices[kChoices];
-    bool enumByText = false;            // some overload takes an enum, which a text argument names
+    bool enumByText = false;  // some overload takes an enum, which a text argument names
 };
 
 // Value types and structs cross as userdata with inline storage, passed by pointer into them.
@@ -73,7 +73,8 @@ inline bool isValueKind(TypeKind kind) {
 // the member's name for messages, or nullptr to take it from the key at stack slot 2.
 [[gnu::noinline]] void* selfForSlow(lua_State* L, int index, const ClassInfo* owner, const char* what);
 // The usual case inline: a live engine object of exactly the owner's class.
-[[gnu::always_inline]] inline void* selfFor(lua_State* L, int index, const ClassInfo* owner, const char* what) {
+[[gnu::always_inline]] inline void* selfFor(lua_State* L, int index, const ClassInfo* owner,
+                                            const char* what) {
     UdHeader* h = toUserdata(L, index);
     if (h && h->kind == UdKind::Object && h->cls == owner) {
         ObjectLifeline* life = static_cast<ObjectUd*>(h)->lifeline.get();
@@ -100,7 +101,8 @@ union FastCell {
 };
 
 template <FastKind K>
-[[gnu::always_inline]] inline bool readFast(lua_State* L, int index, const ParamInfo& p, FastCell& cell, void*& arg) {
+[[gnu::always_inline]] inline bool readFast(lua_State* L, int index, const ParamInfo& p, FastCell& cell,
+                                            void*& arg) {
     int ok = 1;
     if constexpr (K == FastKind::Int32) {
         cell.i32 = static_cast<std::int32_t>(lua_tointegerx(L, index, &ok));
@@ -130,7 +132,8 @@ template <FastKind K>
 }
 
 template <FastKind R>
-[[gnu::always_inline]] inline int invokeFast(lua_State* L, const Overload* ov, void* self, void* const* args) {
+[[gnu::always_inline]] inline int invokeFast(lua_State* L, const Overload* ov, void* self,
+                                             void* const* args) {
     if constexpr (R == FastKind::Void) {
         ov->invoke(self, args, nullptr);
         return 0;
@@ -148,12 +151,18 @@ template <FastKind R>
             void* p;
         } result;
         ov->invoke(self, args, &result);
-        if constexpr (R == FastKind::Bool) lua_pushboolean(L, result.b);
-        else if constexpr (R == FastKind::Int32) lua_pushinteger(L, result.i32);
-        else if constexpr (R == FastKind::Int64) lua_pushinteger(L, result.i64);
-        else if constexpr (R == FastKind::Float) lua_pushnumber(L, result.f);
-        else if constexpr (R == FastKind::Double) lua_pushnumber(L, result.d);
-        else if constexpr (R == FastKind::Object) pushObject(L, ov->result()->object->load(&result), ov->result()->cls);
+        if constexpr (R == FastKind::Bool)
+            lua_pushboolean(L, result.b);
+        else if constexpr (R == FastKind::Int32)
+            lua_pushinteger(L, result.i32);
+        else if constexpr (R == FastKind::Int64)
+            lua_pushinteger(L, result.i64);
+        else if constexpr (R == FastKind::Float)
+            lua_pushnumber(L, result.f);
+        else if constexpr (R == FastKind::Double)
+            lua_pushnumber(L, result.d);
+        else if constexpr (R == FastKind::Object)
+            pushObject(L, ov->result()->object->load(&result), ov->result()->cls);
         return 1;
     }
 }

@@ -39,8 +39,8 @@ struct EnvState {
         released.push_back(ref);
     }
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
-    // True while script code runs (a call from C++ into Lua is nested). At the top level the message handler pinned at slot 1 of
-    // the main state serves protected calls from C++; nested, each call pushes its own.
+    // True while script code runs (a call from C++ into Lua is nested). At the top level the message handler
+    // pinned at slot 1 of the main state serves protected calls from C++; nested, each call pushes its own.
     bool nested() const noexcept { return entered != 0; }
     // The stack a call from C++ into Lua works on now.
     lua_State* callingThread() const noexcept { return running ? running : L; }

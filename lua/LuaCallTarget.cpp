@@ -41,8 +41,9 @@ void LuaCallTarget::call(void* const* args, void* result) {
             std::string got = describeValue(L, -1);
             if (type->destroy) type->destroy(result);
             lua_pop(L, pop);
-            throw LuaError("script callable returned " + got + " where " + std::string(type->name) + " was expected",
-                           {});
+            throw LuaError(
+                "script callable returned " + got + " where " + std::string(type->name) + " was expected",
+                {});
         }
     }
     if (pop) lua_pop(L, pop);

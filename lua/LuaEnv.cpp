@@ -69,7 +69,8 @@ void walkPath(lua_State* L, std::string_view path, std::size_t parts) {
     char buffer[128];
     for (std::size_t i = 0; i < parts; ++i) {
         std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part =
+            path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         int t = lua_type(L, -1);
         if (t != LUA_TTABLE && t != LUA_TUSERDATA) {
             lua_pop(L, 1);
@@ -112,7 +113,8 @@ int protectedSet(lua_State* L) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = path.find('.', start);
-        std::string part(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        std::string part(
+            path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos) {
             lua_pushvalue(L, 1);
             lua_setfield(L, -2, part.c_str());

@@ -9,6 +9,8 @@ std::string describe(const std::string& message, const std::string& traceback) {
 }  // namespace
 
 LuaError::LuaError(std::string message, std::string traceback)
-    : std::runtime_error(describe(message, traceback)), message_(std::move(message)), traceback_(std::move(traceback)) {}
+    : std::runtime_error(describe(message, traceback)),
+      message_(std::move(message)),
+      traceback_(std::move(traceback)) {}
 
 }  // namespace qelt::lua

@@ -117,8 +117,10 @@ public:
     R operator()(const std::remove_cvref_t<A>&... args) const {
         EnvState* env = env_;
         if (!env) {
-            if constexpr (std::is_void_v<R>) return;
-            else return R{};
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
         }
         constexpr int n = static_cast<int>(sizeof...(A));
         constexpr int results = std::is_void_v<R> ? 0 : 1;

@@ -29,10 +29,17 @@ int getMember(lua_State* L, const MemberBinding* mb, void* self, int selfIndex) 
         const TypeInfo* t = mb->field->type();
         void* address = mb->field->address(self);
         switch (t->kind) {
-            case TypeKind::Float: lua_pushnumber(L, *static_cast<float*>(address)); return 1;
-            case TypeKind::Int32: lua_pushinteger(L, *static_cast<std::int32_t*>(address)); return 1;
-            case TypeKind::Bool: lua_pushboolean(L, *static_cast<bool*>(address)); return 1;
-            default: break;
+            case TypeKind::Float:
+                lua_pushnumber(L, *static_cast<float*>(address));
+                return 1;
+            case TypeKind::Int32:
+                lua_pushinteger(L, *static_cast<std::int32_t*>(address));
+                return 1;
+            case TypeKind::Bool:
+                lua_pushboolean(L, *static_cast<bool*>(address));
+                return 1;
+            default:
+                break;
         }
         if (!needsOwner(t->kind)) {
             pushSlot(L, t, address, nullptr);
@@ -49,7 +56,8 @@ int getMember(lua_State* L, const MemberBinding* mb, void* self, int selfIndex) 
     }
     const Overload* getter = mb->property->getter();
     if (!getter) {
-        luaL_error(L, "'%s.%s' is write-only", std::string(mb->owner->name()).c_str(), mb->property->name().data());
+        luaL_error(L, "'%s.%s' is write-only", std::string(mb->owner->name()).c_str(),
+                   mb->property->name().data());
     }
     return invokeOverload(L, getter, self, 0, mb->property->name().data());
 }
@@ -65,7 +73,8 @@ void assignMulticast(lua_State* L, const TypeInfo* t, void* target, int valueInd
         return;
     }
     if (lua_type(L, valueIndex) != LUA_TFUNCTION) luaL_error(L, "an event takes functions");
-    auto handler = std::make_shared<LuaCallTarget>(LuaRef::at(Binder::of(L).env(), L, valueIndex), ops.signature);
+    auto handler =
+        std::make_shared<LuaCallTarget>(LuaRef::at(Binder::of(L).env(), L, valueIndex), ops.signature);
     ops.clear(target);
     ops.add(target, std::move(handler));
 }
@@ -73,7 +82,8 @@ void assignMulticast(lua_State* L, const TypeInfo* t, void* target, int valueInd
 void setMember(lua_State* L, const MemberBinding* mb, void* self, int valueIndex) {
     if (mb->kind == MemberBinding::Kind::Field) {
         const FieldInfo* f = mb->field;
-        if (f->isReadOnly()) luaL_error(L, "'%s.%s' is read-only", std::string(mb->owner->name()).c_str(), f->name().data());
+        if (f->isReadOnly())
+            luaL_error(L, "'%s.%s' is read-only", std::string(mb->owner->name()).c_str(), f->name().data());
         const TypeInfo* t = f->type();
         void* address = f->address(self);
         if (t->kind == TypeKind::Float && lua_type(L, valueIndex) == LUA_TNUMBER) {
@@ -91,13 +101,15 @@ void setMember(lua_State* L, const MemberBinding* mb, void* self, int valueIndex
         }
         if (!readSlot(L, valueIndex, t, address)) {
             luaL_error(L, "cannot assign %s to '%s.%s' (%s)", describeValue(L, valueIndex).c_str(),
-                       std::string(mb->owner->name()).c_str(), f->name().data(), std::string(t->name).c_str());
+                       std::string(mb->owner->name()).c_str(), f->name().data(),
+                       std::string(t->name).c_str());
         }
         return;
     }
     const Overload* setter = mb->property->setter();
     if (!setter) {
-        luaL_error(L, "'%s.%s' is read-only", std::string(mb->owner->name()).c_str(), mb->property->name().data());
+        luaL_error(L, "'%s.%s' is read-only", std::string(mb->owner->name()).c_str(),
+                   mb->property->name().data());
     }
     invokeOverload(L, setter, self, valueIndex, mb->property->name().data());
 }
@@ -156,24 +168,36 @@ int setPropertyFast(lua_State* L, const MemberBinding* mb) {
 
 MemberAccessor fieldGetterFor(const FieldInfo* f) {
     switch (f->type()->kind) {
-        case TypeKind::Bool: return &getScalarField<bool>;
-        case TypeKind::Int32: return &getScalarField<std::int32_t>;
-        case TypeKind::Int64: return &getScalarField<std::int64_t>;
-        case TypeKind::Float: return &getScalarField<float>;
-        case TypeKind::Double: return &getScalarField<double>;
-        default: return &getMemberGeneric;
+        case TypeKind::Bool:
+            return &getScalarField<bool>;
+        case TypeKind::Int32:
+            return &getScalarField<std::int32_t>;
+        case TypeKind::Int64:
+            return &getScalarField<std::int64_t>;
+        case TypeKind::Float:
+            return &getScalarField<float>;
+        case TypeKind::Double:
+            return &getScalarField<double>;
+        default:
+            return &getMemberGeneric;
     }
 }
 
 MemberAccessor fieldSetterFor(const FieldInfo* f) {
     if (f->isReadOnly()) return &setMemberGeneric;
     switch (f->type()->kind) {
-        case TypeKind::Bool: return &setScalarField<bool>;
-        case TypeKind::Int32: return &setScalarField<std::int32_t>;
-        case TypeKind::Int64: return &setScalarField<std::int64_t>;
-        case TypeKind::Float: return &setScalarField<float>;
-        case TypeKind::Double: return &setScalarField<double>;
-        default: return &setMemberGeneric;
+        case TypeKind::Bool:
+            return &setScalarField<bool>;
+        case TypeKind::Int32:
+            return &setScalarField<std::int32_t>;
+        case TypeKind::Int64:
+            return &setScalarField<std::int64_t>;
+        case TypeKind::Float:
+            return &setScalarField<float>;
+        case TypeKind::Double:
+            return &setScalarField<double>;
+        default:
+            return &setMemberGeneric;
     }
 }
 
@@ -181,14 +205,22 @@ MemberAccessor propertyGetterFor(const PropertyInfo* p) {
     const FastPlan plan = planFor(p->getter());
     if (!plan.usable || plan.arity != 0) return &getMemberGeneric;
     switch (plan.result) {
-        case FastKind::Bool: return &getPropertyFast<FastKind::Bool>;
-        case FastKind::Int32: return &getPropertyFast<FastKind::Int32>;
-        case FastKind::Int64: return &getPropertyFast<FastKind::Int64>;
-        case FastKind::Float: return &getPropertyFast<FastKind::Float>;
-        case FastKind::Double: return &getPropertyFast<FastKind::Double>;
-        case FastKind::Value: return &getPropertyFast<FastKind::Value>;
-        case FastKind::Object: return &getPropertyFast<FastKind::Object>;
-        default: return &getMemberGeneric;
+        case FastKind::Bool:
+            return &getPropertyFast<FastKind::Bool>;
+        case FastKind::Int32:
+            return &getPropertyFast<FastKind::Int32>;
+        case FastKind::Int64:
+            return &getPropertyFast<FastKind::Int64>;
+        case FastKind::Float:
+            return &getPropertyFast<FastKind::Float>;
+        case FastKind::Double:
+            return &getPropertyFast<FastKind::Double>;
+        case FastKind::Value:
+            return &getPropertyFast<FastKind::Value>;
+        case FastKind::Object:
+            return &getPropertyFast<FastKind::Object>;
+        default:
+            return &getMemberGeneric;
     }
 }
 
@@ -196,12 +228,18 @@ MemberAccessor propertySetterFor(const PropertyInfo* p) {
     const FastPlan plan = planFor(p->setter());
     if (!plan.usable || plan.arity != 1 || plan.result != FastKind::Void) return &setMemberGeneric;
     switch (plan.params[0]) {
-        case FastKind::Bool: return &setPropertyFast<FastKind::Bool>;
-        case FastKind::Int32: return &setPropertyFast<FastKind::Int32>;
-        case FastKind::Float: return &setPropertyFast<FastKind::Float>;
-        case FastKind::Value: return &setPropertyFast<FastKind::Value>;
-        case FastKind::Object: return &setPropertyFast<FastKind::Object>;
-        default: return &setMemberGeneric;
+        case FastKind::Bool:
+            return &setPropertyFast<FastKind::Bool>;
+        case FastKind::Int32:
+            return &setPropertyFast<FastKind::Int32>;
+        case FastKind::Float:
+            return &setPropertyFast<FastKind::Float>;
+        case FastKind::Value:
+            return &setPropertyFast<FastKind::Value>;
+        case FastKind::Object:
+            return &setPropertyFast<FastKind::Object>;
+        default:
+            return &setMemberGeneric;
     }
 }
 
@@ -247,7 +285,8 @@ int instanceNewIndex(lua_State* L) {
     int kind = lua_rawget(L, lua_upvalueindex(1));
     if (kind != LUA_TLIGHTUSERDATA) {
         UdHeader* h = toUserdata(L, 1);
-        luaL_error(L, kind == LUA_TNIL ? "'%s' has no field or property '%s'" : "cannot assign method '%s.%s'",
+        luaL_error(L,
+                   kind == LUA_TNIL ? "'%s' has no field or property '%s'" : "cannot assign method '%s.%s'",
                    h && h->cls ? std::string(h->cls->name()).c_str() : "?", luaL_tolstring(L, 2, nullptr));
     }
     auto* mb = static_cast<const MemberBinding*>(lua_touserdata(L, -1));
@@ -268,7 +307,8 @@ int staticNewIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) {
         lua_getmetatable(L, 1);
         lua_getfield(L, -1, "__name");
-        luaL_error(L, "'%s' has no static field or property '%s'", lua_tostring(L, -1), luaL_tolstring(L, 2, nullptr));
+        luaL_error(L, "'%s' has no static field or property '%s'", lua_tostring(L, -1),
+                   luaL_tolstring(L, 2, nullptr));
     }
     auto* mb = static_cast<const MemberBinding*>(lua_touserdata(L, -1));
     lua_pop(L, 1);

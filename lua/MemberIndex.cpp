@@ -10,7 +10,8 @@ void MemberIndex::build(lua_State* L, int table) {
     lua_pushnil(L);
     while (lua_next(L, table)) {
         if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
-            entries.emplace_back(lua_topointer(L, -2), static_cast<const MemberBinding*>(lua_touserdata(L, -1)));
+            entries.emplace_back(lua_topointer(L, -2),
+                                 static_cast<const MemberBinding*>(lua_touserdata(L, -1)));
         }
         lua_pop(L, 1);
     }

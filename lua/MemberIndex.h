@@ -35,7 +35,8 @@ private:
     };
 
     static std::size_t hash(const void* p) noexcept {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >>
+                                        32);
     }
     void insert(const void* name, const MemberBinding* member);
 

@@ -49,8 +49,10 @@ int containerIndex(lua_State* L) {
         if (lua_type(L, 2) == LUA_TNUMBER) {
             lua_Integer i = lua_tointeger(L, 2);
             void* e = i >= 0 ? ops.at(c, static_cast<std::size_t>(i)) : nullptr;
-            if (e) pushSlot(L, t->element, e, nullptr);
-            else lua_pushnil(L);
+            if (e)
+                pushSlot(L, t->element, e, nullptr);
+            else
+                lua_pushnil(L);
             return 1;
         }
     } else {
@@ -116,7 +118,8 @@ int containerNewIndex(lua_State* L) {
     lua_Integer i = lua_tointeger(L, 2);
     std::size_t n = ops.size(c);
     if (i >= 0 && static_cast<std::size_t>(i) < n) {
-        if (!readSlot(L, 3, t->element, ops.at(c, static_cast<std::size_t>(i)))) elementError(L, t->element, 3);
+        if (!readSlot(L, 3, t->element, ops.at(c, static_cast<std::size_t>(i))))
+            elementError(L, t->element, 3);
     } else if (i >= 0 && static_cast<std::size_t>(i) == n) {
         appendElement(L, t, c, 3);
     } else {
@@ -172,8 +175,10 @@ int containerPairs(lua_State* L) {
 int containerAdd(lua_State* L) {
     ReferenceUd* ud = checkReference(L, 1, UdKind::Container);
     void* c = liveTarget(L, ud);
-    if (ud->type->container->isMap) putEntry(L, ud->type, c, 2, 3);
-    else appendElement(L, ud->type, c, 2);
+    if (ud->type->container->isMap)
+        putEntry(L, ud->type, c, 2, 3);
+    else
+        appendElement(L, ud->type, c, 2);
     return 0;
 }
 
@@ -193,8 +198,10 @@ int containerRemoveAt(lua_State* L) {
     if (ops.isMap || !ops.resizable) luaL_error(L, "RemoveAt needs a list");
     lua_Integer i = luaL_checkinteger(L, 2);
     std::size_t n = ops.size(c);
-    if (i < 0 || static_cast<std::size_t>(i) >= n) luaL_error(L, "index %d out of range", static_cast<int>(i));
-    for (std::size_t k = static_cast<std::size_t>(i); k + 1 < n; ++k) t->element->copy(ops.at(c, k), ops.at(c, k + 1));
+    if (i < 0 || static_cast<std::size_t>(i) >= n)
+        luaL_error(L, "index %d out of range", static_cast<int>(i));
+    for (std::size_t k = static_cast<std::size_t>(i); k + 1 < n; ++k)
+        t->element->copy(ops.at(c, k), ops.at(c, k + 1));
     ops.resize(c, n - 1);
     return 0;
 }
@@ -259,15 +266,16 @@ int multicastIndex(lua_State* L) {
 }
 
 // Reads a signature's arguments from the stack into a frame.
-void readSignatureArgs(lua_State* L, const Signature& signature, int first, ArgFrame& frame, const char* what) {
+void readSignatureArgs(lua_State* L, const Signature& signature, int first, ArgFrame& frame,
+                       const char* what) {
     const int n = static_cast<int>(signature.params.size());
     if (n > ArgFrame::kMax) luaL_error(L, "%s has too many parameters", what);
     for (int i = 0; i < n; ++i) {
         const TypeInfo* t = signature.params[i];
         void* slot = frame.slot(i, t);
         if (!readSlot(L, first + i, t, slot)) {
-            luaL_error(L, "bad argument #%d to %s (%s expected, got %s)", i + 1, what, std::string(t->name).c_str(),
-                       describeValue(L, first + i).c_str());
+            luaL_error(L, "bad argument #%d to %s (%s expected, got %s)", i + 1, what,
+                       std::string(t->name).c_str(), describeValue(L, first + i).c_str());
         }
         frame.args[i] = slot;
     }

@@ -106,8 +106,12 @@ int finalizeUserdata(lua_State* L) {
     UdHeader* h = toUserdata(L, 1);
     if (!h) return 0;
     switch (h->kind) {
-        case UdKind::Object: static_cast<ObjectUd*>(h)->~ObjectUd(); break;
-        case UdKind::Shared: static_cast<SharedUd*>(h)->~SharedUd(); break;
+        case UdKind::Object:
+            static_cast<ObjectUd*>(h)->~ObjectUd();
+            break;
+        case UdKind::Shared:
+            static_cast<SharedUd*>(h)->~SharedUd();
+            break;
         case UdKind::Value:
         case UdKind::CppFunction:
             if (!h->type->trivial) h->type->destroy(valuePayload(h));
@@ -129,8 +133,10 @@ int finalizeUserdata(lua_State* L) {
 void sealValueUserdata(lua_State* L, UdHeader* header) {
     header->magic = kUserdataMagic;
     Binder& binder = Binder::of(L);
-    if (header->kind == UdKind::Value) binder.pushInstanceMetatable(L, header->cls);
-    else binder.pushReferenceMetatable(L, header->type);
+    if (header->kind == UdKind::Value)
+        binder.pushInstanceMetatable(L, header->cls);
+    else
+        binder.pushReferenceMetatable(L, header->type);
     lua_setmetatable(L, -2);
 }
 
@@ -140,8 +146,10 @@ namespace {
 // throws leaves the payload destroyed.
 void constructCopy(const TypeInfo* type, void* payload, const void* source) {
     if (type->trivial) {
-        if (source) std::memcpy(payload, source, type->size);
-        else if (type->construct) type->construct(payload);
+        if (source)
+            std::memcpy(payload, source, type->size);
+        else if (type->construct)
+            type->construct(payload);
         return;
     }
     type->construct(payload);
@@ -179,19 +187,31 @@ namespace {
 
 std::int64_t loadEnum(const TypeInfo* type, const void* slot) {
     switch (type->size) {
-        case 1: return *static_cast<const std::int8_t*>(slot);
-        case 2: return *static_cast<const std::int16_t*>(slot);
-        case 4: return *static_cast<const std::int32_t*>(slot);
-        default: return *static_cast<const std::int64_t*>(slot);
+        case 1:
+            return *static_cast<const std::int8_t*>(slot);
+        case 2:
+            return *static_cast<const std::int16_t*>(slot);
+        case 4:
+            return *static_cast<const std::int32_t*>(slot);
+        default:
+            return *static_cast<const std::int64_t*>(slot);
     }
 }
 
 void storeEnum(const TypeInfo* type, std::int64_t v, void* slot) {
     switch (type->size) {
-        case 1: *static_cast<std::int8_t*>(slot) = static_cast<std::int8_t>(v); break;
-        case 2: *static_cast<std::int16_t*>(slot) = static_cast<std::int16_t>(v); break;
-        case 4: *static_cast<std::int32_t*>(slot) = static_cast<std::int32_t>(v); break;
-        default: *static_cast<std::int64_t*>(slot) = v; break;
+        case 1:
+            *static_cast<std::int8_t*>(slot) = static_cast<std::int8_t>(v);
+            break;
+        case 2:
+            *static_cast<std::int16_t*>(slot) = static_cast<std::int16_t>(v);
+            break;
+        case 4:
+            *static_cast<std::int32_t*>(slot) = static_cast<std::int32_t>(v);
+            break;
+        default:
+            *static_cast<std::int64_t*>(slot) = v;
+            break;
     }
 }
 
@@ -248,16 +268,27 @@ void pushReference(lua_State* L, UdKind kind, const TypeInfo* type, const void* 
 }
 
 void pushCppFunction(lua_State* L, const TypeInfo* type, const void* slot) {
-    pushValueUserdata(L, type, UdKind::CppFunction, [&](void* payload) { constructCopy(type, payload, slot); });
+    pushValueUserdata(L, type, UdKind::CppFunction,
+                      [&](void* payload) { constructCopy(type, payload, slot); });
 }
 
 void pushAny(lua_State* L, const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::Null: lua_pushnil(L); break;
-        case Value::Kind::Bool: lua_pushboolean(L, v.asBool()); break;
-        case Value::Kind::Integer: lua_pushinteger(L, v.asInteger()); break;
-        case Value::Kind::Number: lua_pushnumber(L, v.asNumber()); break;
-        case Value::Kind::Text: lua_pushlstring(L, v.asText().data(), v.asText().size()); break;
+        case Value::Kind::Null:
+            lua_pushnil(L);
+            break;
+        case Value::Kind::Bool:
+            lua_pushboolean(L, v.asBool());
+            break;
+        case Value::Kind::Integer:
+            lua_pushinteger(L, v.asInteger());
+            break;
+        case Value::Kind::Number:
+            lua_pushnumber(L, v.asNumber());
+            break;
+        case Value::Kind::Text:
+            lua_pushlstring(L, v.asText().data(), v.asText().size());
+            break;
         case Value::Kind::Array: {
             const auto& items = v.asArray();
             lua_createtable(L, static_cast<int>(items.size()), 0);
@@ -277,14 +308,19 @@ void pushAny(lua_State* L, const Value& v) {
             }
             break;
         }
-        case Value::Kind::Object: pushObject(L, v.asRef().getEvenIfDestroyed()); break;
-        case Value::Kind::Boxed: pushSlot(L, v.asBoxed().type, v.asBoxed().data.get()); break;
+        case Value::Kind::Object:
+            pushObject(L, v.asRef().getEvenIfDestroyed());
+            break;
+        case Value::Kind::Boxed:
+            pushSlot(L, v.asBoxed().type, v.asBoxed().data.get());
+            break;
     }
 }
 
 Value toAny(lua_State* L, int index, int depth = 0) {
     switch (lua_type(L, index)) {
-        case LUA_TBOOLEAN: return Value(lua_toboolean(L, index) != 0);
+        case LUA_TBOOLEAN:
+            return Value(lua_toboolean(L, index) != 0);
         case LUA_TNUMBER:
             if (lua_isinteger(L, index)) return Value(static_cast<long long>(lua_tointeger(L, index)));
             return Value(lua_tonumber(L, index));
@@ -334,7 +370,8 @@ Value toAny(lua_State* L, int index, int depth = 0) {
             }
             return Value();
         }
-        default: return Value();
+        default:
+            return Value();
     }
 }
 
@@ -364,7 +401,8 @@ bool readMapFromTable(lua_State* L, int index, const TypeInfo* type, void* slot)
     lua_pushnil(L);
     while (lua_next(L, index)) {
         Slot key(type->key);
-        if (!readSlot(L, -2, type->key, key.get()) || !readSlot(L, -1, type->element, ops.insert(slot, key.get()))) {
+        if (!readSlot(L, -2, type->key, key.get()) ||
+            !readSlot(L, -1, type->element, ops.insert(slot, key.get()))) {
             lua_pop(L, 2);
             return false;
         }
@@ -389,20 +427,42 @@ void* referenceTarget(lua_State* L, ReferenceUd* ud) {
 
 void pushSlot(lua_State* L, const TypeInfo* type, const void* slot, const Owner* owner) {
     switch (type->kind) {
-        case TypeKind::Void: lua_pushnil(L); return;
-        case TypeKind::Bool: lua_pushboolean(L, *static_cast<const bool*>(slot)); return;
-        case TypeKind::Int8: lua_pushinteger(L, *static_cast<const std::int8_t*>(slot)); return;
-        case TypeKind::UInt8: lua_pushinteger(L, *static_cast<const std::uint8_t*>(slot)); return;
-        case TypeKind::Int16: lua_pushinteger(L, *static_cast<const std::int16_t*>(slot)); return;
-        case TypeKind::UInt16: lua_pushinteger(L, *static_cast<const std::uint16_t*>(slot)); return;
-        case TypeKind::Int32: lua_pushinteger(L, *static_cast<const std::int32_t*>(slot)); return;
-        case TypeKind::UInt32: lua_pushinteger(L, *static_cast<const std::uint32_t*>(slot)); return;
-        case TypeKind::Int64: lua_pushinteger(L, *static_cast<const std::int64_t*>(slot)); return;
+        case TypeKind::Void:
+            lua_pushnil(L);
+            return;
+        case TypeKind::Bool:
+            lua_pushboolean(L, *static_cast<const bool*>(slot));
+            return;
+        case TypeKind::Int8:
+            lua_pushinteger(L, *static_cast<const std::int8_t*>(slot));
+            return;
+        case TypeKind::UInt8:
+            lua_pushinteger(L, *static_cast<const std::uint8_t*>(slot));
+            return;
+        case TypeKind::Int16:
+            lua_pushinteger(L, *static_cast<const std::int16_t*>(slot));
+            return;
+        case TypeKind::UInt16:
+            lua_pushinteger(L, *static_cast<const std::uint16_t*>(slot));
+            return;
+        case TypeKind::Int32:
+            lua_pushinteger(L, *static_cast<const std::int32_t*>(slot));
+            return;
+        case TypeKind::UInt32:
+            lua_pushinteger(L, *static_cast<const std::uint32_t*>(slot));
+            return;
+        case TypeKind::Int64:
+            lua_pushinteger(L, *static_cast<const std::int64_t*>(slot));
+            return;
         case TypeKind::UInt64:
             lua_pushinteger(L, static_cast<lua_Integer>(*static_cast<const std::uint64_t*>(slot)));
             return;
-        case TypeKind::Float: lua_pushnumber(L, *static_cast<const float*>(slot)); return;
-        case TypeKind::Double: lua_pushnumber(L, *static_cast<const double*>(slot)); return;
+        case TypeKind::Float:
+            lua_pushnumber(L, *static_cast<const float*>(slot));
+            return;
+        case TypeKind::Double:
+            lua_pushnumber(L, *static_cast<const double*>(slot));
+            return;
         case TypeKind::String: {
             const auto& s = *static_cast<const std::string*>(slot);
             lua_pushlstring(L, s.data(), s.size());
@@ -415,12 +475,18 @@ void pushSlot(lua_State* L, const TypeInfo* type, const void* slot, const Owner*
         }
         case TypeKind::CString: {
             const char* s = *static_cast<const char* const*>(slot);
-            if (s) lua_pushstring(L, s);
-            else lua_pushnil(L);
+            if (s)
+                lua_pushstring(L, s);
+            else
+                lua_pushnil(L);
             return;
         }
-        case TypeKind::Enum: lua_pushinteger(L, loadEnum(type, slot)); return;
-        case TypeKind::Object: pushObject(L, type->object->load(slot), type->cls); return;
+        case TypeKind::Enum:
+            lua_pushinteger(L, loadEnum(type, slot));
+            return;
+        case TypeKind::Object:
+            pushObject(L, type->object->load(slot), type->cls);
+            return;
         case TypeKind::Shared: {
             std::shared_ptr<void> p = type->shared->load(slot);
             if (!p) {
@@ -434,14 +500,18 @@ void pushSlot(lua_State* L, const TypeInfo* type, const void* slot, const Owner*
             pushShared(L, std::move(p), cls);
             return;
         }
-        case TypeKind::Struct: pushValue(L, type, slot); return;
+        case TypeKind::Struct:
+            pushValue(L, type, slot);
+            return;
         case TypeKind::Bytes: {
             const auto& b = *static_cast<const std::vector<std::uint8_t>*>(slot);
             pushBytes(L, b);
             return;
         }
         case TypeKind::Array:
-        case TypeKind::Map: pushReference(L, UdKind::Container, type, slot, owner); return;
+        case TypeKind::Map:
+            pushReference(L, UdKind::Container, type, slot, owner);
+            return;
         case TypeKind::Function: {
             if (type->function->empty(slot)) {
                 lua_pushnil(L);
@@ -456,10 +526,14 @@ void pushSlot(lua_State* L, const TypeInfo* type, const void* slot, const Owner*
             return;
         }
         case TypeKind::Multicast:
-            if (owner) pushReference(L, UdKind::Multicast, type, slot, owner);
-            else lua_pushnil(L);
+            if (owner)
+                pushReference(L, UdKind::Multicast, type, slot, owner);
+            else
+                lua_pushnil(L);
             return;
-        case TypeKind::Any: pushAny(L, *static_cast<const Value*>(slot)); return;
+        case TypeKind::Any:
+            pushAny(L, *static_cast<const Value*>(slot));
+            return;
         default:
             if (isMathKind(type->kind)) {
                 pushValue(L, type, slot);
@@ -487,14 +561,30 @@ bool readSlot(lua_State* L, int index, const TypeInfo* type, void* slot) {
         case TypeKind::UInt64:
             if (lt != LUA_TNUMBER) return false;
             switch (type->kind) {
-                case TypeKind::Int8: storeInteger<std::int8_t>(L, index, slot); break;
-                case TypeKind::UInt8: storeInteger<std::uint8_t>(L, index, slot); break;
-                case TypeKind::Int16: storeInteger<std::int16_t>(L, index, slot); break;
-                case TypeKind::UInt16: storeInteger<std::uint16_t>(L, index, slot); break;
-                case TypeKind::Int32: storeInteger<std::int32_t>(L, index, slot); break;
-                case TypeKind::UInt32: storeInteger<std::uint32_t>(L, index, slot); break;
-                case TypeKind::Int64: storeInteger<std::int64_t>(L, index, slot); break;
-                default: storeInteger<std::uint64_t>(L, index, slot); break;
+                case TypeKind::Int8:
+                    storeInteger<std::int8_t>(L, index, slot);
+                    break;
+                case TypeKind::UInt8:
+                    storeInteger<std::uint8_t>(L, index, slot);
+                    break;
+                case TypeKind::Int16:
+                    storeInteger<std::int16_t>(L, index, slot);
+                    break;
+                case TypeKind::UInt16:
+                    storeInteger<std::uint16_t>(L, index, slot);
+                    break;
+                case TypeKind::Int32:
+                    storeInteger<std::int32_t>(L, index, slot);
+                    break;
+                case TypeKind::UInt32:
+                    storeInteger<std::uint32_t>(L, index, slot);
+                    break;
+                case TypeKind::Int64:
+                    storeInteger<std::int64_t>(L, index, slot);
+                    break;
+                default:
+                    storeInteger<std::uint64_t>(L, index, slot);
+                    break;
             }
             return true;
         case TypeKind::Float:
@@ -605,7 +695,9 @@ bool readSlot(lua_State* L, int index, const TypeInfo* type, void* slot) {
                 return true;
             }
             return false;
-        case TypeKind::Any: *static_cast<Value*>(slot) = toAny(L, index); return true;
+        case TypeKind::Any:
+            *static_cast<Value*>(slot) = toAny(L, index);
+            return true;
         default:
             if (isMathKind(type->kind)) {
                 void* p = toValue(L, index, type);
@@ -621,7 +713,8 @@ int fitScore(lua_State* L, int index, const ParamInfo& param) {
     const TypeInfo* type = param.type;
     int lt = lua_type(L, index);
     switch (type->kind) {
-        case TypeKind::Bool: return lt == LUA_TBOOLEAN ? 3 : lt == LUA_TNIL ? 1 : 0;
+        case TypeKind::Bool:
+            return lt == LUA_TBOOLEAN ? 3 : lt == LUA_TNIL ? 1 : 0;
         case TypeKind::Int8:
         case TypeKind::UInt8:
         case TypeKind::Int16:
@@ -637,8 +730,10 @@ int fitScore(lua_State* L, int index, const ParamInfo& param) {
             if (lt != LUA_TNUMBER) return 0;
             return lua_isinteger(L, index) ? 2 : 3;
         case TypeKind::String:
-        case TypeKind::CString: return lt == LUA_TSTRING ? 3 : (lt == LUA_TNIL || lt == LUA_TNUMBER) ? 1 : 0;
-        case TypeKind::StringView: return lt == LUA_TSTRING ? 3 : lt == LUA_TNUMBER ? 1 : 0;
+        case TypeKind::CString:
+            return lt == LUA_TSTRING ? 3 : (lt == LUA_TNIL || lt == LUA_TNUMBER) ? 1 : 0;
+        case TypeKind::StringView:
+            return lt == LUA_TSTRING ? 3 : lt == LUA_TNUMBER ? 1 : 0;
         case TypeKind::Enum:
             if (lt == LUA_TNUMBER) return 2;
             if (lt == LUA_TSTRING && type->enumInfo) {
@@ -653,8 +748,10 @@ int fitScore(lua_State* L, int index, const ParamInfo& param) {
             if (!h || h->kind != want || !h->cls->derivesFrom(type->cls)) return 0;
             return h->cls == type->cls ? 3 : 2;
         }
-        case TypeKind::Struct: return toValue(L, index, type) ? 3 : 0;
-        case TypeKind::Bytes: return lt == LUA_TSTRING ? 3 : lt == LUA_TNIL ? 1 : 0;
+        case TypeKind::Struct:
+            return toValue(L, index, type) ? 3 : 0;
+        case TypeKind::Bytes:
+            return lt == LUA_TSTRING ? 3 : lt == LUA_TNIL ? 1 : 0;
         case TypeKind::Array:
         case TypeKind::Map:
             if (sameReference(L, index, type, UdKind::Container)) return 3;
@@ -663,7 +760,8 @@ int fitScore(lua_State* L, int index, const ParamInfo& param) {
             if (lt == LUA_TFUNCTION) return 3;
             if (lt == LUA_TNIL) return 1;
             return sameReference(L, index, type, UdKind::CppFunction) ? 3 : 0;
-        case TypeKind::Any: return 1;
+        case TypeKind::Any:
+            return 1;
         default:
             if (isMathKind(type->kind)) return toValue(L, index, type) ? 3 : 0;
             return 0;

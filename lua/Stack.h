@@ -204,18 +204,22 @@ void push(lua_State* L, const T& value) {
         lua_pushinteger(L, static_cast<lua_Integer>(value));
     } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
         lua_pushlstring(L, value.data(), value.size());
-    } else if constexpr (std::is_array_v<D> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<D>>, char>) {
+    } else if constexpr (std::is_array_v<D> &&
+                         std::is_same_v<std::remove_cv_t<std::remove_extent_t<D>>, char>) {
         lua_pushstring(L, value);
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
-        if (value) lua_pushstring(L, value);
-        else lua_pushnil(L);
+        if (value)
+            lua_pushstring(L, value);
+        else
+            lua_pushnil(L);
     } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
         lua_pushnil(L);
     } else if constexpr (std::is_same_v<D, std::vector<std::uint8_t>> || detail::IsSpanOfBytes<D>::value) {
         pushBytes(L, std::span<const std::uint8_t>(value.data(), value.size()));
     } else if constexpr (std::is_same_v<D, LuaRef>) {
         value.push(L);
-    } else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>) {
+    } else if constexpr (std::is_pointer_v<D> &&
+                         std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>) {
         pushObject(L, const_cast<Object*>(static_cast<const Object*>(value)),
                    &classInfo<std::remove_cv_t<std::remove_pointer_t<D>>>());
     } else if constexpr (std::is_base_of_v<Object, D>) {

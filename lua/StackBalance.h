@@ -19,7 +19,8 @@ public:
     ~StackBalance() {
         if (std::uncaught_exceptions() != exceptions_) return;
         if (const int top = lua_gettop(L_); top != expected_) {
-            std::fprintf(stderr, "Lua stack unbalanced after %s: top %d, expected %d\n", where_, top, expected_);
+            std::fprintf(stderr, "Lua stack unbalanced after %s: top %d, expected %d\n", where_, top,
+                         expected_);
             std::abort();
         }
     }

@@ -11,11 +11,16 @@ namespace qelt::lua {
 
 TypeKind mathKindOf(const ClassInfo* cls) {
     static const std::pair<const ClassInfo*, TypeKind> kinds[] = {
-        {typeOf<Vector2>()->cls, TypeKind::Vector2},     {typeOf<Vector3>()->cls, TypeKind::Vector3},
-        {typeOf<Vector4>()->cls, TypeKind::Vector4},     {typeOf<Color>()->cls, TypeKind::Color},
-        {typeOf<Quaternion>()->cls, TypeKind::Quaternion}, {typeOf<Matrix4x4>()->cls, TypeKind::Matrix4x4},
-        {typeOf<Rect>()->cls, TypeKind::Rect},           {typeOf<Bounds>()->cls, TypeKind::Bounds},
-        {typeOf<Plane>()->cls, TypeKind::Plane},         {typeOf<Ray>()->cls, TypeKind::Ray},
+        {typeOf<Vector2>()->cls, TypeKind::Vector2},
+        {typeOf<Vector3>()->cls, TypeKind::Vector3},
+        {typeOf<Vector4>()->cls, TypeKind::Vector4},
+        {typeOf<Color>()->cls, TypeKind::Color},
+        {typeOf<Quaternion>()->cls, TypeKind::Quaternion},
+        {typeOf<Matrix4x4>()->cls, TypeKind::Matrix4x4},
+        {typeOf<Rect>()->cls, TypeKind::Rect},
+        {typeOf<Bounds>()->cls, TypeKind::Bounds},
+        {typeOf<Plane>()->cls, TypeKind::Plane},
+        {typeOf<Ray>()->cls, TypeKind::Ray},
     };
     for (const auto& [c, k] : kinds) {
         if (c == cls) return k;
@@ -29,7 +34,8 @@ template <class T>
 T& operand(lua_State* L, int index) {
     T* v = toValue<T>(L, index);
     if (!v) {
-        luaL_error(L, "%s expected, got %s", std::string(typeOf<T>()->name).c_str(), describeValue(L, index).c_str());
+        luaL_error(L, "%s expected, got %s", std::string(typeOf<T>()->name).c_str(),
+                   describeValue(L, index).c_str());
     }
     return *v;
 }
@@ -153,7 +159,9 @@ void addValueMetamethods(lua_State* L, TypeKind kind, int mt) {
             vectorLike<Vector4>(L, mt);
             set(L, mt, "__unm", guarded<unm<Vector4>>);
             break;
-        case TypeKind::Color: vectorLike<Color>(L, mt); break;
+        case TypeKind::Color:
+            vectorLike<Color>(L, mt);
+            break;
         case TypeKind::Quaternion:
             common<Quaternion>(L, mt);
             set(L, mt, "__mul", guarded<quaternionMul>);
@@ -162,11 +170,20 @@ void addValueMetamethods(lua_State* L, TypeKind kind, int mt) {
             common<Matrix4x4>(L, mt);
             set(L, mt, "__mul", guarded<matrixMul>);
             break;
-        case TypeKind::Rect: common<Rect>(L, mt); break;
-        case TypeKind::Bounds: common<Bounds>(L, mt); break;
-        case TypeKind::Plane: set(L, mt, "__tostring", guarded<toString<Plane>>); break;
-        case TypeKind::Ray: set(L, mt, "__tostring", guarded<toString<Ray>>); break;
-        default: break;
+        case TypeKind::Rect:
+            common<Rect>(L, mt);
+            break;
+        case TypeKind::Bounds:
+            common<Bounds>(L, mt);
+            break;
+        case TypeKind::Plane:
+            set(L, mt, "__tostring", guarded<toString<Plane>>);
+            break;
+        case TypeKind::Ray:
+            set(L, mt, "__tostring", guarded<toString<Ray>>);
+            break;
+        default:
+            break;
     }
 }
 

@@ -11,8 +11,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
-#include "engine/ui/ExecuteEvents.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/ExecuteEvents.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -29,7 +29,8 @@ constexpr const char* kBar = "GameObject/slider_updatecr";
 constexpr const char* kClear = "TopRight/btn_clearcr";
 constexpr const char* kBox = "FirstAlertBox";
 constexpr const char* kAlert = "go_alertcr";
-const char* const kCommands[] = {"GameObject/btn_forceupdatecr", "GameObject/btn_inrescr", "GameObject/btn_logcr"};
+const char* const kCommands[] = {"GameObject/btn_forceupdatecr", "GameObject/btn_inrescr",
+                                 "GameObject/btn_logcr"};
 
 constexpr int kBarWidth = 30;
 
@@ -41,7 +42,8 @@ std::string bar(int percent) {
 
 std::string buttonsLine(const std::vector<std::string>& labels) {
     std::string line;
-    for (std::size_t i = 0; i < labels.size(); ++i) line += fmt::format("{0}[{1}] {2}", i ? "   " : "", i + 1, labels[i]);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        line += fmt::format("{0}[{1}] {2}", i ? "   " : "", i + 1, labels[i]);
     return line;
 }
 
@@ -75,7 +77,7 @@ void click(GameObject* target) {
     if (clickHandler) ExecuteEvents::execute<IPointerClickHandler>(clickHandler, data);
 }
 
-} // namespace
+}  // namespace
 
 bool LoadingScreenPresenter::stdoutIsTerminal() {
     return ::isatty(STDOUT_FILENO) == 1;
@@ -107,7 +109,8 @@ std::string LoadingScreenPresenter::textOf(const std::string& path) const {
 
 std::optional<LoadingScreenPresenter::View::Box> LoadingScreenPresenter::readBox(
     const std::string& root, const std::string& titlePath, const std::string& messagePath,
-    const std::vector<std::string>& extraPaths, const std::vector<std::pair<std::string, std::string>>& buttons) const {
+    const std::vector<std::string>& extraPaths,
+    const std::vector<std::pair<std::string, std::string>>& buttons) const {
     if (!shown(root)) return std::nullopt;
     View::Box box;
     box.title = textOf(root + "/" + titlePath);
@@ -130,7 +133,8 @@ LoadingScreenPresenter::View LoadingScreenPresenter::read() const {
     v.packVersion = textOf(kPack);
     v.outVersion = textOf(kOut);
     if (GameObject* barGo = part(kBar); barGo && barGo->activeInHierarchy())
-        if (Slider* s = barGo->getComponent<Slider>()) v.percent = static_cast<int>(std::lround(s->normalizedValue() * 100.0f));
+        if (Slider* s = barGo->getComponent<Slider>())
+            v.percent = static_cast<int>(std::lround(s->normalizedValue() * 100.0f));
     v.messageBox = readBox(kBox, "title/Text_titlecr", "Text_msgcr", {},
                            {{"btn_rightcr", "Text_okcr"}, {"btn_leftcr", "text_cancelcr"}});
     v.sizeAlert = readBox(kAlert, "Text2", "Text", {"text_allsizecr", "Text1"},
@@ -144,8 +148,10 @@ LoadingScreenPresenter::View LoadingScreenPresenter::read() const {
 void LoadingScreenPresenter::present() {
     View now = read();
     if (last_ && *last_ == now) return;
-    if (terminal_) draw(now);
-    else writeChanges(last_ ? *last_ : View{}, now);
+    if (terminal_)
+        draw(now);
+    else
+        writeChanges(last_ ? *last_ : View{}, now);
     last_ = std::move(now);
 }
 
@@ -180,10 +186,13 @@ void LoadingScreenPresenter::writeChanges(const View& before, const View& now) {
     changed("package version", before.packVersion, now.packVersion);
     changed("out version", before.outVersion, now.outVersion);
     if (before.percent != now.percent) out_ << "progress: " << now.percent << "%\n";
-    auto boxChanged = [&](const char* what, const std::optional<View::Box>& a, const std::optional<View::Box>& b) {
+    auto boxChanged = [&](const char* what, const std::optional<View::Box>& a,
+                          const std::optional<View::Box>& b) {
         if (a == b) return;
-        if (b) out_ << what << ": " << boxLine(*b) << '\n';
-        else out_ << what << ": closed\n";
+        if (b)
+            out_ << what << ": " << boxLine(*b) << '\n';
+        else
+            out_ << what << ": closed\n";
     };
     boxChanged("message box", before.messageBox, now.messageBox);
     boxChanged("size alert", before.sizeAlert, now.sizeAlert);
@@ -196,11 +205,13 @@ std::vector<GameObject*> LoadingScreenPresenter::keyedButtons(bool& boxOpen) con
     boxOpen = true;
     // The size alert is drawn over the message box, so its buttons answer first.
     if (shown(kAlert)) {
-        for (const char* b : {"go_alertcr/btn_confirmcr", "go_alertcr/btn_cancelcr"}) buttons.push_back(shown(b) ? part(b) : nullptr);
+        for (const char* b : {"go_alertcr/btn_confirmcr", "go_alertcr/btn_cancelcr"})
+            buttons.push_back(shown(b) ? part(b) : nullptr);
         return buttons;
     }
     if (shown(kBox)) {
-        for (const char* b : {"FirstAlertBox/btn_rightcr", "FirstAlertBox/btn_leftcr"}) buttons.push_back(shown(b) ? part(b) : nullptr);
+        for (const char* b : {"FirstAlertBox/btn_rightcr", "FirstAlertBox/btn_leftcr"})
+            buttons.push_back(shown(b) ? part(b) : nullptr);
         return buttons;
     }
     boxOpen = false;
@@ -215,8 +226,10 @@ bool LoadingScreenPresenter::handleKey(int key) {
     std::vector<GameObject*> buttons = keyedButtons(boxOpen);
     GameObject* target = nullptr;
     if (boxOpen) {
-        if (key == '1' || key == kEnter || key == '\r' || key == 'y' || key == 'Y') target = buttons[0];
-        else if (key == '2' || key == kEscape || key == 'n' || key == 'N') target = buttons[1];
+        if (key == '1' || key == kEnter || key == '\r' || key == 'y' || key == 'Y')
+            target = buttons[0];
+        else if (key == '2' || key == kEscape || key == 'n' || key == 'N')
+            target = buttons[1];
     } else if (key >= '1' && key <= '9') {
         const auto index = static_cast<std::size_t>(key - '1');
         if (index < buttons.size()) target = buttons[index];
@@ -228,4 +241,4 @@ bool LoadingScreenPresenter::handleKey(int key) {
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -29,12 +29,12 @@ public:
         struct Box {
             std::string title;
             std::string message;
-            std::vector<std::string> buttons; // labels, in key order
+            std::vector<std::string> buttons;  // labels, in key order
             bool operator==(const Box&) const = default;
         };
         std::optional<Box> messageBox;
         std::optional<Box> sizeAlert;
-        std::vector<std::string> commands; // the command buttons' labels, when shown
+        std::vector<std::string> commands;  // the command buttons' labels, when shown
         bool clearShown = false;
         bool operator==(const View&) const = default;
     };
@@ -66,7 +66,8 @@ private:
     GameObject* part(const std::string& path) const;
     std::string textOf(const std::string& path) const;
     bool shown(const std::string& path) const;
-    std::optional<View::Box> readBox(const std::string& root, const std::string& titlePath, const std::string& messagePath,
+    std::optional<View::Box> readBox(const std::string& root, const std::string& titlePath,
+                                     const std::string& messagePath,
                                      const std::vector<std::string>& extraPaths,
                                      const std::vector<std::pair<std::string, std::string>>& buttons) const;
 
@@ -76,4 +77,4 @@ private:
     std::optional<View> last_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -9,28 +9,28 @@
 
 #include "app/presenter/LoadingScreenPresenter.h"
 #include "app/qelt-client/ClientRenderOutput.h"
+#include "engine/android/AndroidDeviceProfile.h"
+#include "engine/android/AndroidNativeSide.h"
+#include "engine/assets/Font.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
+#include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
 #include "engine/io/SettingsStore.h"
-#include "engine/io/AssetBundle.h"
-#include "engine/assets/Font.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
-#include "src/launcher/LauncherSettings.h"
-#include "src/launcher/FirstLoadingView.h"
-#include "src/launcher/LauncherHost.h"
-#include "engine/android/AndroidDeviceProfile.h"
-#include "engine/android/AndroidNativeSide.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/NewerEventMgr.h"
 #include "src/diagnostics/monitor/LuaMonManager.h"
+#include "src/launcher/FirstLoadingView.h"
+#include "src/launcher/LauncherHost.h"
+#include "src/launcher/LauncherSettings.h"
+#include "src/launcher/UpdateWork.h"
 #include "src/luahost/MainLua.h"
 #include "src/platform/AndroidActionHandler.h"
 #include "src/platform/sdk/VeySDKApi.h"
-#include "src/launcher/UpdateWork.h"
 
 namespace qelt {
 
@@ -40,22 +40,21 @@ namespace {
 
 std::atomic<int> stopSignal{0};
 
-extern "C" void onStopSignal(int signal)
-{
+extern "C" void onStopSignal(int signal) {
     stopSignal.store(signal);
 }
 
-} // namespace
+}  // namespace
 
 ClientApp::ClientApp(ClientOptions options) : options_(std::move(options)) {}
 
 ClientApp::~ClientApp() = default;
 
-bool ClientApp::checkPackage(std::ostream& err)
-{
+bool ClientApp::checkPackage(std::ostream& err) {
     std::error_code ec;
     if (!fs::is_regular_file(options_.packagePath, ec)) {
-        err << "qelt-client: no package at " << options_.packagePath << " (give one with --package FILE.apk)\n";
+        err << "qelt-client: no package at " << options_.packagePath
+            << " (give one with --package FILE.apk)\n";
         return false;
     }
     std::string error;
@@ -68,41 +67,39 @@ bool ClientApp::checkPackage(std::ostream& err)
     for (const std::string& entry : package_->entries())
         hasAssets = hasAssets || entry.rfind(PackageArchive::AssetsFolder, 0) == 0;
     if (!hasAssets) {
-        err << "qelt-client: " << options_.packagePath << " holds no assets/ folder, so it is no game package\n";
+        err << "qelt-client: " << options_.packagePath
+            << " holds no assets/ folder, so it is no game package\n";
         return false;
     }
     return true;
 }
 
-bool ClientApp::prepareDataFolder(std::ostream& err)
-{
+bool ClientApp::prepareDataFolder(std::ostream& err) {
     std::error_code ec;
     fs::create_directories(options_.dataPath, ec);
     if (ec || !fs::is_directory(options_.dataPath, ec)) {
-        err << "qelt-client: cannot use the data folder " << options_.dataPath << ": " << ec.message() << '\n';
+        err << "qelt-client: cannot use the data folder " << options_.dataPath << ": " << ec.message()
+            << '\n';
         return false;
     }
     options_.dataPath = fs::absolute(options_.dataPath).lexically_normal().string();
-    if (options_.dataPath.size() > 1 && options_.dataPath.back() == '/')
-        options_.dataPath.pop_back();
+    if (options_.dataPath.size() > 1 && options_.dataPath.back() == '/') options_.dataPath.pop_back();
     return true;
 }
 
-void ClientApp::configureEngine(Engine& engine)
-{
+void ClientApp::configureEngine(Engine& engine) {
     Application& application = engine.application();
     std::string packagePath = fs::absolute(options_.packagePath).lexically_normal().string();
     application.setDataPath(packagePath);
     application.setStreamingAssetsPath("jar:file://" + packagePath + "!/assets");
     application.setPersistentDataPath(options_.dataPath);
     application.setTemporaryCachePath((fs::temp_directory_path() / "qelt-client").string());
-    if (!package_->packageId().empty())
-        application.setIdentifier(package_->packageId());
-    if (!package_->productName().empty())
-        application.setProductName(package_->productName());
+    if (!package_->packageId().empty()) application.setIdentifier(package_->packageId());
+    if (!package_->productName().empty()) application.setProductName(package_->productName());
     application.setPlatform(RuntimePlatform::Android);
     if (!package_->maskKey().empty()) {
-        // A masked package names its key, as a game build carries the key its launcher files were masked with.
+        // A masked package names its key, as a game build carries the key its launcher files were masked
+        // with.
         LauncherSettings::XorKey = 1;
         LauncherSettings::XorKeyStr = package_->maskKey();
     }
@@ -124,45 +121,35 @@ void ClientApp::configureEngine(Engine& engine)
 
     // The same settings the scripts could write; the Lua host applies them when it installs the monitor.
     if (options_.monitor) {
-        if (!options_.monitorListen.empty())
-            LuaMonManager::ListenAddress = options_.monitorListen;
-        if (!options_.monitorProbe.empty())
-            LuaMonManager::ProbeUrl = options_.monitorProbe;
-        if (!options_.monitorRegistry.empty())
-            LuaMonManager::RegistryUrl = options_.monitorRegistry;
-        if (!options_.monitorGateway.empty())
-            LuaMonManager::GatewayHost = options_.monitorGateway;
-        if (!options_.monitorKey.empty())
-            LuaMonManager::AccessKey = options_.monitorKey;
+        if (!options_.monitorListen.empty()) LuaMonManager::ListenAddress = options_.monitorListen;
+        if (!options_.monitorProbe.empty()) LuaMonManager::ProbeUrl = options_.monitorProbe;
+        if (!options_.monitorRegistry.empty()) LuaMonManager::RegistryUrl = options_.monitorRegistry;
+        if (!options_.monitorGateway.empty()) LuaMonManager::GatewayHost = options_.monitorGateway;
+        if (!options_.monitorKey.empty()) LuaMonManager::AccessKey = options_.monitorKey;
     }
 }
 
-void ClientApp::routeConsole(Engine& engine)
-{
+void ClientApp::routeConsole(Engine& engine) {
     std::string logPath = options_.logPath;
-    if (logPath.empty() && terminal_)
-        logPath = (fs::path(options_.dataPath) / "console.log").string();
-    if (logPath.empty())
-        return;
+    if (logPath.empty() && terminal_) logPath = (fs::path(options_.dataPath) / "console.log").string();
+    if (logPath.empty()) return;
     auto file = std::make_unique<std::ofstream>(logPath, std::ios::app);
     if (!*file) {
-        std::cerr << "qelt-client: cannot write the console log " << logPath << ", it stays on the terminal\n";
+        std::cerr << "qelt-client: cannot write the console log " << logPath
+                  << ", it stays on the terminal\n";
         return;
     }
     std::ostream* out = file.get();
     consoleFile_ = std::move(file);
     engine.console().setSink([out](LogType type, std::string_view message, std::string_view stackTrace) {
-        if (type != LogType::Log)
-            *out << '[' << logTypeName(type) << "] ";
+        if (type != LogType::Log) *out << '[' << logTypeName(type) << "] ";
         *out << message << '\n';
-        if (!stackTrace.empty())
-            *out << stackTrace << (stackTrace.back() == '\n' ? "" : "\n");
+        if (!stackTrace.empty()) *out << stackTrace << (stackTrace.back() == '\n' ? "" : "\n");
         out->flush();
     });
 }
 
-void ClientApp::buildFirstScene()
-{
+void ClientApp::buildFirstScene() {
     // The interface camera draws the interface layer only and keeps what the scene drew; the
     // launcher sizes it to tall screens.
     auto* uiCamera = GameObject::create(UICameraName)->addComponent<Camera>();
@@ -190,8 +177,7 @@ void ClientApp::buildFirstScene()
     launcher->setActive(true);
 }
 
-bool ClientApp::bindPlatform(std::ostream& err)
-{
+bool ClientApp::bindPlatform(std::ostream& err) {
     AndroidDeviceProfile profile = AndroidDeviceProfile::defaults();
     if (!options_.deviceProfilePath.empty()) {
         try {
@@ -211,7 +197,9 @@ bool ClientApp::bindPlatform(std::ostream& err)
         }
     }
     // The step records learn from the device whether it ran the game before, and what it is.
-    FirstRecordMsg::Platform.getInt = [](std::string_view key) { return SettingsStore::current().getInt(key); };
+    FirstRecordMsg::Platform.getInt = [](std::string_view key) {
+        return SettingsStore::current().getInt(key);
+    };
     FirstRecordMsg::Platform.setInt = [](std::string_view key, int value) {
         SettingsStore& store = SettingsStore::current();
         store.setInt(key, value);
@@ -231,34 +219,31 @@ bool ClientApp::bindPlatform(std::ostream& err)
         if (MainLua* host = MainLua::Instance()) host->AndroidCallBack(param);
     };
     UpdateWork::AddNativeReceiver = [](GameObject& object) {
-        if (object.getComponent<AndroidActionHandler>() == nullptr) object.addComponent<AndroidActionHandler>();
+        if (object.getComponent<AndroidActionHandler>() == nullptr)
+            object.addComponent<AndroidActionHandler>();
     };
     UpdateWork::InvokeSdk = [](const std::string& method) { VeySDKApi::invoke(method); };
-    UpdateWork::FindRegionName = [](const std::string& serverlist) { NewerEventMgr::FindRegionName(serverlist); };
+    UpdateWork::FindRegionName = [](const std::string& serverlist) {
+        NewerEventMgr::FindRegionName(serverlist);
+    };
     NewerEventMgr::WebPost = [](const std::string& url, const WebForm& form) {
         if (UpdateWork* driver = UpdateWork::Instance()) driver->WebPost(url, form, nullptr);
     };
     return true;
 }
 
-void ClientApp::adoptLauncherFont()
-{
-    if (fontAdopted_ || !LauncherSettings::FontAb || LauncherSettings::FontAb->isUnloaded())
-        return;
+void ClientApp::adoptLauncherFont() {
+    if (fontAdopted_ || !LauncherSettings::FontAb || LauncherSettings::FontAb->isUnloaded()) return;
     fontAdopted_ = true;
     // Text without a font of its own is laid out with the game font the launcher loaded.
     std::vector<std::shared_ptr<Font>> fonts = LauncherSettings::FontAb->loadAllAssets<Font>();
-    if (!fonts.empty())
-        FontFace::setDefaultFont(fonts.front());
+    if (!fonts.empty()) FontFace::setDefaultFont(fonts.front());
 }
 
-void ClientApp::presentFrame()
-{
-    if (!presenter_)
-        return;
+void ClientApp::presentFrame() {
+    if (!presenter_) return;
     FirstLoadingView* view = nullptr;
-    if (UpdateWork* driver = UpdateWork::Instance())
-        view = driver->GetFirstLoadingView();
+    if (UpdateWork* driver = UpdateWork::Instance()) view = driver->GetFirstLoadingView();
     if (view == nullptr && uiRoot_ != nullptr && !uiRoot_->isDestroyed())
         view = uiRoot_->getComponentInChildren<FirstLoadingView>(true);
     // A new screen is drawn afresh; the same screen only shows what changed.
@@ -271,44 +256,33 @@ void ClientApp::presentFrame()
     presenter_->present();
 }
 
-void ClientApp::startMonitorWhenReady()
-{
-    if (MainLua::Instance() != nullptr)
-        handedOver_ = true;
-    if (!options_.monitor || monitorStarted_)
-        return;
+void ClientApp::startMonitorWhenReady() {
+    if (MainLua::Instance() != nullptr) handedOver_ = true;
+    if (!options_.monitor || monitorStarted_) return;
     // The component takes the device description at its start, which the server's start sends on.
     LuaMon* mon = LuaMonManager::luamon.get();
-    if (mon == nullptr || mon->startTime == 0)
-        return;
+    if (mon == nullptr || mon->startTime == 0) return;
     monitorStarted_ = true;
     LuaMonManager::StartWebServer();
 }
 
-std::string ClientApp::launcherStandstill() const
-{
+std::string ClientApp::launcherStandstill() const {
     if (!presenter_ || !screenPresented_ || presentedScreen_.get() == nullptr)
         return "the loading screen was never built";
     LoadingScreenPresenter::View view = presenter_->read();
     auto box = [](const LoadingScreenPresenter::View::Box& b) {
         std::string text = b.title;
-        if (!b.message.empty())
-            text += (text.empty() ? "" : ": ") + b.message;
+        if (!b.message.empty()) text += (text.empty() ? "" : ": ") + b.message;
         return text;
     };
-    if (view.messageBox)
-        return "an alert is waiting: " + box(*view.messageBox);
-    if (view.sizeAlert)
-        return "the download-size alert is waiting: " + box(*view.sizeAlert);
-    if (!view.commands.empty())
-        return "the command buttons are waiting";
-    if (!view.info.empty())
-        return "the loading screen shows: " + view.info;
+    if (view.messageBox) return "an alert is waiting: " + box(*view.messageBox);
+    if (view.sizeAlert) return "the download-size alert is waiting: " + box(*view.sizeAlert);
+    if (!view.commands.empty()) return "the command buttons are waiting";
+    if (!view.info.empty()) return "the loading screen shows: " + view.info;
     return "the launcher was still at work";
 }
 
-int ClientApp::runLoop(Engine& engine, std::ostream& err)
-{
+int ClientApp::runLoop(Engine& engine, std::ostream& err) {
     FrameLoop& loop = engine.frameLoop();
     Application& application = engine.application();
     bool stoppedByRun = false;
@@ -346,10 +320,8 @@ int ClientApp::runLoop(Engine& engine, std::ostream& err)
     return application.exitCode();
 }
 
-int ClientApp::run(std::ostream& err)
-{
-    if (!checkPackage(err) || !prepareDataFolder(err))
-        return 1;
+int ClientApp::run(std::ostream& err) {
+    if (!checkPackage(err) || !prepareDataFolder(err)) return 1;
     terminal_ = !options_.plain && LoadingScreenPresenter::stdoutIsTerminal();
 
     Engine engine(std::make_unique<SteadyClock>());
@@ -368,11 +340,9 @@ int ClientApp::run(std::ostream& err)
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
 
-    if (!bindPlatform(err))
-        return 1;
+    if (!bindPlatform(err)) return 1;
     ClientRenderOutput drawing;
-    if (!drawing.start(engine, options_, err))
-        return 1;
+    if (!drawing.start(engine, options_, err)) return 1;
     engine.sceneManager().registerScene("First", [this](Scene&) { buildFirstScene(); });
     if (engine.sceneManager().loadScene("First") == nullptr) {
         err << "qelt-client: the first scene could not be built\n";
@@ -388,4 +358,4 @@ int ClientApp::run(std::ostream& err)
     return exitCode;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -65,4 +65,4 @@ private:
     bool monitorStarted_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -14,14 +14,12 @@ const DeviceProfile profiles[] = {
     {"pc", 1920, 1080, 96.0f, "qelt pc", "Android OS 13 / API-33"},
 };
 
-std::string envOr(const char* name, std::string fallback)
-{
+std::string envOr(const char* name, std::string fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
-int parseInt(const std::string& option, const std::string& text)
-{
+int parseInt(const std::string& option, const std::string& text) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size())
@@ -29,8 +27,7 @@ int parseInt(const std::string& option, const std::string& text)
     return value;
 }
 
-double parseSeconds(const std::string& option, const std::string& text)
-{
+double parseSeconds(const std::string& option, const std::string& text) {
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || !(value > 0.0) || value > 1e7)
@@ -38,25 +35,20 @@ double parseSeconds(const std::string& option, const std::string& text)
     return value;
 }
 
-} // namespace
+}  // namespace
 
-std::string ClientOptions::DefaultPackagePath()
-{
+std::string ClientOptions::DefaultPackagePath() {
     return envOr("QELT_PACKAGE", "game.apk");
 }
 
-std::string ClientOptions::DefaultDataPath()
-{
-    if (const char* data = std::getenv("QELT_DATA"); data != nullptr && *data != '\0')
-        return data;
+std::string ClientOptions::DefaultDataPath() {
+    if (const char* data = std::getenv("QELT_DATA"); data != nullptr && *data != '\0') return data;
     std::string xdg = envOr("XDG_DATA_HOME", "");
-    if (!xdg.empty())
-        return xdg + "/qelt-client";
+    if (!xdg.empty()) return xdg + "/qelt-client";
     return envOr("HOME", ".") + "/.local/share/qelt-client";
 }
 
-std::string ClientOptions::Usage()
-{
+std::string ClientOptions::Usage() {
     return "usage: qelt-client [--package FILE.apk] [--data DIR] [--frames N | --seconds S]\n"
            "                   [--fps 30|60] [--lang CODE] [--device " +
            DeviceProfile::Names() +
@@ -77,7 +69,8 @@ std::string ClientOptions::Usage()
            "  --device-profile FILE\n"
            "                  JSON answers of the platform SDK's device and platform records\n"
            "  --push-event JSON\n"
-           "                  a push event, {\"Type\": \"onTextMessage\", \"Data\": {\"Title\": ...}}, delivered\n"
+           "                  a push event, {\"Type\": \"onTextMessage\", \"Data\": {\"Title\": ...}}, "
+           "delivered\n"
            "                  once the game has registered for push and listens to it (repeatable)\n"
            "  --log FILE      where the console log goes (default: DIR/console.log on a terminal,\n"
            "                  standard output otherwise)\n"
@@ -107,16 +100,14 @@ std::string ClientOptions::Usage()
            "cannot be used; 2 for a wrong command line\n";
 }
 
-ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
-{
+ClientOptions ClientOptions::Parse(const std::vector<std::string>& args) {
     ClientOptions options;
     options.packagePath = DefaultPackagePath();
     options.dataPath = DefaultDataPath();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(arg + " needs a value");
+            if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
             return args[++i];
         };
         if (arg == "--help" || arg == "-h") {
@@ -127,8 +118,7 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
             options.dataPath = value();
         } else if (arg == "--frames") {
             int frames = parseInt(arg, value());
-            if (frames <= 0)
-                throw std::invalid_argument("--frames needs a positive number");
+            if (frames <= 0) throw std::invalid_argument("--frames needs a positive number");
             options.frames = frames;
         } else if (arg == "--seconds") {
             options.seconds = parseSeconds(arg, value());
@@ -138,12 +128,12 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
                 throw std::invalid_argument("--fps is 30 or 60");
         } else if (arg == "--lang") {
             options.language = value();
-            if (options.language->empty())
-                throw std::invalid_argument("--lang needs a language code");
+            if (options.language->empty()) throw std::invalid_argument("--lang needs a language code");
         } else if (arg == "--device") {
             options.device = value();
             if (!DeviceProfile::Find(options.device))
-                throw std::invalid_argument("unknown device \"" + options.device + "\" (" + DeviceProfile::Names() + ")");
+                throw std::invalid_argument("unknown device \"" + options.device + "\" (" +
+                                            DeviceProfile::Names() + ")");
         } else if (arg == "--device-profile") {
             options.deviceProfilePath = value();
         } else if (arg == "--push-event") {
@@ -156,8 +146,7 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
             options.window = true;
         } else if (arg == "--capture") {
             options.captureDir = value();
-            if (options.captureDir.empty())
-                throw std::invalid_argument("--capture needs a folder");
+            if (options.captureDir.empty()) throw std::invalid_argument("--capture needs a folder");
         } else if (arg == "--capture-every") {
             options.captureEvery = parseInt(arg, value());
             if (options.captureEvery <= 0)
@@ -167,8 +156,7 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
         } else if (arg == "--monitor-listen" || arg == "--monitor-probe" || arg == "--monitor-registry" ||
                    arg == "--monitor-gateway" || arg == "--monitor-key") {
             const std::string& text = value();
-            if (text.empty())
-                throw std::invalid_argument(arg + " needs a value");
+            if (text.empty()) throw std::invalid_argument(arg + " needs a value");
             std::string& target = arg == "--monitor-listen"     ? options.monitorListen
                                   : arg == "--monitor-probe"    ? options.monitorProbe
                                   : arg == "--monitor-registry" ? options.monitorRegistry
@@ -182,8 +170,7 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
     }
     if (options.frames && options.seconds)
         throw std::invalid_argument("give either --frames or --seconds, not both");
-    if (options.monitor && options.monitorKey.empty())
-        options.monitorKey = envOr("QELT_MON_KEY", "");
+    if (options.monitor && options.monitorKey.empty()) options.monitorKey = envOr("QELT_MON_KEY", "");
     if (options.monitor && options.monitorGateway.empty() && !options.monitorRegistry.empty())
         options.monitorGateway = RegistryGateway(options.monitorRegistry);
     if (options.packagePath.empty() || options.dataPath.empty())
@@ -191,28 +178,22 @@ ClientOptions ClientOptions::Parse(const std::vector<std::string>& args)
     return options;
 }
 
-std::string ClientOptions::RegistryGateway(const std::string& registryUrl)
-{
+std::string ClientOptions::RegistryGateway(const std::string& registryUrl) {
     std::string rest = registryUrl;
-    if (std::size_t scheme = rest.find("://"); scheme != std::string::npos)
-        rest = rest.substr(scheme + 3);
+    if (std::size_t scheme = rest.find("://"); scheme != std::string::npos) rest = rest.substr(scheme + 3);
     return rest.substr(0, rest.find('/'));
 }
 
-const DeviceProfile* DeviceProfile::Find(const std::string& name)
-{
+const DeviceProfile* DeviceProfile::Find(const std::string& name) {
     for (const DeviceProfile& profile : profiles)
-        if (profile.name == name)
-            return &profile;
+        if (profile.name == name) return &profile;
     return nullptr;
 }
 
-std::string DeviceProfile::Names()
-{
+std::string DeviceProfile::Names() {
     std::string names;
-    for (const DeviceProfile& profile : profiles)
-        names += (names.empty() ? "" : "|") + profile.name;
+    for (const DeviceProfile& profile : profiles) names += (names.empty() ? "" : "|") + profile.name;
     return names;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -66,4 +66,4 @@ struct DeviceProfile {
     static std::string Names();
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -24,17 +24,20 @@ bool ClientRenderOutput::start(Engine& engine, const ClientOptions& options, std
         return false;
     }
     if (options.window) {
-        window_ = RenderWindow::open("qelt-client", engine.screen().width(), engine.screen().height(), &error);
+        window_ =
+            RenderWindow::open("qelt-client", engine.screen().width(), engine.screen().height(), &error);
         if (!window_) {
             err << "qelt-client: --window: " << error << "\n";
             return false;
         }
         window_->setInput(&engine.inputDriver());
     }
-    if (!options.captureDir.empty()) capture_ = std::make_unique<FrameCapture>(options.captureDir, options.captureEvery);
+    if (!options.captureDir.empty())
+        capture_ = std::make_unique<FrameCapture>(options.captureDir, options.captureEvery);
     Application& application = engine.application();
     pass_->onFrameRendered.add([this, &application](RenderTexture& frame) {
-        if (capture_ && !capture_->frameRendered(frame) && captureError_.empty()) captureError_ = capture_->error();
+        if (capture_ && !capture_->frameRendered(frame) && captureError_.empty())
+            captureError_ = capture_->error();
         if (window_) {
             window_->present(frame);
             // Closing the window ends the game the way its own quit does.
@@ -49,8 +52,9 @@ void ClientRenderOutput::report(std::ostream& out) const {
     if (!captureError_.empty()) out << "qelt-client: " << captureError_ << "\n";
     out << "qelt-client: " << capture_->written().size() << " frames written";
     if (!capture_->written().empty())
-        out << ", " << capture_->written().front().string() << " to " << capture_->written().back().filename().string();
+        out << ", " << capture_->written().front().string() << " to "
+            << capture_->written().back().filename().string();
     out << "\n";
 }
 
-} // namespace qelt
+}  // namespace qelt

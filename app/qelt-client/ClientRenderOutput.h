@@ -34,4 +34,4 @@ private:
     std::string captureError_;
 };
 
-} // namespace qelt
+}  // namespace qelt

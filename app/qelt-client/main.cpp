@@ -6,8 +6,7 @@
 #include "app/qelt-client/ClientApp.h"
 #include "app/qelt-client/ClientOptions.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     qelt::ClientOptions options;
     try {

@@ -49,7 +49,7 @@ void BM_GraphPass(benchmark::State& state) {
         g.Play();
         graphs.push_back(g);
     }
-    for (int i = 0; i < 3; ++i) clock->advance(kFrame), engine.frameLoop().step(); // playing
+    for (int i = 0; i < 3; ++i) clock->advance(kFrame), engine.frameLoop().step();  // playing
     std::size_t frames = 0;
     const std::size_t before = allocations.load();
     for (auto _ : state) {
@@ -79,7 +79,8 @@ void BM_HandWrittenLoop(benchmark::State& state) {
             qelt::Vector3 p;
             float* axes[] = {&p.x, &p.y, &p.z};
             for (int k = 0; k < 3; ++k)
-                *axes[k] = 0.3f * a->curves()[k].curve.evaluate(ft) + 0.7f * b->curves()[k].curve.evaluate(ft);
+                *axes[k] =
+                    0.3f * a->curves()[k].curve.evaluate(ft) + 0.7f * b->curves()[k].curve.evaluate(ft);
             tr->setLocalPosition(p);
         }
     }
@@ -101,9 +102,17 @@ void* operator new[](std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 BENCHMARK_MAIN();

@@ -266,7 +266,8 @@ struct World {
             oursVector = Vector3(0, 0, 0)
             rawVector = RawVector3()
             loops = {}
-            local N = )" + std::to_string(kLoop) + R"(
+            local N = )" +
+                     std::to_string(kLoop) + R"(
             function loops.member(o) for i = 1, N do o:Add(1) end end
             -- The class table in a local, as the objects of the other loops are: a global look-up
             -- per call would time the global table's layout (its string hashes are seeded per
@@ -310,18 +311,42 @@ void runLoop(benchmark::State& state, const char* loop, const char* object, cons
     state.SetItemsProcessed(state.iterations() * kLoop);
 }
 
-void BM_MemberCall_Binding(benchmark::State& s) { runLoop(s, "member", "ours"); }
-void BM_MemberCall_Raw(benchmark::State& s) { runLoop(s, "member", "raw"); }
-void BM_StaticCall_Binding(benchmark::State& s) { runLoop(s, "staticOurs", nullptr); }
-void BM_StaticCall_Raw(benchmark::State& s) { runLoop(s, "staticRaw", nullptr); }
-void BM_FieldGet_Binding(benchmark::State& s) { runLoop(s, "fieldGet", "ours"); }
-void BM_FieldGet_Raw(benchmark::State& s) { runLoop(s, "fieldGet", "raw"); }
-void BM_FieldSet_Binding(benchmark::State& s) { runLoop(s, "fieldSet", "ours"); }
-void BM_FieldSet_Raw(benchmark::State& s) { runLoop(s, "fieldSet", "raw"); }
-void BM_PropertyGet_Binding(benchmark::State& s) { runLoop(s, "propertyGet", "ours"); }
-void BM_PropertyGet_Raw(benchmark::State& s) { runLoop(s, "propertyGet", "raw"); }
-void BM_FillInPlace_Binding(benchmark::State& s) { runLoop(s, "fill", "ours", "oursVector"); }
-void BM_FillInPlace_Raw(benchmark::State& s) { runLoop(s, "fill", "raw", "rawVector"); }
+void BM_MemberCall_Binding(benchmark::State& s) {
+    runLoop(s, "member", "ours");
+}
+void BM_MemberCall_Raw(benchmark::State& s) {
+    runLoop(s, "member", "raw");
+}
+void BM_StaticCall_Binding(benchmark::State& s) {
+    runLoop(s, "staticOurs", nullptr);
+}
+void BM_StaticCall_Raw(benchmark::State& s) {
+    runLoop(s, "staticRaw", nullptr);
+}
+void BM_FieldGet_Binding(benchmark::State& s) {
+    runLoop(s, "fieldGet", "ours");
+}
+void BM_FieldGet_Raw(benchmark::State& s) {
+    runLoop(s, "fieldGet", "raw");
+}
+void BM_FieldSet_Binding(benchmark::State& s) {
+    runLoop(s, "fieldSet", "ours");
+}
+void BM_FieldSet_Raw(benchmark::State& s) {
+    runLoop(s, "fieldSet", "raw");
+}
+void BM_PropertyGet_Binding(benchmark::State& s) {
+    runLoop(s, "propertyGet", "ours");
+}
+void BM_PropertyGet_Raw(benchmark::State& s) {
+    runLoop(s, "propertyGet", "raw");
+}
+void BM_FillInPlace_Binding(benchmark::State& s) {
+    runLoop(s, "fill", "ours", "oursVector");
+}
+void BM_FillInPlace_Raw(benchmark::State& s) {
+    runLoop(s, "fill", "raw", "rawVector");
+}
 
 void spawnLoop(benchmark::State& s, const char* object, Counter& owner) {
     lua_State* L = world().env.state();
@@ -339,8 +364,12 @@ void spawnLoop(benchmark::State& s, const char* object, Counter& owner) {
     }
     s.SetItemsProcessed(s.iterations() * kLoop);
 }
-void BM_NewObject_Binding(benchmark::State& s) { spawnLoop(s, "ours", world().ours); }
-void BM_NewObject_Raw(benchmark::State& s) { spawnLoop(s, "raw", world().raw); }
+void BM_NewObject_Binding(benchmark::State& s) {
+    spawnLoop(s, "ours", world().ours);
+}
+void BM_NewObject_Raw(benchmark::State& s) {
+    spawnLoop(s, "raw", world().raw);
+}
 
 void BM_HookCall_Binding(benchmark::State& s) {
     auto hook = world().env.hook<void(float, float, float)>("hook");
@@ -512,13 +541,15 @@ int main(int argc, char** argv) {
     };
     // A round times one batch of each side back to back, so that load from other processes
     // hits both alike; the target is checked against the median of the rounds' ratios.
-    std::printf("\nratios (binding / tag-checked hand-written Lua C API, %d alternating batches of %d calls):\n",
-                kRounds, kLoop);
+    std::printf(
+        "\nratios (binding / tag-checked hand-written Lua C API, %d alternating batches of %d calls):\n",
+        kRounds, kLoop);
     std::printf("  %-12s %8s %8s\n", "", "median", "best");
     for (const Op& op : ops) {
         Ratio ratio = measureRatio(op, kRounds);
         std::printf("  %-12s %7.3fx %7.3fx", op.name, ratio.median, ratio.best);
-        if (op.target > 0) std::printf("  [<= %.2fx] %s", op.target, ratio.median <= op.target ? "ok" : "OVER");
+        if (op.target > 0)
+            std::printf("  [<= %.2fx] %s", op.target, ratio.median <= op.target ? "ok" : "OVER");
         std::printf("\n");
     }
 

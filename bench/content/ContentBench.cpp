@@ -16,13 +16,11 @@
 
 namespace {
 
-const std::vector<std::uint8_t>& buffer()
-{
+const std::vector<std::uint8_t>& buffer() {
     static const std::vector<std::uint8_t> data = [] {
         std::vector<std::uint8_t> bytes((16 << 20) + 64);
         std::mt19937 random(1);
-        for (auto& b : bytes)
-            b = static_cast<std::uint8_t>(random());
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
         return bytes;
     }();
     return data;
@@ -31,8 +29,7 @@ const std::vector<std::uint8_t>& buffer()
 // An odd offset, so that neither side profits from an aligned start.
 constexpr std::size_t offset = 3;
 
-void BM_Crc32Qelt(benchmark::State& state)
-{
+void BM_Crc32Qelt(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::uint8_t* data = buffer().data() + offset;
     for (auto _ : state)
@@ -40,17 +37,14 @@ void BM_Crc32Qelt(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
-void BM_Crc32Zlib(benchmark::State& state)
-{
+void BM_Crc32Zlib(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::uint8_t* data = buffer().data() + offset;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(crc32(0, data, static_cast<uInt>(n)));
+    for (auto _ : state) benchmark::DoNotOptimize(crc32(0, data, static_cast<uInt>(n)));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
-void BM_Crc32Portable(benchmark::State& state)
-{
+void BM_Crc32Portable(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::uint8_t* data = buffer().data() + offset;
     for (auto _ : state)
@@ -58,8 +52,7 @@ void BM_Crc32Portable(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
-void BM_MaskData(benchmark::State& state)
-{
+void BM_MaskData(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> data(buffer().begin(), buffer().begin() + static_cast<std::ptrdiff_t>(n));
     for (auto _ : state) {
@@ -69,10 +62,8 @@ void BM_MaskData(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
-void sizes(benchmark::internal::Benchmark* b)
-{
-    for (std::int64_t n : {64, 1024, 64 << 10, 1 << 20, 16 << 20})
-        b->Arg(n);
+void sizes(benchmark::internal::Benchmark* b) {
+    for (std::int64_t n : {64, 1024, 64 << 10, 1 << 20, 16 << 20}) b->Arg(n);
 }
 
 BENCHMARK(BM_Crc32Qelt)->Apply(sizes);
@@ -86,15 +77,12 @@ BENCHMARK(BM_MaskData)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20);
 // only those were reported).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
+            if (run.error_occurred) continue;
             auto rate = run.counters.find("bytes_per_second");
-            if (rate == run.counters.end())
-                continue;
+            if (rate == run.counters.end()) continue;
             Rates& rates = rates_[run.run_name.function_name + "/" + run.run_name.args];
             if (run.run_type == Run::RT_Iteration)
                 rates.each.push_back(rate->second.value);
@@ -103,9 +91,9 @@ public:
         }
     }
 
-    void printRatios() const
-    {
-        std::printf("\nCRC-32 speed relative to zlib crc32 (same buffers, same run, medians of repetitions):\n");
+    void printRatios() const {
+        std::printf(
+            "\nCRC-32 speed relative to zlib crc32 (same buffers, same run, medians of repetitions):\n");
         std::map<long long, double> bySize;
         const std::string qeltPrefix = "BM_Crc32Qelt/";
         for (const auto& [name, rates] : rates_)
@@ -115,25 +103,22 @@ public:
             std::string size = std::to_string(bytes);
             double zlib = rateOf("BM_Crc32Zlib/" + size);
             double portable = rateOf("BM_Crc32Portable/" + size);
-            if (zlib <= 0 || rate <= 0)
-                continue;
+            if (zlib <= 0 || rate <= 0) continue;
             std::printf("  %10s bytes: qelt %.2f GB/s, zlib %.2f GB/s, ratio %.2fx", size.c_str(), rate / 1e9,
                         zlib / 1e9, rate / zlib);
-            if (portable > 0)
-                std::printf(" (table path %.2fx)", portable / zlib);
+            if (portable > 0) std::printf(" (table path %.2fx)", portable / zlib);
             std::printf("\n");
         }
-        std::printf("  carry-less multiplication in use: %s\n", qelt::Crc32::hasAcceleration() ? "yes" : "no");
+        std::printf("  carry-less multiplication in use: %s\n",
+                    qelt::Crc32::hasAcceleration() ? "yes" : "no");
     }
 
 private:
     struct Rates {
         std::vector<double> each;
         double median = -1;
-        double value() const
-        {
-            if (median >= 0 || each.empty())
-                return median;
+        double value() const {
+            if (median >= 0 || each.empty()) return median;
             std::vector<double> sorted = each;
             std::sort(sorted.begin(), sorted.end());
             std::size_t n = sorted.size();
@@ -141,8 +126,7 @@ private:
         }
     };
 
-    double rateOf(const std::string& name) const
-    {
+    double rateOf(const std::string& name) const {
         auto it = rates_.find(name);
         return it == rates_.end() ? -1 : it->second.value();
     }
@@ -150,13 +134,11 @@ private:
     std::map<std::string, Rates> rates_;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The three paths must agree on every measured size, or the speeds compare different work.
     for (std::size_t n : {std::size_t{64}, std::size_t{1024}, std::size_t{64} << 10, std::size_t{1} << 20,
                           std::size_t{16} << 20}) {

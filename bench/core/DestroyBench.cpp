@@ -24,9 +24,9 @@ std::unique_ptr<Engine> quietEngine() {
 }
 
 void perObject(benchmark::State& state, std::int64_t count) {
-    state.counters["ns_per_object"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(count),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Siblings under the scene (roots) when state.range(2) is 0, else under one parent object.
@@ -77,7 +77,7 @@ void BM_ShutdownWithRootObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_ShutdownWithRootObjects)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt
 
 BENCHMARK_MAIN();

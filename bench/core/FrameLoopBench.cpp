@@ -36,14 +36,14 @@ void BM_FrameWithIdleBehaviours(benchmark::State& state) {
     auto engine = quietEngine(clock);
     const auto count = state.range(0);
     for (int64_t i = 0; i < count; ++i) GameObject::create("idle")->addComponent<Idle>();
-    engine->frameLoop().step(); // start pass
+    engine->frameLoop().step();  // start pass
     for (auto _ : state) {
         clock->advance(1.0 / 60.0);
         engine->frameLoop().step();
     }
-    state.counters["ns_per_behaviour"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(count),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_behaviour"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWithIdleBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -61,13 +61,13 @@ void BM_RoutineResume(benchmark::State& state) {
         clock->advance(1.0 / 60.0);
         engine->frameLoop().step();
     }
-    state.counters["ns_per_resume"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(count),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_resume"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResume)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt
 
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/LayerMask.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Quaternion.h"
 #include "engine/render/Camera.h"
@@ -27,7 +28,6 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "src/effects/FogOfWar.h"
-#include "engine/core/LayerMask.h"
 #include "src/effects/MirrorReflection.h"
 
 namespace qelt {
@@ -72,8 +72,8 @@ struct MirrorScene {
         camera->setTargetTexture(std::make_shared<RenderTexture>(256, 256, 16));
         auto material = std::make_shared<Material>(Shader::find("Qelt/Lit"));
         for (int i = 0; i < 500; ++i)
-            all.push_back(cube(Vector3(float(i % 20) - 10.0f, 0.5f + float(i / 100), float(i / 20 % 5) * 2.0f),
-                               material));
+            all.push_back(cube(
+                Vector3(float(i % 20) - 10.0f, 0.5f + float(i / 100), float(i / 20 % 5) * 2.0f), material));
         mirror = GameObject::create("Mirror")->addComponent<MirrorReflection>();
         mirror->Renderers.assign(all.begin(), all.begin() + 50);
         mirror->UpdateCommandCache();

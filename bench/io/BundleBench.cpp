@@ -1,14 +1,14 @@
 // Opening a bundle of 1,000 text assets (the size of a script bundle) and taking every asset; and
 // writing and opening bundles of 1k, 10k and 100k small assets, whose ns_per_asset should stay flat.
+#include "engine/assets/TextAsset.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
-#include "engine/assets/TextAsset.h"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -20,7 +20,8 @@ qelt::Bytes makeBundle() {
     for (int i = 0; i < AssetCount; ++i) {
         std::string text = "local M = {}\n";
         for (int line = 0; line < 10 + i % 60; ++line)
-            text += "function M.f" + std::to_string(line) + "(a, b) return a * " + std::to_string(i) + " + b end\n";
+            text += "function M.f" + std::to_string(line) + "(a, b) return a * " + std::to_string(i) +
+                    " + b end\n";
         writer.addText("Game.Module" + std::to_string(i), text + "return M\n");
     }
     return writer.writeToMemory();
@@ -50,7 +51,8 @@ void BM_OpenFromFileAndTakeEachByName(benchmark::State& state) {
     {
         qelt::AssetBundleWriter writer;
         auto source = qelt::AssetBundle::loadFromMemory(bundleBytes());
-        for (const auto& text : source->loadAllAssets<qelt::TextAsset>()) writer.addBytes(text->name(), text->bytes());
+        for (const auto& text : source->loadAllAssets<qelt::TextAsset>())
+            writer.addBytes(text->name(), text->bytes());
         writer.writeToFile(path);
     }
     std::vector<std::string> names;
@@ -68,21 +70,25 @@ void BM_OpenFromFileAndTakeEachByName(benchmark::State& state) {
 BENCHMARK(BM_OpenFromFileAndTakeEachByName)->Unit(benchmark::kMillisecond);
 
 void perAsset(benchmark::State& state, std::int64_t count) {
-    state.counters["ns_per_asset"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(count),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_asset"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-std::string smallText(std::int64_t i) { return "return " + std::to_string(i * 7919) + "\n"; }
+std::string smallText(std::int64_t i) {
+    return "return " + std::to_string(i * 7919) + "\n";
+}
 
 // Adding every asset (each name checked against the earlier ones) and building the archive.
 void BM_WriteBundle(benchmark::State& state) {
     const auto count = state.range(0);
     std::vector<std::string> names;
-    for (std::int64_t i = 0; i < count; ++i) names.push_back("Game.Sub" + std::to_string(i % 97) + ".Module" + std::to_string(i));
+    for (std::int64_t i = 0; i < count; ++i)
+        names.push_back("Game.Sub" + std::to_string(i % 97) + ".Module" + std::to_string(i));
     for (auto _ : state) {
         qelt::AssetBundleWriter writer;
-        for (std::int64_t i = 0; i < count; ++i) writer.addText(names[static_cast<std::size_t>(i)], smallText(i));
+        for (std::int64_t i = 0; i < count; ++i)
+            writer.addText(names[static_cast<std::size_t>(i)], smallText(i));
         auto bytes = writer.writeToMemory();
         benchmark::DoNotOptimize(bytes.data());
     }
@@ -105,6 +111,6 @@ void BM_OpenBundle(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBundle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -11,9 +11,9 @@
 #include <memory>
 #include <new>
 
+#include "engine/assets/TextAsset.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/assets/TextAsset.h"
 #include "src/luahost/MainLua.h"
 
 using namespace qelt;

@@ -64,7 +64,8 @@ BENCHMARK(BM_EulerRoundTrip);
 
 void BM_CurveEvaluate(benchmark::State& state) {
     std::vector<Keyframe> keys;
-    for (int i = 0; i < state.range(0); ++i) keys.emplace_back(static_cast<float>(i), static_cast<float>(i % 3), 0.5f, -0.5f);
+    for (int i = 0; i < state.range(0); ++i)
+        keys.emplace_back(static_cast<float>(i), static_cast<float>(i % 3), 0.5f, -0.5f);
     AnimationCurve curve(keys);
     float t = 0.0f;
     const float end = static_cast<float>(state.range(0));
@@ -76,6 +77,6 @@ void BM_CurveEvaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_CurveEvaluate)->Arg(2)->Arg(64);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

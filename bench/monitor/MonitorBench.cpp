@@ -28,7 +28,9 @@ struct Client {
     Client() {
         engine = std::make_unique<Engine>();
         engine->console().setSink({});
-        probe.Get("/probe", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        probe.Get("/probe", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("ok", "text/plain");
+        });
         int probePort = probe.bind_to_any_port("127.0.0.1");
         probeThread = std::thread([this] { probe.listen_after_bind(); });
         env = std::make_unique<lua::LuaEnv>();
@@ -79,7 +81,8 @@ std::string push(MonClient& tool, const std::string& path, const std::string& co
     static int task = 0;
     auto isResult = [](const std::string& m) { return m.rfind("03@", 0) == 0 || m.rfind("00@", 0) == 0; };
     std::string result;
-    for (const auto& frame : LuaMonFrame::split("bench-" + std::to_string(++task), "sendFile", path, content)) {
+    for (const auto& frame :
+         LuaMonFrame::split("bench-" + std::to_string(++task), "sendFile", path, content)) {
         tool.sendFrame(frame);
         while (true) {
             std::string m = tool.receive(std::chrono::seconds(30)).value_or("timeout");
@@ -132,6 +135,6 @@ BENCHMARK(BM_RoundTripOneLineTestFile)
     ->UseRealTime()
     ->MinTime(1.0);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -1,9 +1,9 @@
 // Frames per second through ProtoLayer::ReceiveAll with a C++ listener and with a Lua listener (a script
 // "ListenerToc" that counts, called through the same typed hook the Lua host uses), against plain recv and
-// parse of the same stream in a tight loop. Each iteration writes one block of frames into two loopback connections (not
-// timed), then drains one with the protocol layer and the other with the plain loop, in alternating order,
-// timing each. The machine is shared with builds, so the figures are medians over the iterations: of each
-// reader's times, and of the ratio of the two times within an iteration.
+// parse of the same stream in a tight loop. Each iteration writes one block of frames into two loopback
+// connections (not timed), then drains one with the protocol layer and the other with the plain loop, in
+// alternating order, timing each. The machine is shared with builds, so the figures are medians over the
+// iterations: of each reader's times, and of the ratio of the two times within an iteration.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -173,7 +173,7 @@ void ReceiveAllAgainstPlainLoop(benchmark::State& state) {
         env.doString("frames = 0\nfunction ListenerToc(bytes, socketType) frames = frames + 1 end", "bench");
         luaToc = env.hook<void(std::span<const std::uint8_t>, int)>("ListenerToc");
         qelt::ProtoLayer::Listener.ListenerToc = [&layerSink, &luaToc](std::span<const std::uint8_t> body,
-                                                                      int socketType) {
+                                                                       int socketType) {
             luaToc(body, socketType);
             layerSink.take(body.data(), body.size());
         };

@@ -42,7 +42,9 @@ void* bulletAlloc(std::size_t size) {
     if (counting) bulletBytes += size;
     return std::malloc(size);
 }
-void bulletFree(void* p) { std::free(p); }
+void bulletFree(void* p) {
+    std::free(p);
+}
 
 struct LuaCounter {
     std::size_t bytes = 0;
@@ -71,10 +73,18 @@ void* operator new[](std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -85,7 +95,8 @@ int rawRaycast(lua_State* L) {
     auto* origin = lua::toValue<Vector3>(L, 1);
     auto* direction = lua::toValue<Vector3>(L, 2);
     auto* hit = lua::toValue<RaycastHit>(L, 3);
-    if (!origin || !direction || !hit) return luaL_error(L, "RawPhysics.Raycast(Vector3, Vector3, RaycastHit, number)");
+    if (!origin || !direction || !hit)
+        return luaL_error(L, "RawPhysics.Raycast(Vector3, Vector3, RaycastHit, number)");
     const float distance = static_cast<float>(luaL_checknumber(L, 4));
     lua_pushboolean(L, PhysicsWorld::current().raycast(*origin, *direction, *hit, distance));
     return 1;
@@ -128,7 +139,8 @@ struct Scene {
         lua_setfield(L, -2, "Raycast");
         lua_setglobal(L, "RawPhysics2D");
         env.doString(R"(
-            local N = )" + std::to_string(kLoop) + R"(
+            local N = )" +
+                     std::to_string(kLoop) + R"(
             local origin, direction, hit = Vector3(27, 0, 0), Vector3(0, 0, 1), RaycastHit()
             local origin2, direction2 = Vector2(27, 0), Vector2(0, 1)
             loops = {}
@@ -172,10 +184,18 @@ void runLoop(benchmark::State& state, const char* loop) {
     for (auto _ : state) timeLoop(loop);
     state.SetItemsProcessed(state.iterations() * kLoop);
 }
-void BM_Raycast3D_Registry(benchmark::State& s) { runLoop(s, "ours"); }
-void BM_Raycast3D_Raw(benchmark::State& s) { runLoop(s, "raw"); }
-void BM_Raycast2D_Registry(benchmark::State& s) { runLoop(s, "ours2D"); }
-void BM_Raycast2D_Raw(benchmark::State& s) { runLoop(s, "raw2D"); }
+void BM_Raycast3D_Registry(benchmark::State& s) {
+    runLoop(s, "ours");
+}
+void BM_Raycast3D_Raw(benchmark::State& s) {
+    runLoop(s, "raw");
+}
+void BM_Raycast2D_Registry(benchmark::State& s) {
+    runLoop(s, "ours2D");
+}
+void BM_Raycast2D_Raw(benchmark::State& s) {
+    runLoop(s, "raw2D");
+}
 BENCHMARK(BM_Raycast3D_Registry);
 BENCHMARK(BM_Raycast3D_Raw);
 BENCHMARK(BM_Raycast2D_Registry);
@@ -234,8 +254,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\nray casts from Lua, registry / hand-written Lua C function (%d alternating batches of %d):\n",
-                kRounds, kLoop);
+    std::printf(
+        "\nray casts from Lua, registry / hand-written Lua C function (%d alternating batches of %d):\n",
+        kRounds, kLoop);
     std::printf("  %-34s %8s %8s\n", "", "median", "best");
     const struct {
         const char* name;

@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "engine/assets/Texture2D.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/ComputeBuffer.h"
@@ -22,11 +27,6 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/render/TextureCache.h"
-#include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
-#include "engine/core/FrameLoop.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Transform.h"
 
 namespace qelt {
 namespace {
@@ -41,7 +41,8 @@ struct Scene {
         for (int i = 0; i < draws; ++i) {
             const float x = static_cast<float>(i % 100) / 50.0f - 1.0f;
             const float y = static_cast<float>(i / 100 % 100) / 50.0f - 1.0f;
-            matrices.push_back(Matrix4x4::trs(Vector3(x, y, 0), Quaternion::identity, Vector3(0.01f, 0.01f, 1)));
+            matrices.push_back(
+                Matrix4x4::trs(Vector3(x, y, 0), Quaternion::identity, Vector3(0.01f, 0.01f, 1)));
         }
     }
 };
@@ -130,7 +131,8 @@ void BM_SingleDraws(benchmark::State& state) {
     RenderContext* context = RenderContext::get();
     context->setRenderTarget(scene.target);
     for (auto _ : state) {
-        for (const auto& m : scene.matrices) context->drawMesh(*scene.mesh, 0, &m, 1, *scene.material, nullptr, false);
+        for (const auto& m : scene.matrices)
+            context->drawMesh(*scene.mesh, 0, &m, 1, *scene.material, nullptr, false);
         finish(state);
     }
     state.SetItemsProcessed(state.iterations() * draws);
@@ -279,7 +281,8 @@ void BM_HandWrittenGlInstancedBatches(benchmark::State& state) {
             glUniformMatrix4fv(variant->matrixVP, 1, GL_FALSE, &vp.m00);
             glBindVertexArray(vao);
             glBindBuffer(GL_ARRAY_BUFFER, perInstance);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 64, &scene.matrices[first].m00, GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 64, &scene.matrices[first].m00,
+                         GL_STREAM_DRAW);
             glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, count);
             glBindVertexArray(0);
         }
@@ -331,7 +334,7 @@ void BM_CaptureFramePng(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureFramePng)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt
 
 BENCHMARK_MAIN();

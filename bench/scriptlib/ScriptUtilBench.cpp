@@ -36,8 +36,9 @@ int handRaycast(lua_State* L) {
     const Vector3 origin = *lua::checkValue<Vector3>(L, 1);
     const Vector3 direction = *lua::checkValue<Vector3>(L, 2);
     RaycastHit hit;
-    lua_pushboolean(L, PhysicsWorld::current().raycast(origin, direction, hit, static_cast<float>(lua_tonumber(L, 3)),
-                                                       static_cast<std::int32_t>(lua_tointeger(L, 4))));
+    lua_pushboolean(
+        L, PhysicsWorld::current().raycast(origin, direction, hit, static_cast<float>(lua_tonumber(L, 3)),
+                                           static_cast<std::int32_t>(lua_tointeger(L, 4))));
     return 1;
 }
 
@@ -45,10 +46,11 @@ int handRaycast(lua_State* L) {
 int handRaycastAll(lua_State* L) {
     const Vector3 origin = *lua::checkValue<Vector3>(L, 1);
     const Vector3 direction = *lua::checkValue<Vector3>(L, 2);
-    lua_pushinteger(L, static_cast<lua_Integer>(PhysicsWorld::current()
-                                                    .raycastAll(origin, direction, static_cast<float>(lua_tonumber(L, 3)),
-                                                                static_cast<std::int32_t>(lua_tointeger(L, 4)))
-                                                    .size()));
+    lua_pushinteger(
+        L, static_cast<lua_Integer>(PhysicsWorld::current()
+                                        .raycastAll(origin, direction, static_cast<float>(lua_tonumber(L, 3)),
+                                                    static_cast<std::int32_t>(lua_tointeger(L, 4)))
+                                        .size()));
     return 1;
 }
 
@@ -57,7 +59,8 @@ struct World {
         engine.frameLoop().step();
         for (int i = 0; i < 20; ++i) {
             GameObject* go = GameObject::create("Box" + std::to_string(i));
-            go->transform()->setPosition({static_cast<float>(i % 5) * 3.0f, 0.0f, 5.0f + static_cast<float>(i / 5) * 3.0f});
+            go->transform()->setPosition(
+                {static_cast<float>(i % 5) * 3.0f, 0.0f, 5.0f + static_cast<float>(i / 5) * 3.0f});
             go->addComponent<BoxCollider>()->size = {2.0f, 2.0f, 2.0f};
         }
         GameObject::create("Cam")->addComponent<Camera>();
@@ -114,12 +117,24 @@ void runLoop(benchmark::State& state, const char* loop) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_RayHandWrittenCFunction(benchmark::State& s) { runLoop(s, "HandLoop"); }
-void BM_RayAllHandWrittenCFunction(benchmark::State& s) { runLoop(s, "HandAllLoop"); }
-void BM_RayPhysicsRayExtendBool(benchmark::State& s) { runLoop(s, "ExtendBoolLoop"); }
-void BM_RayPhysicsRayExtendHit(benchmark::State& s) { runLoop(s, "ExtendHitLoop"); }
-void BM_RayLuaCallHostUtilNonAlloc(benchmark::State& s) { runLoop(s, "NonAllocLoop"); }
-void BM_NoGcCalls(benchmark::State& s) { runLoop(s, "NoGcLoop"); }
+void BM_RayHandWrittenCFunction(benchmark::State& s) {
+    runLoop(s, "HandLoop");
+}
+void BM_RayAllHandWrittenCFunction(benchmark::State& s) {
+    runLoop(s, "HandAllLoop");
+}
+void BM_RayPhysicsRayExtendBool(benchmark::State& s) {
+    runLoop(s, "ExtendBoolLoop");
+}
+void BM_RayPhysicsRayExtendHit(benchmark::State& s) {
+    runLoop(s, "ExtendHitLoop");
+}
+void BM_RayLuaCallHostUtilNonAlloc(benchmark::State& s) {
+    runLoop(s, "NonAllocLoop");
+}
+void BM_NoGcCalls(benchmark::State& s) {
+    runLoop(s, "NoGcLoop");
+}
 
 BENCHMARK(BM_RayHandWrittenCFunction);
 BENCHMARK(BM_RayPhysicsRayExtendBool);

@@ -78,6 +78,6 @@ void BM_GridLayout1000(benchmark::State& state) {
 }
 BENCHMARK(BM_GridLayout1000)->Arg(0)->Arg(1);
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt
 BENCHMARK_MAIN();

@@ -12,7 +12,8 @@ namespace qelt {
 //   {"platformInfo": {"veypid": "7", ...}, "deviceInfo": {"deviceName": "Pixel 7", ...},
 //    "supported": ["share"],
 //    "host": {"receiver": "UpdateWork", "echo": false, "answers": {"battery": "battery:80"}},
-//    "push": {"accessId": 1500000001, "accessKey": "...", "events": [{"Type": "onTextMessage", "Data": {...}}]}}
+//    "push": {"accessId": 1500000001, "accessKey": "...", "events": [{"Type": "onTextMessage", "Data":
+//    {...}}]}}
 // Every member is optional; what a file leaves out keeps its default.
 struct AndroidDeviceProfile {
     // JSON object texts of the two records.

@@ -76,9 +76,9 @@ AndroidNativeSide& AndroidNativeSide::install(AndroidDeviceProfile profile) {
 
 void AndroidNativeSide::uninstall() {
     AndroidRuntime& runtime = AndroidRuntime::instance();
-    for (std::string_view name :
-         {PlayerClassName, ActivityClassName, SdkBridgeClassName, PushProxyClassName, std::string_view(SettingsClass),
-          std::string_view(VersionClass), std::string_view(IntentClass), std::string_view(UriClass)})
+    for (std::string_view name : {PlayerClassName, ActivityClassName, SdkBridgeClassName, PushProxyClassName,
+                                  std::string_view(SettingsClass), std::string_view(VersionClass),
+                                  std::string_view(IntentClass), std::string_view(UriClass)})
         runtime.removeClass(name);
     installed().reset();
 }

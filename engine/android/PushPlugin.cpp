@@ -19,9 +19,9 @@ constexpr const char* ProxyClass = "com.qelt.push.TPNSProxy";
 constexpr const char* Tag = "[TPNS native] ";
 
 constexpr std::array<std::string_view, 9> EventNames = {
-    "onRegisterResult",    "onUnregisterResult", "onSetTagResult",
-    "onDeleteTagResult",   "onSetAccountResult", "onDeleteAccountResult",
-    "onTextMessage",       "onNotificationShowedResult", "onNotificationClickedResult"};
+    "onRegisterResult",  "onUnregisterResult",         "onSetTagResult",
+    "onDeleteTagResult", "onSetAccountResult",         "onDeleteAccountResult",
+    "onTextMessage",     "onNotificationShowedResult", "onNotificationClickedResult"};
 
 void console(LogType type, const std::string& line) {
     if (Engine* engine = Engine::currentOrNull()) engine->console().write(type, Tag + line);
@@ -44,12 +44,22 @@ std::string printed(std::string_view method, JavaArgs args) {
     for (const JavaValue& arg : args) {
         if (!text.empty()) text += ", ";
         switch (arg.kind()) {
-            case JavaValue::Kind::Null: text += "null"; break;
-            case JavaValue::Kind::Bool: text += arg.asBool() ? "true" : "false"; break;
+            case JavaValue::Kind::Null:
+                text += "null";
+                break;
+            case JavaValue::Kind::Bool:
+                text += arg.asBool() ? "true" : "false";
+                break;
             case JavaValue::Kind::Int:
-            case JavaValue::Kind::Long: text += std::to_string(arg.asLong()); break;
-            case JavaValue::Kind::String: text += '"' + arg.asString() + '"'; break;
-            default: text += arg.typeName(); break;
+            case JavaValue::Kind::Long:
+                text += std::to_string(arg.asLong());
+                break;
+            case JavaValue::Kind::String:
+                text += '"' + arg.asString() + '"';
+                break;
+            default:
+                text += arg.typeName();
+                break;
         }
     }
     return text;
@@ -85,13 +95,34 @@ bool PushPlugin::isEventName(std::string_view name) {
 
 std::shared_ptr<JavaObject> PushPlugin::makeProxy(std::weak_ptr<PushPlugin> self) {
     auto proxy = std::make_shared<JavaObject>(ProxyClass);
-    for (std::string_view method :
-         {"registerPush", "unregister", "bindAccount", "appendAccount", "delAccount", "delAllAccount", "setTag",
-          "deleteTag", "setTags", "addTags", "deleteTags", "cleanTags", "getToken", "getOtherPushToken",
-          "createNotificationChannel", "cancelNotifaction", "cancelAllNotifaction", "addLocalNotification",
-          "setAccessId", "setAccessKey", "setOppoPushAppKeyAndSecret", "setMiPushAppIdAndKey",
-          "setMeizuPushAppIdAndKey", "enableOtherPush", "enableDebug", "changeHuaweiBadgeNum",
-          "resetHuaweiBadgeNum", "registerReceiverCallback"}) {
+    for (std::string_view method : {"registerPush",
+                                    "unregister",
+                                    "bindAccount",
+                                    "appendAccount",
+                                    "delAccount",
+                                    "delAllAccount",
+                                    "setTag",
+                                    "deleteTag",
+                                    "setTags",
+                                    "addTags",
+                                    "deleteTags",
+                                    "cleanTags",
+                                    "getToken",
+                                    "getOtherPushToken",
+                                    "createNotificationChannel",
+                                    "cancelNotifaction",
+                                    "cancelAllNotifaction",
+                                    "addLocalNotification",
+                                    "setAccessId",
+                                    "setAccessKey",
+                                    "setOppoPushAppKeyAndSecret",
+                                    "setMiPushAppIdAndKey",
+                                    "setMeizuPushAppIdAndKey",
+                                    "enableOtherPush",
+                                    "enableDebug",
+                                    "changeHuaweiBadgeNum",
+                                    "resetHuaweiBadgeNum",
+                                    "registerReceiverCallback"}) {
         proxy->defineMethod(std::string(method), [self, method](JavaObject&, JavaArgs args) {
             std::shared_ptr<PushPlugin> plugin = self.lock();
             if (!plugin)
@@ -116,7 +147,8 @@ void PushPlugin::fail(const Callback& cb, int code, const std::string& message) 
         send(cb.object, "CommonFailCallback", cb.index + "#" + std::to_string(code) + "#" + message);
 }
 
-void PushPlugin::answer(const Callback& cb, const std::string& event, int code, const std::string& message) const {
+void PushPlugin::answer(const Callback& cb, const std::string& event, int code,
+                        const std::string& message) const {
     if (code == 0)
         succeed(cb, message);
     else
@@ -148,7 +180,8 @@ void PushPlugin::flushPending() {
         if (event->first == "onNotificationShowedResult") {
             // A notification is on screen before the application hears of it.
             Json record = Json::parse(data, nullptr, false);
-            int id = show(record.value("Title", ""), record.value("Content", ""), record.value("NotifactionId", 0));
+            int id = show(record.value("Title", ""), record.value("Content", ""),
+                          record.value("NotifactionId", 0));
             record["NotifactionId"] = id;
             data = record.dump();
         }
@@ -171,8 +204,14 @@ void PushPlugin::push(const std::string& eventJson) {
 }
 
 void PushPlugin::registerPush(const Callback& cb) {
-    Json result = {{"Code", 0},       {"AccessId", accessId_}, {"Account", ""},       {"DeviceId", deviceId_},
-                   {"OtherPushToken", ""}, {"PushChannel", 100},  {"Ticket", ""},        {"TicketType", 0},
+    Json result = {{"Code", 0},
+                   {"AccessId", accessId_},
+                   {"Account", ""},
+                   {"DeviceId", deviceId_},
+                   {"OtherPushToken", ""},
+                   {"PushChannel", 100},
+                   {"Ticket", ""},
+                   {"TicketType", 0},
                    {"Token", ""}};
     if (accessId_ == 0 || accessKey_.empty()) {
         result["Code"] = ErrorNotConfigured;
@@ -281,8 +320,8 @@ JavaValue PushPlugin::call(std::string_view method, JavaArgs args) {
         std::string id = args[0].asString();
         channels_[id] = args[1].asString();
         console(LogType::Log, "notification channel " + id + " (" + args[1].asString() + ")" +
-                                  (args[2].asBool() ? " vibration" : "") + (args[3].asBool() ? " lights" : "") +
-                                  (args[4].asBool() ? " sound" : ""));
+                                  (args[2].asBool() ? " vibration" : "") +
+                                  (args[3].asBool() ? " lights" : "") + (args[4].asBool() ? " sound" : ""));
         return {};
     }
     if (method == "cancelNotifaction") {
@@ -299,15 +338,18 @@ JavaValue PushPlugin::call(std::string_view method, JavaArgs args) {
         expectArity(args, 1, method);
         Json message = Json::parse(args[0].asString(), nullptr, false);
         if (!message.is_object())
-            throw AndroidJavaException::illegalArgument("addLocalNotification takes the JSON of a local message");
+            throw AndroidJavaException::illegalArgument(
+                "addLocalNotification takes the JSON of a local message");
         std::string when;
         for (const char* part : {"date", "hour", "min"}) {
             std::string text = message.value(part, "");
-            if (!text.empty()) when += (when.empty() ? "" : part == std::string_view("min") ? ":" : " ") + text;
+            if (!text.empty())
+                when += (when.empty() ? "" : part == std::string_view("min") ? ":" : " ") + text;
         }
         std::string title = message.value("title", "");
         std::string content = message.value("content", "");
-        int id = show(title, when.empty() ? content : content + " (" + when + ")", message.value("notificationId", 0));
+        int id = show(title, when.empty() ? content : content + " (" + when + ")",
+                      message.value("notificationId", 0));
         Json showed = {{"Activity", message.value("activity", "")},
                        {"Title", title},
                        {"Content", content},

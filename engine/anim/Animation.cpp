@@ -78,20 +78,29 @@ void Animation::stop() {
 bool Animation::finished() const {
     if (!node_.IsValid()) return true;
     auto played = node_.GetAnimationClip();
-    const bool loops = wrapMode == WrapMode::Default ? played->isLooping()
-                                                     : (wrapMode == WrapMode::Loop || wrapMode == WrapMode::PingPong);
+    const bool loops = wrapMode == WrapMode::Default
+                           ? played->isLooping()
+                           : (wrapMode == WrapMode::Loop || wrapMode == WrapMode::PingPong);
     return !loops && wrapMode != WrapMode::ClampForever && node_.GetTime() >= played->length();
 }
 
-bool Animation::isPlaying() const { return !playing_.empty() && !finished(); }
-bool Animation::isPlaying(std::string_view name) const { return playing_ == name && isPlaying(); }
-double Animation::time() const { return node_.IsValid() ? node_.GetTime() : 0.0; }
+bool Animation::isPlaying() const {
+    return !playing_.empty() && !finished();
+}
+bool Animation::isPlaying(std::string_view name) const {
+    return playing_ == name && isPlaying();
+}
+double Animation::time() const {
+    return node_.IsValid() ? node_.GetTime() : 0.0;
+}
 
 void Animation::onEnable() {
     if (playAutomatically && clip && playing_.empty()) play();
 }
 
-void Animation::onDisable() { stop(); }
+void Animation::onDisable() {
+    stop();
+}
 
 void Animation::update() {
     if (playing_.empty() || !finished()) return;
@@ -107,7 +116,8 @@ void Animation::update() {
 QELT_REFLECT(Animation) {
     cls.base<Behaviour>();
     cls.component();
-    cls.enumeration<QueueMode>("QueueMode", {{"CompleteOthers", QueueMode::CompleteOthers}, {"PlayNow", QueueMode::PlayNow}});
+    cls.enumeration<QueueMode>(
+        "QueueMode", {{"CompleteOthers", QueueMode::CompleteOthers}, {"PlayNow", QueueMode::PlayNow}});
     cls.field("clip", &Animation::clip);
     cls.field("playAutomatically", &Animation::playAutomatically);
     cls.field("wrapMode", &Animation::wrapMode);
@@ -119,7 +129,8 @@ QELT_REFLECT(Animation) {
     cls.method("Play", [](Animation& a) { return a.play(); });
     cls.method("Play", [](Animation& a, const std::string& name) { return a.play(name); });
     cls.method("PlayQueued", [](Animation& a, const std::string& name) { a.playQueued(name); });
-    cls.method("PlayQueued", [](Animation& a, const std::string& name, QueueMode mode) { a.playQueued(name, mode); });
+    cls.method("PlayQueued",
+               [](Animation& a, const std::string& name, QueueMode mode) { a.playQueued(name, mode); });
     cls.method("Stop", &Animation::stop);
     cls.method("IsPlaying", [](const Animation& a, const std::string& name) { return a.isPlaying(name); });
 }

@@ -20,7 +20,7 @@ class Animation : public Behaviour {
 public:
     std::shared_ptr<AnimationClip> clip;  // played by Play() and on enable with playAutomatically
     bool playAutomatically = true;
-    WrapMode wrapMode = WrapMode::Default; // Default: each clip's own
+    WrapMode wrapMode = WrapMode::Default;  // Default: each clip's own
 
     void addClip(const std::shared_ptr<AnimationClip>& clip, const std::string& name);
     void removeClip(std::string_view name);

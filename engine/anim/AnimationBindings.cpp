@@ -34,8 +34,12 @@ int channelCount(const TypeInfo* type) {
     return 0;
 }
 
-float& axisRef(Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-float& axisRef(Quaternion& q, int axis) { return axis == 0 ? q.x : axis == 1 ? q.y : axis == 2 ? q.z : q.w; }
+float& axisRef(Vector3& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+float& axisRef(Quaternion& q, int axis) {
+    return axis == 0 ? q.x : axis == 1 ? q.y : axis == 2 ? q.z : q.w;
+}
 
 }  // namespace
 
@@ -92,12 +96,16 @@ int AnimationBindings::bind(std::string_view path, std::string_view type, std::s
     const int axis = dot == std::string_view::npos ? -1 : axisOf(property.substr(dot + 1));
 
     if (type == "Transform" || type == "RectTransform") {
-        if (head == "m_LocalPosition" && axis >= 0 && axis < 3) slot.channel = Channel::Position;
-        else if (head == "m_LocalRotation" && axis >= 0) slot.channel = Channel::Rotation;
+        if (head == "m_LocalPosition" && axis >= 0 && axis < 3)
+            slot.channel = Channel::Position;
+        else if (head == "m_LocalRotation" && axis >= 0)
+            slot.channel = Channel::Rotation;
         else if ((head == "localEulerAnglesRaw" || head == "localEulerAngles") && axis >= 0 && axis < 3)
             slot.channel = Channel::Euler;
-        else if (head == "m_LocalScale" && axis >= 0 && axis < 3) slot.channel = Channel::Scale;
-        else return -1;
+        else if (head == "m_LocalScale" && axis >= 0 && axis < 3)
+            slot.channel = Channel::Scale;
+        else
+            return -1;
         slot.axis = axis;
         slot.group = groupOf(transform);
         slot.owner = transform->lifeline();
@@ -143,31 +151,34 @@ int AnimationBindings::bind(std::string_view path, std::string_view type, std::s
 
 float AnimationBindings::read(const Slot& slot) const {
     switch (slot.channel) {
-    case Channel::Position: {
-        Vector3 v = groups_[slot.group].transform->localPosition();
-        return axisRef(v, slot.axis);
-    }
-    case Channel::Rotation: {
-        Quaternion q = groups_[slot.group].transform->localRotation();
-        return axisRef(q, slot.axis);
-    }
-    case Channel::Euler: {
-        Vector3 v = groups_[slot.group].transform->localEulerAngles();
-        return axisRef(v, slot.axis);
-    }
-    case Channel::Scale: {
-        Vector3 v = groups_[slot.group].transform->localScale();
-        return axisRef(v, slot.axis);
-    }
-    case Channel::Active: return static_cast<GameObject*>(slot.object)->activeSelf() ? 1.0f : 0.0f;
-    case Channel::Enabled: return static_cast<Behaviour*>(slot.object)->enabled() ? 1.0f : 0.0f;
-    case Channel::Float:
-    case Channel::Part: return *static_cast<float*>(slot.address);
-    case Channel::Property: {
-        float out = 0.0f;
-        slot.getter->invoke(slot.address, nullptr, &out);
-        return out;
-    }
+        case Channel::Position: {
+            Vector3 v = groups_[slot.group].transform->localPosition();
+            return axisRef(v, slot.axis);
+        }
+        case Channel::Rotation: {
+            Quaternion q = groups_[slot.group].transform->localRotation();
+            return axisRef(q, slot.axis);
+        }
+        case Channel::Euler: {
+            Vector3 v = groups_[slot.group].transform->localEulerAngles();
+            return axisRef(v, slot.axis);
+        }
+        case Channel::Scale: {
+            Vector3 v = groups_[slot.group].transform->localScale();
+            return axisRef(v, slot.axis);
+        }
+        case Channel::Active:
+            return static_cast<GameObject*>(slot.object)->activeSelf() ? 1.0f : 0.0f;
+        case Channel::Enabled:
+            return static_cast<Behaviour*>(slot.object)->enabled() ? 1.0f : 0.0f;
+        case Channel::Float:
+        case Channel::Part:
+            return *static_cast<float*>(slot.address);
+        case Channel::Property: {
+            float out = 0.0f;
+            slot.getter->invoke(slot.address, nullptr, &out);
+            return out;
+        }
     }
     return 0.0f;
 }
@@ -183,46 +194,48 @@ void AnimationBindings::write(int index, float value) {
     // Transform channels are gathered in their group, which checks its transform once in flush().
     if (!transformChannel && (!slot.owner || slot.owner->destroyed)) return;
     switch (slot.channel) {
-    case Channel::Position:
-    case Channel::Rotation:
-    case Channel::Euler:
-    case Channel::Scale: {
-        TransformGroup& g = groups_[slot.group];
-        if (!g.owner || g.owner->destroyed) return;
-        // A part animated on some axes keeps the others, so it is read once before its first write.
-        if (slot.channel == Channel::Position) {
-            if (!(g.loaded & kPosition)) g.position = g.transform->localPosition(), g.loaded |= kPosition;
-            axisRef(g.position, slot.axis) = value, g.dirty |= kPosition;
-        } else if (slot.channel == Channel::Rotation) {
-            if (!(g.loaded & kRotation)) g.rotation = g.transform->localRotation(), g.loaded |= kRotation;
-            axisRef(g.rotation, slot.axis) = value, g.dirty |= kRotation;
-        } else if (slot.channel == Channel::Euler) {
-            // Euler angles cost a conversion, so only groups that animate them read them.
-            if (!(g.dirty & kEuler)) g.euler = g.transform->localEulerAngles();
-            axisRef(g.euler, slot.axis) = value, g.dirty |= kEuler;
-        } else {
-            if (!(g.loaded & kScale)) g.scale = g.transform->localScale(), g.loaded |= kScale;
-            axisRef(g.scale, slot.axis) = value, g.dirty |= kScale;
+        case Channel::Position:
+        case Channel::Rotation:
+        case Channel::Euler:
+        case Channel::Scale: {
+            TransformGroup& g = groups_[slot.group];
+            if (!g.owner || g.owner->destroyed) return;
+            // A part animated on some axes keeps the others, so it is read once before its first write.
+            if (slot.channel == Channel::Position) {
+                if (!(g.loaded & kPosition)) g.position = g.transform->localPosition(), g.loaded |= kPosition;
+                axisRef(g.position, slot.axis) = value, g.dirty |= kPosition;
+            } else if (slot.channel == Channel::Rotation) {
+                if (!(g.loaded & kRotation)) g.rotation = g.transform->localRotation(), g.loaded |= kRotation;
+                axisRef(g.rotation, slot.axis) = value, g.dirty |= kRotation;
+            } else if (slot.channel == Channel::Euler) {
+                // Euler angles cost a conversion, so only groups that animate them read them.
+                if (!(g.dirty & kEuler)) g.euler = g.transform->localEulerAngles();
+                axisRef(g.euler, slot.axis) = value, g.dirty |= kEuler;
+            } else {
+                if (!(g.loaded & kScale)) g.scale = g.transform->localScale(), g.loaded |= kScale;
+                axisRef(g.scale, slot.axis) = value, g.dirty |= kScale;
+            }
+            return;
         }
-        return;
-    }
-    case Channel::Active: {
-        auto* go = static_cast<GameObject*>(slot.object);
-        if (go->activeSelf() != (value > 0.5f)) go->setActive(value > 0.5f);
-        return;
-    }
-    case Channel::Enabled: {
-        auto* b = static_cast<Behaviour*>(slot.object);
-        if (b->enabled() != (value > 0.5f)) b->setEnabled(value > 0.5f);
-        return;
-    }
-    case Channel::Float:
-    case Channel::Part: *static_cast<float*>(slot.address) = value; return;
-    case Channel::Property: {
-        void* args[1] = {&value};
-        slot.setter->invoke(slot.address, args, nullptr);
-        return;
-    }
+        case Channel::Active: {
+            auto* go = static_cast<GameObject*>(slot.object);
+            if (go->activeSelf() != (value > 0.5f)) go->setActive(value > 0.5f);
+            return;
+        }
+        case Channel::Enabled: {
+            auto* b = static_cast<Behaviour*>(slot.object);
+            if (b->enabled() != (value > 0.5f)) b->setEnabled(value > 0.5f);
+            return;
+        }
+        case Channel::Float:
+        case Channel::Part:
+            *static_cast<float*>(slot.address) = value;
+            return;
+        case Channel::Property: {
+            void* args[1] = {&value};
+            slot.setter->invoke(slot.address, args, nullptr);
+            return;
+        }
     }
 }
 
@@ -250,7 +263,8 @@ void AnimationBindings::apply(const std::vector<float>& values, const std::vecto
     for (std::size_t i = 0; i < n; ++i) {
         const float w = weights[i];
         if (w <= 0.0f) continue;
-        // Values arrive as weighted sums: a full weight is averaged, a partial one is topped up with the bound value.
+        // Values arrive as weighted sums: a full weight is averaged, a partial one is topped up with the
+        // bound value.
         const float v = w >= 1.0f ? values[i] / w : values[i] + (1.0f - w) * slots_[i].defaultValue;
         write(static_cast<int>(i), v);
     }

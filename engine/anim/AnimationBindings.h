@@ -46,14 +46,24 @@ public:
     void flush();
 
 private:
-    enum class Channel : std::uint8_t { Position, Rotation, Euler, Scale, Active, Enabled, Float, Part, Property };
+    enum class Channel : std::uint8_t {
+        Position,
+        Rotation,
+        Euler,
+        Scale,
+        Active,
+        Enabled,
+        Float,
+        Part,
+        Property
+    };
     struct Slot {
         Channel channel = Channel::Float;
         int axis = 0;
-        int group = -1;           // transform group for the transform channels
+        int group = -1;  // transform group for the transform channels
         float defaultValue = 0.0f;
-        std::shared_ptr<ObjectLifeline> owner; // the object written to; nothing is written once it is gone
-        void* address = nullptr;  // float storage (Float, Part)
+        std::shared_ptr<ObjectLifeline> owner;  // the object written to; nothing is written once it is gone
+        void* address = nullptr;                // float storage (Float, Part)
         Object* object = nullptr;
         const Overload* getter = nullptr;
         const Overload* setter = nullptr;
@@ -65,7 +75,7 @@ private:
         Vector3 position, euler, scale;
         Quaternion rotation;
         std::uint8_t dirty = 0;
-        std::uint8_t loaded = 0; // the parts read from the transform this pass, each only when animated
+        std::uint8_t loaded = 0;  // the parts read from the transform this pass, each only when animated
     };
     struct ClipSlots {
         const AnimationClip* clip;

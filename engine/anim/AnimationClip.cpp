@@ -19,8 +19,10 @@ struct WrapName {
     WrapMode mode;
     const char* name;
 };
-constexpr WrapName kWrapNames[] = {{WrapMode::Default, "Default"}, {WrapMode::Once, "Once"},
-                                   {WrapMode::Loop, "Loop"},       {WrapMode::PingPong, "PingPong"},
+constexpr WrapName kWrapNames[] = {{WrapMode::Default, "Default"},
+                                   {WrapMode::Once, "Once"},
+                                   {WrapMode::Loop, "Loop"},
+                                   {WrapMode::PingPong, "PingPong"},
                                    {WrapMode::ClampForever, "ClampForever"}};
 
 float number(const Json& j, const char* key, float fallback) {
@@ -58,7 +60,8 @@ AnimationCurve readCurve(const Json& keys) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (given[i]) continue;
         if (i > 0) out[i].inTangent = (out[i].value - out[i - 1].value) / (out[i].time - out[i - 1].time);
-        if (i + 1 < out.size()) out[i].outTangent = (out[i + 1].value - out[i].value) / (out[i + 1].time - out[i].time);
+        if (i + 1 < out.size())
+            out[i].outTangent = (out[i + 1].value - out[i].value) / (out[i + 1].time - out[i].time);
         if (!std::isfinite(out[i].inTangent)) out[i].inTangent = 0;
         if (!std::isfinite(out[i].outTangent)) out[i].outTangent = 0;
     }
@@ -139,15 +142,19 @@ std::string AnimationClip::toJson() const {
 
 void AnimationClip::setCurve(std::string path, std::string type, std::string property, AnimationCurve curve) {
     ++revision_;
-    auto same = [&](const ClipCurve& c) { return c.path == path && c.type == type && c.property == property; };
+    auto same = [&](const ClipCurve& c) {
+        return c.path == path && c.type == type && c.property == property;
+    };
     auto it = std::find_if(curves_.begin(), curves_.end(), same);
     if (curve.length() == 0) {
         if (it != curves_.end()) curves_.erase(it);
         refreshLength();
         return;
     }
-    if (it != curves_.end()) it->curve = std::move(curve);
-    else curves_.push_back(ClipCurve{std::move(path), std::move(type), std::move(property), std::move(curve)});
+    if (it != curves_.end())
+        it->curve = std::move(curve);
+    else
+        curves_.push_back(ClipCurve{std::move(path), std::move(type), std::move(property), std::move(curve)});
     refreshLength();
 }
 
@@ -165,7 +172,8 @@ void AnimationClip::addEvent(const AnimationEvent& event) {
 }
 
 void AnimationClip::setEvents(std::vector<AnimationEvent> events) {
-    std::stable_sort(events.begin(), events.end(), [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     events_ = std::move(events);
     refreshLength();
 }
@@ -222,9 +230,8 @@ QELT_REFLECT(AnimationClip) {
     cls.property("empty", &AnimationClip::empty);
     cls.method("ClearCurves", &AnimationClip::clearCurves);
     cls.method("SetCurve", [](AnimationClip& c, const std::string& path, const std::string& type,
-                              const std::string& property, const AnimationCurve& curve) {
-        c.setCurve(path, type, property, curve);
-    });
+                              const std::string& property,
+                              const AnimationCurve& curve) { c.setCurve(path, type, property, curve); });
     cls.method("AddEvent", [](AnimationClip& c, const std::shared_ptr<AnimationEvent>& e) {
         if (e) c.addEvent(*e);
     });

@@ -86,7 +86,7 @@ private:
     void refreshLength() noexcept;
 
     std::optional<float> length_;
-    float contentLength_ = 0.0f; // the last key or event, kept current by every change
+    float contentLength_ = 0.0f;  // the last key or event, kept current by every change
     float frameRate_ = 60.0f;
     WrapMode wrapMode_ = WrapMode::Default;
     unsigned revision_ = 0;

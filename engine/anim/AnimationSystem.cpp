@@ -29,7 +29,7 @@ std::uint32_t allocate(std::vector<T>& items, std::vector<std::uint32_t>& free) 
         free.pop_back();
         return i;
     }
-    if (items.empty()) items.emplace_back(); // slot 0 is the null handle
+    if (items.empty()) items.emplace_back();  // slot 0 is the null handle
     items.emplace_back();
     return static_cast<std::uint32_t>(items.size() - 1);
 }
@@ -37,12 +37,18 @@ std::uint32_t allocate(std::vector<T>& items, std::vector<std::uint32_t>& free) 
 bool conditionHolds(const AnimatorController::Condition& c, const std::vector<float>& params) {
     const float v = params[c.parameter];
     switch (c.mode) {
-    case AnimatorConditionMode::If: return v != 0.0f;
-    case AnimatorConditionMode::IfNot: return v == 0.0f;
-    case AnimatorConditionMode::Greater: return v > c.threshold;
-    case AnimatorConditionMode::Less: return v < c.threshold;
-    case AnimatorConditionMode::Equals: return v == c.threshold;
-    case AnimatorConditionMode::NotEqual: return v != c.threshold;
+        case AnimatorConditionMode::If:
+            return v != 0.0f;
+        case AnimatorConditionMode::IfNot:
+            return v == 0.0f;
+        case AnimatorConditionMode::Greater:
+            return v > c.threshold;
+        case AnimatorConditionMode::Less:
+            return v < c.threshold;
+        case AnimatorConditionMode::Equals:
+            return v == c.threshold;
+        case AnimatorConditionMode::NotEqual:
+            return v != c.threshold;
     }
     return false;
 }
@@ -119,7 +125,8 @@ std::size_t AnimationSystem::liveGraphCount() const noexcept {
 
 // ---- nodes --------------------------------------------------------------------------------
 
-PlayableHandle AnimationSystem::createNode(const PlayableGraph& graphHandle, PlayableKind kind, int inputCount) {
+PlayableHandle AnimationSystem::createNode(const PlayableGraph& graphHandle, PlayableKind kind,
+                                           int inputCount) {
     Graph& g = checked(graphHandle);
     std::uint32_t i = allocate(nodes_, freeNodes_);
     PlayableNode& n = nodes_[i];
@@ -198,7 +205,8 @@ void AnimationSystem::disconnect(const PlayableHandle& destination, int port) {
     if (port < 0 || port >= static_cast<int>(d.inputs.size())) return;
     PlayableInput& in = d.inputs[port];
     if (PlayableNode* s = node(in.source))
-        if (in.sourcePort >= 0 && in.sourcePort < static_cast<int>(s->outputs.size())) s->outputs[in.sourcePort] = {};
+        if (in.sourcePort >= 0 && in.sourcePort < static_cast<int>(s->outputs.size()))
+            s->outputs[in.sourcePort] = {};
     in.source = {};
     in.sourcePort = 0;
     structureChanged(d.graph);
@@ -206,7 +214,8 @@ void AnimationSystem::disconnect(const PlayableHandle& destination, int port) {
 
 // ---- outputs ------------------------------------------------------------------------------
 
-PlayableOutputHandle AnimationSystem::createOutput(const PlayableGraph& graphHandle, std::string name, Behaviour* target) {
+PlayableOutputHandle AnimationSystem::createOutput(const PlayableGraph& graphHandle, std::string name,
+                                                   Behaviour* target) {
     Graph& g = checked(graphHandle);
     std::uint32_t i = allocate(outputs_, freeOutputs_);
     Output& o = outputs_[i];
@@ -234,7 +243,8 @@ AnimationSystem::Output& AnimationSystem::checked(const PlayableOutputHandle& h)
 }
 
 PlayableOutputHandle AnimationSystem::outputHandle(std::uint32_t index) const noexcept {
-    return index < outputs_.size() ? PlayableOutputHandle{index, outputs_[index].version} : PlayableOutputHandle{};
+    return index < outputs_.size() ? PlayableOutputHandle{index, outputs_[index].version}
+                                   : PlayableOutputHandle{};
 }
 
 void AnimationSystem::destroyOutput(const PlayableOutputHandle& h) {
@@ -268,7 +278,8 @@ void AnimationSystem::controllersOf(const Behaviour* target, std::vector<Playabl
             walk_.pop_back();
             PlayableNode* n = node(h);
             if (!n) continue;
-            if (n->kind == PlayableKind::Controller && std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+            if (n->kind == PlayableKind::Controller && std::find(out.begin(), out.end(), n) == out.end())
+                out.push_back(n);
             for (const PlayableInput& in : n->inputs) walk_.push_back(in.source);
         }
     }
@@ -281,13 +292,15 @@ void AnimationSystem::frame() {
     // Graphs made by what this pass delivers wait for the next frame.
     graphOrder_.clear();
     for (std::uint32_t i = 1; i < graphs_.size(); ++i)
-        if (graphs_[i].alive && graphs_[i].playing && graphs_[i].mode != DirectorUpdateMode::Manual) graphOrder_.push_back(i);
+        if (graphs_[i].alive && graphs_[i].playing && graphs_[i].mode != DirectorUpdateMode::Manual)
+            graphOrder_.push_back(i);
     for (std::uint32_t i : graphOrder_) {
         Graph& g = graphs_[i];
         if (!g.alive) continue;
-        const double dt = g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock
-                              ? time.unscaledDeltaTime()
-                              : time.deltaTime();
+        const double dt =
+            g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock
+                ? time.unscaledDeltaTime()
+                : time.deltaTime();
         if (!runSingleFlat(g, dt)) {
             advanceGraph(g, dt);
             applyGraph(g);
@@ -306,7 +319,7 @@ bool AnimationSystem::runSingleFlat(Graph& g, double dt) {
     Behaviour* target = o.target.get();
     if (!target || !target->isActiveAndEnabled() || o.steps.empty()) return false;
     GameObject* root = target->gameObject();
-    if (o.boundRoot != root) return false; // the general pass binds it first
+    if (o.boundRoot != root) return false;  // the general pass binds it first
     ++evaluation_;
     sampleFlat(o, true, o.animator ? dt * o.animator->speed() : dt);
     o.bindings.apply(o.sums, o.weights);
@@ -328,8 +341,10 @@ void AnimationSystem::advanceGraph(Graph& g, double dt) {
         if (o.compiledAt != g.structure) compile(o, g);
         double scaled = dt;
         if (o.animator && o.target.get()) scaled *= o.animator->speed();
-        if (o.flat) advanceFlat(o, scaled);
-        else if (node(o.source)) advance(o.source, scaled);
+        if (o.flat)
+            advanceFlat(o, scaled);
+        else if (node(o.source))
+            advance(o.source, scaled);
     }
 }
 
@@ -350,7 +365,8 @@ void AnimationSystem::advance(const PlayableHandle& h, double dt) {
     if (!n->done && n->time >= n->duration) n->done = true;
     if (n->kind == PlayableKind::Controller) advanceController(*n, step);
     for (std::size_t i = 0; i < n->inputs.size(); ++i) {
-        const PlayableHandle source = n->inputs[i].source; // copied: advancing may not move nodes, but stay safe
+        const PlayableHandle source =
+            n->inputs[i].source;  // copied: advancing may not move nodes, but stay safe
         advance(source, step);
         n = &nodes_[h.index];
     }
@@ -364,7 +380,8 @@ void AnimationSystem::advanceController(PlayableNode& n, double dt) {
         // A changed asset keeps the parameters it still has and restarts from its default state.
         const std::size_t known = rt.parameters.size();
         rt.parameters.resize(c->parameters().size());
-        for (std::size_t i = known; i < c->parameters().size(); ++i) rt.parameters[i] = c->parameters()[i].defaultValue;
+        for (std::size_t i = known; i < c->parameters().size(); ++i)
+            rt.parameters[i] = c->parameters()[i].defaultValue;
         if (rt.state < 0 || rt.state >= static_cast<int>(c->states().size())) {
             rt.state = std::clamp(c->defaultState(), 0, static_cast<int>(c->states().size()) - 1);
             rt.stateTime = rt.statePrevious = 0.0;
@@ -395,7 +412,7 @@ void AnimationSystem::advanceController(PlayableNode& n, double dt) {
     }
     for (const AnimatorController::Transition& t : c->transitions()) {
         if (t.from >= 0 && t.from != rt.state) continue;
-        if (t.from < 0 && t.to == rt.state) continue; // "Any" does not restart the state it leads to
+        if (t.from < 0 && t.to == rt.state) continue;  // "Any" does not restart the state it leads to
         if (t.exitTime >= 0.0f) {
             const double len = stateLength(rt.state);
             if (len > 0.0 && rt.stateTime / len < t.exitTime) continue;
@@ -405,7 +422,8 @@ void AnimationSystem::advanceController(PlayableNode& n, double dt) {
         if (!holds) continue;
         // A trigger is used up by the transition it starts.
         for (const auto& cond : t.conditions)
-            if (c->parameters()[cond.parameter].type == AnimatorControllerParameterType::Trigger) rt.parameters[cond.parameter] = 0.0f;
+            if (c->parameters()[cond.parameter].type == AnimatorControllerParameterType::Trigger)
+                rt.parameters[cond.parameter] = 0.0f;
         if (t.duration <= 0.0f) {
             rt.state = t.to;
             rt.stateTime = rt.statePrevious = 0.0;
@@ -436,7 +454,8 @@ void AnimationSystem::prepare(const PlayableHandle& h, Output& out, int depth) {
     if (n->controller && n->controller->controller)
         for (const auto& s : n->controller->controller->states())
             if (s.clip) out.bindings.slotsOf(*s.clip);
-    for (std::size_t i = 0; i < n->inputs.size(); ++i) prepare(nodes_[h.index].inputs[i].source, out, depth + 1);
+    for (std::size_t i = 0; i < n->inputs.size(); ++i)
+        prepare(nodes_[h.index].inputs[i].source, out, depth + 1);
 }
 
 void AnimationSystem::applyGraph(Graph& g) {
@@ -469,12 +488,15 @@ void AnimationSystem::compile(Output& o, const Graph& g) {
     o.steps.clear();
     o.slotsBound = false;
     o.flat = true;
-    auto visit = [&](auto& self, const PlayableHandle& h, std::int32_t parent, std::uint32_t input, int depth) -> void {
+    auto visit = [&](auto& self, const PlayableHandle& h, std::int32_t parent, std::uint32_t input,
+                     int depth) -> void {
         PlayableNode* n = node(h);
         if (!n || !o.flat) return;
-        const bool general = n->kind == PlayableKind::Controller || n->kind == PlayableKind::LayerMixer ||
-                             (n->kind == PlayableKind::Generic && n->traversal == PlayableTraversalMode::Passthrough);
-        const bool shared = std::any_of(o.steps.begin(), o.steps.end(), [&](const Step& s) { return s.node == h.index; });
+        const bool general =
+            n->kind == PlayableKind::Controller || n->kind == PlayableKind::LayerMixer ||
+            (n->kind == PlayableKind::Generic && n->traversal == PlayableTraversalMode::Passthrough);
+        const bool shared =
+            std::any_of(o.steps.begin(), o.steps.end(), [&](const Step& s) { return s.node == h.index; });
         if (general || shared || depth > 64) {
             o.flat = false;
             return;
@@ -575,7 +597,7 @@ void AnimationSystem::sampleFlat(Output& o, bool advancing, double dt) {
         }
         const AnimationClip* clip = st.clip;
         if (!clip || clip->isDestroyed()) continue;
-        if (clip->revision() != st.revision) compileSlots(o); // its curves changed: bind them again
+        if (clip->revision() != st.revision) compileSlots(o);  // its curves changed: bind them again
         // Only a plain loop repeats one mapping; ping-pong and clamped clips fold every frame.
         const bool loop = (n.wrapOverride ? n.wrapOverride : static_cast<int>(clip->wrapMode())) ==
                           static_cast<int>(WrapMode::Loop);
@@ -609,8 +631,11 @@ void AnimationSystem::sampleFlat(Output& o, bool advancing, double dt) {
 double AnimationSystem::clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept {
     if (wrap == 0) return clip.wrapTime(localTime);
     const double len = clip.length();
-    const bool loop = wrap == static_cast<int>(WrapMode::Loop) || wrap == static_cast<int>(WrapMode::PingPong);
-    return len <= 0.0 ? 0.0 : loop ? AnimationClip::loopTime(localTime, len) : std::clamp(localTime, 0.0, len);
+    const bool loop =
+        wrap == static_cast<int>(WrapMode::Loop) || wrap == static_cast<int>(WrapMode::PingPong);
+    return len <= 0.0 ? 0.0
+           : loop     ? AnimationClip::loopTime(localTime, len)
+                      : std::clamp(localTime, 0.0, len);
 }
 
 void AnimationSystem::sample(const PlayableHandle& h, float weight, Output& out, std::vector<float>& sums,
@@ -618,86 +643,94 @@ void AnimationSystem::sample(const PlayableHandle& h, float weight, Output& out,
     PlayableNode* n = node(h);
     if (!n || weight <= 0.0f || depth > 64) return;
     switch (n->kind) {
-    case PlayableKind::Clip:
-        if (n->clip && !n->clip->isDestroyed()) {
-            sampleClip(*n->clip, n->time, n->previousTime, n->eventsFromStart, n->wrapOverride, weight, out, sums,
-                       weights, mask);
-            if (n->advancedAt == evaluation_) {
-                queueEvents(n->clip, n->previousTime, n->time, n->eventsFromStart, n->wrapOverride, out);
-                n->eventsFromStart = false;
+        case PlayableKind::Clip:
+            if (n->clip && !n->clip->isDestroyed()) {
+                sampleClip(*n->clip, n->time, n->previousTime, n->eventsFromStart, n->wrapOverride, weight,
+                           out, sums, weights, mask);
+                if (n->advancedAt == evaluation_) {
+                    queueEvents(n->clip, n->previousTime, n->time, n->eventsFromStart, n->wrapOverride, out);
+                    n->eventsFromStart = false;
+                }
             }
-        }
-        return;
-    case PlayableKind::Controller: {
-        ControllerRuntime& rt = *n->controller;
-        const AnimatorController* c = rt.controller.get();
-        if (!c || c->isDestroyed() || rt.state < 0 || rt.state >= static_cast<int>(c->states().size())) return;
-        const bool fresh = n->advancedAt == evaluation_;
-        const float blend = rt.next >= 0 && rt.fadeDuration > 0.0 ? static_cast<float>(rt.fadeElapsed / rt.fadeDuration) : 0.0f;
-        const auto& current = c->states()[rt.state].clip;
-        if (current) {
-            sampleClip(*current, rt.stateTime, rt.statePrevious, rt.fromStart, 0, weight * (1.0f - blend), out, sums,
-                       weights, mask);
-            if (fresh) queueEvents(current, rt.statePrevious, rt.stateTime, rt.fromStart, 0, out);
-        }
-        if (fresh) rt.fromStart = false;
-        if (rt.next >= 0) {
-            const auto& next = c->states()[rt.next].clip;
-            if (next) {
-                sampleClip(*next, rt.nextTime, rt.nextPrevious, rt.nextFromStart, 0, weight * blend, out, sums, weights, mask);
-                if (fresh) queueEvents(next, rt.nextPrevious, rt.nextTime, rt.nextFromStart, 0, out);
+            return;
+        case PlayableKind::Controller: {
+            ControllerRuntime& rt = *n->controller;
+            const AnimatorController* c = rt.controller.get();
+            if (!c || c->isDestroyed() || rt.state < 0 || rt.state >= static_cast<int>(c->states().size()))
+                return;
+            const bool fresh = n->advancedAt == evaluation_;
+            const float blend = rt.next >= 0 && rt.fadeDuration > 0.0
+                                    ? static_cast<float>(rt.fadeElapsed / rt.fadeDuration)
+                                    : 0.0f;
+            const auto& current = c->states()[rt.state].clip;
+            if (current) {
+                sampleClip(*current, rt.stateTime, rt.statePrevious, rt.fromStart, 0, weight * (1.0f - blend),
+                           out, sums, weights, mask);
+                if (fresh) queueEvents(current, rt.statePrevious, rt.stateTime, rt.fromStart, 0, out);
             }
-            if (fresh) rt.nextFromStart = false;
-        }
-        return;
-    }
-    case PlayableKind::LayerMixer: {
-        const std::size_t slots = sums.size();
-        std::vector<float>& value = scratch(depth, 0, slots);
-        std::vector<float>& has = scratch(depth, 1, slots);
-        for (std::size_t layer = 0; layer < n->inputs.size(); ++layer) {
-            n = &nodes_[h.index];
-            const PlayableInput in = n->inputs[layer];
-            if (!node(in.source) || in.weight <= 0.0f) continue;
-            const PlayableLayer settings = layer < n->layers.size() ? n->layers[layer] : PlayableLayer{};
-            std::vector<float>& ls = scratch(depth, 2, slots);
-            std::vector<float>& lw = scratch(depth, 3, slots);
-            const AvatarMask* layerMask = settings.mask ? settings.mask.get() : mask;
-            sample(in.source, 1.0f, out, ls, lw, layerMask, depth + 1);
-            for (std::size_t s = 0; s < slots; ++s) {
-                if (lw[s] <= 0.0f) continue;
-                const float def = out.bindings.defaultValue(static_cast<int>(s));
-                const float v = lw[s] >= 1.0f ? ls[s] / lw[s] : ls[s] + (1.0f - lw[s]) * def;
-                if (has[s] == 0.0f) value[s] = def, has[s] = 1.0f;
-                if (settings.additive) value[s] += in.weight * (v - def);
-                else value[s] += (v - value[s]) * std::min(1.0f, in.weight);
+            if (fresh) rt.fromStart = false;
+            if (rt.next >= 0) {
+                const auto& next = c->states()[rt.next].clip;
+                if (next) {
+                    sampleClip(*next, rt.nextTime, rt.nextPrevious, rt.nextFromStart, 0, weight * blend, out,
+                               sums, weights, mask);
+                    if (fresh) queueEvents(next, rt.nextPrevious, rt.nextTime, rt.nextFromStart, 0, out);
+                }
+                if (fresh) rt.nextFromStart = false;
             }
+            return;
         }
-        for (std::size_t s = 0; s < slots; ++s)
-            if (has[s] != 0.0f) sums[s] += weight * value[s], weights[s] += weight;
-        return;
-    }
-    case PlayableKind::Mixer:
-    case PlayableKind::Generic: {
-        float total = 0.0f;
-        for (const PlayableInput& in : n->inputs)
-            if (node(in.source)) total += in.weight;
-        const bool normalise = n->normalizeWeights && total > 0.0f;
-        const bool passThrough = n->traversal == PlayableTraversalMode::Passthrough && n->kind == PlayableKind::Generic;
-        for (std::size_t i = 0; i < n->inputs.size(); ++i) {
-            const PlayableInput in = nodes_[h.index].inputs[i];
-            if (!node(in.source)) continue;
-            const float w = passThrough ? 1.0f : normalise ? in.weight / total : in.weight;
-            sample(in.source, weight * w, out, sums, weights, mask, depth + 1);
-            if (passThrough) break;
+        case PlayableKind::LayerMixer: {
+            const std::size_t slots = sums.size();
+            std::vector<float>& value = scratch(depth, 0, slots);
+            std::vector<float>& has = scratch(depth, 1, slots);
+            for (std::size_t layer = 0; layer < n->inputs.size(); ++layer) {
+                n = &nodes_[h.index];
+                const PlayableInput in = n->inputs[layer];
+                if (!node(in.source) || in.weight <= 0.0f) continue;
+                const PlayableLayer settings = layer < n->layers.size() ? n->layers[layer] : PlayableLayer{};
+                std::vector<float>& ls = scratch(depth, 2, slots);
+                std::vector<float>& lw = scratch(depth, 3, slots);
+                const AvatarMask* layerMask = settings.mask ? settings.mask.get() : mask;
+                sample(in.source, 1.0f, out, ls, lw, layerMask, depth + 1);
+                for (std::size_t s = 0; s < slots; ++s) {
+                    if (lw[s] <= 0.0f) continue;
+                    const float def = out.bindings.defaultValue(static_cast<int>(s));
+                    const float v = lw[s] >= 1.0f ? ls[s] / lw[s] : ls[s] + (1.0f - lw[s]) * def;
+                    if (has[s] == 0.0f) value[s] = def, has[s] = 1.0f;
+                    if (settings.additive)
+                        value[s] += in.weight * (v - def);
+                    else
+                        value[s] += (v - value[s]) * std::min(1.0f, in.weight);
+                }
+            }
+            for (std::size_t s = 0; s < slots; ++s)
+                if (has[s] != 0.0f) sums[s] += weight * value[s], weights[s] += weight;
+            return;
         }
-        return;
-    }
+        case PlayableKind::Mixer:
+        case PlayableKind::Generic: {
+            float total = 0.0f;
+            for (const PlayableInput& in : n->inputs)
+                if (node(in.source)) total += in.weight;
+            const bool normalise = n->normalizeWeights && total > 0.0f;
+            const bool passThrough =
+                n->traversal == PlayableTraversalMode::Passthrough && n->kind == PlayableKind::Generic;
+            for (std::size_t i = 0; i < n->inputs.size(); ++i) {
+                const PlayableInput in = nodes_[h.index].inputs[i];
+                if (!node(in.source)) continue;
+                const float w = passThrough ? 1.0f : normalise ? in.weight / total : in.weight;
+                sample(in.source, weight * w, out, sums, weights, mask, depth + 1);
+                if (passThrough) break;
+            }
+            return;
+        }
     }
 }
 
-void AnimationSystem::sampleClip(const AnimationClip& clip, double localTime, double, bool, int wrap, float weight,
-                                 Output& out, std::vector<float>& sums, std::vector<float>& weights, const AvatarMask* mask) {
+void AnimationSystem::sampleClip(const AnimationClip& clip, double localTime, double, bool, int wrap,
+                                 float weight, Output& out, std::vector<float>& sums,
+                                 std::vector<float>& weights, const AvatarMask* mask) {
     if (weight <= 0.0f) return;
     const double t = clipTime(clip, localTime, wrap);
     const std::vector<int>& slots = out.bindings.slotsOf(clip);
@@ -712,14 +745,15 @@ void AnimationSystem::sampleClip(const AnimationClip& clip, double localTime, do
     }
 }
 
-void AnimationSystem::queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart,
-                                  int wrap, Output& out) {
+void AnimationSystem::queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to,
+                                  bool fromStart, int wrap, Output& out) {
     const auto& events = clip->events();
     if (events.empty() || !out.target) return;
     if (to < from) std::swap(from, to);
     const double len = clip->length();
-    const bool loop = wrap ? (wrap == static_cast<int>(WrapMode::Loop) || wrap == static_cast<int>(WrapMode::PingPong))
-                           : clip->isLooping();
+    const bool loop =
+        wrap ? (wrap == static_cast<int>(WrapMode::Loop) || wrap == static_cast<int>(WrapMode::PingPong))
+             : clip->isLooping();
     auto push = [&](std::size_t i) {
         events_.push_back(PendingEvent{out.target->gameObject()->lifeline(), clip, i});
     };
@@ -736,7 +770,7 @@ void AnimationSystem::queueEvents(const std::shared_ptr<AnimationClip>& clip, do
 }
 
 void AnimationSystem::deliver() {
-    if (delivering_Now) return; // events raised by handlers wait for the next pass
+    if (delivering_Now) return;  // events raised by handlers wait for the next pass
     delivering_Now = true;
     struct Reset {
         bool& flag;
@@ -797,7 +831,8 @@ bool deliverAnimationEvent(GameObject& target, const AnimationEvent& event) {
             const TypeInfo* type = o->params()[0].type;
             if (type == typeOf<std::shared_ptr<AnimationEvent>>()) {
                 argument = Value::box(std::make_shared<AnimationEvent>(event));
-            } else if (type->kind == TypeKind::String || type->kind == TypeKind::StringView || type->kind == TypeKind::CString) {
+            } else if (type->kind == TypeKind::String || type->kind == TypeKind::StringView ||
+                       type->kind == TypeKind::CString) {
                 argument = Value(event.stringParameter);
             } else if (type == typeOf<float>() || type == typeOf<double>()) {
                 argument = Value(event.floatParameter);
@@ -813,11 +848,14 @@ bool deliverAnimationEvent(GameObject& target, const AnimationEvent& event) {
         }
         if (!chosen) continue;
         received = true;
-        if (chosen->arity() == 0) chosen->call(self, {});
-        else chosen->call(self, std::span<const Value>(&argument, 1));
+        if (chosen->arity() == 0)
+            chosen->call(self, {});
+        else
+            chosen->call(self, std::span<const Value>(&argument, 1));
     }
     if (!received)
-        Console::current().warning("AnimationEvent '" + event.functionName + "' on " + target.name() + " has no receiver!");
+        Console::current().warning("AnimationEvent '" + event.functionName + "' on " + target.name() +
+                                   " has no receiver!");
     return received;
 }
 

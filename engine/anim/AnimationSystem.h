@@ -31,15 +31,15 @@ public:
         std::string name;
         std::vector<std::uint32_t> nodes;
         std::vector<std::uint32_t> outputs;
-        std::uint64_t structure = 1; // bumped by every change of nodes, links or outputs
+        std::uint64_t structure = 1;  // bumped by every change of nodes, links or outputs
     };
     // One node of an output's tree as a flat pass visits it, parents before children.
     struct Step {
         std::uint32_t node = 0, version = 0;
-        std::int32_t parent = -1;       // the step of the node this one feeds, -1 for the output's source
-        std::uint32_t input = 0;        // the parent's input port it is plugged into
+        std::int32_t parent = -1;  // the step of the node this one feeds, -1 for the output's source
+        std::uint32_t input = 0;   // the parent's input port it is plugged into
         const AnimationClip* clip = nullptr;
-        unsigned revision = 0;          // the clip's revision when its slots were bound
+        unsigned revision = 0;  // the clip's revision when its slots were bound
         std::uint32_t slotsBegin = 0, slotsEnd = 0;
         // Per pass: the time step it advanced by (NaN when it did not), its weight in the pose and,
         // for a mixer, the sum of its input weights. Kept here so a step is one cache line.
@@ -70,7 +70,7 @@ public:
         AnimationBindings bindings;
         GameObject* boundRoot = nullptr;
         std::vector<float> sums, weights;
-        Animator* animator = nullptr; // the target as a controller, cast once when it is set
+        Animator* animator = nullptr;  // the target as a controller, cast once when it is set
 
         // The tree under `source`, flattened once per structure: mixers and clips only take the flat
         // pass, anything else (layers, state machines, pass-through, shared nodes) the general one.
@@ -99,7 +99,8 @@ public:
     void destroyNode(const PlayableHandle& handle);
     void destroySubgraph(const PlayableHandle& handle);
     // Plugs source's output port into destination's input port; false when either is taken or missing.
-    bool connect(const PlayableHandle& source, int sourcePort, const PlayableHandle& destination, int destinationPort);
+    bool connect(const PlayableHandle& source, int sourcePort, const PlayableHandle& destination,
+                 int destinationPort);
     void disconnect(const PlayableHandle& destination, int port);
 
     PlayableOutputHandle createOutput(const PlayableGraph& graph, std::string name, Behaviour* target);
@@ -129,9 +130,9 @@ private:
     void advanceController(PlayableNode& node, double deltaTime);
     void sample(const PlayableHandle& handle, float weight, Output& out, std::vector<float>& sums,
                 std::vector<float>& weights, const AvatarMask* mask, int depth);
-    void sampleClip(const AnimationClip& clip, double localTime, double previousTime, bool fromStart, int wrap,
-                    float weight, Output& out, std::vector<float>& sums, std::vector<float>& weights,
-                    const AvatarMask* mask);
+    void sampleClip(const AnimationClip& clip, double localTime, double previousTime, bool fromStart,
+                    int wrap, float weight, Output& out, std::vector<float>& sums,
+                    std::vector<float>& weights, const AvatarMask* mask);
     void prepare(const PlayableHandle& handle, Output& out, int depth);
     void compile(Output& out, const Graph& graph);
     bool compileSlots(Output& out);
@@ -140,8 +141,8 @@ private:
     void sampleFlat(Output& out, bool advancing, double deltaTime);
     bool runSingleFlat(Graph& graph, double deltaTime);
     static double clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept;
-    void queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart, int wrap,
-                     Output& out);
+    void queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart,
+                     int wrap, Output& out);
     void deliver();
     std::vector<float>& scratch(int depth, int which, std::size_t size);
 
@@ -159,7 +160,8 @@ private:
     };
     std::vector<PendingEvent> events_, delivering_;
     std::vector<std::uint32_t> notifyOutputs_;
-    std::deque<std::vector<float>> scratch_; // deeper layer mixers grow it while outer ones hold their buffers
+    std::deque<std::vector<float>>
+        scratch_;  // deeper layer mixers grow it while outer ones hold their buffers
     std::vector<std::uint32_t> graphOrder_;
     std::vector<PlayableHandle> walk_;
     bool delivering_Now = false;

@@ -38,9 +38,15 @@ void Animator::dropOwnGraph() {
     graph_ = {};
 }
 
-void Animator::onEnable() { buildOwnGraph(); }
-void Animator::onDisable() { dropOwnGraph(); }
-void Animator::onDestroy() { dropOwnGraph(); }
+void Animator::onEnable() {
+    buildOwnGraph();
+}
+void Animator::onDisable() {
+    dropOwnGraph();
+}
+void Animator::onDestroy() {
+    dropOwnGraph();
+}
 
 void Animator::setFloat(std::string_view name, float value) {
     for (PlayableNode* n : controllersOf(this)) {
@@ -63,7 +69,8 @@ float Animator::getFloat(std::string_view name) {
         if (!rt.controller) continue;
         const int p = rt.controller->findParameter(name);
         if (p < 0) continue;
-        return p < static_cast<int>(rt.parameters.size()) ? rt.parameters[p] : rt.controller->parameters()[p].defaultValue;
+        return p < static_cast<int>(rt.parameters.size()) ? rt.parameters[p]
+                                                          : rt.controller->parameters()[p].defaultValue;
     }
     return 0.0f;
 }

@@ -21,7 +21,9 @@ class Animator : public Behaviour {
 public:
     float speed() const noexcept { return speed_; }
     void setSpeed(float speed) noexcept { speed_ = speed; }
-    const std::shared_ptr<AnimatorController>& runtimeAnimatorController() const noexcept { return controller_; }
+    const std::shared_ptr<AnimatorController>& runtimeAnimatorController() const noexcept {
+        return controller_;
+    }
     void setRuntimeAnimatorController(std::shared_ptr<AnimatorController> controller);
 
     void setFloat(std::string_view name, float value);

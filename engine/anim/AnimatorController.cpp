@@ -51,7 +51,8 @@ std::vector<std::string> AnimatorController::referencedClips(std::string_view so
     if (!j.is_object() || !j.contains("states") || !j["states"].is_array()) return out;
     for (const Json& s : j["states"])
         if (s.is_object())
-            if (std::string clip = text(s, "clip"); !clip.empty() && std::find(out.begin(), out.end(), clip) == out.end())
+            if (std::string clip = text(s, "clip");
+                !clip.empty() && std::find(out.begin(), out.end(), clip) == out.end())
                 out.push_back(clip);
     return out;
 }
@@ -73,7 +74,8 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(
                 if (std::string clipName = text(s, "clip"); !clipName.empty()) {
                     auto found = std::find_if(clips.begin(), clips.end(),
                                               [&](const auto& k) { return k && k->name() == clipName; });
-                    if (found == clips.end()) throw std::invalid_argument("state refers to missing clip " + clipName);
+                    if (found == clips.end())
+                        throw std::invalid_argument("state refers to missing clip " + clipName);
                     clip = *found;
                 }
                 c->addState(text(s, "name"), clip, number(s, "speed", 1));
@@ -101,7 +103,8 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(
     }
 }
 
-int AnimatorController::addParameter(const std::string& name, AnimatorControllerParameterType type, float value) {
+int AnimatorController::addParameter(const std::string& name, AnimatorControllerParameterType type,
+                                     float value) {
     ++revision_;
     if (int i = findParameter(name); i >= 0) {
         parameters_[i] = Parameter{name, type, value};
@@ -121,7 +124,8 @@ int AnimatorController::addState(const std::string& name, std::shared_ptr<Animat
     return static_cast<int>(states_.size() - 1);
 }
 
-int AnimatorController::addTransition(std::string_view from, std::string_view to, float duration, float exitTime) {
+int AnimatorController::addTransition(std::string_view from, std::string_view to, float duration,
+                                      float exitTime) {
     const bool any = from.empty() || from == "Any";
     const int f = any ? -1 : findState(from);
     const int t = findState(to);
@@ -169,10 +173,11 @@ void AnimatorController::releaseContent() noexcept {
 QELT_REFLECT(AnimatorController) {
     cls.base<Asset>();
     cls.name("RuntimeAnimatorController");
-    cls.enumeration<AnimatorControllerParameterType>("ParameterType", {{"Float", AnimatorControllerParameterType::Float},
-                                                                       {"Int", AnimatorControllerParameterType::Int},
-                                                                       {"Bool", AnimatorControllerParameterType::Bool},
-                                                                       {"Trigger", AnimatorControllerParameterType::Trigger}});
+    cls.enumeration<AnimatorControllerParameterType>("ParameterType",
+                                                     {{"Float", AnimatorControllerParameterType::Float},
+                                                      {"Int", AnimatorControllerParameterType::Int},
+                                                      {"Bool", AnimatorControllerParameterType::Bool},
+                                                      {"Trigger", AnimatorControllerParameterType::Trigger}});
     cls.enumeration<AnimatorConditionMode>("ConditionMode", {{"If", AnimatorConditionMode::If},
                                                              {"IfNot", AnimatorConditionMode::IfNot},
                                                              {"Greater", AnimatorConditionMode::Greater},
@@ -180,17 +185,20 @@ QELT_REFLECT(AnimatorController) {
                                                              {"Equals", AnimatorConditionMode::Equals},
                                                              {"NotEqual", AnimatorConditionMode::NotEqual}});
     cls.constructor([] { return std::make_shared<AnimatorController>(); });
-    cls.staticMethod("FromJson", [](const std::string& text, const std::vector<std::shared_ptr<AnimationClip>>& clips) {
-        return AnimatorController::fromJson(text, clips);
-    });
-    cls.method("AddParameter", [](AnimatorController& c, const std::string& name, AnimatorControllerParameterType type,
-                                  float value) { return c.addParameter(name, type, value); });
-    cls.method("AddState", [](AnimatorController& c, const std::string& name, const std::shared_ptr<AnimationClip>& clip) {
-        return c.addState(name, clip);
-    });
-    cls.method("AddTransition", [](AnimatorController& c, const std::string& from, const std::string& to, float duration,
-                                   float exitTime) { return c.addTransition(from, to, duration, exitTime); },
-               defaults(-1.0f));
+    cls.staticMethod("FromJson",
+                     [](const std::string& text, const std::vector<std::shared_ptr<AnimationClip>>& clips) {
+                         return AnimatorController::fromJson(text, clips);
+                     });
+    cls.method("AddParameter",
+               [](AnimatorController& c, const std::string& name, AnimatorControllerParameterType type,
+                  float value) { return c.addParameter(name, type, value); });
+    cls.method("AddState", [](AnimatorController& c, const std::string& name,
+                              const std::shared_ptr<AnimationClip>& clip) { return c.addState(name, clip); });
+    cls.method(
+        "AddTransition",
+        [](AnimatorController& c, const std::string& from, const std::string& to, float duration,
+           float exitTime) { return c.addTransition(from, to, duration, exitTime); },
+        defaults(-1.0f));
     cls.method("AddCondition", [](AnimatorController& c, int transition, AnimatorConditionMode mode,
                                   const std::string& parameter, float threshold) {
         return c.addCondition(transition, mode, parameter, threshold);

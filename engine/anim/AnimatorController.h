@@ -43,29 +43,30 @@ public:
         float threshold = 0.0f;
     };
     struct Transition {
-        int from = -1; // -1: any state
+        int from = -1;  // -1: any state
         int to = -1;
         float duration = 0.0f;
-        float exitTime = -1.0f; // normalised time of the state; below 0: no exit time
+        float exitTime = -1.0f;  // normalised time of the state; below 0: no exit time
         std::vector<Condition> conditions;
     };
 
     explicit AnimatorController(std::string name = {}) : Asset(std::move(name)) {}
 
-    static std::shared_ptr<AnimatorController> fromJson(std::string_view text,
-                                                        const std::vector<std::shared_ptr<AnimationClip>>& clips,
-                                                        std::string* error = nullptr,
-                                                        std::string_view fallbackName = {});
+    static std::shared_ptr<AnimatorController> fromJson(
+        std::string_view text, const std::vector<std::shared_ptr<AnimationClip>>& clips,
+        std::string* error = nullptr, std::string_view fallbackName = {});
     // The clip names a controller text refers to (empty when it is not valid JSON).
     static std::vector<std::string> referencedClips(std::string_view text);
 
     // Each returns the new index; a parameter or state of an existing name is replaced.
-    int addParameter(const std::string& name, AnimatorControllerParameterType type, float defaultValue = 0.0f);
+    int addParameter(const std::string& name, AnimatorControllerParameterType type,
+                     float defaultValue = 0.0f);
     int addState(const std::string& name, std::shared_ptr<AnimationClip> clip, float speed = 1.0f);
     // States by name; "Any" (or empty) as `from` for a transition from any state. -1 when a state is unknown.
     int addTransition(std::string_view from, std::string_view to, float duration, float exitTime = -1.0f);
     // False when the transition or parameter is unknown.
-    bool addCondition(int transition, AnimatorConditionMode mode, std::string_view parameter, float threshold);
+    bool addCondition(int transition, AnimatorConditionMode mode, std::string_view parameter,
+                      float threshold);
     void setDefaultState(int state) noexcept { defaultState_ = state; }
 
     int findState(std::string_view name) const noexcept;

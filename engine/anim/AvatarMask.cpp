@@ -20,7 +20,8 @@ void AvatarMask::removeTransformPath(std::string_view path) {
 }
 
 const std::string& AvatarMask::getTransformPath(int index) const {
-    if (index < 0 || index >= transformCount()) throw std::out_of_range("AvatarMask: transform index out of range");
+    if (index < 0 || index >= transformCount())
+        throw std::out_of_range("AvatarMask: transform index out of range");
     return paths_[index].path;
 }
 
@@ -41,7 +42,8 @@ bool AvatarMask::allows(std::string_view path) const {
     bool found = false, active = false;
     for (const Entry& e : paths_) {
         const std::string_view p = e.path;
-        const bool covers = p.empty() || path == p || (path.size() > p.size() && path.starts_with(p) && path[p.size()] == '/');
+        const bool covers = p.empty() || path == p ||
+                            (path.size() > p.size() && path.starts_with(p) && path[p.size()] == '/');
         if (covers && (!found || p.size() >= best)) {
             best = p.size();
             found = true;
@@ -55,8 +57,10 @@ QELT_REFLECT(AvatarMask) {
     cls.base<Asset>();
     cls.constructor([] { return std::make_shared<AvatarMask>(); });
     cls.method("AddTransformPath", [](AvatarMask& m, const std::string& path) { m.addTransformPath(path); });
-    cls.method("AddTransformPath", [](AvatarMask& m, const std::string& path, bool active) { m.addTransformPath(path, active); });
-    cls.method("RemoveTransformPath", [](AvatarMask& m, const std::string& path) { m.removeTransformPath(path); });
+    cls.method("AddTransformPath",
+               [](AvatarMask& m, const std::string& path, bool active) { m.addTransformPath(path, active); });
+    cls.method("RemoveTransformPath",
+               [](AvatarMask& m, const std::string& path) { m.removeTransformPath(path); });
     cls.property("transformCount", &AvatarMask::transformCount);
     cls.method("GetTransformPath", &AvatarMask::getTransformPath);
     cls.method("GetTransformActive", &AvatarMask::getTransformActive);

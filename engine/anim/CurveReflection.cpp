@@ -28,8 +28,9 @@ QELT_REFLECT(AnimationCurve) {
     cls.method("MoveKey", &AnimationCurve::moveKey);
     cls.method("RemoveKey", &AnimationCurve::removeKey);
     cls.method("SmoothTangents", &AnimationCurve::smoothTangents);
-    cls.property("keys", [](const AnimationCurve& c) { return c.keys(); },
-                 [](AnimationCurve& c, std::vector<Keyframe> keys) { c.setKeys(std::move(keys)); });
+    cls.property(
+        "keys", [](const AnimationCurve& c) { return c.keys(); },
+        [](AnimationCurve& c, std::vector<Keyframe> keys) { c.setKeys(std::move(keys)); });
     cls.property("length", &AnimationCurve::length);
 }
 

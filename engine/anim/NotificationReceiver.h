@@ -20,13 +20,15 @@ public:
 // Receives the notifications pushed through the outputs it is added to; scripts set OnNotify.
 class NotificationReceiver {
 public:
-    using Handler = std::function<void(PlayableHandle origin, std::shared_ptr<Notification> notification, Object* context)>;
+    using Handler = std::function<void(PlayableHandle origin, std::shared_ptr<Notification> notification,
+                                       Object* context)>;
 
     Handler OnNotify;
 
-    void notify(const PlayableHandle& origin, const std::shared_ptr<Notification>& notification, Object* context) const {
+    void notify(const PlayableHandle& origin, const std::shared_ptr<Notification>& notification,
+                Object* context) const {
         if (OnNotify) {
-            Handler handler = OnNotify; // a copy: the handler may replace itself
+            Handler handler = OnNotify;  // a copy: the handler may replace itself
             handler(origin, notification, context);
         }
     }

@@ -15,13 +15,20 @@ namespace qelt {
 
 namespace {
 
-AnimationSystem& sys() { return AnimationSystem::current(); }
-PlayableNode& nodeOf(const PlayableHandle& h) { return sys().checked(h); }
-AnimationSystem::Output& outputOf(const PlayableOutputHandle& h) { return sys().checked(h); }
+AnimationSystem& sys() {
+    return AnimationSystem::current();
+}
+PlayableNode& nodeOf(const PlayableHandle& h) {
+    return sys().checked(h);
+}
+AnimationSystem::Output& outputOf(const PlayableOutputHandle& h) {
+    return sys().checked(h);
+}
 
 PlayableInput& inputOf(const PlayableHandle& h, int index) {
     PlayableNode& n = nodeOf(h);
-    if (index < 0 || index >= static_cast<int>(n.inputs.size())) throw std::out_of_range("input index out of range");
+    if (index < 0 || index >= static_cast<int>(n.inputs.size()))
+        throw std::out_of_range("input index out of range");
     return n.inputs[index];
 }
 
@@ -46,7 +53,8 @@ void setTimeDeep(const PlayableHandle& h, double t, int depth) {
     n->done = t >= n->duration;
     n->eventsFromStart = true;
     if (!n->propagateSetTime) return;
-    for (std::size_t i = 0; i < n->inputs.size(); ++i) setTimeDeep(sys().node(h)->inputs[i].source, t, depth + 1);
+    for (std::size_t i = 0; i < n->inputs.size(); ++i)
+        setTimeDeep(sys().node(h)->inputs[i].source, t, depth + 1);
 }
 
 }  // namespace
@@ -58,9 +66,13 @@ bool PlayableHandle::IsValid() const noexcept {
     return engine && sys().node(*this) != nullptr;
 }
 
-PlayableGraph PlayableHandle::GetGraph() const { return sys().graphHandle(nodeOf(*this).graph); }
+PlayableGraph PlayableHandle::GetGraph() const {
+    return sys().graphHandle(nodeOf(*this).graph);
+}
 
-void PlayableHandle::Destroy() const { sys().destroyNode(*this); }
+void PlayableHandle::Destroy() const {
+    sys().destroyNode(*this);
+}
 
 int PlayableHandle::AddInput(const PlayableHandle& source, int sourceOutputIndex, float weight) const {
     PlayableNode& n = nodeOf(*this);
@@ -72,7 +84,8 @@ int PlayableHandle::AddInput(const PlayableHandle& source, int sourceOutputIndex
     return port;
 }
 
-bool PlayableHandle::ConnectInput(int inputIndex, const PlayableHandle& source, int sourceOutputIndex, float weight) const {
+bool PlayableHandle::ConnectInput(int inputIndex, const PlayableHandle& source, int sourceOutputIndex,
+                                  float weight) const {
     PlayableInput& in = inputOf(*this, inputIndex);
     in.weight = weight;
     return sys().connect(source, sourceOutputIndex, *this, inputIndex);
@@ -92,10 +105,13 @@ PlayableHandle PlayableHandle::GetInput(int inputPort) const {
 PlayableHandle PlayableHandle::GetOutput(int outputPort) const {
     const PlayableNode& n = nodeOf(*this);
     if (outputPort < 0 || outputPort >= static_cast<int>(n.outputs.size())) return {};
-    return sys().node(n.outputs[outputPort].destination) ? n.outputs[outputPort].destination : PlayableHandle{};
+    return sys().node(n.outputs[outputPort].destination) ? n.outputs[outputPort].destination
+                                                         : PlayableHandle{};
 }
 
-int PlayableHandle::GetInputCount() const { return static_cast<int>(nodeOf(*this).inputs.size()); }
+int PlayableHandle::GetInputCount() const {
+    return static_cast<int>(nodeOf(*this).inputs.size());
+}
 
 void PlayableHandle::SetInputCount(int count) const {
     PlayableNode& n = nodeOf(*this);
@@ -107,7 +123,9 @@ void PlayableHandle::SetInputCount(int count) const {
     sys().structureChanged(same.graph);
 }
 
-int PlayableHandle::GetOutputCount() const { return static_cast<int>(nodeOf(*this).outputs.size()); }
+int PlayableHandle::GetOutputCount() const {
+    return static_cast<int>(nodeOf(*this).outputs.size());
+}
 
 void PlayableHandle::SetOutputCount(int count) const {
     PlayableNode& n = nodeOf(*this);
@@ -119,8 +137,12 @@ void PlayableHandle::SetOutputCount(int count) const {
     nodeOf(*this).outputs.resize(count);
 }
 
-float PlayableHandle::GetInputWeight(int inputIndex) const { return inputOf(*this, inputIndex).weight; }
-void PlayableHandle::SetInputWeight(int inputIndex, float weight) const { inputOf(*this, inputIndex).weight = weight; }
+float PlayableHandle::GetInputWeight(int inputIndex) const {
+    return inputOf(*this, inputIndex).weight;
+}
+void PlayableHandle::SetInputWeight(int inputIndex, float weight) const {
+    inputOf(*this, inputIndex).weight = weight;
+}
 
 void PlayableHandle::SetInputWeight(const PlayableHandle& input, float weight) const {
     PlayableNode& n = nodeOf(*this);
@@ -131,50 +153,101 @@ void PlayableHandle::SetInputWeight(const PlayableHandle& input, float weight) c
         }
 }
 
-double PlayableHandle::GetDuration() const { return nodeOf(*this).duration; }
+double PlayableHandle::GetDuration() const {
+    return nodeOf(*this).duration;
+}
 void PlayableHandle::SetDuration(double seconds) const {
     PlayableNode& n = nodeOf(*this);
     n.duration = seconds;
     n.done = n.time >= seconds;
 }
-double PlayableHandle::GetDelay() const { return nodeOf(*this).delay; }
-void PlayableHandle::SetDelay(double seconds) const { nodeOf(*this).delay = seconds; }
-bool PlayableHandle::IsDelayed() const { return nodeOf(*this).delay > 0.0; }
-float PlayableHandle::GetLeadTime() const { return nodeOf(*this).leadTime; }
-void PlayableHandle::SetLeadTime(float value) const { nodeOf(*this).leadTime = value; }
-double PlayableHandle::GetTime() const { return nodeOf(*this).time; }
+double PlayableHandle::GetDelay() const {
+    return nodeOf(*this).delay;
+}
+void PlayableHandle::SetDelay(double seconds) const {
+    nodeOf(*this).delay = seconds;
+}
+bool PlayableHandle::IsDelayed() const {
+    return nodeOf(*this).delay > 0.0;
+}
+float PlayableHandle::GetLeadTime() const {
+    return nodeOf(*this).leadTime;
+}
+void PlayableHandle::SetLeadTime(float value) const {
+    nodeOf(*this).leadTime = value;
+}
+double PlayableHandle::GetTime() const {
+    return nodeOf(*this).time;
+}
 void PlayableHandle::SetTime(double seconds) const {
     nodeOf(*this);
     setTimeDeep(*this, seconds, 0);
 }
-double PlayableHandle::GetPreviousTime() const { return nodeOf(*this).previousTime; }
-double PlayableHandle::GetSpeed() const { return nodeOf(*this).speed; }
-void PlayableHandle::SetSpeed(double speed) const { nodeOf(*this).speed = speed; }
-bool PlayableHandle::GetPropagateSetTime() const { return nodeOf(*this).propagateSetTime; }
-void PlayableHandle::SetPropagateSetTime(bool value) const { nodeOf(*this).propagateSetTime = value; }
-PlayableTraversalMode PlayableHandle::GetTraversalMode() const { return nodeOf(*this).traversal; }
+double PlayableHandle::GetPreviousTime() const {
+    return nodeOf(*this).previousTime;
+}
+double PlayableHandle::GetSpeed() const {
+    return nodeOf(*this).speed;
+}
+void PlayableHandle::SetSpeed(double speed) const {
+    nodeOf(*this).speed = speed;
+}
+bool PlayableHandle::GetPropagateSetTime() const {
+    return nodeOf(*this).propagateSetTime;
+}
+void PlayableHandle::SetPropagateSetTime(bool value) const {
+    nodeOf(*this).propagateSetTime = value;
+}
+PlayableTraversalMode PlayableHandle::GetTraversalMode() const {
+    return nodeOf(*this).traversal;
+}
 void PlayableHandle::SetTraversalMode(PlayableTraversalMode mode) const {
     PlayableNode& n = nodeOf(*this);
     n.traversal = mode;
     sys().structureChanged(n.graph);
 }
-PlayState PlayableHandle::GetPlayState() const { return nodeOf(*this).playState; }
-void PlayableHandle::Play() const { nodeOf(*this).playState = PlayState::Playing; }
-void PlayableHandle::Pause() const { nodeOf(*this).playState = PlayState::Paused; }
-bool PlayableHandle::IsDone() const { return nodeOf(*this).done; }
-void PlayableHandle::SetDone(bool done) const { nodeOf(*this).done = done; }
+PlayState PlayableHandle::GetPlayState() const {
+    return nodeOf(*this).playState;
+}
+void PlayableHandle::Play() const {
+    nodeOf(*this).playState = PlayState::Playing;
+}
+void PlayableHandle::Pause() const {
+    nodeOf(*this).playState = PlayState::Paused;
+}
+bool PlayableHandle::IsDone() const {
+    return nodeOf(*this).done;
+}
+void PlayableHandle::SetDone(bool done) const {
+    nodeOf(*this).done = done;
+}
 void PlayableHandle::SetAnimatedProperties(const std::shared_ptr<AnimationClip>& clip) const {
     nodeOf(*this).animatedProperties = clip;
 }
 
-std::shared_ptr<AnimationClip> PlayableHandle::GetAnimationClip() const { return clipNodeOf(*this).clip; }
-bool PlayableHandle::GetApplyFootIK() const { return clipNodeOf(*this).applyFootIK; }
-void PlayableHandle::SetApplyFootIK(bool value) const { clipNodeOf(*this).applyFootIK = value; }
-bool PlayableHandle::GetApplyPlayableIK() const { return clipNodeOf(*this).applyPlayableIK; }
-void PlayableHandle::SetApplyPlayableIK(bool value) const { clipNodeOf(*this).applyPlayableIK = value; }
-bool PlayableHandle::IsLayerAdditive(unsigned layerIndex) const { return layerOf(*this, layerIndex).additive; }
-void PlayableHandle::SetLayerAdditive(unsigned layerIndex, bool value) const { layerOf(*this, layerIndex).additive = value; }
-void PlayableHandle::SetLayerMaskFromAvatarMask(unsigned layerIndex, const std::shared_ptr<AvatarMask>& mask) const {
+std::shared_ptr<AnimationClip> PlayableHandle::GetAnimationClip() const {
+    return clipNodeOf(*this).clip;
+}
+bool PlayableHandle::GetApplyFootIK() const {
+    return clipNodeOf(*this).applyFootIK;
+}
+void PlayableHandle::SetApplyFootIK(bool value) const {
+    clipNodeOf(*this).applyFootIK = value;
+}
+bool PlayableHandle::GetApplyPlayableIK() const {
+    return clipNodeOf(*this).applyPlayableIK;
+}
+void PlayableHandle::SetApplyPlayableIK(bool value) const {
+    clipNodeOf(*this).applyPlayableIK = value;
+}
+bool PlayableHandle::IsLayerAdditive(unsigned layerIndex) const {
+    return layerOf(*this, layerIndex).additive;
+}
+void PlayableHandle::SetLayerAdditive(unsigned layerIndex, bool value) const {
+    layerOf(*this, layerIndex).additive = value;
+}
+void PlayableHandle::SetLayerMaskFromAvatarMask(unsigned layerIndex,
+                                                const std::shared_ptr<AvatarMask>& mask) const {
     if (!mask) throw std::invalid_argument("mask");
     layerOf(*this, layerIndex).mask = mask;
 }
@@ -184,7 +257,9 @@ void PlayableHandle::SetLayerMaskFromAvatarMask(unsigned layerIndex, const std::
 bool PlayableOutputHandle::IsOutputValid() const noexcept {
     return Engine::currentOrNull() && sys().output(*this) != nullptr;
 }
-Animator* PlayableOutputHandle::GetTarget() const { return dynamic_cast<Animator*>(outputOf(*this).target.get()); }
+Animator* PlayableOutputHandle::GetTarget() const {
+    return dynamic_cast<Animator*>(outputOf(*this).target.get());
+}
 void PlayableOutputHandle::SetTarget(Animator* target) const {
     sys().retarget(outputOf(*this), target);
 }
@@ -198,38 +273,69 @@ void PlayableOutputHandle::SetSourcePlayable(const PlayableHandle& source, int p
     o.sourcePort = port;
     sys().structureChanged(o.graph);
 }
-int PlayableOutputHandle::GetSourceOutputPort() const { return outputOf(*this).sourcePort; }
-void PlayableOutputHandle::SetSourceOutputPort(int port) const { outputOf(*this).sourcePort = port; }
-float PlayableOutputHandle::GetWeight() const { return outputOf(*this).weight; }
-void PlayableOutputHandle::SetWeight(float weight) const { outputOf(*this).weight = weight; }
-Object* PlayableOutputHandle::GetUserData() const { return outputOf(*this).userData.get(); }
-void PlayableOutputHandle::SetUserData(Object* value) const { outputOf(*this).userData = value; }
-Object* PlayableOutputHandle::GetReferenceObject() const { return outputOf(*this).referenceObject.get(); }
-void PlayableOutputHandle::SetReferenceObject(Object* value) const { outputOf(*this).referenceObject = value; }
-void PlayableOutputHandle::AddNotificationReceiver(const std::shared_ptr<NotificationReceiver>& receiver) const {
+int PlayableOutputHandle::GetSourceOutputPort() const {
+    return outputOf(*this).sourcePort;
+}
+void PlayableOutputHandle::SetSourceOutputPort(int port) const {
+    outputOf(*this).sourcePort = port;
+}
+float PlayableOutputHandle::GetWeight() const {
+    return outputOf(*this).weight;
+}
+void PlayableOutputHandle::SetWeight(float weight) const {
+    outputOf(*this).weight = weight;
+}
+Object* PlayableOutputHandle::GetUserData() const {
+    return outputOf(*this).userData.get();
+}
+void PlayableOutputHandle::SetUserData(Object* value) const {
+    outputOf(*this).userData = value;
+}
+Object* PlayableOutputHandle::GetReferenceObject() const {
+    return outputOf(*this).referenceObject.get();
+}
+void PlayableOutputHandle::SetReferenceObject(Object* value) const {
+    outputOf(*this).referenceObject = value;
+}
+void PlayableOutputHandle::AddNotificationReceiver(
+    const std::shared_ptr<NotificationReceiver>& receiver) const {
     auto& o = outputOf(*this);
     if (receiver && std::find(o.receivers.begin(), o.receivers.end(), receiver) == o.receivers.end())
         o.receivers.push_back(receiver);
 }
-void PlayableOutputHandle::RemoveNotificationReceiver(const std::shared_ptr<NotificationReceiver>& receiver) const {
+void PlayableOutputHandle::RemoveNotificationReceiver(
+    const std::shared_ptr<NotificationReceiver>& receiver) const {
     std::erase(outputOf(*this).receivers, receiver);
 }
 std::vector<std::shared_ptr<NotificationReceiver>> PlayableOutputHandle::GetNotificationReceivers() const {
     return outputOf(*this).receivers;
 }
-void PlayableOutputHandle::PushNotification(const PlayableHandle& origin, const std::shared_ptr<Notification>& notification,
+void PlayableOutputHandle::PushNotification(const PlayableHandle& origin,
+                                            const std::shared_ptr<Notification>& notification,
                                             Object* context) const {
     outputOf(*this).notifications.push_back({origin, notification, context});
 }
 
 // ---- graphs -------------------------------------------------------------------------------
 
-PlayableGraph PlayableGraph::Create(const std::string& name) { return sys().createGraph(name); }
-bool PlayableGraph::IsValid() const noexcept { return Engine::currentOrNull() && sys().graph(*this) != nullptr; }
-void PlayableGraph::Destroy() const { sys().destroyGraph(*this); }
-void PlayableGraph::Play() const { sys().checked(*this).playing = true; }
-void PlayableGraph::Stop() const { sys().checked(*this).playing = false; }
-bool PlayableGraph::IsPlaying() const { return sys().checked(*this).playing; }
+PlayableGraph PlayableGraph::Create(const std::string& name) {
+    return sys().createGraph(name);
+}
+bool PlayableGraph::IsValid() const noexcept {
+    return Engine::currentOrNull() && sys().graph(*this) != nullptr;
+}
+void PlayableGraph::Destroy() const {
+    sys().destroyGraph(*this);
+}
+void PlayableGraph::Play() const {
+    sys().checked(*this).playing = true;
+}
+void PlayableGraph::Stop() const {
+    sys().checked(*this).playing = false;
+}
+bool PlayableGraph::IsPlaying() const {
+    return sys().checked(*this).playing;
+}
 bool PlayableGraph::IsDone() const {
     const auto& g = sys().checked(*this);
     for (std::uint32_t o : g.outputs) {
@@ -238,12 +344,24 @@ bool PlayableGraph::IsDone() const {
     }
     return true;
 }
-void PlayableGraph::Evaluate(float deltaTime) const { sys().evaluate(*this, deltaTime); }
-DirectorUpdateMode PlayableGraph::GetTimeUpdateMode() const { return sys().checked(*this).mode; }
-void PlayableGraph::SetTimeUpdateMode(DirectorUpdateMode mode) const { sys().checked(*this).mode = mode; }
-std::string PlayableGraph::GetEditorName() const { return sys().checked(*this).name; }
-int PlayableGraph::GetPlayableCount() const { return static_cast<int>(sys().checked(*this).nodes.size()); }
-int PlayableGraph::GetOutputCount() const { return static_cast<int>(sys().checked(*this).outputs.size()); }
+void PlayableGraph::Evaluate(float deltaTime) const {
+    sys().evaluate(*this, deltaTime);
+}
+DirectorUpdateMode PlayableGraph::GetTimeUpdateMode() const {
+    return sys().checked(*this).mode;
+}
+void PlayableGraph::SetTimeUpdateMode(DirectorUpdateMode mode) const {
+    sys().checked(*this).mode = mode;
+}
+std::string PlayableGraph::GetEditorName() const {
+    return sys().checked(*this).name;
+}
+int PlayableGraph::GetPlayableCount() const {
+    return static_cast<int>(sys().checked(*this).nodes.size());
+}
+int PlayableGraph::GetOutputCount() const {
+    return static_cast<int>(sys().checked(*this).outputs.size());
+}
 int PlayableGraph::GetRootPlayableCount() const {
     int count = 0;
     for (std::uint32_t n : sys().checked(*this).nodes) {
@@ -281,8 +399,8 @@ void PlayableGraph::DestroyOutput(const PlayableOutputHandle& output) const {
     sys().checked(*this);
     sys().destroyOutput(output);
 }
-bool PlayableGraph::Connect(const PlayableHandle& source, int sourceOutputPort, const PlayableHandle& destination,
-                            int destinationInputPort) const {
+bool PlayableGraph::Connect(const PlayableHandle& source, int sourceOutputPort,
+                            const PlayableHandle& destination, int destinationInputPort) const {
     sys().checked(*this);
     return sys().connect(source, sourceOutputPort, destination, destinationInputPort);
 }
@@ -309,7 +427,8 @@ PlayableHandle PlayableGraph::CreateMixerPlayable(int inputCount, bool normalize
 PlayableHandle PlayableGraph::CreateLayerMixerPlayable(int inputCount) const {
     return sys().createNode(*this, PlayableKind::LayerMixer, inputCount);
 }
-PlayableHandle PlayableGraph::CreateControllerPlayable(const std::shared_ptr<AnimatorController>& controller) const {
+PlayableHandle PlayableGraph::CreateControllerPlayable(
+    const std::shared_ptr<AnimatorController>& controller) const {
     PlayableHandle h = sys().createNode(*this, PlayableKind::Controller, 0);
     PlayableNode& n = sys().checked(h);
     n.controller = std::make_unique<ControllerRuntime>();

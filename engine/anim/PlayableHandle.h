@@ -23,7 +23,8 @@ enum class PlayState { Paused = 0, Playing = 1 };
 enum class PlayableTraversalMode { Mix = 0, Passthrough = 1 };
 enum class DirectorUpdateMode { DSPClock = 0, GameTime = 1, UnscaledGameTime = 2, Manual = 3 };
 
-// Raised by every operation on a handle whose node, output or graph does not exist (never made, or destroyed).
+// Raised by every operation on a handle whose node, output or graph does not exist (never made, or
+// destroyed).
 class InvalidPlayableError : public std::invalid_argument {
 public:
     InvalidPlayableError();
@@ -44,7 +45,8 @@ struct PlayableHandle {
     void Destroy() const;
 
     int AddInput(const PlayableHandle& source, int sourceOutputIndex, float weight) const;
-    bool ConnectInput(int inputIndex, const PlayableHandle& source, int sourceOutputIndex, float weight) const;
+    bool ConnectInput(int inputIndex, const PlayableHandle& source, int sourceOutputIndex,
+                      float weight) const;
     void DisconnectInput(int inputPort) const;
     PlayableHandle GetInput(int inputPort) const;
     PlayableHandle GetOutput(int outputPort) const;

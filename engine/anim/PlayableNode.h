@@ -48,11 +48,11 @@ struct PlayableNode {
     bool alive = false;
     PlayableKind kind = PlayableKind::Generic;
     // What every pass reads comes first, so a pass touches as few cache lines per node as it can.
-    bool eventsFromStart = true;   // events at the current time itself fire (after creation or SetTime)
+    bool eventsFromStart = true;  // events at the current time itself fire (after creation or SetTime)
     bool normalizeWeights = false;
     PlayState playState = PlayState::Playing;
-    int wrapOverride = 0; // a WrapMode for the clip, 0 for the clip's own
-    std::uint64_t advancedAt = 0; // the evaluation that last advanced it, so shared nodes advance once
+    int wrapOverride = 0;          // a WrapMode for the clip, 0 for the clip's own
+    std::uint64_t advancedAt = 0;  // the evaluation that last advanced it, so shared nodes advance once
     double time = 0.0, previousTime = 0.0;
     double duration = std::numeric_limits<double>::infinity();
     double delay = 0.0;

@@ -8,12 +8,14 @@ void Asset::destroyAsset() noexcept {
     releaseContent();
 }
 
-void Asset::destroyObject(bool) { destroyAsset(); }
+void Asset::destroyObject(bool) {
+    destroyAsset();
+}
 
-} // namespace qelt
+}  // namespace qelt
 
-#include "engine/core/reflect/Registry.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/core/reflect/Registry.h"
 
 namespace qelt {
 
@@ -27,4 +29,4 @@ QELT_REFLECT(TextAsset) {
     cls.property("bytes", [](const TextAsset& t) { return t.bytes(); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -21,4 +21,4 @@ protected:
     virtual void releaseContent() noexcept {}
 };
 
-} // namespace qelt
+}  // namespace qelt

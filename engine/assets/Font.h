@@ -22,4 +22,4 @@ private:
     Bytes bytes_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -22,7 +22,7 @@ void collectAssetNames(const Json& node, std::vector<std::string>& out) {
     }
 }
 
-} // namespace
+}  // namespace
 
 GameObjectTemplate::GameObjectTemplate(std::string name, std::string json, Assets assets)
     : Asset(std::move(name)), json_(std::move(json)), assets_(std::move(assets)) {}
@@ -40,4 +40,4 @@ std::optional<std::vector<std::string>> GameObjectTemplate::referencedAssets(std
     return names;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/GameObject.h"
 #include "engine/assets/Asset.h"
+#include "engine/core/GameObject.h"
 
 #include <map>
 #include <memory>
@@ -64,4 +64,4 @@ private:
     std::string lastError_;
 };
 
-} // namespace qelt
+}  // namespace qelt

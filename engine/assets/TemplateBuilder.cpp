@@ -49,7 +49,8 @@ bool boolOf(const Json& node, const char* key, bool fallback) {
 // anywhere in it), then activates the root.
 class Builder {
 public:
-    Builder(const GameObjectTemplate::Assets& assets, std::string& errors) : assets_(assets), errors_(errors) {}
+    Builder(const GameObjectTemplate::Assets& assets, std::string& errors)
+        : assets_(assets), errors_(errors) {}
 
     GameObject* build(const Json& node, const std::string& defaultName, Transform* parent) {
         try {
@@ -85,21 +86,25 @@ private:
 
     void note(const std::string& text) { errors_ += (errors_.empty() ? "" : "; ") + text; }
 
-    GameObject* create(const Json& node, const std::string& defaultName, Transform* parent, const std::string& path) {
+    GameObject* create(const Json& node, const std::string& defaultName, Transform* parent,
+                       const std::string& path) {
         if (!node.is_object()) {
             note("object at '" + path + "' is not a JSON object");
             ok_ = false;
             return nullptr;
         }
         auto nameIt = node.find("name");
-        std::string name = nameIt != node.end() && nameIt->is_string() ? nameIt->get<std::string>() : defaultName;
+        std::string name =
+            nameIt != node.end() && nameIt->is_string() ? nameIt->get<std::string>() : defaultName;
         GameObject* object = boolOf(node, "rect", false) ? GameObject::createWithRectTransform(name, parent)
-                                                          : GameObject::create(name, parent);
+                                                         : GameObject::create(name, parent);
         // Nothing may wake up before the fields are set.
         if (path.empty()) object->setActive(false);
         objects_[path] = object;
-        if (auto it = node.find("layer"); it != node.end() && it->is_number_integer()) object->setLayer(it->get<int>());
-        if (auto it = node.find("tag"); it != node.end() && it->is_string()) object->setTag(it->get<std::string>());
+        if (auto it = node.find("layer"); it != node.end() && it->is_number_integer())
+            object->setLayer(it->get<int>());
+        if (auto it = node.find("tag"); it != node.end() && it->is_string())
+            object->setTag(it->get<std::string>());
         if (auto it = node.find("transform"); it != node.end()) place(*object, *it, path);
         if (auto it = node.find("components"); it != node.end()) {
             if (!it->is_array()) {
@@ -121,7 +126,8 @@ private:
         }
         for (const auto& child : *it) {
             auto nameIt = child.is_object() ? child.find("name") : child.end();
-            std::string name = nameIt != child.end() && nameIt->is_string() ? nameIt->get<std::string>() : "GameObject";
+            std::string name =
+                nameIt != child.end() && nameIt->is_string() ? nameIt->get<std::string>() : "GameObject";
             std::string childPath = path.empty() ? name : path + "/" + name;
             GameObject* created = create(child, name, object->transform(), childPath);
             if (!created || !ok_ || !buildChildren(child, created, childPath)) return false;
@@ -136,25 +142,38 @@ private:
         auto* rect = dynamic_cast<RectTransform*>(t);
         Json rest = Json::object();
         for (const auto& [key, value] : transform.items()) {
-            if (key == "localPosition" && vector3Of(value)) t->setLocalPosition(*vector3Of(value));
-            else if (key == "localEulerAngles" && vector3Of(value)) t->setLocalEulerAngles(*vector3Of(value));
-            else if (key == "localScale" && vector3Of(value)) t->setLocalScale(*vector3Of(value));
-            else if (key == "localRotation" && value.is_array() && value.size() == 4 && value[0].is_number() &&
-                     value[1].is_number() && value[2].is_number() && value[3].is_number())
-                t->setLocalRotation(Quaternion(value[0].get<float>(), value[1].get<float>(), value[2].get<float>(),
-                                               value[3].get<float>()));
-            else if (rect && key == "anchorMin" && vector2Of(value)) rect->setAnchorMin(*vector2Of(value));
-            else if (rect && key == "anchorMax" && vector2Of(value)) rect->setAnchorMax(*vector2Of(value));
-            else if (rect && key == "pivot" && vector2Of(value)) rect->setPivot(*vector2Of(value));
-            else if (rect && key == "sizeDelta" && vector2Of(value)) rect->setSizeDelta(*vector2Of(value));
-            else if (rect && key == "anchoredPosition" && vector2Of(value)) rect->setAnchoredPosition(*vector2Of(value));
-            else if (rect && key == "offsetMin" && vector2Of(value)) rect->setOffsetMin(*vector2Of(value));
-            else if (rect && key == "offsetMax" && vector2Of(value)) rect->setOffsetMax(*vector2Of(value));
-            else rest[key] = value;
+            if (key == "localPosition" && vector3Of(value))
+                t->setLocalPosition(*vector3Of(value));
+            else if (key == "localEulerAngles" && vector3Of(value))
+                t->setLocalEulerAngles(*vector3Of(value));
+            else if (key == "localScale" && vector3Of(value))
+                t->setLocalScale(*vector3Of(value));
+            else if (key == "localRotation" && value.is_array() && value.size() == 4 &&
+                     value[0].is_number() && value[1].is_number() && value[2].is_number() &&
+                     value[3].is_number())
+                t->setLocalRotation(Quaternion(value[0].get<float>(), value[1].get<float>(),
+                                               value[2].get<float>(), value[3].get<float>()));
+            else if (rect && key == "anchorMin" && vector2Of(value))
+                rect->setAnchorMin(*vector2Of(value));
+            else if (rect && key == "anchorMax" && vector2Of(value))
+                rect->setAnchorMax(*vector2Of(value));
+            else if (rect && key == "pivot" && vector2Of(value))
+                rect->setPivot(*vector2Of(value));
+            else if (rect && key == "sizeDelta" && vector2Of(value))
+                rect->setSizeDelta(*vector2Of(value));
+            else if (rect && key == "anchoredPosition" && vector2Of(value))
+                rect->setAnchoredPosition(*vector2Of(value));
+            else if (rect && key == "offsetMin" && vector2Of(value))
+                rect->setOffsetMin(*vector2Of(value));
+            else if (rect && key == "offsetMax" && vector2Of(value))
+                rect->setOffsetMax(*vector2Of(value));
+            else
+                rest[key] = value;
         }
         if (rest.empty()) return;
         const ClassInfo* info = Registry::instance().classOf(*t);
-        if (!info) return note("transform of '" + path + "': no registered members for " + rest.begin().key());
+        if (!info)
+            return note("transform of '" + path + "': no registered members for " + rest.begin().key());
         kept_.push_back(std::make_unique<Json>(std::move(rest)));
         pending_.push_back({t, info, kept_.back().get(), path + " transform"});
     }
@@ -178,8 +197,8 @@ private:
             return;
         }
         components_[path].push_back(component);
-        if (auto* behaviour = dynamic_cast<Behaviour*>(component); behaviour && entry.contains("enabled") &&
-                                                                   entry["enabled"].is_boolean())
+        if (auto* behaviour = dynamic_cast<Behaviour*>(component);
+            behaviour && entry.contains("enabled") && entry["enabled"].is_boolean())
             behaviour->setEnabled(entry["enabled"].get<bool>());
         if (auto it = entry.find("fields"); it != entry.end() && it->is_object())
             pending_.push_back({component, type, &*it, path + " " + typeName});
@@ -188,7 +207,8 @@ private:
     void applyFields(const PendingFields& pending) {
         for (const auto& [member, value] : pending.fields->items()) {
             try {
-                // Fields that own their object (clips, state machines) take the asset itself, not a reference.
+                // Fields that own their object (clips, state machines) take the asset itself, not a
+                // reference.
                 const FieldInfo* field = pending.info->findField(member);
                 const TypeInfo* type = field ? field->type() : nullptr;
                 if (type && type->element) type = type->element;
@@ -228,7 +248,8 @@ private:
         auto typeIt = node.find("component");
         if (typeIt == node.end() || !typeIt->is_string()) return Value(Ref<Object>(object));
         std::string typeName = *typeIt;
-        if (typeName == "Transform" || typeName == "RectTransform") return Value(Ref<Object>(object->transform()));
+        if (typeName == "Transform" || typeName == "RectTransform")
+            return Value(Ref<Object>(object->transform()));
         const ClassInfo* type = Registry::instance().findComponentType(typeName);
         for (Component* component : components_[path.empty() || path == "." ? "" : path]) {
             const ClassInfo* info = Registry::instance().classOf(*component);
@@ -241,24 +262,31 @@ private:
 
     Value toValue(const Json& node, const std::string& where) {
         switch (node.type()) {
-        case Json::value_t::null: return Value();
-        case Json::value_t::boolean: return Value(node.get<bool>());
-        case Json::value_t::number_integer: return Value(node.get<std::int64_t>());
-        case Json::value_t::number_unsigned: return Value(static_cast<std::int64_t>(node.get<std::uint64_t>()));
-        case Json::value_t::number_float: return Value(node.get<double>());
-        case Json::value_t::string: return Value(node.get<std::string>());
-        case Json::value_t::array: {
-            Value::Array items;
-            for (const auto& item : node) items.push_back(toValue(item, where));
-            return Value(std::move(items));
-        }
-        case Json::value_t::object: {
-            if (node.contains("$ref") || node.contains("$asset")) return reference(node, where);
-            Value::Table table;
-            for (const auto& [key, value] : node.items()) table.emplace_back(key, toValue(value, where));
-            return Value(std::move(table));
-        }
-        default: return Value();
+            case Json::value_t::null:
+                return Value();
+            case Json::value_t::boolean:
+                return Value(node.get<bool>());
+            case Json::value_t::number_integer:
+                return Value(node.get<std::int64_t>());
+            case Json::value_t::number_unsigned:
+                return Value(static_cast<std::int64_t>(node.get<std::uint64_t>()));
+            case Json::value_t::number_float:
+                return Value(node.get<double>());
+            case Json::value_t::string:
+                return Value(node.get<std::string>());
+            case Json::value_t::array: {
+                Value::Array items;
+                for (const auto& item : node) items.push_back(toValue(item, where));
+                return Value(std::move(items));
+            }
+            case Json::value_t::object: {
+                if (node.contains("$ref") || node.contains("$asset")) return reference(node, where);
+                Value::Table table;
+                for (const auto& [key, value] : node.items()) table.emplace_back(key, toValue(value, where));
+                return Value(std::move(table));
+            }
+            default:
+                return Value();
         }
     }
 
@@ -266,15 +294,14 @@ private:
     std::string& errors_;
     GameObject* root_ = nullptr;
     bool ok_ = true;
-    bool sharedAssets_ = false; // the field being set holds its assets by shared pointer
+    bool sharedAssets_ = false;  // the field being set holds its assets by shared pointer
     std::map<std::string, GameObject*> objects_;
     std::map<std::string, std::vector<Component*>> components_;
     std::vector<PendingFields> pending_;
     std::vector<std::unique_ptr<Json>> kept_;
 };
 
-} // namespace
-
+}  // namespace
 
 GameObject* GameObjectTemplate::instantiate(Transform* parent) {
     lastError_.clear();
@@ -291,4 +318,4 @@ GameObject* GameObjectTemplate::instantiate(Transform* parent) {
     return builder.build(parsed, name(), parent);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -26,4 +26,4 @@ private:
     Bytes bytes_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,7 +16,9 @@ bool isPng(const Bytes& b) {
     return b.size() >= sizeof magic && std::memcmp(b.data(), magic, sizeof magic) == 0;
 }
 
-bool isJpeg(const Bytes& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+bool isJpeg(const Bytes& b) {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
 
 void appendToBytes(void* context, void* data, int size) {
     auto* out = static_cast<Bytes*>(context);
@@ -24,7 +26,7 @@ void appendToBytes(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
-} // namespace
+}  // namespace
 
 Texture2D::Texture2D(int width, int height, std::string name)
     : Asset(std::move(name)),
@@ -81,7 +83,8 @@ Bytes Texture2D::encodeToPNG() const {
 Bytes Texture2D::encodeToJPG(int quality) const {
     Bytes out;
     if (width_ == 0 || height_ == 0) return out;
-    stbi_write_jpg_to_func(appendToBytes, &out, width_, height_, 4, pixels_.data(), std::clamp(quality, 1, 100));
+    stbi_write_jpg_to_func(appendToBytes, &out, width_, height_, 4, pixels_.data(),
+                           std::clamp(quality, 1, 100));
     return out;
 }
 
@@ -109,7 +112,7 @@ void Texture2D::releaseContent() noexcept {
     width_ = height_ = 0;
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -125,4 +128,4 @@ QELT_REFLECT(Texture2D) {
     cls.method("EncodeToJPG", &Texture2D::encodeToJPG);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -52,4 +52,4 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -84,7 +84,9 @@ AudioSystem& AudioSystem::instance() {
 
 AudioSystem::AudioSystem() = default;
 
-AudioSystem::~AudioSystem() { closeOutput(); }
+AudioSystem::~AudioSystem() {
+    closeOutput();
+}
 
 void AudioSystem::logError(const std::string& text) const {
     if (Engine* engine = Engine::currentOrNull()) engine->console().error(text);
@@ -92,7 +94,8 @@ void AudioSystem::logError(const std::string& text) const {
 
 void AudioSystem::closeOutput() {
     for (auto& [id, instance] : instances_)
-        if (!instance->sources.empty()) alDeleteSources(ALsizei(instance->sources.size()), instance->sources.data());
+        if (!instance->sources.empty())
+            alDeleteSources(ALsizei(instance->sources.size()), instance->sources.data());
     instances_.clear();
     for (auto& [name, bank] : banks_)
         for (auto& [soundName, sound] : bank->sounds) {
@@ -121,11 +124,18 @@ void AudioSystem::open(Output output, int loopbackRate) {
         if (!device && Engine::currentOrNull())
             Engine::currentOrNull()->console().log("No audio device: sound runs silently");
     } else if (output == Output::Loopback && alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
-        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         device = openLoopback ? openLoopback(nullptr) : nullptr;
         renderSamples_ = device ? alcGetProcAddress(device, "alcRenderSamplesSOFT") : nullptr;
-        attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                      ALC_FREQUENCY, loopbackRate, ALC_HRTF_SOFT, ALC_FALSE};
+        attributes = {ALC_FORMAT_CHANNELS_SOFT,
+                      ALC_STEREO_SOFT,
+                      ALC_FORMAT_TYPE_SOFT,
+                      ALC_FLOAT_SOFT,
+                      ALC_FREQUENCY,
+                      loopbackRate,
+                      ALC_HRTF_SOFT,
+                      ALC_FALSE};
     }
     if (!device) return;
     attributes.push_back(0);
@@ -210,7 +220,8 @@ bool AudioSystem::retainBank(const std::string& name, bool loadSampleData) {
     auto it = banks_.find(name);
     if (it == banks_.end()) return false;
     ++it->second->refCount;
-    if (loadSampleData && std::find(pendingSamples_.begin(), pendingSamples_.end(), name) == pendingSamples_.end())
+    if (loadSampleData &&
+        std::find(pendingSamples_.begin(), pendingSamples_.end(), name) == pendingSamples_.end())
         pendingSamples_.push_back(name);
     return true;
 }
@@ -232,14 +243,17 @@ void AudioSystem::unloadBank(const std::string& name, bool force) {
     banks_.erase(it);
 }
 
-bool AudioSystem::isBankLoaded(std::string_view name) const { return banks_.find(name) != banks_.end(); }
+bool AudioSystem::isBankLoaded(std::string_view name) const {
+    return banks_.find(name) != banks_.end();
+}
 
 int AudioSystem::bankRefCount(std::string_view name) const {
     auto it = banks_.find(name);
     return it == banks_.end() ? 0 : it->second->refCount;
 }
 
-std::shared_ptr<AudioSystem::Sound> AudioSystem::soundFor(Bank& bank, const std::string& soundName, bool spatial) {
+std::shared_ptr<AudioSystem::Sound> AudioSystem::soundFor(Bank& bank, const std::string& soundName,
+                                                          bool spatial) {
     std::shared_ptr<Sound> sound = bank.sounds.at(soundName);
     if (!context_) return sound;
     const DecodedSound& pcm = sound->pcm;
@@ -248,7 +262,8 @@ std::shared_ptr<AudioSystem::Sound> AudioSystem::soundFor(Bank& bank, const std:
     alGenBuffers(1, &buffer);
     if (&buffer == &sound->monoBuffer) {
         std::vector<std::int16_t> mono(pcm.frames());
-        for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = std::int16_t((pcm.samples[2 * i] + pcm.samples[2 * i + 1]) / 2);
+        for (std::size_t i = 0; i < mono.size(); ++i)
+            mono[i] = std::int16_t((pcm.samples[2 * i] + pcm.samples[2 * i + 1]) / 2);
         alBufferData(buffer, AL_FORMAT_MONO16, mono.data(), ALsizei(mono.size() * 2), pcm.sampleRate);
     } else {
         alBufferData(buffer, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),
@@ -281,7 +296,8 @@ EventInstance AudioSystem::createInstance(std::string_view path) {
         instance->parameters = event->parameters;
         for (const std::string& soundName : event->sounds) {
             instance->sounds.push_back(soundFor(*bank, soundName, event->spatial));
-            instance->length = std::max(instance->length, instance->sounds.back()->pcm.seconds() / event->pitch);
+            instance->length =
+                std::max(instance->length, instance->sounds.back()->pcm.seconds() / event->pitch);
         }
         std::uint64_t id = nextId_++;
         instances_[id] = std::move(instance);
@@ -348,7 +364,8 @@ void AudioSystem::stopInstance(Instance& instance, bool allowFadeout) {
 void AudioSystem::applyGain(Instance& instance) {
     if (instance.sources.empty()) return;
     float fade = instance.state == EventInstance::State::Stopping && instance.fadeTotal > 0
-                     ? std::max(0.0f, instance.fadeLeft / instance.fadeTotal) : 1.0f;
+                     ? std::max(0.0f, instance.fadeLeft / instance.fadeTotal)
+                     : 1.0f;
     float gain = instance.volume * instance.event->volume * busVolume(instance.event->bus) * fade;
     for (ALuint source : instance.sources) alSourcef(source, AL_GAIN, gain);
 }
@@ -435,14 +452,17 @@ void AudioSystem::update(float deltaSeconds) {
 
 // ---- EventInstance ------------------------------------------------------------------------------
 
-bool EventInstance::isValid() const { return system_ && system_->find(id_); }
+bool EventInstance::isValid() const {
+    return system_ && system_->find(id_);
+}
 
 void EventInstance::start() {
     if (auto* instance = system_ ? system_->find(id_) : nullptr) system_->startInstance(*instance);
 }
 
 void EventInstance::stop(bool allowFadeout) {
-    if (auto* instance = system_ ? system_->find(id_) : nullptr) system_->stopInstance(*instance, allowFadeout);
+    if (auto* instance = system_ ? system_->find(id_) : nullptr)
+        system_->stopInstance(*instance, allowFadeout);
 }
 
 void EventInstance::release() {

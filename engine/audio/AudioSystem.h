@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/Bytes.h"
 #include "engine/audio/EventInstance.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
-#include "engine/assets/Bytes.h"
 #include "engine/math/Vector3.h"
 
 namespace qelt {

@@ -15,7 +15,9 @@ using Json = nlohmann::json;
 
 constexpr std::size_t HeaderSize = 12;
 
-std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
 void putLe32(Bytes& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(value >> (8 * i)));
 }
@@ -78,7 +80,8 @@ bool applyEventSetting(SoundBank::Event& event, const std::string& key, const st
     if (key == "fadeout") return parseFloat(value, event.fadeOut) && event.fadeOut >= 0;
     if (key == "min") return parseFloat(value, event.minDistance) && event.minDistance > 0;
     if (key == "max") return parseFloat(value, event.maxDistance) && event.maxDistance > 0;
-    if (key.rfind("param:", 0) == 0 && key.size() > 6) return parseFloat(value, event.parameters[key.substr(6)]);
+    if (key.rfind("param:", 0) == 0 && key.size() > 6)
+        return parseFloat(value, event.parameters[key.substr(6)]);
     return false;
 }
 
@@ -106,7 +109,8 @@ std::string SoundBank::check() const {
         if (event.sounds.empty()) return "event " + event.path + " has no sounds";
         for (const std::string& sound : event.sounds)
             if (!sounds.count(sound)) return "event " + event.path + " names missing sound " + sound;
-        if (event.bus != MasterBus && !findBus(event.bus)) return "event " + event.path + " names unknown bus " + event.bus;
+        if (event.bus != MasterBus && !findBus(event.bus))
+            return "event " + event.path + " names unknown bus " + event.bus;
     }
     return {};
 }
@@ -114,11 +118,15 @@ std::string SoundBank::check() const {
 std::optional<SoundBank> SoundBank::parse(const Bytes& bytes, std::string* error) {
     if (bytes.size() < HeaderSize || std::memcmp(bytes.data(), Magic.data(), Magic.size()) != 0)
         return failed<SoundBank>(error, "not a sound bank");
-    if (le32(&bytes[4]) != Version) return failed<SoundBank>(error, "sound bank version " + std::to_string(le32(&bytes[4])) + " is not supported");
+    if (le32(&bytes[4]) != Version)
+        return failed<SoundBank>(
+            error, "sound bank version " + std::to_string(le32(&bytes[4])) + " is not supported");
     std::size_t manifestSize = le32(&bytes[8]);
     if (manifestSize > bytes.size() - HeaderSize) return failed<SoundBank>(error, "sound bank is truncated");
-    Json manifest = Json::parse(bytes.begin() + HeaderSize, bytes.begin() + HeaderSize + manifestSize, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object()) return failed<SoundBank>(error, "sound bank manifest is not JSON");
+    Json manifest =
+        Json::parse(bytes.begin() + HeaderSize, bytes.begin() + HeaderSize + manifestSize, nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object())
+        return failed<SoundBank>(error, "sound bank manifest is not JSON");
     const std::size_t dataStart = HeaderSize + manifestSize;
     const std::size_t dataSize = bytes.size() - dataStart;
 
@@ -173,7 +181,8 @@ std::optional<SoundBank> SoundBank::parseEventText(std::string_view source, std:
             bank.name = path;
             continue;
         }
-        if (kind != "bus" && kind != "event") return failed<SoundBank>(error, where() + "unknown entry " + kind);
+        if (kind != "bus" && kind != "event")
+            return failed<SoundBank>(error, where() + "unknown entry " + kind);
         Bus bus{path};
         Event event;
         event.path = path;
@@ -193,13 +202,21 @@ std::optional<SoundBank> SoundBank::parseEventText(std::string_view source, std:
 }
 
 Bytes SoundBank::toBytes() const {
-    Json manifest{{"name", name}, {"buses", Json::array()}, {"events", Json::array()}, {"sounds", Json::array()}};
+    Json manifest{
+        {"name", name}, {"buses", Json::array()}, {"events", Json::array()}, {"sounds", Json::array()}};
     for (const Bus& bus : buses) manifest["buses"].push_back({{"path", bus.path}, {"volume", bus.volume}});
     for (const Event& e : events)
-        manifest["events"].push_back({{"path", e.path}, {"sounds", e.sounds}, {"bus", e.bus}, {"volume", e.volume},
-                                      {"pitch", e.pitch}, {"loop", e.loop}, {"spatial", e.spatial},
-                                      {"fadeOut", e.fadeOut}, {"minDistance", e.minDistance},
-                                      {"maxDistance", e.maxDistance}, {"parameters", e.parameters}});
+        manifest["events"].push_back({{"path", e.path},
+                                      {"sounds", e.sounds},
+                                      {"bus", e.bus},
+                                      {"volume", e.volume},
+                                      {"pitch", e.pitch},
+                                      {"loop", e.loop},
+                                      {"spatial", e.spatial},
+                                      {"fadeOut", e.fadeOut},
+                                      {"minDistance", e.minDistance},
+                                      {"maxDistance", e.maxDistance},
+                                      {"parameters", e.parameters}});
     std::uint64_t offset = 0;
     for (const auto& [soundName, data] : sounds) {
         manifest["sounds"].push_back({{"name", soundName}, {"offset", offset}, {"size", data.size()}});

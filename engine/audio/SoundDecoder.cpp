@@ -12,8 +12,12 @@ namespace qelt {
 
 namespace {
 
-std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t le16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 bool fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -27,9 +31,11 @@ void putLe(Bytes& out, std::uint32_t value, int size) {
 }  // namespace
 
 bool SoundDecoder::decode(const Bytes& bytes, DecodedSound& sound, std::string* error) {
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0)
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+        std::memcmp(bytes.data() + 8, "WAVE", 4) == 0)
         return decodeWav(bytes, sound, error);
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return decodeVorbis(bytes, sound, error);
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
+        return decodeVorbis(bytes, sound, error);
     return fail(error, "not a WAV or Ogg Vorbis sound");
 }
 
@@ -56,11 +62,14 @@ bool SoundDecoder::decodeWav(const Bytes& bytes, DecodedSound& sound, std::strin
         if (size > available) break;
         pos += 8 + size + (size & 1);
     }
-    if (channels < 1 || channels > 2 || rate <= 0 || rate > 384000) return fail(error, "WAV has no usable format chunk");
+    if (channels < 1 || channels > 2 || rate <= 0 || rate > 384000)
+        return fail(error, "WAV has no usable format chunk");
     if (!data) return fail(error, "WAV has no data chunk");
     bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     bool floats = format == 3 && bits == 32;
-    if (!pcm && !floats) return fail(error, "WAV encoding " + std::to_string(format) + "/" + std::to_string(bits) + " is not supported");
+    if (!pcm && !floats)
+        return fail(error, "WAV encoding " + std::to_string(format) + "/" + std::to_string(bits) +
+                               " is not supported");
     std::size_t width = bits / 8;
     std::size_t count = dataSize / width / channels * channels;
     sound.channels = channels;
@@ -85,14 +94,16 @@ bool SoundDecoder::decodeWav(const Bytes& bytes, DecodedSound& sound, std::strin
 }
 
 bool SoundDecoder::decodeVorbis(const Bytes& bytes, DecodedSound& sound, std::string* error) {
-    if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) return fail(error, "Ogg Vorbis sound too large");
+    if (bytes.size() > std::size_t(std::numeric_limits<int>::max()))
+        return fail(error, "Ogg Vorbis sound too large");
     int channels = 0, rate = 0;
     short* output = nullptr;
     int frames = stb_vorbis_decode_memory(bytes.data(), int(bytes.size()), &channels, &rate, &output);
     if (frames < 0 || !output) return fail(error, "Ogg Vorbis stream is damaged");
     if (channels < 1 || channels > 2) {
         std::free(output);
-        return fail(error, "Ogg Vorbis sound has " + std::to_string(channels) + " channels (mono or stereo only)");
+        return fail(error,
+                    "Ogg Vorbis sound has " + std::to_string(channels) + " channels (mono or stereo only)");
     }
     sound.channels = channels;
     sound.sampleRate = rate;

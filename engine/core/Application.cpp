@@ -10,15 +10,24 @@ namespace qelt {
 
 std::string_view runtimePlatformName(RuntimePlatform platform) {
     switch (platform) {
-    case RuntimePlatform::OSXEditor: return "OSXEditor";
-    case RuntimePlatform::OSXPlayer: return "OSXPlayer";
-    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-    case RuntimePlatform::WindowsEditor: return "WindowsEditor";
-    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
-    case RuntimePlatform::Android: return "Android";
-    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-    case RuntimePlatform::LinuxEditor: return "LinuxEditor";
-    case RuntimePlatform::WebGLPlayer: return "WebGLPlayer";
+        case RuntimePlatform::OSXEditor:
+            return "OSXEditor";
+        case RuntimePlatform::OSXPlayer:
+            return "OSXPlayer";
+        case RuntimePlatform::WindowsPlayer:
+            return "WindowsPlayer";
+        case RuntimePlatform::WindowsEditor:
+            return "WindowsEditor";
+        case RuntimePlatform::IPhonePlayer:
+            return "IPhonePlayer";
+        case RuntimePlatform::Android:
+            return "Android";
+        case RuntimePlatform::LinuxPlayer:
+            return "LinuxPlayer";
+        case RuntimePlatform::LinuxEditor:
+            return "LinuxEditor";
+        case RuntimePlatform::WebGLPlayer:
+            return "WebGLPlayer";
     }
     return "Unknown";
 }
@@ -35,7 +44,9 @@ Application::Application(Engine& engine) : engine_(engine) {
     temporaryCachePath_ = "/tmp/" + companyName_ + "/" + productName_;
 }
 
-Application& Application::current() { return Engine::current().application(); }
+Application& Application::current() {
+    return Engine::current().application();
+}
 
 bool Application::isMobilePlatform() const noexcept {
     return platform_ == RuntimePlatform::Android || platform_ == RuntimePlatform::IPhonePlayer;
@@ -55,7 +66,7 @@ std::vector<Ref<Behaviour>> activeBehaviours(const std::vector<Behaviour*>& enab
         if (b) out.emplace_back(b);
     return out;
 }
-} // namespace
+}  // namespace
 
 void Application::setPaused(bool paused) {
     if (paused_ == paused) return;
@@ -100,7 +111,7 @@ void Application::performQuit() {
     playing_ = false;
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -142,10 +153,12 @@ QELT_REFLECT(Application) {
     cls.staticProperty("isFocused", [a] { return a().isFocused(); });
     cls.staticProperty("systemLanguage", [a] { return a().systemLanguage(); });
     cls.staticProperty("internetReachability", [a] { return a().internetReachability(); });
-    cls.staticProperty("targetFrameRate", [a] { return a().targetFrameRate(); }, [a](int v) { a().setTargetFrameRate(v); });
-    cls.staticProperty("runInBackground", [a] { return a().runInBackground(); }, [a](bool v) { a().setRunInBackground(v); });
+    cls.staticProperty(
+        "targetFrameRate", [a] { return a().targetFrameRate(); }, [a](int v) { a().setTargetFrameRate(v); });
+    cls.staticProperty(
+        "runInBackground", [a] { return a().runInBackground(); }, [a](bool v) { a().setRunInBackground(v); });
     cls.staticMethod("Quit", [a] { a().quit(0); });
     cls.staticMethod("Quit", [a](int code) { a().quit(code); });
 }
 
-} // namespace qelt
+}  // namespace qelt

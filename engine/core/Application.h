@@ -136,4 +136,4 @@ private:
     bool quitDone_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -76,8 +76,8 @@ void Behaviour::teardownDestroy() {
 Coroutine Behaviour::startCoroutine(Routine routine) {
     GameObject* go = gameObject();
     if (!go->activeInHierarchy()) {
-        go->engine().console().error("Coroutine couldn't be started because the the game object '" + go->name() +
-                                     "' is inactive!");
+        go->engine().console().error("Coroutine couldn't be started because the the game object '" +
+                                     go->name() + "' is inactive!");
         return {};
     }
     return go->engine().frameLoop().routines().start(std::move(routine), this);
@@ -97,7 +97,7 @@ void Behaviour::validate() {
     gameObject_->engine().guarded([this] { onValidate(); });
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -110,4 +110,4 @@ QELT_REFLECT(Behaviour) {
     cls.method("StopAllCoroutines", &Behaviour::stopAllCoroutines);
 }
 
-} // namespace qelt
+}  // namespace qelt

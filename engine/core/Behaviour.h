@@ -82,13 +82,13 @@ private:
 
     bool enabled_ = true;
     bool awoken_ = false;
-    bool enabledDelivered_ = false; // onEnable ran and onDisable has not yet
+    bool enabledDelivered_ = false;  // onEnable ran and onDisable has not yet
     bool started_ = false;
     bool pendingStart_ = false;
-    std::int32_t enabledSlot_ = -1; // index in the frame loop's enabled list
-    std::int32_t startSlot_ = -1;   // index in the frame loop's start list of generation startGen_
+    std::int32_t enabledSlot_ = -1;  // index in the frame loop's enabled list
+    std::int32_t startSlot_ = -1;    // index in the frame loop's start list of generation startGen_
     std::uint32_t startGen_ = 0;
     std::int32_t routineCount_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -18,12 +18,14 @@ bool Clock::waitUntil(std::int64_t deadlineNanos, FrameWake&) {
 
 void ManualClock::sleepUntil(std::int64_t deadlineNanos) {
     std::int64_t now = now_.load(std::memory_order_acquire);
-    while (now < deadlineNanos && !now_.compare_exchange_weak(now, deadlineNanos, std::memory_order_acq_rel)) {
+    while (now < deadlineNanos &&
+           !now_.compare_exchange_weak(now, deadlineNanos, std::memory_order_acq_rel)) {
     }
 }
 
 std::int64_t SteadyClock::nowNanos() const {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
+        .count();
 }
 
 void SteadyClock::sleepUntil(std::int64_t deadlineNanos) {
@@ -34,4 +36,4 @@ bool SteadyClock::waitUntil(std::int64_t deadlineNanos, FrameWake& wake) {
     return wake.waitUntil(start_ + std::chrono::nanoseconds(deadlineNanos));
 }
 
-} // namespace qelt
+}  // namespace qelt

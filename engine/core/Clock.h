@@ -54,4 +54,4 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-} // namespace qelt
+}  // namespace qelt

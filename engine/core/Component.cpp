@@ -15,15 +15,25 @@ GameObject* Component::gameObject() const {
     return gameObject_;
 }
 
-Transform* Component::transform() const { return gameObject()->transform(); }
+Transform* Component::transform() const {
+    return gameObject()->transform();
+}
 
-const std::string& Component::name() const { return gameObject()->name(); }
+const std::string& Component::name() const {
+    return gameObject()->name();
+}
 
-void Component::setName(std::string name) { gameObject()->setName(std::move(name)); }
+void Component::setName(std::string name) {
+    gameObject()->setName(std::move(name));
+}
 
-const std::string& Component::tag() const { return gameObject()->tag(); }
+const std::string& Component::tag() const {
+    return gameObject()->tag();
+}
 
-bool Component::compareTag(std::string_view tag) const { return gameObject()->compareTag(tag); }
+bool Component::compareTag(std::string_view tag) const {
+    return gameObject()->compareTag(tag);
+}
 
 bool Component::sendMessage(std::string_view methodName, std::string_view text) const {
     return gameObject()->sendMessage(methodName, text);
@@ -62,7 +72,7 @@ void Component::destroyObject(bool immediate) {
     }
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -74,7 +84,7 @@ bool isA(Component& c, const ClassInfo* wanted) {
     const ClassInfo* info = Registry::instance().classOf(c);
     return info && info->derivesFrom(wanted);
 }
-} // namespace
+}  // namespace
 
 Component* findComponentByType(const GameObject& go, std::string_view typeName) {
     const ClassInfo* wanted = Registry::instance().find(typeName);
@@ -107,10 +117,13 @@ QELT_REFLECT(Component) {
     cls.property("gameObject", &Component::gameObject);
     cls.property("transform", &Component::transform);
     cls.property(
-        "tag", [](const Component& c) { return c.tag(); }, [](Component& c, std::string tag) { c.gameObject()->setTag(std::move(tag)); });
+        "tag", [](const Component& c) { return c.tag(); },
+        [](Component& c, std::string tag) { c.gameObject()->setTag(std::move(tag)); });
     cls.method("CompareTag", &Component::compareTag);
     cls.method("SendMessage", &Component::sendMessage);
-    cls.method("GetComponent", [](const Component& c, std::string_view type) { return findComponentByType(*c.gameObject(), type); });
+    cls.method("GetComponent", [](const Component& c, std::string_view type) {
+        return findComponentByType(*c.gameObject(), type);
+    });
     cls.method("GetComponents", [](const Component& c, std::string_view type) {
         return findComponentsByType(*c.gameObject(), type, false, false);
     });
@@ -118,9 +131,10 @@ QELT_REFLECT(Component) {
         auto found = findComponentsByType(*c.gameObject(), type, true, false);
         return found.empty() ? nullptr : found.front();
     });
-    cls.method("GetComponentsInChildren", [](const Component& c, std::string_view type, bool includeInactive) {
-        return findComponentsByType(*c.gameObject(), type, true, includeInactive);
-    });
+    cls.method("GetComponentsInChildren",
+               [](const Component& c, std::string_view type, bool includeInactive) {
+                   return findComponentsByType(*c.gameObject(), type, true, includeInactive);
+               });
 }
 
-} // namespace qelt
+}  // namespace qelt

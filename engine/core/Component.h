@@ -66,6 +66,6 @@ std::vector<Component*> findComponentsByType(const GameObject& go, std::string_v
 // std::invalid_argument when there is no such class.
 Component* addComponentByType(GameObject& go, std::string_view typeName);
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/GameObject.h"

@@ -22,9 +22,9 @@ public:
 
     // Each C++ argument becomes the value it converts to; a list of values goes to the overload above.
     template <class... A>
-        requires(!(sizeof...(A) == 1 && (std::is_convertible_v<const A&, std::span<const Value>> && ...)))
-    static std::string Format(std::string_view format, const A&... args)
-    {
+    requires(!(sizeof...(A) == 1 &&
+               (std::is_convertible_v<const A&, std::span<const Value>> && ...))) static std::string
+        Format(std::string_view format, const A&... args) {
         const std::array<Value, sizeof...(A)> values{Value(args)...};
         return Format(format, std::span<const Value>(values));
     }
@@ -37,4 +37,4 @@ public:
     static std::optional<std::string> FormatValue(const Value& value, std::string_view pattern);
 };
 
-} // namespace qelt
+}  // namespace qelt

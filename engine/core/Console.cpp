@@ -16,29 +16,36 @@ namespace {
 // "qelt::lua::LuaError" -> "LuaError": the exception channel names the type as scripts know it.
 std::string shortTypeName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     std::string name = status == 0 && demangled ? demangled.get() : type.name();
     if (auto pos = name.rfind("::"); pos != std::string::npos) name.erase(0, pos + 2);
     return name;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view logTypeName(LogType type) {
     switch (type) {
-    case LogType::Error: return "Error";
-    case LogType::Assert: return "Assert";
-    case LogType::Warning: return "Warning";
-    case LogType::Log: return "Log";
-    case LogType::Exception: return "Exception";
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
     }
     return "Log";
 }
 
 Console::Console(Engine& engine) : engine_(engine), sink_(standardSink()) {}
 
-Console& Console::current() { return Engine::current().console(); }
+Console& Console::current() {
+    return Engine::current().console();
+}
 
 Console::Sink Console::standardSink() {
     return [](LogType type, std::string_view message, std::string_view stackTrace) {
@@ -58,10 +65,18 @@ void Console::setSink(Sink sink) {
     sink_ = std::move(sink);
 }
 
-void Console::log(std::string_view message) { write(LogType::Log, message); }
-void Console::warning(std::string_view message) { write(LogType::Warning, message); }
-void Console::error(std::string_view message) { write(LogType::Error, message); }
-void Console::exception(std::string_view message) { write(LogType::Exception, message); }
+void Console::log(std::string_view message) {
+    write(LogType::Log, message);
+}
+void Console::warning(std::string_view message) {
+    write(LogType::Warning, message);
+}
+void Console::error(std::string_view message) {
+    write(LogType::Error, message);
+}
+void Console::exception(std::string_view message) {
+    write(LogType::Exception, message);
+}
 
 void Console::exception(const std::exception& e) {
     write(LogType::Exception, shortTypeName(typeid(e)) + ": " + e.what());
@@ -94,9 +109,10 @@ void Console::write(LogType type, std::string_view message, std::string_view sta
 
 void Console::raiseOnMainThread(LogType type, std::string message, std::string stackTrace) {
     if (!engine_.isMainThread()) {
-        engine_.mainThreadQueue().post([this, type, message = std::move(message), stackTrace = std::move(stackTrace)] {
-            raiseOnMainThread(type, message, stackTrace);
-        });
+        engine_.mainThreadQueue().post(
+            [this, type, message = std::move(message), stackTrace = std::move(stackTrace)] {
+                raiseOnMainThread(type, message, stackTrace);
+            });
         return;
     }
     // A handler that logs must not raise the event again (it would never end).
@@ -118,7 +134,7 @@ void Console::raiseOnMainThread(LogType type, std::string message, std::string s
     --raising_;
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -139,9 +155,11 @@ QELT_REFLECT(Console) {
     cls.staticMethod("LogWarning", [](std::string_view m) { Console::current().warning(m); });
     cls.staticMethod("LogError", [](std::string_view m) { Console::current().error(m); });
     cls.staticMethod("LogException", [](std::string_view m) { Console::current().exception(m); });
-    cls.staticMethod("LogAssertion", [](std::string_view m) { Console::current().write(LogType::Assert, m); });
+    cls.staticMethod("LogAssertion",
+                     [](std::string_view m) { Console::current().write(LogType::Assert, m); });
     cls.staticMethod("Assert", [](bool condition) { Console::current().assertion(condition); });
-    cls.staticMethod("Assert", [](bool condition, std::string_view m) { Console::current().assertion(condition, m); });
+    cls.staticMethod("Assert",
+                     [](bool condition, std::string_view m) { Console::current().assertion(condition, m); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -58,4 +58,4 @@ private:
     int raising_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -39,7 +39,9 @@ Engine& Engine::current() {
     return *currentEngine;
 }
 
-Engine* Engine::currentOrNull() noexcept { return currentEngine; }
+Engine* Engine::currentOrNull() noexcept {
+    return currentEngine;
+}
 
 void Engine::logException(std::exception_ptr error) noexcept {
     try {
@@ -75,4 +77,4 @@ void Engine::postMessage(std::string objectName, std::string methodName, std::st
                            text = std::move(text)] { sendMessage(objectName, methodName, text); });
 }
 
-} // namespace qelt
+}  // namespace qelt

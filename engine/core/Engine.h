@@ -95,4 +95,4 @@ private:
     std::vector<std::unique_ptr<Object>> freeing_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -126,4 +126,4 @@ private:
     int depth_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

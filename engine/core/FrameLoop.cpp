@@ -9,7 +9,9 @@
 namespace qelt {
 
 FrameLoop::FrameLoop(Engine& engine)
-    : engine_(engine), routines_(engine), lastPaceNanos_(engine.clock().nowNanos()),
+    : engine_(engine),
+      routines_(engine),
+      lastPaceNanos_(engine.clock().nowNanos()),
       wake_(std::make_shared<FrameWake>()) {
     engine.mainThreadQueue().setWake(wake_);
     enabled_.reserve(256);
@@ -19,7 +21,9 @@ FrameLoop::FrameLoop(Engine& engine)
 
 FrameLoop::~FrameLoop() = default;
 
-FrameLoop& FrameLoop::current() { return Engine::current().frameLoop(); }
+FrameLoop& FrameLoop::current() {
+    return Engine::current().frameLoop();
+}
 
 // ---- the enabled list ---------------------------------------------------------------------
 
@@ -102,7 +106,8 @@ void FrameLoop::forEachStarted(Call call) {
 // ---- the frame ----------------------------------------------------------------------------
 
 void FrameLoop::raiseStage(FrameStage which) {
-    stages_[static_cast<int>(which)].invokeCatching([this](std::exception_ptr e) { engine_.logException(e); });
+    stages_[static_cast<int>(which)].invokeCatching(
+        [this](std::exception_ptr e) { engine_.logException(e); });
 }
 
 void FrameLoop::step() {
@@ -190,7 +195,8 @@ int FrameLoop::run(int maxFrames) {
 
 void FrameLoop::destroyAfter(Object* object, double delaySeconds) {
     if (!object || object->isDestroyed()) return;
-    delayed_.push_back(DelayedDestroy{Ref<Object>(object), engine_.time().timeNanos() + Clock::toNanos(delaySeconds)});
+    delayed_.push_back(
+        DelayedDestroy{Ref<Object>(object), engine_.time().timeNanos() + Clock::toNanos(delaySeconds)});
 }
 
 void FrameLoop::runDelayedDestroys() {
@@ -208,4 +214,4 @@ void FrameLoop::runDelayedDestroys() {
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -19,14 +19,14 @@ class Engine;
 // Points of the frame where other parts of the engine (web requests, physics, renderer)
 // hook their own per-frame work.
 enum class FrameStage : int {
-    EarlyUpdate = 0, // after the time update and the main-thread queue, before fixed steps
-    FixedStep,       // after the behaviours' fixedUpdate, once per fixed step
-    PreUpdate,       // after the fixed steps and start pass, before update
-    Animation,       // after update and its routines, before lateUpdate: animation graphs evaluate
-    PreRender,       // after lateUpdate, before end-of-frame routines
-    FrameEnd,        // after deferred destroys, last thing in the frame
-    BetweenFrames,    // in the wait between two paced frames, each time the loop's wake is signalled
-    BetweenFramesEnd, // after the routines resumed in that wake (a presenter shows what they changed)
+    EarlyUpdate = 0,   // after the time update and the main-thread queue, before fixed steps
+    FixedStep,         // after the behaviours' fixedUpdate, once per fixed step
+    PreUpdate,         // after the fixed steps and start pass, before update
+    Animation,         // after update and its routines, before lateUpdate: animation graphs evaluate
+    PreRender,         // after lateUpdate, before end-of-frame routines
+    FrameEnd,          // after deferred destroys, last thing in the frame
+    BetweenFrames,     // in the wait between two paced frames, each time the loop's wake is signalled
+    BetweenFramesEnd,  // after the routines resumed in that wake (a presenter shows what they changed)
     Count
 };
 
@@ -120,4 +120,4 @@ private:
     bool ended_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,4 +17,4 @@ bool FrameWake::waitUntil(std::chrono::steady_clock::time_point until) {
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

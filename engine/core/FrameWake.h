@@ -22,4 +22,4 @@ private:
     bool signalled_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -34,7 +34,9 @@ GameObject::~GameObject() {
     while (!components_.empty()) components_.pop_back();
 }
 
-GameObject* GameObject::create(std::string name) { return create(std::move(name), nullptr); }
+GameObject* GameObject::create(std::string name) {
+    return create(std::move(name), nullptr);
+}
 
 GameObject* GameObject::create(std::string name, Transform* parent) {
     return createIn(Engine::current(), nullptr, std::move(name), parent, false);
@@ -44,7 +46,8 @@ GameObject* GameObject::createWithRectTransform(std::string name, Transform* par
     return createIn(Engine::current(), nullptr, std::move(name), parent, true);
 }
 
-GameObject* GameObject::createIn(Engine& engine, Scene* scene, std::string name, Transform* parent, bool rect) {
+GameObject* GameObject::createIn(Engine& engine, Scene* scene, std::string name, Transform* parent,
+                                 bool rect) {
     std::unique_ptr<GameObject> object(new GameObject(engine, std::move(name), rect));
     GameObject* raw = object.get();
     if (parent) {
@@ -60,7 +63,9 @@ GameObject* GameObject::createIn(Engine& engine, Scene* scene, std::string name,
     return raw;
 }
 
-void GameObject::requireAlive() const { checkAlive(); }
+void GameObject::requireAlive() const {
+    checkAlive();
+}
 
 Transform* GameObject::transform() const {
     checkAlive();
@@ -83,7 +88,8 @@ void GameObject::setLayer(int layer) {
     checkAlive();
     // Masks are 32-bit: a layer outside 0..31 would match no mask, or the wrong bit.
     if (!LayerMask::IsLayer(layer)) {
-        throw std::out_of_range("A scene object's layer must be in the range [0...31], got " + std::to_string(layer));
+        throw std::out_of_range("A scene object's layer must be in the range [0...31], got " +
+                                std::to_string(layer));
     }
     layer_ = layer;
 }
@@ -98,7 +104,9 @@ void GameObject::setTag(std::string tag) {
     tag_ = std::move(tag);
 }
 
-void GameObject::dontDestroyOnLoad() { engine_->sceneManager().dontDestroyOnLoad(this); }
+void GameObject::dontDestroyOnLoad() {
+    engine_->sceneManager().dontDestroyOnLoad(this);
+}
 
 // ---- components ---------------------------------------------------------------------------
 
@@ -111,9 +119,11 @@ Component* GameObject::addComponent(std::unique_ptr<Component> component) {
 
 bool GameObject::attachComponent(std::unique_ptr<Component> component) {
     if (auto* newTransform = dynamic_cast<Transform*>(component.get())) {
-        const bool upgrade = dynamic_cast<RectTransform*>(newTransform) && !dynamic_cast<RectTransform*>(transform_);
+        const bool upgrade =
+            dynamic_cast<RectTransform*>(newTransform) && !dynamic_cast<RectTransform*>(transform_);
         if (!upgrade) {
-            engine_->console().error("Can't add component '" + std::string(component->typeName()) + "' to " + name() +
+            engine_->console().error("Can't add component '" + std::string(component->typeName()) + "' to " +
+                                     name() +
                                      " because such a component is already added to the game object!");
             return false;
         }
@@ -156,9 +166,9 @@ void GameObject::addRequiredComponents(const Component& added) {
         for (const ClassInfo* required : cls->requiredComponents()) {
             if (has(required)) continue;
             if (!required->componentFactory()) {
-                engine_->console().error("Can't add component '" + std::string(required->name()) + "' required by '" +
-                                         std::string(added.typeName()) + "' to " + name() +
-                                         ": it cannot be created by name");
+                engine_->console().error("Can't add component '" + std::string(required->name()) +
+                                         "' required by '" + std::string(added.typeName()) + "' to " +
+                                         name() + ": it cannot be created by name");
                 continue;
             }
             attachComponent(required->componentFactory()());
@@ -215,7 +225,8 @@ std::unique_ptr<GameObject> GameObject::detachFromOwner() {
     return self;
 }
 
-void GameObject::attachTo(GameObject* parent, Scene* scene, std::unique_ptr<GameObject> self, std::size_t index) {
+void GameObject::attachTo(GameObject* parent, Scene* scene, std::unique_ptr<GameObject> self,
+                          std::size_t index) {
     parent_ = parent;
     auto& list = parent ? parent->children_ : scene->roots_;
     list.insert(index, std::move(self));
@@ -288,7 +299,7 @@ void findByTag(GameObject& go, std::string_view tag, std::vector<GameObject*>& o
     for (std::size_t i = 0; i < go.childCount(); ++i) findByTag(*go.childAt(i), tag, out, firstOnly);
 }
 
-} // namespace
+}  // namespace
 
 GameObject* GameObject::find(std::string_view nameOrPath) {
     Engine& engine = Engine::current();
@@ -363,13 +374,14 @@ template <class Call>
 void forEachActiveBehaviour(GameObject& go, Engine& engine, Call call) {
     std::vector<Ref<Behaviour>> receivers;
     for (std::size_t i = 0; i < go.componentCount(); ++i) {
-        if (auto* b = dynamic_cast<Behaviour*>(go.componentAt(i)); b && b->isActiveAndEnabled()) receivers.emplace_back(b);
+        if (auto* b = dynamic_cast<Behaviour*>(go.componentAt(i)); b && b->isActiveAndEnabled())
+            receivers.emplace_back(b);
     }
     for (auto& ref : receivers) {
         if (Behaviour* b = ref.get(); b && b->isActiveAndEnabled()) engine.guarded([&] { call(*b); });
     }
 }
-} // namespace
+}  // namespace
 
 struct BehaviourEvents {
     static void becameVisible(Behaviour& b) { b.onBecameVisible(); }
@@ -389,10 +401,11 @@ void GameObject::notifyBecameInvisible() {
 
 void GameObject::notifyWillRenderObject(Component* camera) {
     requireAlive();
-    forEachActiveBehaviour(*this, *engine_, [camera](Behaviour& b) { BehaviourEvents::willRender(b, camera); });
+    forEachActiveBehaviour(*this, *engine_,
+                           [camera](Behaviour& b) { BehaviourEvents::willRender(b, camera); });
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -407,38 +420,46 @@ QELT_REFLECT(GameObject) {
     cls.property("activeInHierarchy", &GameObject::activeInHierarchy);
     cls.property("layer", &GameObject::layer, &GameObject::setLayer);
     cls.property(
-        "tag", [](const GameObject& go) { return go.tag(); }, [](GameObject& go, std::string tag) { go.setTag(std::move(tag)); });
+        "tag", [](const GameObject& go) { return go.tag(); },
+        [](GameObject& go, std::string tag) { go.setTag(std::move(tag)); });
     cls.property("scene", &GameObject::scene);
     cls.method("SetActive", &GameObject::setActive);
     cls.method("CompareTag", &GameObject::compareTag);
     cls.method("SendMessage", &GameObject::sendMessage);
-    cls.method("AddComponent", [](GameObject& go, std::string_view type) { return addComponentByType(go, type); });
-    cls.method("GetComponent", [](const GameObject& go, std::string_view type) { return findComponentByType(go, type); });
+    cls.method("AddComponent",
+               [](GameObject& go, std::string_view type) { return addComponentByType(go, type); });
+    cls.method("GetComponent",
+               [](const GameObject& go, std::string_view type) { return findComponentByType(go, type); });
     // Classes that scene-object templates may create, by name; null for any other name.
     cls.method("AddComponent", [](GameObject& go, std::string_view type) -> Component* {
         const ClassInfo* info = Registry::instance().findComponentType(type);
         return info != nullptr ? go.addComponent(info->componentFactory()()) : nullptr;
     });
-    cls.method("GetComponents",
-               [](const GameObject& go, std::string_view type) { return findComponentsByType(go, type, false, false); });
+    cls.method("GetComponents", [](const GameObject& go, std::string_view type) {
+        return findComponentsByType(go, type, false, false);
+    });
     cls.method("GetComponentInChildren", [](const GameObject& go, std::string_view type) {
         auto found = findComponentsByType(go, type, true, false);
         return found.empty() ? nullptr : found.front();
     });
-    cls.method("GetComponentInChildren", [](const GameObject& go, std::string_view type, bool includeInactive) {
-        auto found = findComponentsByType(go, type, true, includeInactive);
-        return found.empty() ? nullptr : found.front();
-    });
+    cls.method("GetComponentInChildren",
+               [](const GameObject& go, std::string_view type, bool includeInactive) {
+                   auto found = findComponentsByType(go, type, true, includeInactive);
+                   return found.empty() ? nullptr : found.front();
+               });
     cls.method("GetComponentsInChildren", [](const GameObject& go, std::string_view type) {
         return findComponentsByType(go, type, true, false);
     });
-    cls.method("GetComponentsInChildren", [](const GameObject& go, std::string_view type, bool includeInactive) {
-        return findComponentsByType(go, type, true, includeInactive);
-    });
+    cls.method("GetComponentsInChildren",
+               [](const GameObject& go, std::string_view type, bool includeInactive) {
+                   return findComponentsByType(go, type, true, includeInactive);
+               });
     cls.staticMethod("Find", [](std::string_view name) { return GameObject::find(name); });
     cls.staticMethod("FindWithTag", [](std::string_view tag) { return GameObject::findWithTag(tag); });
-    cls.staticMethod("FindGameObjectWithTag", [](std::string_view tag) { return GameObject::findWithTag(tag); });
-    cls.staticMethod("FindGameObjectsWithTag", [](std::string_view tag) { return GameObject::findGameObjectsWithTag(tag); });
+    cls.staticMethod("FindGameObjectWithTag",
+                     [](std::string_view tag) { return GameObject::findWithTag(tag); });
+    cls.staticMethod("FindGameObjectsWithTag",
+                     [](std::string_view tag) { return GameObject::findGameObjectsWithTag(tag); });
 }
 
-} // namespace qelt
+}  // namespace qelt

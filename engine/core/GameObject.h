@@ -33,7 +33,8 @@ public:
     // A new object under `parent` (a root of the active scene when parent is null).
     static GameObject* create(std::string name, Transform* parent);
     // The same with a RectTransform in place of the Transform.
-    static GameObject* createWithRectTransform(std::string name = "New Game Object", Transform* parent = nullptr);
+    static GameObject* createWithRectTransform(std::string name = "New Game Object",
+                                               Transform* parent = nullptr);
 
     ~GameObject() override;
 
@@ -275,4 +276,4 @@ T* Component::getComponentInParent(bool includeInactive) const {
     return gameObject()->template getComponentInParent<T>(includeInactive);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -9,7 +9,9 @@ namespace qelt {
 
 namespace {
 enum Channel : std::int64_t { kTouch = 1, kButton = 2, kKey = 3 };
-std::int64_t channel(Channel kind, int id) { return (static_cast<std::int64_t>(kind) << 32) | static_cast<std::uint32_t>(id); }
+std::int64_t channel(Channel kind, int id) {
+    return (static_cast<std::int64_t>(kind) << 32) | static_cast<std::uint32_t>(id);
+}
 bool mouseKey(KeyCode key, int& button) {
     const int k = static_cast<int>(key);
     const int m0 = static_cast<int>(KeyCode::Mouse0);
@@ -17,9 +19,11 @@ bool mouseKey(KeyCode key, int& button) {
     button = k - m0;
     return true;
 }
-} // namespace
+}  // namespace
 
-Input& Input::current() { return Engine::current().input(); }
+Input& Input::current() {
+    return Engine::current().input();
+}
 
 Touch Input::getTouch(int index) const {
     if (index < 0 || index >= touchCount()) throw std::out_of_range("Index out of bounds.");
@@ -87,7 +91,8 @@ void Input::setButton(int button, bool pressed) {
 
 int Input::activeTouches() const {
     int n = 0;
-    for (const auto& t : touches_) n += (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) ? 0 : 1;
+    for (const auto& t : touches_)
+        n += (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) ? 0 : 1;
     return n;
 }
 
@@ -104,7 +109,9 @@ void Input::beginFrame(float deltaTime) {
     for (auto& k : keys_) k.down = k.up = false;
     scrollDelta_ = {};
     inputString_.clear();
-    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(touches_, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (auto& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
@@ -126,72 +133,78 @@ bool Input::applyEvent(const InputEvent& e) {
         return nullptr;
     };
     switch (e.kind) {
-    case Kind::TouchBegin: {
-        if (!claim(channel(kTouch, e.id))) return false;
-        if (simulateMouse_ && activeTouches() == 0 && !claim(channel(kButton, 0))) {
-            channels_.pop_back();
-            return false;
+        case Kind::TouchBegin: {
+            if (!claim(channel(kTouch, e.id))) return false;
+            if (simulateMouse_ && activeTouches() == 0 && !claim(channel(kButton, 0))) {
+                channels_.pop_back();
+                return false;
+            }
+            std::erase_if(touches_, [&](const Touch& t) { return t.fingerId == e.id; });
+            Touch t;
+            t.fingerId = e.id;
+            t.position = t.rawPosition = e.position;
+            t.phase = TouchPhase::Began;
+            touches_.push_back(t);
+            if (simulateMouse_) {
+                mousePosition_ = {e.position.x, e.position.y, 0.0f};
+                setButton(0, true);
+            }
+            return true;
         }
-        std::erase_if(touches_, [&](const Touch& t) { return t.fingerId == e.id; });
-        Touch t;
-        t.fingerId = e.id;
-        t.position = t.rawPosition = e.position;
-        t.phase = TouchPhase::Began;
-        touches_.push_back(t);
-        if (simulateMouse_) {
+        case Kind::TouchMove: {
+            Touch* t = findTouch(e.id);
+            if (!t) return true;
+            if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return false;
+            t->deltaPosition += e.position - t->position;
+            t->position = e.position;
+            if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+            if (simulateMouse_) mousePosition_ = {e.position.x, e.position.y, 0.0f};
+            return true;
+        }
+        case Kind::TouchEnd:
+        case Kind::TouchCancel: {
+            Touch* t = findTouch(e.id);
+            if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return true;
+            if (!claim(channel(kTouch, e.id))) return false;
+            const bool lastTouch = activeTouches() == 1;
+            if (simulateMouse_ && lastTouch && !claim(channel(kButton, 0))) {
+                channels_.pop_back();
+                return false;
+            }
+            t->phase = e.kind == Kind::TouchEnd ? TouchPhase::Ended : TouchPhase::Canceled;
+            if (simulateMouse_ && lastTouch) setButton(0, false);
+            return true;
+        }
+        case Kind::MouseMove:
             mousePosition_ = {e.position.x, e.position.y, 0.0f};
-            setButton(0, true);
+            return true;
+        case Kind::MouseDown:
+        case Kind::MouseUp:
+            if (!claim(channel(kButton, e.id))) return false;
+            setButton(e.id, e.kind == Kind::MouseDown);
+            return true;
+        case Kind::Scroll:
+            scrollDelta_ += e.position;
+            return true;
+        case Kind::KeyDown:
+        case Kind::KeyUp: {
+            if (!claim(channel(kKey, e.id))) return false;
+            KeyState* k = keyState(static_cast<KeyCode>(e.id));
+            const bool pressed = e.kind == Kind::KeyDown;
+            if (k->held != pressed) {
+                k->held = pressed;
+                (pressed ? k->down : k->up) = true;
+            }
+            return true;
         }
-        return true;
-    }
-    case Kind::TouchMove: {
-        Touch* t = findTouch(e.id);
-        if (!t) return true;
-        if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return false;
-        t->deltaPosition += e.position - t->position;
-        t->position = e.position;
-        if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-        if (simulateMouse_) mousePosition_ = {e.position.x, e.position.y, 0.0f};
-        return true;
-    }
-    case Kind::TouchEnd:
-    case Kind::TouchCancel: {
-        Touch* t = findTouch(e.id);
-        if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) return true;
-        if (!claim(channel(kTouch, e.id))) return false;
-        const bool lastTouch = activeTouches() == 1;
-        if (simulateMouse_ && lastTouch && !claim(channel(kButton, 0))) {
-            channels_.pop_back();
-            return false;
-        }
-        t->phase = e.kind == Kind::TouchEnd ? TouchPhase::Ended : TouchPhase::Canceled;
-        if (simulateMouse_ && lastTouch) setButton(0, false);
-        return true;
-    }
-    case Kind::MouseMove: mousePosition_ = {e.position.x, e.position.y, 0.0f}; return true;
-    case Kind::MouseDown:
-    case Kind::MouseUp:
-        if (!claim(channel(kButton, e.id))) return false;
-        setButton(e.id, e.kind == Kind::MouseDown);
-        return true;
-    case Kind::Scroll: scrollDelta_ += e.position; return true;
-    case Kind::KeyDown:
-    case Kind::KeyUp: {
-        if (!claim(channel(kKey, e.id))) return false;
-        KeyState* k = keyState(static_cast<KeyCode>(e.id));
-        const bool pressed = e.kind == Kind::KeyDown;
-        if (k->held != pressed) {
-            k->held = pressed;
-            (pressed ? k->down : k->up) = true;
-        }
-        return true;
-    }
-    case Kind::Text: inputString_ += e.text; return true;
+        case Kind::Text:
+            inputString_ += e.text;
+            return true;
     }
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -206,27 +219,43 @@ QELT_REFLECT_ENUM(TouchPhase, "TouchPhase") {
 }
 
 QELT_REFLECT_ENUM(TouchType, "TouchType") {
-    e.values({{"Direct", TouchType::Direct}, {"Indirect", TouchType::Indirect}, {"Stylus", TouchType::Stylus}});
+    e.values(
+        {{"Direct", TouchType::Direct}, {"Indirect", TouchType::Indirect}, {"Stylus", TouchType::Stylus}});
 }
 
 QELT_REFLECT_ENUM(KeyCode, "KeyCode") {
-    e.values({{"None", KeyCode::None},         {"Backspace", KeyCode::Backspace},   {"Tab", KeyCode::Tab},
-              {"Return", KeyCode::Return},     {"Escape", KeyCode::Escape},         {"Space", KeyCode::Space},
-              {"Delete", KeyCode::Delete},     {"UpArrow", KeyCode::UpArrow},       {"DownArrow", KeyCode::DownArrow},
-              {"RightArrow", KeyCode::RightArrow}, {"LeftArrow", KeyCode::LeftArrow}, {"RightShift", KeyCode::RightShift},
-              {"LeftShift", KeyCode::LeftShift}, {"RightControl", KeyCode::RightControl},
-              {"LeftControl", KeyCode::LeftControl}, {"RightAlt", KeyCode::RightAlt}, {"LeftAlt", KeyCode::LeftAlt},
+    e.values({{"None", KeyCode::None},
+              {"Backspace", KeyCode::Backspace},
+              {"Tab", KeyCode::Tab},
+              {"Return", KeyCode::Return},
+              {"Escape", KeyCode::Escape},
+              {"Space", KeyCode::Space},
+              {"Delete", KeyCode::Delete},
+              {"UpArrow", KeyCode::UpArrow},
+              {"DownArrow", KeyCode::DownArrow},
+              {"RightArrow", KeyCode::RightArrow},
+              {"LeftArrow", KeyCode::LeftArrow},
+              {"RightShift", KeyCode::RightShift},
+              {"LeftShift", KeyCode::LeftShift},
+              {"RightControl", KeyCode::RightControl},
+              {"LeftControl", KeyCode::LeftControl},
+              {"RightAlt", KeyCode::RightAlt},
+              {"LeftAlt", KeyCode::LeftAlt},
               {"Menu", KeyCode::Menu}});
     static const char* const digits[] = {"Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4",
                                          "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9"};
-    for (int i = 0; i < 10; ++i) e.value(digits[i], static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + i));
+    for (int i = 0; i < 10; ++i)
+        e.value(digits[i], static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + i));
     static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
                                           "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
     for (int i = 0; i < 26; ++i) e.value(letters[i], static_cast<KeyCode>(static_cast<int>(KeyCode::A) + i));
-    static const char* const functions[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
-    for (int i = 0; i < 12; ++i) e.value(functions[i], static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + i));
+    static const char* const functions[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                            "F7", "F8", "F9", "F10", "F11", "F12"};
+    for (int i = 0; i < 12; ++i)
+        e.value(functions[i], static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + i));
     static const char* const mouse[] = {"Mouse0", "Mouse1", "Mouse2", "Mouse3", "Mouse4", "Mouse5", "Mouse6"};
-    for (int i = 0; i < 7; ++i) e.value(mouse[i], static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + i));
+    for (int i = 0; i < 7; ++i)
+        e.value(mouse[i], static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + i));
 }
 
 QELT_REFLECT(Touch) {
@@ -245,10 +274,12 @@ QELT_REFLECT(Input) {
     auto in = []() -> Input& { return Input::current(); };
     cls.staticProperty("touchCount", [in] { return in().touchCount(); });
     cls.staticProperty("touchSupported", [in] { return in().touchSupported(); });
-    cls.staticProperty("multiTouchEnabled", [in] { return in().multiTouchEnabled(); },
-                  [in](bool v) { in().setMultiTouchEnabled(v); });
-    cls.staticProperty("simulateMouseWithTouches", [in] { return in().simulateMouseWithTouches(); },
-                  [in](bool v) { in().setSimulateMouseWithTouches(v); });
+    cls.staticProperty(
+        "multiTouchEnabled", [in] { return in().multiTouchEnabled(); },
+        [in](bool v) { in().setMultiTouchEnabled(v); });
+    cls.staticProperty(
+        "simulateMouseWithTouches", [in] { return in().simulateMouseWithTouches(); },
+        [in](bool v) { in().setSimulateMouseWithTouches(v); });
     cls.staticProperty("mousePresent", [in] { return in().mousePresent(); });
     cls.staticProperty("mousePosition", [in] { return in().mousePosition(); });
     cls.staticProperty("mouseScrollDelta", [in] { return in().mouseScrollDelta(); });
@@ -264,4 +295,4 @@ QELT_REFLECT(Input) {
     cls.staticMethod("GetKeyUp", [in](KeyCode k) { return in().getKeyUp(k); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -107,4 +107,4 @@ private:
     bool mousePresent_ = true;
 };
 
-} // namespace qelt
+}  // namespace qelt

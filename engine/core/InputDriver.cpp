@@ -13,17 +13,27 @@ void InputDriver::touchBegin(int fingerId, Vector2 position) {
 void InputDriver::touchMove(int fingerId, Vector2 position) {
     push({InputEvent::Kind::TouchMove, fingerId, position, {}});
 }
-void InputDriver::touchEnd(int fingerId) { push({InputEvent::Kind::TouchEnd, fingerId, {}, {}}); }
-void InputDriver::touchCancel(int fingerId) { push({InputEvent::Kind::TouchCancel, fingerId, {}, {}}); }
+void InputDriver::touchEnd(int fingerId) {
+    push({InputEvent::Kind::TouchEnd, fingerId, {}, {}});
+}
+void InputDriver::touchCancel(int fingerId) {
+    push({InputEvent::Kind::TouchCancel, fingerId, {}, {}});
+}
 
 void InputDriver::tap(int fingerId, Vector2 position) {
     touchBegin(fingerId, position);
     touchEnd(fingerId);
 }
 
-void InputDriver::mouseMove(Vector2 position) { push({InputEvent::Kind::MouseMove, 0, position, {}}); }
-void InputDriver::mouseDown(int button) { push({InputEvent::Kind::MouseDown, button, {}, {}}); }
-void InputDriver::mouseUp(int button) { push({InputEvent::Kind::MouseUp, button, {}, {}}); }
+void InputDriver::mouseMove(Vector2 position) {
+    push({InputEvent::Kind::MouseMove, 0, position, {}});
+}
+void InputDriver::mouseDown(int button) {
+    push({InputEvent::Kind::MouseDown, button, {}, {}});
+}
+void InputDriver::mouseUp(int button) {
+    push({InputEvent::Kind::MouseUp, button, {}, {}});
+}
 
 void InputDriver::click(Vector2 position, int button) {
     mouseMove(position);
@@ -31,16 +41,24 @@ void InputDriver::click(Vector2 position, int button) {
     mouseUp(button);
 }
 
-void InputDriver::scroll(Vector2 delta) { push({InputEvent::Kind::Scroll, 0, delta, {}}); }
-void InputDriver::keyDown(KeyCode key) { push({InputEvent::Kind::KeyDown, static_cast<int>(key), {}, {}}); }
-void InputDriver::keyUp(KeyCode key) { push({InputEvent::Kind::KeyUp, static_cast<int>(key), {}, {}}); }
+void InputDriver::scroll(Vector2 delta) {
+    push({InputEvent::Kind::Scroll, 0, delta, {}});
+}
+void InputDriver::keyDown(KeyCode key) {
+    push({InputEvent::Kind::KeyDown, static_cast<int>(key), {}, {}});
+}
+void InputDriver::keyUp(KeyCode key) {
+    push({InputEvent::Kind::KeyUp, static_cast<int>(key), {}, {}});
+}
 
 void InputDriver::keyPress(KeyCode key) {
     keyDown(key);
     keyUp(key);
 }
 
-void InputDriver::typeText(std::string text) { push({InputEvent::Kind::Text, 0, {}, std::move(text)}); }
+void InputDriver::typeText(std::string text) {
+    push({InputEvent::Kind::Text, 0, {}, std::move(text)});
+}
 
 void InputDriver::takePending(std::vector<InputEvent>& out) {
     std::lock_guard lock(mutex_);
@@ -48,4 +66,4 @@ void InputDriver::takePending(std::vector<InputEvent>& out) {
     pending_.clear();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -5,7 +5,9 @@
 
 namespace qelt {
 
-MainThreadQueue& MainThreadQueue::current() { return Engine::current().mainThreadQueue(); }
+MainThreadQueue& MainThreadQueue::current() {
+    return Engine::current().mainThreadQueue();
+}
 
 void MainThreadQueue::post(Work work) {
     if (!work) return;
@@ -50,4 +52,4 @@ std::size_t MainThreadQueue::drain(const ErrorHandler& onError) {
     return ran;
 }
 
-} // namespace qelt
+}  // namespace qelt

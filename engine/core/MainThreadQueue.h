@@ -42,4 +42,4 @@ private:
     std::shared_ptr<FrameWake> wake_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -18,4 +18,4 @@ bool deliverMessage(Behaviour& behaviour, std::string_view methodName, std::stri
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

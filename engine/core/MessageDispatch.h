@@ -10,4 +10,4 @@ class Behaviour;
 // it) has a method of that name taking one text argument. Returns false when it has none.
 bool deliverMessage(Behaviour& behaviour, std::string_view methodName, std::string_view text);
 
-} // namespace qelt
+}  // namespace qelt

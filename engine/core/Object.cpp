@@ -40,7 +40,7 @@ void Object::checkAlive() const {
     if (lifeline_->destroyed) throw DestroyedObjectError(typeName());
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 namespace qelt {
 
@@ -63,7 +63,7 @@ void destroyImmediate(Object* object) {
     object->destroyObject(true);
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/SceneManager.h"
 #include "engine/core/reflect/Registry.h"
@@ -72,7 +72,8 @@ namespace qelt {
 
 QELT_REFLECT(Object) {
     cls.property(
-        "name", [](const Object& o) { return o.name(); }, [](Object& o, std::string name) { o.setName(std::move(name)); });
+        "name", [](const Object& o) { return o.name(); },
+        [](Object& o, std::string name) { o.setName(std::move(name)); });
     cls.method("GetInstanceID", &Object::instanceId);
     cls.staticMethod("Destroy", [](Object* o) { destroy(o); });
     cls.staticMethod("Destroy", [](Object* o, double delay) { destroy(o, delay); });
@@ -80,4 +81,4 @@ QELT_REFLECT(Object) {
     cls.staticMethod("DontDestroyOnLoad", [](Object* o) { dontDestroyOnLoad(o); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -32,11 +32,13 @@ struct ObjectLifeline {
 };
 
 // Declares the engine type name of an Object subclass (used in errors and by the registry).
-#define QELT_OBJECT(ClassName)                                                     \
-public:                                                                            \
-    static constexpr std::string_view StaticTypeName = #ClassName;                 \
-    std::string_view typeName() const override { return StaticTypeName; }         \
-                                                                                   \
+#define QELT_OBJECT(ClassName)                                     \
+public:                                                            \
+    static constexpr std::string_view StaticTypeName = #ClassName; \
+    std::string_view typeName() const override {                   \
+        return StaticTypeName;                                     \
+    }                                                              \
+                                                                   \
 private:
 
 // Base of every engine object: an instance id, a name and a destroyed state.
@@ -92,8 +94,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* object) : lifeline_(object ? object->lifeline() : nullptr) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : lifeline_(other.lifeline()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : lifeline_(other.lifeline()) {}
 
     // The live object, or nullptr when empty or destroyed.
     T* get() const noexcept {
@@ -125,4 +126,4 @@ private:
     std::shared_ptr<ObjectLifeline> lifeline_;
 };
 
-} // namespace qelt
+}  // namespace qelt

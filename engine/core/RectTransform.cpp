@@ -12,7 +12,7 @@ namespace {
 Vector2 lerpUnclamped(const Vector2& a, const Vector2& b, const Vector2& t) {
     return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y};
 }
-} // namespace
+}  // namespace
 
 Rect RectTransform::parentRect() const {
     const GameObject* go = gameObject_;
@@ -47,7 +47,8 @@ void RectTransform::dimensionsChanged() {
     if (!go) return;
     std::vector<Ref<Behaviour>> receivers;
     for (std::size_t i = 0; i < go->componentCount(); ++i) {
-        if (auto* b = dynamic_cast<Behaviour*>(go->componentAt(i)); b && b->isActiveAndEnabled()) receivers.emplace_back(b);
+        if (auto* b = dynamic_cast<Behaviour*>(go->componentAt(i)); b && b->isActiveAndEnabled())
+            receivers.emplace_back(b);
     }
     for (auto& ref : receivers) {
         if (Behaviour* b = ref.get()) go->engine().guarded([b] { b->onRectTransformDimensionsChange(); });
@@ -176,7 +177,7 @@ void RectTransform::setInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     applyLayout();
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -186,7 +187,8 @@ QELT_REFLECT(RectTransform) {
     using Axis = RectTransform::Axis;
     using Edge = RectTransform::Edge;
     cls.base<Transform>();
-    cls.enumeration<RectTransform::Axis>("Axis", {{"Horizontal", Axis::Horizontal}, {"Vertical", Axis::Vertical}});
+    cls.enumeration<RectTransform::Axis>("Axis",
+                                         {{"Horizontal", Axis::Horizontal}, {"Vertical", Axis::Vertical}});
     cls.enumeration<RectTransform::Edge>(
         "Edge", {{"Left", Edge::Left}, {"Right", Edge::Right}, {"Top", Edge::Top}, {"Bottom", Edge::Bottom}});
     cls.property("anchorMin", &RectTransform::anchorMin, &RectTransform::setAnchorMin);
@@ -194,7 +196,8 @@ QELT_REFLECT(RectTransform) {
     cls.property("pivot", &RectTransform::pivot, &RectTransform::setPivot);
     cls.property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::setSizeDelta);
     cls.property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::setAnchoredPosition);
-    cls.property("anchoredPosition3D", &RectTransform::anchoredPosition3D, &RectTransform::setAnchoredPosition3D);
+    cls.property("anchoredPosition3D", &RectTransform::anchoredPosition3D,
+                 &RectTransform::setAnchoredPosition3D);
     cls.property("offsetMin", &RectTransform::offsetMin, &RectTransform::setOffsetMin);
     cls.property("offsetMax", &RectTransform::offsetMax, &RectTransform::setOffsetMax);
     cls.property("rect", &RectTransform::rect);
@@ -204,4 +207,4 @@ QELT_REFLECT(RectTransform) {
     cls.method("SetInsetAndSizeFromParentEdge", &RectTransform::setInsetAndSizeFromParentEdge);
 }
 
-} // namespace qelt
+}  // namespace qelt

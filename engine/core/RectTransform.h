@@ -64,4 +64,4 @@ private:
     bool applying_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -18,7 +18,9 @@ class RoutineTask;
 
 struct NextFrame {};
 // co_await nextFrame(): resume in the next frame, after update (the usual "yield null").
-constexpr NextFrame nextFrame() noexcept { return {}; }
+constexpr NextFrame nextFrame() noexcept {
+    return {};
+}
 
 // Game-time wait (scaled by Time::timeScale); resumes in the first frame whose time has reached
 // the start time plus seconds, never in the frame it started in.
@@ -49,7 +51,7 @@ concept Pollable = requires(const T& t) {
 // A pointer-like (raw pointer, shared_ptr, unique_ptr) to a pollable is awaited as its pointee.
 template <class T>
 concept PollablePointer = !Pollable<T> && requires(const T& p) {
-    { *p };
+    {*p};
     requires Pollable<std::remove_cvref_t<decltype(*p)>>;
 };
 
@@ -84,7 +86,7 @@ struct WaitRequest {
 
 std::int64_t secondsToNanos(double seconds) noexcept;
 
-} // namespace detail
+}  // namespace detail
 
 // ---- The routine type -----------------------------------------------------------------------
 
@@ -155,12 +157,12 @@ struct NestedAwaiter {
     void await_resume();
 };
 
-} // namespace detail
+}  // namespace detail
 
 struct Routine::promise_type {
     RoutineTask* task = nullptr;
-    std::exception_ptr exception;      // escaped from this routine
-    std::exception_ptr childException; // escaped from the nested routine this one awaited
+    std::exception_ptr exception;       // escaped from this routine
+    std::exception_ptr childException;  // escaped from the nested routine this one awaited
 
     Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() const noexcept { return {}; }
@@ -169,24 +171,29 @@ struct Routine::promise_type {
     void unhandled_exception() noexcept { exception = std::current_exception(); }
 
     detail::WaitAwaiter await_transform(NextFrame) const noexcept { return {{detail::WaitKind::NextFrame}}; }
-    detail::WaitAwaiter await_transform(std::nullptr_t) const noexcept { return {{detail::WaitKind::NextFrame}}; }
+    detail::WaitAwaiter await_transform(std::nullptr_t) const noexcept {
+        return {{detail::WaitKind::NextFrame}};
+    }
     detail::WaitAwaiter await_transform(WaitForSeconds w) const noexcept {
         return {{detail::WaitKind::GameTime, detail::secondsToNanos(w.seconds)}};
     }
     detail::WaitAwaiter await_transform(WaitForSecondsRealtime w) const noexcept {
         return {{detail::WaitKind::RealTime, detail::secondsToNanos(w.seconds)}};
     }
-    detail::WaitAwaiter await_transform(WaitForEndOfFrame) const noexcept { return {{detail::WaitKind::EndOfFrame}}; }
-    detail::WaitAwaiter await_transform(WaitForFixedUpdate) const noexcept { return {{detail::WaitKind::FixedUpdate}}; }
+    detail::WaitAwaiter await_transform(WaitForEndOfFrame) const noexcept {
+        return {{detail::WaitKind::EndOfFrame}};
+    }
+    detail::WaitAwaiter await_transform(WaitForFixedUpdate) const noexcept {
+        return {{detail::WaitKind::FixedUpdate}};
+    }
     detail::NestedAwaiter await_transform(Routine&& child) const noexcept { return {std::move(child)}; }
 
     template <class P>
-        requires Pollable<std::remove_cvref_t<P>>
-    detail::PollAwaiter<std::remove_cvref_t<P>> await_transform(P&& pollable) const noexcept {
-        return {&pollable};
-    }
+    requires Pollable<std::remove_cvref_t<P>> detail::PollAwaiter<std::remove_cvref_t<P>> await_transform(
+        P&& pollable)
+    const noexcept { return {&pollable}; }
     template <class P>
-        requires PollablePointer<std::remove_cvref_t<P>>
+    requires PollablePointer<std::remove_cvref_t<P>>
     auto await_transform(P&& pointer) const noexcept {
         using Pointee = std::remove_cvref_t<decltype(*pointer)>;
         return detail::PollAwaiter<Pointee>{&*pointer};
@@ -221,7 +228,7 @@ inline void NestedAwaiter::await_resume() {
     }
 }
 
-} // namespace detail
+}  // namespace detail
 
 // The handle of a started routine, for stopping it or waiting for it (it is Pollable).
 class Coroutine {
@@ -238,4 +245,4 @@ private:
     bool started_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

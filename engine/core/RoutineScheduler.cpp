@@ -10,7 +10,9 @@ namespace qelt {
 
 namespace detail {
 
-std::int64_t secondsToNanos(double seconds) noexcept { return Clock::toNanos(seconds); }
+std::int64_t secondsToNanos(double seconds) noexcept {
+    return Clock::toNanos(seconds);
+}
 
 void suspendTask(RoutineTask* task, const WaitRequest& request) {
     if (!task) return;
@@ -33,14 +35,16 @@ void pushChildRoutine(RoutineTask* task, Routine::Handle child) {
     }
 }
 
-} // namespace detail
+}  // namespace detail
 
 bool Coroutine::isDone() const {
     auto task = task_.lock();
     return !task || task->finished();
 }
 
-RoutineTask::~RoutineTask() { destroyFrames(); }
+RoutineTask::~RoutineTask() {
+    destroyFrames();
+}
 
 void RoutineTask::push(Routine::Handle handle) {
     handle.promise().task = this;
@@ -55,7 +59,9 @@ void RoutineTask::destroyFrames() noexcept {
     }
 }
 
-RoutineScheduler::~RoutineScheduler() { stopEverything(); }
+RoutineScheduler::~RoutineScheduler() {
+    stopEverything();
+}
 
 Coroutine RoutineScheduler::start(Routine routine, Behaviour* owner) {
     if (!routine.valid()) return {};
@@ -88,8 +94,8 @@ void RoutineScheduler::run(RoutineTask& task) {
             if (error) engine_.logException(error);
             break;
         }
-        if (task.stack_.back() != h) continue; // a nested routine was pushed: run it now
-        break;                                 // waiting
+        if (task.stack_.back() != h) continue;  // a nested routine was pushed: run it now
+        break;                                  // waiting
     }
     task.running_ = false;
     if (task.stack_.empty() || task.stopRequested_) finish(task);
@@ -155,15 +161,20 @@ bool RoutineScheduler::due(const RoutineTask& task) const {
     const Time& time = engine_.time();
     const bool laterFrame = time.frameCount() > task.waitFrame_;
     switch (task.wait_.kind) {
-    case WaitKind::NextFrame: return laterFrame;
-    case WaitKind::GameTime: return laterFrame && time.timeNanos() >= task.deadlineNanos_;
-    case WaitKind::RealTime: return laterFrame && time.realtimeNanos() >= task.deadlineNanos_;
-    // What a routine awaits may finish in the frame it began waiting (a request completed by this
-    // frame's pump): it resumes in that same frame.
-    case WaitKind::Poll: return task.wait_.poll(task.wait_.object);
-    case WaitKind::None:
-    case WaitKind::EndOfFrame:
-    case WaitKind::FixedUpdate: return false;
+        case WaitKind::NextFrame:
+            return laterFrame;
+        case WaitKind::GameTime:
+            return laterFrame && time.timeNanos() >= task.deadlineNanos_;
+        case WaitKind::RealTime:
+            return laterFrame && time.realtimeNanos() >= task.deadlineNanos_;
+        // What a routine awaits may finish in the frame it began waiting (a request completed by this
+        // frame's pump): it resumes in that same frame.
+        case WaitKind::Poll:
+            return task.wait_.poll(task.wait_.object);
+        case WaitKind::None:
+        case WaitKind::EndOfFrame:
+        case WaitKind::FixedUpdate:
+            return false;
     }
     return false;
 }
@@ -218,4 +229,4 @@ void RoutineScheduler::compact() {
     dirty_ = false;
 }
 
-} // namespace qelt
+}  // namespace qelt

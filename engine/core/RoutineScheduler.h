@@ -90,4 +90,4 @@ private:
     bool dirty_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

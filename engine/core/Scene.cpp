@@ -6,7 +6,11 @@
 namespace qelt {
 
 Scene::Scene(Engine& engine, std::string name, std::string path, int buildIndex, int handle)
-    : Object(std::move(name)), engine_(engine), path_(std::move(path)), buildIndex_(buildIndex), handle_(handle) {}
+    : Object(std::move(name)),
+      engine_(engine),
+      path_(std::move(path)),
+      buildIndex_(buildIndex),
+      handle_(handle) {}
 
 Scene::~Scene() {
     roots_.clear();
@@ -25,7 +29,7 @@ GameObject* Scene::createGameObject(std::string name) {
     return GameObject::createIn(engine_, this, std::move(name), nullptr, false);
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -43,4 +47,4 @@ QELT_REFLECT(Scene) {
     cls.method("GetRootGameObjects", &Scene::rootGameObjects);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -49,4 +49,4 @@ private:
     SiblingList roots_;
 };
 
-} // namespace qelt
+}  // namespace qelt

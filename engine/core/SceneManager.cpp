@@ -17,19 +17,24 @@ std::vector<Ref<GameObject>> snapshotRoots(const Scene& scene) {
     std::reverse(roots.begin(), roots.end());
     return roots;
 }
-} // namespace
+}  // namespace
 
 SceneManager::SceneManager(Engine& engine) : engine_(engine) {
     // There is always a scene to put new objects in.
     active_ = makeScene("Untitled", "", -1);
 }
 
-SceneManager::~SceneManager() { shutdown(); }
+SceneManager::~SceneManager() {
+    shutdown();
+}
 
-SceneManager& SceneManager::current() { return Engine::current().sceneManager(); }
+SceneManager& SceneManager::current() {
+    return Engine::current().sceneManager();
+}
 
 Scene* SceneManager::makeScene(std::string name, std::string path, int buildIndex) {
-    auto scene = std::unique_ptr<Scene>(new Scene(engine_, std::move(name), std::move(path), buildIndex, nextHandle_++));
+    auto scene = std::unique_ptr<Scene>(
+        new Scene(engine_, std::move(name), std::move(path), buildIndex, nextHandle_++));
     Scene* raw = scene.get();
     scenes_.push_back(std::move(scene));
     return raw;
@@ -41,7 +46,8 @@ bool SceneManager::setActiveScene(Scene* scene) {
     Scene* previous = active_;
     active_ = scene;
     engine_.time().markLevelLoaded();
-    activeSceneChanged.invokeCatching([this](std::exception_ptr e) { engine_.logException(e); }, previous, scene);
+    activeSceneChanged.invokeCatching([this](std::exception_ptr e) { engine_.logException(e); }, previous,
+                                      scene);
     return true;
 }
 
@@ -103,7 +109,8 @@ Scene* SceneManager::loadScene(std::string_view name, LoadSceneMode mode) {
 
 Scene* SceneManager::loadScene(int buildIndex, LoadSceneMode mode) {
     if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
-        engine_.console().error("Cannot load scene: Invalid scene with build index " + std::to_string(buildIndex));
+        engine_.console().error("Cannot load scene: Invalid scene with build index " +
+                                std::to_string(buildIndex));
         return nullptr;
     }
     const Registered entry = registered_[static_cast<std::size_t>(buildIndex)];
@@ -128,7 +135,8 @@ Scene* SceneManager::load(const Registered& entry, int buildIndex, LoadSceneMode
     active_ = mode == LoadSceneMode::Single ? scene : previousActive;
     if (mode == LoadSceneMode::Single) {
         engine_.time().markLevelLoaded();
-        activeSceneChanged.invokeCatching([this](std::exception_ptr e) { engine_.logException(e); }, nullptr, scene);
+        activeSceneChanged.invokeCatching([this](std::exception_ptr e) { engine_.logException(e); }, nullptr,
+                                          scene);
     }
     sceneLoaded.invokeCatching([this](std::exception_ptr e) { engine_.logException(e); }, scene, mode);
     return scene;
@@ -152,13 +160,16 @@ bool SceneManager::unloadScene(Scene* scene) {
     return true;
 }
 
-bool SceneManager::unloadScene(std::string_view name) { return unloadScene(getSceneByName(name)); }
+bool SceneManager::unloadScene(std::string_view name) {
+    return unloadScene(getSceneByName(name));
+}
 
 void SceneManager::unloadNow(Scene* scene) {
     scene->loaded_ = false;
     for (auto& root : snapshotRoots(*scene)) destroy(root.get());
     sceneUnloaded.invokeCatching([this](std::exception_ptr e) { engine_.logException(e); }, scene);
-    auto it = std::find_if(scenes_.begin(), scenes_.end(), [scene](const auto& s) { return s.get() == scene; });
+    auto it =
+        std::find_if(scenes_.begin(), scenes_.end(), [scene](const auto& s) { return s.get() == scene; });
     if (it != scenes_.end()) {
         std::unique_ptr<Scene> owned = std::move(*it);
         scenes_.erase(it);
@@ -182,7 +193,8 @@ bool SceneManager::moveGameObjectToScene(GameObject* object, Scene* scene) {
 void SceneManager::dontDestroyOnLoad(GameObject* object) {
     if (!object || object->isDestroyed()) return;
     if (object->parent_) {
-        engine_.console().warning("DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
+        engine_.console().warning(
+            "DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
         return;
     }
     if (!dontDestroy_) {
@@ -215,7 +227,7 @@ void dontDestroyOnLoad(Object* object) {
     }
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -241,7 +253,8 @@ QELT_REFLECT(SceneManager) {
     cls.staticMethod("LoadScene", [sm](int i, LoadSceneMode m) { return sm().loadScene(i, m); });
     cls.staticMethod("UnloadScene", [sm](Scene* s) { return sm().unloadScene(s); });
     cls.staticMethod("UnloadScene", [sm](std::string_view n) { return sm().unloadScene(n); });
-    cls.staticMethod("MoveGameObjectToScene", [sm](GameObject* go, Scene* s) { return sm().moveGameObjectToScene(go, s); });
+    cls.staticMethod("MoveGameObjectToScene",
+                     [sm](GameObject* go, Scene* s) { return sm().moveGameObjectToScene(go, s); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -95,4 +95,4 @@ private:
 // Free-function form used by framework code: works for a scene object or a component.
 void dontDestroyOnLoad(Object* object);
 
-} // namespace qelt
+}  // namespace qelt

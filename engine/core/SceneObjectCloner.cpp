@@ -48,8 +48,8 @@ void copyPlacement(const Transform& from, Transform& to) {
 
 GameObject* copyTree(const GameObject& original, Transform* parent, std::string name) {
     const bool rect = dynamic_cast<const RectTransform*>(original.transform()) != nullptr;
-    GameObject* copy =
-        rect ? GameObject::createWithRectTransform(std::move(name), parent) : GameObject::create(std::move(name), parent);
+    GameObject* copy = rect ? GameObject::createWithRectTransform(std::move(name), parent)
+                            : GameObject::create(std::move(name), parent);
     copy->setActive(false);
     copy->setLayer(original.layer());
     copy->setTag(original.tag());

@@ -6,7 +6,9 @@
 
 namespace qelt {
 
-Screen& Screen::current() { return Engine::current().screen(); }
+Screen& Screen::current() {
+    return Engine::current().screen();
+}
 
 void Screen::setResolution(int width, int height, bool fullScreen) {
     width_ = std::max(0, width);
@@ -15,9 +17,11 @@ void Screen::setResolution(int width, int height, bool fullScreen) {
     safeArea_ = Rect(0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_));
 }
 
-void Screen::setBrightness(float brightness) noexcept { brightness_ = std::clamp(brightness, 0.0f, 1.0f); }
+void Screen::setBrightness(float brightness) noexcept {
+    brightness_ = std::clamp(brightness, 0.0f, 1.0f);
+}
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -44,10 +48,14 @@ QELT_REFLECT(Screen) {
     cls.staticProperty("dpi", [s] { return s().dpi(); });
     cls.staticProperty("fullScreen", [s] { return s().fullScreen(); });
     cls.staticProperty("safeArea", [s] { return s().safeArea(); });
-    cls.staticProperty("orientation", [s] { return s().orientation(); }, [s](ScreenOrientation o) { s().setOrientation(o); });
-    cls.staticProperty("sleepTimeout", [s] { return s().sleepTimeout(); }, [s](int v) { s().setSleepTimeout(v); });
-    cls.staticProperty("brightness", [s] { return s().brightness(); }, [s](float v) { s().setBrightness(v); });
+    cls.staticProperty(
+        "orientation", [s] { return s().orientation(); },
+        [s](ScreenOrientation o) { s().setOrientation(o); });
+    cls.staticProperty(
+        "sleepTimeout", [s] { return s().sleepTimeout(); }, [s](int v) { s().setSleepTimeout(v); });
+    cls.staticProperty(
+        "brightness", [s] { return s().brightness(); }, [s](float v) { s().setBrightness(v); });
     cls.staticMethod("SetResolution", [s](int w, int h, bool full) { s().setResolution(w, h, full); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -55,4 +55,4 @@ private:
     Rect safeArea_{0.0f, 0.0f, 1280.0f, 720.0f};
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -10,9 +10,11 @@ namespace qelt {
 namespace {
 // Below this much waste, closing the gaps on insertion is not worth a pass.
 constexpr std::size_t MinWasteToClose = 32;
-} // namespace
+}  // namespace
 
-SiblingList::~SiblingList() { clear(); }
+SiblingList::~SiblingList() {
+    clear();
+}
 
 void SiblingList::renumber(std::size_t from, std::size_t to) const {
     for (std::size_t i = from; i < to; ++i)
@@ -34,7 +36,9 @@ GameObject* SiblingList::at(std::size_t index) const {
     return slots_[head_ + index].get();
 }
 
-GameObject* SiblingList::back() const { return slots_.empty() ? nullptr : slots_.back().get(); }
+GameObject* SiblingList::back() const {
+    return slots_.empty() ? nullptr : slots_.back().get();
+}
 
 std::size_t SiblingList::indexOf(const GameObject& object) const {
     if (holes_) closeGaps();
@@ -84,8 +88,10 @@ void SiblingList::move(std::size_t from, std::size_t to) {
     auto first = slots_.begin() + static_cast<std::ptrdiff_t>(head_);
     const auto low = static_cast<std::ptrdiff_t>(std::min(from, to));
     const auto high = static_cast<std::ptrdiff_t>(std::max(from, to));
-    if (from < to) std::rotate(first + low, first + low + 1, first + high + 1);
-    else std::rotate(first + low, first + high, first + high + 1);
+    if (from < to)
+        std::rotate(first + low, first + low + 1, first + high + 1);
+    else
+        std::rotate(first + low, first + high, first + high + 1);
     renumber(head_ + static_cast<std::size_t>(low), head_ + static_cast<std::size_t>(high) + 1);
 }
 
@@ -97,4 +103,4 @@ void SiblingList::clear() {
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -75,4 +75,4 @@ private:
     std::size_t live_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

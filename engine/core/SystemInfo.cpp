@@ -3,10 +3,10 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -52,7 +52,7 @@ std::string hashId(const std::string& text) {
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 SystemInfo::SystemInfo() {
     utsname uts{};
@@ -75,9 +75,11 @@ SystemInfo::SystemInfo() {
     deviceUniqueIdentifier_ = machineId.empty() ? std::string(unsupportedIdentifier) : hashId(machineId);
 }
 
-SystemInfo& SystemInfo::current() { return Engine::current().systemInfo(); }
+SystemInfo& SystemInfo::current() {
+    return Engine::current().systemInfo();
+}
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -117,4 +119,4 @@ QELT_REFLECT(SystemInfo) {
     cls.staticProperty("batteryLevel", [i] { return i().batteryLevel(); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -70,4 +70,4 @@ private:
     float batteryLevel_ = -1.0f;
 };
 
-} // namespace qelt
+}  // namespace qelt

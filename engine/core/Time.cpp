@@ -14,22 +14,40 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 Time::Time(Clock& clock) : clock_(clock), startNanos_(clock.nowNanos()), lastFrameClockNanos_(startNanos_) {}
 
-Time& Time::current() { return Engine::current().time(); }
+Time& Time::current() {
+    return Engine::current().time();
+}
 
-double Time::time() const { return toSeconds(timeNanos()); }
-double Time::unscaledTime() const { return toSeconds(inFixedStep_ ? fixedUnscaledTimeNanos_ : unscaledTimeNanos_); }
-double Time::deltaTime() const { return toSeconds(inFixedStep_ ? fixedDeltaNanos_ : deltaNanos_); }
-double Time::unscaledDeltaTime() const { return toSeconds(unscaledDeltaNanos_); }
-double Time::realtimeSinceStartup() const { return toSeconds(realtimeNanos()); }
-std::int64_t Time::realtimeNanos() const { return clock_.nowNanos() - startNanos_; }
-double Time::timeSinceLevelLoad() const { return toSeconds(timeNanos() - levelLoadNanos_); }
+double Time::time() const {
+    return toSeconds(timeNanos());
+}
+double Time::unscaledTime() const {
+    return toSeconds(inFixedStep_ ? fixedUnscaledTimeNanos_ : unscaledTimeNanos_);
+}
+double Time::deltaTime() const {
+    return toSeconds(inFixedStep_ ? fixedDeltaNanos_ : deltaNanos_);
+}
+double Time::unscaledDeltaTime() const {
+    return toSeconds(unscaledDeltaNanos_);
+}
+double Time::realtimeSinceStartup() const {
+    return toSeconds(realtimeNanos());
+}
+std::int64_t Time::realtimeNanos() const {
+    return clock_.nowNanos() - startNanos_;
+}
+double Time::timeSinceLevelLoad() const {
+    return toSeconds(timeNanos() - levelLoadNanos_);
+}
 
 void Time::setFixedDeltaTime(double seconds) {
     // A zero step would make the fixed-step loop endless.
     fixedDeltaNanos_ = std::max<std::int64_t>(Clock::toNanos(seconds), 100'000);
 }
 
-void Time::setTimeScale(double scale) { timeScale_ = std::max(0.0, scale); }
+void Time::setTimeScale(double scale) {
+    timeScale_ = std::max(0.0, scale);
+}
 
 void Time::setMaximumDeltaTime(double seconds) {
     maximumDeltaNanos_ = std::max<std::int64_t>(Clock::toNanos(seconds), 1);
@@ -53,7 +71,9 @@ void Time::beginFrame() {
     }
     const std::int64_t clamped = std::min(unscaled, maximumDeltaNanos_);
     const std::int64_t scaled =
-        timeScale_ == 1.0 ? clamped : static_cast<std::int64_t>(std::llround(static_cast<double>(clamped) * timeScale_));
+        timeScale_ == 1.0
+            ? clamped
+            : static_cast<std::int64_t>(std::llround(static_cast<double>(clamped) * timeScale_));
 
     ++frameCount_;
     unscaledDeltaNanos_ = unscaled;
@@ -68,14 +88,15 @@ bool Time::nextFixedStep() {
         return false;
     }
     fixedTimeNanos_ += fixedDeltaNanos_;
-    fixedUnscaledTimeNanos_ += timeScale_ > 0.0
-                                   ? static_cast<std::int64_t>(std::llround(static_cast<double>(fixedDeltaNanos_) / timeScale_))
-                                   : 0;
+    fixedUnscaledTimeNanos_ +=
+        timeScale_ > 0.0
+            ? static_cast<std::int64_t>(std::llround(static_cast<double>(fixedDeltaNanos_) / timeScale_))
+            : 0;
     inFixedStep_ = true;
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -88,16 +109,21 @@ QELT_REFLECT(Time) {
     cls.staticProperty("realtimeSinceStartup", [t] { return t().realtimeSinceStartup(); });
     cls.staticProperty("deltaTime", [t] { return t().deltaTime(); });
     cls.staticProperty("unscaledDeltaTime", [t] { return t().unscaledDeltaTime(); });
-    cls.staticProperty("fixedDeltaTime", [t] { return t().fixedDeltaTime(); }, [t](double v) { t().setFixedDeltaTime(v); });
+    cls.staticProperty(
+        "fixedDeltaTime", [t] { return t().fixedDeltaTime(); }, [t](double v) { t().setFixedDeltaTime(v); });
     cls.staticProperty("fixedTime", [t] { return t().fixedTime(); });
     cls.staticProperty("fixedUnscaledTime", [t] { return t().fixedUnscaledTime(); });
-    cls.staticProperty("timeScale", [t] { return t().timeScale(); }, [t](double v) { t().setTimeScale(v); });
+    cls.staticProperty(
+        "timeScale", [t] { return t().timeScale(); }, [t](double v) { t().setTimeScale(v); });
     cls.staticProperty("timeSinceLevelLoad", [t] { return t().timeSinceLevelLoad(); });
     cls.staticProperty("frameCount", [t] { return t().frameCount(); });
-    cls.staticProperty("captureFramerate", [t] { return t().captureFramerate(); }, [t](int v) { t().setCaptureFramerate(v); });
-    cls.staticProperty("maximumDeltaTime", [t] { return t().maximumDeltaTime(); },
-                       [t](double v) { t().setMaximumDeltaTime(v); });
+    cls.staticProperty(
+        "captureFramerate", [t] { return t().captureFramerate(); },
+        [t](int v) { t().setCaptureFramerate(v); });
+    cls.staticProperty(
+        "maximumDeltaTime", [t] { return t().maximumDeltaTime(); },
+        [t](double v) { t().setMaximumDeltaTime(v); });
     cls.staticProperty("inFixedTimeStep", [t] { return t().inFixedTimeStep(); });
 }
 
-} // namespace qelt
+}  // namespace qelt

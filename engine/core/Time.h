@@ -19,9 +19,9 @@ public:
 
     static Time& current();
 
-    double time() const;                 // game time at the start of this frame (scaled)
+    double time() const;  // game time at the start of this frame (scaled)
     double unscaledTime() const;
-    double realtimeSinceStartup() const; // real time, read from the clock at each call
+    double realtimeSinceStartup() const;  // real time, read from the clock at each call
     double deltaTime() const;
     double unscaledDeltaTime() const;
     double fixedDeltaTime() const { return toSeconds(fixedDeltaNanos_); }
@@ -76,4 +76,4 @@ private:
     bool inFixedStep_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

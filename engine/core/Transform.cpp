@@ -15,13 +15,14 @@ namespace {
 
 void forEachBehaviour(GameObject& go, bool recursive, std::vector<Ref<Behaviour>>& out) {
     for (std::size_t i = 0; i < go.componentCount(); ++i) {
-        if (auto* b = dynamic_cast<Behaviour*>(go.componentAt(i)); b && b->isActiveAndEnabled()) out.emplace_back(b);
+        if (auto* b = dynamic_cast<Behaviour*>(go.componentAt(i)); b && b->isActiveAndEnabled())
+            out.emplace_back(b);
     }
     if (!recursive) return;
     for (std::size_t i = 0; i < go.childCount(); ++i) forEachBehaviour(*go.childAt(i), true, out);
 }
 
-} // namespace
+}  // namespace
 
 // ---- change tracking ----------------------------------------------------------------------
 
@@ -140,7 +141,9 @@ Vector3 Transform::inverseTransformPoint(const Vector3& point) const {
     return worldToLocalMatrix().multiplyPoint3x4(point);
 }
 
-Vector3 Transform::transformDirection(const Vector3& direction) const { return rotation() * direction; }
+Vector3 Transform::transformDirection(const Vector3& direction) const {
+    return rotation() * direction;
+}
 
 Vector3 Transform::inverseTransformDirection(const Vector3& direction) const {
     return Quaternion::inverse(rotation()) * direction;
@@ -189,7 +192,9 @@ void Transform::rotateAround(const Vector3& point, const Vector3& axis, float an
     setRotation(q * rotation());
 }
 
-void Transform::lookAt(const Transform& target, const Vector3& worldUp) { lookAt(target.position(), worldUp); }
+void Transform::lookAt(const Transform& target, const Vector3& worldUp) {
+    lookAt(target.position(), worldUp);
+}
 
 void Transform::lookAt(const Vector3& worldPosition, const Vector3& worldUp) {
     const Vector3 forward = worldPosition - position();
@@ -220,7 +225,8 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     GameObject* target = newParent ? newParent->gameObject_ : nullptr;
     if (target == go->parent_) return;
     if (newParent && newParent->isChildOf(this)) {
-        throw std::invalid_argument("Cannot make '" + go->name() + "' a child of itself or of its own descendant.");
+        throw std::invalid_argument("Cannot make '" + go->name() +
+                                    "' a child of itself or of its own descendant.");
     }
     if (go->beingDestroyed_ || (target && target->beingDestroyed_)) return;
 
@@ -236,11 +242,13 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     if (worldPositionStays) {
         const Transform* p = newParent;
         localPosition_ = p ? p->inverseTransformPoint(worldPosition) : worldPosition;
-        localRotation_ = p ? (Quaternion::inverse(p->rotation()) * worldRotation).normalized() : worldRotation;
+        localRotation_ =
+            p ? (Quaternion::inverse(p->rotation()) * worldRotation).normalized() : worldRotation;
         if (p) {
             const Vector3 ps = p->lossyScale();
             auto divide = [](float a, float b) { return b != 0.0f ? a / b : a; };
-            localScale_ = {divide(worldScale.x, ps.x), divide(worldScale.y, ps.y), divide(worldScale.z, ps.z)};
+            localScale_ = {divide(worldScale.x, ps.x), divide(worldScale.y, ps.y),
+                           divide(worldScale.z, ps.z)};
         } else {
             localScale_ = worldScale;
         }
@@ -295,7 +303,8 @@ Transform* Transform::find(std::string_view path) const {
 
 void Transform::detachChildren() {
     checkAlive();
-    while (!gameObject_->children_.empty()) gameObject_->children_.back()->transform_->setParent(nullptr, true);
+    while (!gameObject_->children_.empty())
+        gameObject_->children_.back()->transform_->setParent(nullptr, true);
 }
 
 std::size_t Transform::siblingIndex() const {
@@ -346,7 +355,7 @@ void Transform::raiseChildrenChanged() {
     }
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -380,7 +389,8 @@ QELT_REFLECT(Transform) {
     cls.method("IsChildOf", &Transform::isChildOf);
     cls.method("DetachChildren", &Transform::detachChildren);
     cls.method("GetSiblingIndex", [](const Transform& t) { return static_cast<int>(t.siblingIndex()); });
-    cls.method("SetSiblingIndex", [](Transform& t, int i) { t.setSiblingIndex(static_cast<std::size_t>(i < 0 ? 0 : i)); });
+    cls.method("SetSiblingIndex",
+               [](Transform& t, int i) { t.setSiblingIndex(static_cast<std::size_t>(i < 0 ? 0 : i)); });
     cls.method("SetAsFirstSibling", &Transform::setAsFirstSibling);
     cls.method("SetAsLastSibling", &Transform::setAsLastSibling);
     cls.method("TransformPoint", &Transform::transformPoint);
@@ -393,7 +403,8 @@ QELT_REFLECT(Transform) {
     cls.method("Translate", [](Transform& t, const Vector3& v, Space s) { t.translate(v, s); });
     cls.method("Rotate", [](Transform& t, const Vector3& e) { t.rotate(e); });
     cls.method("Rotate", [](Transform& t, const Vector3& e, Space s) { t.rotate(e, s); });
-    cls.method("Rotate", [](Transform& t, const Vector3& axis, float angle, Space s) { t.rotate(axis, angle, s); });
+    cls.method("Rotate",
+               [](Transform& t, const Vector3& axis, float angle, Space s) { t.rotate(axis, angle, s); });
     cls.method("RotateAround", &Transform::rotateAround);
     cls.method("LookAt", [](Transform& t, Transform* target) {
         if (target) t.lookAt(*target);
@@ -404,4 +415,4 @@ QELT_REFLECT(Transform) {
     cls.method("SetLocalPositionAndRotation", &Transform::setLocalPositionAndRotation);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -49,7 +49,9 @@ public:
     Vector3 up() const { return rotation() * Vector3::up; }
     void setForward(const Vector3& direction) { setRotation(Quaternion::lookRotation(direction)); }
     void setUp(const Vector3& direction) { setRotation(Quaternion::fromToRotation(Vector3::up, direction)); }
-    void setRight(const Vector3& direction) { setRotation(Quaternion::fromToRotation(Vector3::right, direction)); }
+    void setRight(const Vector3& direction) {
+        setRotation(Quaternion::fromToRotation(Vector3::right, direction));
+    }
 
     // ---- matrices and conversions ----
     Matrix4x4 localToWorldMatrix() const;
@@ -120,4 +122,4 @@ private:
     bool hasChanged_ = true;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -30,32 +30,41 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view assetKindName(AssetKind kind) noexcept {
     switch (kind) {
-    case AssetKind::Text: return "text";
-    case AssetKind::Texture: return "texture";
-    case AssetKind::Font: return "font";
-    case AssetKind::Template: return "template";
-    case AssetKind::Clip: return "clip";
-    case AssetKind::Controller: return "controller";
+        case AssetKind::Text:
+            return "text";
+        case AssetKind::Texture:
+            return "texture";
+        case AssetKind::Font:
+            return "font";
+        case AssetKind::Template:
+            return "template";
+        case AssetKind::Clip:
+            return "clip";
+        case AssetKind::Controller:
+            return "controller";
     }
     return "text";
 }
 
 std::optional<AssetKind> assetKindFromName(std::string_view name) noexcept {
-    for (AssetKind kind : {AssetKind::Text, AssetKind::Texture, AssetKind::Font, AssetKind::Template, AssetKind::Clip,
-                          AssetKind::Controller})
+    for (AssetKind kind : {AssetKind::Text, AssetKind::Texture, AssetKind::Font, AssetKind::Template,
+                           AssetKind::Clip, AssetKind::Controller})
         if (assetKindName(kind) == name) return kind;
     return std::nullopt;
 }
 
 AssetBundle::AssetBundle(std::string name) : Object(name), label_(std::move(name)) {}
 
-AssetBundle::~AssetBundle() { close(); }
+AssetBundle::~AssetBundle() {
+    close();
+}
 
-std::shared_ptr<AssetBundle> AssetBundle::loadFromFile(const std::filesystem::path& path, std::string* error) {
+std::shared_ptr<AssetBundle> AssetBundle::loadFromFile(const std::filesystem::path& path,
+                                                       std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         setError(error, "cannot open bundle " + path.string());
@@ -90,7 +99,9 @@ std::shared_ptr<AssetBundle> AssetBundle::loadFromMemory(Bytes data, std::string
 
     std::string indexError;
     zip_int64_t indexAt = zip_name_locate(archive, std::string(IndexEntry).c_str(), 0);
-    auto index = indexAt < 0 ? std::nullopt : zipsupport::readEntry(archive, static_cast<zip_uint64_t>(indexAt), &indexError);
+    auto index = indexAt < 0
+                     ? std::nullopt
+                     : zipsupport::readEntry(archive, static_cast<zip_uint64_t>(indexAt), &indexError);
     if (!index) {
         setError(error, indexAt < 0 ? "not a bundle (no index.json)" : "damaged bundle index: " + indexError);
         return nullptr;
@@ -106,13 +117,14 @@ std::shared_ptr<AssetBundle> AssetBundle::loadFromMemory(Bytes data, std::string
         return nullptr;
     }
     for (const auto& item : json["assets"]) {
-        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("kind") ||
-            !item["kind"].is_string() || !item.contains("entry") || !item["entry"].is_string()) {
+        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
+            !item.contains("kind") || !item["kind"].is_string() || !item.contains("entry") ||
+            !item["entry"].is_string()) {
             setError(error, "damaged bundle index: bad asset record");
             return nullptr;
         }
         auto kind = assetKindFromName(item["kind"].get<std::string>());
-        if (!kind) continue; // a kind from a newer writer: this reader cannot take it
+        if (!kind) continue;  // a kind from a newer writer: this reader cannot take it
         std::string entryName = item["entry"];
         if (zip_name_locate(archive, entryName.c_str(), 0) < 0) {
             setError(error, "damaged bundle: missing data of " + item["name"].get<std::string>());
@@ -144,7 +156,9 @@ AssetBundle::Entry* AssetBundle::find(std::string_view name) {
     return const_cast<Entry*>(static_cast<const AssetBundle*>(this)->find(name));
 }
 
-bool AssetBundle::contains(std::string_view name) const { return find(name) != nullptr; }
+bool AssetBundle::contains(std::string_view name) const {
+    return find(name) != nullptr;
+}
 
 std::optional<AssetKind> AssetBundle::kindOf(std::string_view name) const {
     const Entry* e = find(name);
@@ -175,15 +189,26 @@ std::shared_ptr<Asset> AssetBundle::take(Entry& entry) {
     }
     std::shared_ptr<Asset> asset;
     switch (entry.kind) {
-    case AssetKind::Text: asset = std::make_shared<TextAsset>(entry.name, std::move(*bytes)); break;
-    case AssetKind::Font: asset = std::make_shared<Font>(entry.name, std::move(*bytes)); break;
-    case AssetKind::Texture: asset = Texture2D::decode(*bytes, entry.name, &error); break;
-    case AssetKind::Template: asset = takeTemplate(entry, toText(*bytes), error); break;
-    case AssetKind::Clip:
-        // Named as its entry, like every asset here, so state machines find their clips by asset name.
-        if ((asset = AnimationClip::fromJson(toText(*bytes), &error, entry.name))) asset->setName(entry.name);
-        break;
-    case AssetKind::Controller: asset = takeController(entry, toText(*bytes), error); break;
+        case AssetKind::Text:
+            asset = std::make_shared<TextAsset>(entry.name, std::move(*bytes));
+            break;
+        case AssetKind::Font:
+            asset = std::make_shared<Font>(entry.name, std::move(*bytes));
+            break;
+        case AssetKind::Texture:
+            asset = Texture2D::decode(*bytes, entry.name, &error);
+            break;
+        case AssetKind::Template:
+            asset = takeTemplate(entry, toText(*bytes), error);
+            break;
+        case AssetKind::Clip:
+            // Named as its entry, like every asset here, so state machines find their clips by asset name.
+            if ((asset = AnimationClip::fromJson(toText(*bytes), &error, entry.name)))
+                asset->setName(entry.name);
+            break;
+        case AssetKind::Controller:
+            asset = takeController(entry, toText(*bytes), error);
+            break;
     }
     if (!asset) {
         lastError_ = "damaged asset " + entry.name + ": " + error;
@@ -202,11 +227,13 @@ std::shared_ptr<Asset> AssetBundle::takeTemplate(Entry& entry, std::string json,
     // The assets a template refers to are taken with it, so its instances keep them after unload(false).
     std::vector<std::pair<std::string, std::shared_ptr<Asset>>> taken;
     if (!takeDependencies(entry, *names, taken, error)) return nullptr;
-    GameObjectTemplate::Assets assets(std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+    GameObjectTemplate::Assets assets(std::make_move_iterator(taken.begin()),
+                                      std::make_move_iterator(taken.end()));
     return std::make_shared<GameObjectTemplate>(entry.name, std::move(json), std::move(assets));
 }
 
-std::shared_ptr<Asset> AssetBundle::takeController(Entry& entry, const std::string& json, std::string& error) {
+std::shared_ptr<Asset> AssetBundle::takeController(Entry& entry, const std::string& json,
+                                                   std::string& error) {
     // A state machine names its clips; they are clip assets of the same bundle.
     std::vector<std::pair<std::string, std::shared_ptr<Asset>>> taken;
     if (!takeDependencies(entry, AnimatorController::referencedClips(json), taken, error)) return nullptr;
@@ -228,10 +255,14 @@ bool AssetBundle::takeDependencies(Entry& entry, const std::vector<std::string>&
     entry.loading = true;
     for (const auto& name : names) {
         Entry* dependency = find(name);
-        if (!dependency) error = "refers to missing asset " + name;
-        else if (dependency->loading) error = "refers to itself through " + name;
-        else if (auto asset = take(*dependency)) out.emplace_back(name, std::move(asset));
-        else error = "refers to damaged asset " + name;
+        if (!dependency)
+            error = "refers to missing asset " + name;
+        else if (dependency->loading)
+            error = "refers to itself through " + name;
+        else if (auto asset = take(*dependency))
+            out.emplace_back(name, std::move(asset));
+        else
+            error = "refers to damaged asset " + name;
         if (!error.empty()) break;
     }
     entry.loading = false;
@@ -247,14 +278,18 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::loadAll(std::optional<AssetKind
     std::string failures;
     for (auto& e : entries_) {
         if (kind && e.kind != *kind) continue;
-        if (auto asset = take(e)) out.push_back(std::move(asset));
-        else failures += (failures.empty() ? "" : "; ") + lastError_;
+        if (auto asset = take(e))
+            out.push_back(std::move(asset));
+        else
+            failures += (failures.empty() ? "" : "; ") + lastError_;
     }
     if (!failures.empty()) lastError_ = failures;
     return out;
 }
 
-std::vector<std::shared_ptr<Asset>> AssetBundle::loadAllAssets() { return loadAll(std::nullopt); }
+std::vector<std::shared_ptr<Asset>> AssetBundle::loadAllAssets() {
+    return loadAll(std::nullopt);
+}
 
 void AssetBundle::unload(bool unloadAllLoadedObjects) {
     if (unloadAllLoadedObjects)
@@ -264,7 +299,9 @@ void AssetBundle::unload(bool unloadAllLoadedObjects) {
     markDestroyed();
 }
 
-void AssetBundle::destroyObject(bool) { unload(false); }
+void AssetBundle::destroyObject(bool) {
+    unload(false);
+}
 
 void AssetBundle::close() noexcept {
     if (zip_) zip_discard(zip_);
@@ -274,7 +311,7 @@ void AssetBundle::close() noexcept {
     Bytes().swap(data_);
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -292,4 +329,4 @@ QELT_REFLECT(AssetBundle) {
     cls.property("isUnloaded", &AssetBundle::isUnloaded);
 }
 
-} // namespace qelt
+}  // namespace qelt

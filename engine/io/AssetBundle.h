@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/core/Object.h"
 #include "engine/assets/Asset.h"
 #include "engine/assets/Bytes.h"
+#include "engine/core/Object.h"
 
 #include <filesystem>
 #include <map>
@@ -41,7 +41,8 @@ public:
     static constexpr int FormatVersion = 1;
 
     // Null with `error` filled when the data is not a bundle, or is corrupt or truncated.
-    static std::shared_ptr<AssetBundle> loadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
+    static std::shared_ptr<AssetBundle> loadFromFile(const std::filesystem::path& path,
+                                                     std::string* error = nullptr);
     static std::shared_ptr<AssetBundle> loadFromMemory(Bytes data, std::string* error = nullptr,
                                                        std::string name = {});
 
@@ -89,7 +90,8 @@ private:
     };
 
     explicit AssetBundle(std::string name);
-    static std::shared_ptr<AssetBundle> openZip(zip* archive, Bytes data, std::string name, std::string* error);
+    static std::shared_ptr<AssetBundle> openZip(zip* archive, Bytes data, std::string name,
+                                                std::string* error);
     const Entry* find(std::string_view name) const;
     Entry* find(std::string_view name);
     std::shared_ptr<Asset> take(Entry& entry);
@@ -97,27 +99,35 @@ private:
     std::shared_ptr<Asset> takeController(Entry& entry, const std::string& json, std::string& error);
     // Takes the named assets of this bundle that `entry` refers to; false with `error` on the first failure.
     bool takeDependencies(Entry& entry, const std::vector<std::string>& names,
-                          std::vector<std::pair<std::string, std::shared_ptr<Asset>>>& out, std::string& error);
+                          std::vector<std::pair<std::string, std::shared_ptr<Asset>>>& out,
+                          std::string& error);
     std::vector<std::shared_ptr<Asset>> loadAll(std::optional<AssetKind> kind);
     void close() noexcept;
 
     template <class T>
     static std::optional<AssetKind> kindFilter() {
-        if constexpr (std::is_same_v<T, TextAsset>) return AssetKind::Text;
-        else if constexpr (std::is_same_v<T, Texture2D>) return AssetKind::Texture;
-        else if constexpr (std::is_same_v<T, Font>) return AssetKind::Font;
-        else if constexpr (std::is_same_v<T, GameObjectTemplate>) return AssetKind::Template;
-        else if constexpr (std::is_same_v<T, AnimationClip>) return AssetKind::Clip;
-        else if constexpr (std::is_same_v<T, AnimatorController>) return AssetKind::Controller;
-        else return std::nullopt;
+        if constexpr (std::is_same_v<T, TextAsset>)
+            return AssetKind::Text;
+        else if constexpr (std::is_same_v<T, Texture2D>)
+            return AssetKind::Texture;
+        else if constexpr (std::is_same_v<T, Font>)
+            return AssetKind::Font;
+        else if constexpr (std::is_same_v<T, GameObjectTemplate>)
+            return AssetKind::Template;
+        else if constexpr (std::is_same_v<T, AnimationClip>)
+            return AssetKind::Clip;
+        else if constexpr (std::is_same_v<T, AnimatorController>)
+            return AssetKind::Controller;
+        else
+            return std::nullopt;
     }
 
     zip* zip_ = nullptr;
-    Bytes data_; // backs the archive when loaded from memory
+    Bytes data_;  // backs the archive when loaded from memory
     std::vector<Entry> entries_;
     std::map<std::string, std::size_t, std::less<>> byName_;
     std::string lastError_;
-    std::string label_; // the name, still readable in errors after unload
+    std::string label_;  // the name, still readable in errors after unload
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -15,25 +15,33 @@ namespace qelt {
 
 void AssetBundleWriter::add(const std::string& name, AssetKind kind, Bytes data) {
     auto [at, added] = positions_.try_emplace(name, assets_.size());
-    if (added) assets_.push_back(Item{name, kind, std::move(data)});
-    else assets_[at->second] = Item{name, kind, std::move(data)};
+    if (added)
+        assets_.push_back(Item{name, kind, std::move(data)});
+    else
+        assets_[at->second] = Item{name, kind, std::move(data)};
 }
 
 void AssetBundleWriter::addText(const std::string& name, std::string_view text) {
     add(name, AssetKind::Text, toBytes(text));
 }
-void AssetBundleWriter::addBytes(const std::string& name, Bytes data) { add(name, AssetKind::Text, std::move(data)); }
+void AssetBundleWriter::addBytes(const std::string& name, Bytes data) {
+    add(name, AssetKind::Text, std::move(data));
+}
 void AssetBundleWriter::addPicture(const std::string& name, Bytes encodedImage) {
     add(name, AssetKind::Texture, std::move(encodedImage));
 }
 void AssetBundleWriter::addTexture(const std::string& name, const Texture2D& texture) {
     add(name, AssetKind::Texture, texture.encodeToPNG());
 }
-void AssetBundleWriter::addFont(const std::string& name, Bytes fontFile) { add(name, AssetKind::Font, std::move(fontFile)); }
+void AssetBundleWriter::addFont(const std::string& name, Bytes fontFile) {
+    add(name, AssetKind::Font, std::move(fontFile));
+}
 void AssetBundleWriter::addTemplate(const std::string& name, std::string json) {
     add(name, AssetKind::Template, toBytes(json));
 }
-void AssetBundleWriter::addClip(const std::string& name, std::string json) { add(name, AssetKind::Clip, toBytes(json)); }
+void AssetBundleWriter::addClip(const std::string& name, std::string json) {
+    add(name, AssetKind::Clip, toBytes(json));
+}
 void AssetBundleWriter::addController(const std::string& name, std::string json) {
     add(name, AssetKind::Controller, toBytes(json));
 }
@@ -44,9 +52,10 @@ Bytes AssetBundleWriter::writeToMemory() const {
         list.push_back({{"name", assets_[i].name},
                         {"kind", assetKindName(assets_[i].kind)},
                         {"entry", "assets/" + std::to_string(i)}});
-    std::string index =
-        nlohmann::json{{"format", AssetBundle::FormatName}, {"version", AssetBundle::FormatVersion}, {"assets", list}}
-            .dump();
+    std::string index = nlohmann::json{
+        {"format", AssetBundle::FormatName},
+        {"version", AssetBundle::FormatVersion},
+        {"assets", list}}.dump();
 
     zip_error_t error;
     zip_error_init(&error);
@@ -71,7 +80,8 @@ Bytes AssetBundleWriter::writeToMemory() const {
             zip_source_free(buffer);
             throw std::runtime_error("cannot add " + entry + " to bundle: " + text);
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(at), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(at),
+                                 compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     };
     Bytes indexBytes = toBytes(index);
     addEntry(std::string(AssetBundle::IndexEntry), indexBytes, true);
@@ -131,4 +141,4 @@ bool AssetBundleWriter::writeToFile(const std::filesystem::path& path, std::stri
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

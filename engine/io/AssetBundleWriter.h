@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/io/AssetBundle.h"
 #include "engine/assets/Bytes.h"
+#include "engine/io/AssetBundle.h"
 
 #include <filesystem>
 #include <string>
@@ -17,13 +17,15 @@ class Texture2D;
 class AssetBundleWriter {
 public:
     void addText(const std::string& name, std::string_view text);
-    void addBytes(const std::string& name, Bytes data);          // a TextAsset holding raw bytes
-    void addPicture(const std::string& name, Bytes encodedImage); // PNG or JPEG file bytes, kept as they are
-    void addTexture(const std::string& name, const Texture2D& texture); // stored as PNG
+    void addBytes(const std::string& name, Bytes data);            // a TextAsset holding raw bytes
+    void addPicture(const std::string& name, Bytes encodedImage);  // PNG or JPEG file bytes, kept as they are
+    void addTexture(const std::string& name, const Texture2D& texture);  // stored as PNG
     void addFont(const std::string& name, Bytes fontFile);
-    void addTemplate(const std::string& name, std::string json);  // a scene-object template (GameObjectTemplate)
-    void addClip(const std::string& name, std::string json);       // an AnimationClip in its JSON form
-    void addController(const std::string& name, std::string json); // an AnimatorController; its clips by name
+    void addTemplate(const std::string& name,
+                     std::string json);                       // a scene-object template (GameObjectTemplate)
+    void addClip(const std::string& name, std::string json);  // an AnimationClip in its JSON form
+    void addController(const std::string& name,
+                       std::string json);  // an AnimatorController; its clips by name
 
     std::size_t size() const noexcept { return assets_.size(); }
     bool empty() const noexcept { return assets_.empty(); }
@@ -46,4 +48,4 @@ private:
     std::unordered_map<std::string, std::size_t> positions_;
 };
 
-} // namespace qelt
+}  // namespace qelt

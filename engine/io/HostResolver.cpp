@@ -1,5 +1,5 @@
-#include "engine/core/Text.h"
 #include "engine/io/HostResolver.h"
+#include "engine/core/Text.h"
 
 #include <cctype>
 #include <string_view>
@@ -23,7 +23,7 @@ std::string stripBrackets(const std::string& host) {
     return host;
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<HostResolver> HostResolver::current() {
     std::lock_guard lock(currentMutex);
@@ -67,9 +67,10 @@ std::vector<std::string> SystemHostResolver::hostAddresses(const std::string& ho
     std::vector<std::string> out;
     for (addrinfo* it = found; it; it = it->ai_next) {
         char text[INET6_ADDRSTRLEN] = {};
-        const void* raw = it->ai_family == AF_INET
-                              ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(it->ai_addr)->sin_addr)
-                              : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(it->ai_addr)->sin6_addr);
+        const void* raw =
+            it->ai_family == AF_INET
+                ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(it->ai_addr)->sin_addr)
+                : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(it->ai_addr)->sin6_addr);
         if ((it->ai_family == AF_INET || it->ai_family == AF_INET6) &&
             inet_ntop(it->ai_family, raw, text, sizeof text)) {
             if (std::find(out.begin(), out.end(), text) == out.end()) out.emplace_back(text);
@@ -101,10 +102,13 @@ std::vector<std::string> StaticHostResolver::hostAddresses(const std::string& ho
     return {};
 }
 
-ScopedHostResolver::ScopedHostResolver(std::shared_ptr<HostResolver> resolver) : previous_(HostResolver::current()) {
+ScopedHostResolver::ScopedHostResolver(std::shared_ptr<HostResolver> resolver)
+    : previous_(HostResolver::current()) {
     HostResolver::setCurrent(std::move(resolver));
 }
 
-ScopedHostResolver::~ScopedHostResolver() { HostResolver::setCurrent(std::move(previous_)); }
+ScopedHostResolver::~ScopedHostResolver() {
+    HostResolver::setCurrent(std::move(previous_));
+}
 
-} // namespace qelt
+}  // namespace qelt

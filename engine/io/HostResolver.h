@@ -84,4 +84,4 @@ private:
     std::shared_ptr<HostResolver> previous_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include "engine/io/ZipSupport.h"
 
-
 namespace qelt {
 
 namespace {
@@ -12,11 +11,12 @@ void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
-} // namespace
+}  // namespace
 
 bool PackageArchive::isSafeEntryName(std::string_view entry) {
     if (entry.empty() || entry.front() == '/') return false;
-    if (entry.find('\\') != std::string_view::npos || entry.find('\0') != std::string_view::npos) return false;
+    if (entry.find('\\') != std::string_view::npos || entry.find('\0') != std::string_view::npos)
+        return false;
     if (entry.size() >= 2 && entry[1] == ':') return false;
     std::size_t start = 0;
     while (start <= entry.size()) {
@@ -94,4 +94,4 @@ std::optional<Bytes> PackageArchive::read(std::string_view entry, std::string* e
     return bytes;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -24,7 +24,8 @@ public:
     static constexpr std::string_view AssetsFolder = "assets/";
 
     // Opens the archive; null with `error` filled when it is missing, corrupt or truncated.
-    static std::shared_ptr<PackageArchive> open(const std::filesystem::path& path, std::string* error = nullptr);
+    static std::shared_ptr<PackageArchive> open(const std::filesystem::path& path,
+                                                std::string* error = nullptr);
 
     ~PackageArchive();
     PackageArchive(const PackageArchive&) = delete;
@@ -36,10 +37,12 @@ public:
     const std::string& productName() const noexcept { return productName_; }
     const std::string& maskKey() const noexcept { return maskKey_; }
 
-    // File entries (folders left out) in archive order; entries whose names escape the archive are never listed.
+    // File entries (folders left out) in archive order; entries whose names escape the archive are never
+    // listed.
     const std::vector<std::string>& entries() const noexcept { return entries_; }
     bool exists(std::string_view entry) const;
-    // The entry's bytes; nullopt with `error` filled when the name is unsafe, missing, or the data is damaged.
+    // The entry's bytes; nullopt with `error` filled when the name is unsafe, missing, or the data is
+    // damaged.
     std::optional<Bytes> read(std::string_view entry, std::string* error = nullptr) const;
 
     // True for a relative entry name that stays inside the archive: no "..", no leading "/", no "\\",
@@ -58,4 +61,4 @@ private:
     std::string maskKey_;
 };
 
-} // namespace qelt
+}  // namespace qelt

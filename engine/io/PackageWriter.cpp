@@ -1,10 +1,10 @@
-#include "engine/core/Text.h"
 #include "engine/io/PackageWriter.h"
+#include "engine/core/Text.h"
 
 #include "engine/io/PackageArchive.h"
 
-#include <nlohmann/json.hpp>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -23,11 +23,12 @@ bool storeUncompressed(const std::string& entry) {
     auto dot = entry.rfind('.');
     if (dot == std::string::npos) return false;
     const std::string ext = text::toLowerAscii(std::string_view(entry).substr(dot));
-    return ext == ".ab" || ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".ogg" || ext == ".mp3" ||
-           ext == ".bank";
+    return ext == ".ab" || ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".ogg" ||
+           ext == ".mp3" || ext == ".bank";
 }
 
-bool addEntry(zip_t* archive, const std::string& name, const void* data, std::size_t size, std::string* error) {
+bool addEntry(zip_t* archive, const std::string& name, const void* data, std::size_t size,
+              std::string* error) {
     zip_source_t* source = zip_source_buffer(archive, data, size, 0);
     if (!source) {
         setError(error, std::string("cannot add ") + name + ": " + zip_strerror(archive));
@@ -39,11 +40,12 @@ bool addEntry(zip_t* archive, const std::string& name, const void* data, std::si
         setError(error, std::string("cannot add ") + name + ": " + zip_strerror(archive));
         return false;
     }
-    if (storeUncompressed(name)) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    if (storeUncompressed(name))
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 PackageWriter::PackageWriter(std::string packageId, std::string productName)
     : packageId_(std::move(packageId)), productName_(std::move(productName)) {}
@@ -51,8 +53,10 @@ PackageWriter::PackageWriter(std::string packageId, std::string productName)
 bool PackageWriter::addAsset(const std::string& entry, Bytes data) {
     if (!PackageArchive::isSafeEntryName(entry) || entry.back() == '/') return false;
     auto [at, added] = positions_.try_emplace(entry, assets_.size());
-    if (added) assets_.emplace_back(entry, std::move(data));
-    else assets_[at->second].second = std::move(data);
+    if (added)
+        assets_.emplace_back(entry, std::move(data));
+    else
+        assets_[at->second].second = std::move(data);
     return true;
 }
 
@@ -102,10 +106,12 @@ bool PackageWriter::write(const std::filesystem::path& out, std::string* error) 
         zip_error_fini(&e);
         return false;
     }
-    bool ok = addEntry(archive, std::string(PackageArchive::ManifestEntry), manifest.data(), manifest.size(), error);
+    bool ok = addEntry(archive, std::string(PackageArchive::ManifestEntry), manifest.data(), manifest.size(),
+                       error);
     for (const auto& [entry, data] : assets_) {
         if (!ok) break;
-        ok = addEntry(archive, std::string(PackageArchive::AssetsFolder) + entry, data.data(), data.size(), error);
+        ok = addEntry(archive, std::string(PackageArchive::AssetsFolder) + entry, data.data(), data.size(),
+                      error);
     }
     if (!ok) {
         zip_discard(archive);
@@ -119,4 +125,4 @@ bool PackageWriter::write(const std::filesystem::path& out, std::string* error) 
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -39,4 +39,4 @@ private:
     std::unordered_map<std::string, std::size_t> positions_;
 };
 
-} // namespace qelt
+}  // namespace qelt

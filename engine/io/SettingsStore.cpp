@@ -14,7 +14,9 @@ std::unique_ptr<SettingsStore> currentStore;
 // One statement for the lifetime of a call; always finalized.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const char* sql) {
+        ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+    }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -36,7 +38,7 @@ bool exec(sqlite3* db, const char* sql, std::string& error) {
 
 enum ValueType { IntType = 0, FloatType = 1, StringType = 2 };
 
-} // namespace
+}  // namespace
 
 SettingsStore::SettingsStore() = default;
 
@@ -72,7 +74,8 @@ void SettingsStore::closeCurrent() {
 }
 
 bool SettingsStore::openDatabase() {
-    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(file_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         lastError_ = db_ ? sqlite3_errmsg(db_) : "cannot open " + file_.string();
         return false;
@@ -80,7 +83,8 @@ bool SettingsStore::openDatabase() {
     sqlite3_busy_timeout(db_, 2000);
     // A rollback journal with full syncs: a save is on disk when it returns, and a crash in the middle
     // of one rolls back to the save before.
-    return exec(db_, "PRAGMA journal_mode=DELETE", lastError_) && exec(db_, "PRAGMA synchronous=FULL", lastError_) &&
+    return exec(db_, "PRAGMA journal_mode=DELETE", lastError_) &&
+           exec(db_, "PRAGMA synchronous=FULL", lastError_) &&
            exec(db_,
                 "CREATE TABLE IF NOT EXISTS settings ("
                 "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
@@ -98,13 +102,17 @@ bool SettingsStore::loadAll() {
         const unsigned char* keyText = sqlite3_column_text(select.get(), 0);
         std::string key(reinterpret_cast<const char*>(keyText), sqlite3_column_bytes(select.get(), 0));
         switch (sqlite3_column_int(select.get(), 1)) {
-        case IntType: values_[key] = static_cast<std::int64_t>(sqlite3_column_int64(select.get(), 2)); break;
-        case FloatType: values_[key] = sqlite3_column_double(select.get(), 2); break;
-        default: {
-            const unsigned char* text = sqlite3_column_text(select.get(), 2);
-            values_[key] = std::string(text ? reinterpret_cast<const char*>(text) : "",
-                                       static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 2)));
-        }
+            case IntType:
+                values_[key] = static_cast<std::int64_t>(sqlite3_column_int64(select.get(), 2));
+                break;
+            case FloatType:
+                values_[key] = sqlite3_column_double(select.get(), 2);
+                break;
+            default: {
+                const unsigned char* text = sqlite3_column_text(select.get(), 2);
+                values_[key] = std::string(text ? reinterpret_cast<const char*>(text) : "",
+                                           static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 2)));
+            }
         }
     }
     if (rc != SQLITE_DONE) {
@@ -143,7 +151,8 @@ void SettingsStore::setFloat(std::string_view key, float value) {
 std::string SettingsStore::getString(std::string_view key, std::string_view defaultValue) const {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
-    if (it == values_.end() || !std::holds_alternative<std::string>(it->second)) return std::string(defaultValue);
+    if (it == values_.end() || !std::holds_alternative<std::string>(it->second))
+        return std::string(defaultValue);
     return std::get<std::string>(it->second);
 }
 
@@ -193,8 +202,9 @@ bool SettingsStore::writeChanges() {
         std::string error;
         if (!exec(db_, "DELETE FROM settings", error)) return fail();
     }
-    Statement upsert(db_, "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
-                          "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    Statement upsert(db_,
+                     "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
+                     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
     Statement remove(db_, "DELETE FROM settings WHERE key = ?1");
     if (!upsert.ok() || !remove.ok()) return fail();
     for (const auto& [key, value] : pending_) {
@@ -235,4 +245,4 @@ std::string SettingsStore::lastError() const {
     return lastError_;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -70,4 +70,4 @@ private:
     std::string lastError_;
 };
 
-} // namespace qelt
+}  // namespace qelt

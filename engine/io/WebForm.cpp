@@ -2,17 +2,21 @@
 
 namespace qelt {
 
-void WebForm::addField(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+void WebForm::addField(std::string name, std::string value) {
+    fields_.emplace_back(std::move(name), std::move(value));
+}
 
-void WebForm::addField(std::string name, long long value) { addField(std::move(name), std::to_string(value)); }
+void WebForm::addField(std::string name, long long value) {
+    addField(std::move(name), std::to_string(value));
+}
 
 std::string WebForm::escape(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.' || c == '~';
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_' || c == '.' || c == '~';
         if (unreserved) {
             out.push_back(static_cast<char>(c));
         } else if (c == ' ') {
@@ -37,7 +41,7 @@ std::string WebForm::encode() const {
     return out;
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -45,9 +49,12 @@ namespace qelt {
 
 QELT_REFLECT(WebForm) {
     cls.constructor<>();
-    cls.method("AddField", [](WebForm& f, const std::string& name, const std::string& value) { f.addField(name, value); });
-    cls.method("AddField", [](WebForm& f, const std::string& name, long long value) { f.addField(name, value); });
+    cls.method("AddField", [](WebForm& f, const std::string& name, const std::string& value) {
+        f.addField(name, value);
+    });
+    cls.method("AddField",
+               [](WebForm& f, const std::string& name, long long value) { f.addField(name, value); });
     cls.method("Encode", &WebForm::encode);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -24,4 +24,4 @@ private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -1,9 +1,9 @@
-#include "engine/core/Text.h"
 #include "engine/io/WebRequest.h"
+#include "engine/core/Text.h"
 
+#include "engine/assets/Texture2D.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/io/WebRequestDriver.h"
 #include "engine/io/WebTransfer.h"
 
@@ -22,7 +22,9 @@ constexpr std::string_view FilePrefix = "file://";
 constexpr std::string_view JarPrefix = "jar:file://";
 
 bool isHttpAddress(std::string_view url) {
-    auto lower = [&](std::string_view prefix) { return url.size() > prefix.size() && text::equalsNoCase(url.substr(0, prefix.size()), prefix); };
+    auto lower = [&](std::string_view prefix) {
+        return url.size() > prefix.size() && text::equalsNoCase(url.substr(0, prefix.size()), prefix);
+    };
     return lower("http://") || lower("https://");
 }
 
@@ -77,7 +79,7 @@ std::atomic<std::uint64_t>& defaultLimitOf(WebBodyKind kind) {
     return limits[static_cast<std::size_t>(kind)];
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<WebRequest> WebRequest::get(std::string url) {
     return std::make_shared<WebRequest>("GET", std::move(url), Handler::Buffer);
@@ -131,9 +133,13 @@ std::optional<std::string> WebRequest::responseHeader(std::string_view name) con
     return std::nullopt;
 }
 
-std::uint64_t WebRequest::defaultBodyLimit(WebBodyKind kind) { return defaultLimitOf(kind).load(); }
+std::uint64_t WebRequest::defaultBodyLimit(WebBodyKind kind) {
+    return defaultLimitOf(kind).load();
+}
 
-void WebRequest::setDefaultBodyLimit(WebBodyKind kind, std::uint64_t bytes) { defaultLimitOf(kind).store(bytes); }
+void WebRequest::setDefaultBodyLimit(WebBodyKind kind, std::uint64_t bytes) {
+    defaultLimitOf(kind).store(bytes);
+}
 
 WebBodyKind WebRequest::bodyKind() const noexcept {
     if (downloadFile_) return WebBodyKind::File;
@@ -142,7 +148,9 @@ WebBodyKind WebRequest::bodyKind() const noexcept {
     return WebBodyKind::Text;
 }
 
-std::uint64_t WebRequest::bodyLimit() const { return bodyLimit_ ? *bodyLimit_ : defaultBodyLimit(bodyKind()); }
+std::uint64_t WebRequest::bodyLimit() const {
+    return bodyLimit_ ? *bodyLimit_ : defaultBodyLimit(bodyKind());
+}
 
 std::shared_ptr<WebTransfer> WebRequest::makeTransfer() {
     auto transfer = std::make_shared<WebTransfer>();
@@ -195,7 +203,7 @@ WebRequest& WebRequest::sendAndWait() {
 
 void WebRequest::abort() {
     if (blocking_) {
-        transfer_->cancelled = true; // the blocking call notices it and finishes as aborted
+        transfer_->cancelled = true;  // the blocking call notices it and finishes as aborted
         return;
     }
     if (!sent_ || done_) return;
@@ -213,7 +221,9 @@ void WebRequest::dispose() {
     markDestroyed();
 }
 
-void WebRequest::destroyObject(bool) { dispose(); }
+void WebRequest::destroyObject(bool) {
+    dispose();
+}
 
 float WebRequest::downloadProgress() const {
     if (done_) return 1.0f;
@@ -271,7 +281,8 @@ void WebRequest::completeLocal() {
         url.remove_prefix(JarPrefix.size());
         auto bang = url.find("!/");
         if (bang == std::string_view::npos)
-            return fail(WebRequestResult::ConnectionError, WebErrorKind::File, "Malformed package address: " + url_);
+            return fail(WebRequestResult::ConnectionError, WebErrorKind::File,
+                        "Malformed package address: " + url_);
         std::filesystem::path archivePath(std::string(url.substr(0, bang)));
         std::string entry(url.substr(bang + 2));
         std::string error;
@@ -285,7 +296,8 @@ void WebRequest::completeLocal() {
         std::filesystem::path path{std::string(url)};
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec))
-            return fail(WebRequestResult::ConnectionError, WebErrorKind::File, "Cannot read " + path.string() + ": a folder");
+            return fail(WebRequestResult::ConnectionError, WebErrorKind::File,
+                        "Cannot read " + path.string() + ": a folder");
         if (auto size = std::filesystem::file_size(path, ec); !ec && size > bodyLimit())
             return fail(WebRequestResult::ConnectionError, WebErrorKind::BodyTooLarge,
                         "Body too large: " + std::to_string(size) + " bytes declared, more than " +
@@ -296,13 +308,15 @@ void WebRequest::completeLocal() {
                         "Cannot read " + path.string() + ": " + std::strerror(errno));
         body_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad())
-            return fail(WebRequestResult::ConnectionError, WebErrorKind::File, "Cannot read " + path.string());
+            return fail(WebRequestResult::ConnectionError, WebErrorKind::File,
+                        "Cannot read " + path.string());
     } else {
         return fail(WebRequestResult::ConnectionError, WebErrorKind::Connect, "Unsupported address: " + url_);
     }
     if (downloadFile_) {
         std::error_code ec;
-        if (downloadFile_->has_parent_path()) std::filesystem::create_directories(downloadFile_->parent_path(), ec);
+        if (downloadFile_->has_parent_path())
+            std::filesystem::create_directories(downloadFile_->parent_path(), ec);
         std::ofstream out(*downloadFile_, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(body_.data()), static_cast<std::streamsize>(body_.size()));
         out.close();
@@ -316,7 +330,7 @@ void WebRequest::completeLocal() {
     finishBody();
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 #include "engine/core/reflect/Value.h"
@@ -337,11 +351,13 @@ QELT_REFLECT(WebRequest) {
     cls.staticMethod("Post", [](const std::string& url, const std::shared_ptr<WebForm>& form) {
         return WebRequest::post(url, form ? *form : WebForm());
     });
-    cls.staticMethod("Post", [](const std::string& url, const std::string& body, const std::string& contentType) {
-        return WebRequest::post(url, body, contentType);
-    });
+    cls.staticMethod("Post",
+                     [](const std::string& url, const std::string& body, const std::string& contentType) {
+                         return WebRequest::post(url, body, contentType);
+                     });
     cls.staticMethod("GetTexture", [](const std::string& url) { return WebRequest::getTexture(url); });
-    cls.staticMethod("GetAssetBundle", [](const std::string& url) { return WebRequest::getAssetBundle(url); });
+    cls.staticMethod("GetAssetBundle",
+                     [](const std::string& url) { return WebRequest::getAssetBundle(url); });
 
     cls.property("url", [](const WebRequest& r) { return r.url(); });
     cls.property("method", [](const WebRequest& r) { return r.method(); });
@@ -357,7 +373,9 @@ QELT_REFLECT(WebRequest) {
     cls.method("SetDownloadFile", [](WebRequest& r, const std::string& path) { r.setDownloadFile(path); });
     cls.property(
         "bodyLimit", [](const WebRequest& r) { return static_cast<long long>(r.bodyLimit()); },
-        [](WebRequest& r, long long bytes) { r.setBodyLimit(bytes < 0 ? 0 : static_cast<std::uint64_t>(bytes)); });
+        [](WebRequest& r, long long bytes) {
+            r.setBodyLimit(bytes < 0 ? 0 : static_cast<std::uint64_t>(bytes));
+        });
     cls.method("SendWebRequest", [](WebRequest& r) { r.send(); });
     cls.method("Abort", &WebRequest::abort);
     cls.method("Dispose", &WebRequest::dispose);
@@ -369,7 +387,8 @@ QELT_REFLECT(WebRequest) {
     cls.property("error", [](const WebRequest& r) { return r.error(); });
     cls.property("responseCode", &WebRequest::responseCode);
     cls.property("downloadProgress", &WebRequest::downloadProgress);
-    cls.property("downloadedBytes", [](const WebRequest& r) { return static_cast<long long>(r.downloadedBytes()); });
+    cls.property("downloadedBytes",
+                 [](const WebRequest& r) { return static_cast<long long>(r.downloadedBytes()); });
     cls.method("GetResponseHeader", [](const WebRequest& r, const std::string& name) {
         auto value = r.responseHeader(name);
         return value ? Value(*value) : Value();
@@ -380,4 +399,4 @@ QELT_REFLECT(WebRequest) {
     cls.property("assetBundle", &WebRequest::assetBundle);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/Object.h"
 #include "engine/assets/Bytes.h"
+#include "engine/core/Object.h"
 #include "engine/io/WebForm.h"
 
 #include <atomic>
@@ -23,14 +23,26 @@ struct WebTransfer;
 enum class WebRequestResult {
     InProgress,
     Success,
-    ConnectionError,     // no answer: name, connection, time-out, TLS, abort, unreadable local file
-    ProtocolError,       // the server answered with a status of 400 or more
-    DataProcessingError, // the body arrived but could not be turned into the asked-for result
+    ConnectionError,      // no answer: name, connection, time-out, TLS, abort, unreadable local file
+    ProtocolError,        // the server answered with a status of 400 or more
+    DataProcessingError,  // the body arrived but could not be turned into the asked-for result
 };
 
 // Finer reason behind a failed result, for callers that react to one cause (e.g. a name that
 // does not resolve).
-enum class WebErrorKind { None, NameResolution, Connect, Timeout, Tls, Aborted, Transfer, Http, File, Decode, BodyTooLarge };
+enum class WebErrorKind {
+    None,
+    NameResolution,
+    Connect,
+    Timeout,
+    Tls,
+    Aborted,
+    Transfer,
+    Http,
+    File,
+    Decode,
+    BodyTooLarge
+};
 
 // What a request's body becomes; each kind has its own default body limit.
 enum class WebBodyKind { Text, Texture, Bundle, File };
@@ -81,7 +93,8 @@ public:
     // either fails as a network error "Body too large". Unset, the default of the request's kind holds.
     void setBodyLimit(std::uint64_t bytes) { bodyLimit_ = bytes; }
     std::uint64_t bodyLimit() const;
-    // Text for plain requests (text or bytes in memory), Texture, Bundle, or File once a download file is set.
+    // Text for plain requests (text or bytes in memory), Texture, Bundle, or File once a download file is
+    // set.
     WebBodyKind bodyKind() const noexcept;
     static std::uint64_t defaultBodyLimit(WebBodyKind kind);
     static void setDefaultBodyLimit(WebBodyKind kind, std::uint64_t bytes);
@@ -173,4 +186,4 @@ private:
     friend class WebRequestDriver;
 };
 
-} // namespace qelt
+}  // namespace qelt

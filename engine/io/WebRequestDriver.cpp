@@ -17,7 +17,7 @@ namespace qelt {
 
 struct WebRequestDriver::Impl {
     mutable std::mutex mutex;
-    std::condition_variable ready; // a transfer finished
+    std::condition_variable ready;  // a transfer finished
     std::vector<std::shared_ptr<WebTransfer>> toStart;
     std::vector<std::shared_ptr<WebTransfer>> finished;
     std::size_t pending = 0;
@@ -63,7 +63,8 @@ struct WebRequestDriver::Impl {
 
     bool add(const std::shared_ptr<WebTransfer>& transfer) {
         if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-            transfer->fail(WebRequestResult::ConnectionError, WebErrorKind::Transfer, "Cannot start the request");
+            transfer->fail(WebRequestResult::ConnectionError, WebErrorKind::Transfer,
+                           "Cannot start the request");
             return false;
         }
         running[transfer->easy] = transfer;
@@ -81,7 +82,8 @@ struct WebRequestDriver::Impl {
             for (auto& transfer : starting) {
                 if (transfer->cancelled || !transfer->begin() || !add(transfer)) {
                     if (transfer->cancelled && transfer->completion.error.empty())
-                        transfer->fail(WebRequestResult::ConnectionError, WebErrorKind::Aborted, "Request aborted");
+                        transfer->fail(WebRequestResult::ConnectionError, WebErrorKind::Aborted,
+                                       "Request aborted");
                     finish(transfer);
                 }
             }
@@ -128,7 +130,9 @@ WebRequestDriver& WebRequestDriver::instance() {
 
 WebRequestDriver::WebRequestDriver() : impl_(std::make_unique<Impl>()) {}
 
-WebRequestDriver::~WebRequestDriver() { shutdown(); }
+WebRequestDriver::~WebRequestDriver() {
+    shutdown();
+}
 
 void WebRequestDriver::attach(FrameLoop& loop) {
     if (isAttachedTo(loop)) return;
@@ -147,7 +151,8 @@ bool WebRequestDriver::isAttachedTo(const FrameLoop& loop) const {
 }
 
 void WebRequestDriver::enqueue(std::shared_ptr<WebRequest> request) {
-    if (Engine* engine = Engine::currentOrNull(); engine && engine->isMainThread()) attach(engine->frameLoop());
+    if (Engine* engine = Engine::currentOrNull(); engine && engine->isMainThread())
+        attach(engine->frameLoop());
     std::lock_guard lock(impl_->mutex);
     ++impl_->pending;
     impl_->startWorker();
@@ -201,4 +206,4 @@ void WebRequestDriver::shutdown() {
     pump();
 }
 
-} // namespace qelt
+}  // namespace qelt

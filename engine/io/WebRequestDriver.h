@@ -28,7 +28,8 @@ public:
     // Completes every finished transfer.
     void pump();
     // Pumps at the start of every frame of `loop` (its EarlyUpdate stage) and when a finished
-    // transfer wakes it between frames, for as long as the loop lives. A request sent on the main thread of a running engine attaches that engine's loop itself.
+    // transfer wakes it between frames, for as long as the loop lives. A request sent on the main thread of a
+    // running engine attaches that engine's loop itself.
     void attach(FrameLoop& loop);
     bool isAttachedTo(const FrameLoop& loop) const;
     // Requests sent but not yet completed.
@@ -52,4 +53,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace qelt
+}  // namespace qelt

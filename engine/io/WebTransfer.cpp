@@ -1,5 +1,5 @@
-#include "engine/core/Text.h"
 #include "engine/io/WebTransfer.h"
+#include "engine/core/Text.h"
 
 #include "engine/io/HostResolver.h"
 
@@ -19,7 +19,9 @@ using text::startsWithNoCase;
 
 constexpr int MaxRedirects = 10;
 
-std::string trim(std::string_view line) { return std::string(text::trim(line)); }
+std::string trim(std::string_view line) {
+    return std::string(text::trim(line));
+}
 
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -34,7 +36,7 @@ std::optional<std::uint64_t> declaredLength(const WebTransfer& t) {
         const char* end = it->second.data() + it->second.size();
         auto [at, ec] = std::from_chars(it->second.data(), end, length);
         if (ec == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
-        if (ec != std::errc() || at != end) return std::nullopt; // libcurl refuses a malformed length itself
+        if (ec != std::errc() || at != end) return std::nullopt;  // libcurl refuses a malformed length itself
         return length;
     }
     return std::nullopt;
@@ -104,7 +106,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
 
 int onProgress(void* context, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<WebTransfer*>(context);
-    if (!t->discardBody && total > 0) t->expected.store(static_cast<std::uint64_t>(total), std::memory_order_relaxed);
+    if (!t->discardBody && total > 0)
+        t->expected.store(static_cast<std::uint64_t>(total), std::memory_order_relaxed);
     return t->cancelled.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
@@ -129,7 +132,7 @@ std::optional<UrlHost> hostOf(const std::string& url) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void WebTransfer::globalInit() {
     static std::once_flag once;
@@ -169,10 +172,12 @@ void WebTransfer::fail(WebRequestResult result, WebErrorKind kind, std::string e
 bool WebTransfer::begin() {
     globalInit();
     currentUrl = url;
-    if (timeoutSeconds > 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    if (timeoutSeconds > 0)
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     if (downloadFile) {
         std::error_code ec;
-        if (downloadFile->has_parent_path()) std::filesystem::create_directories(downloadFile->parent_path(), ec);
+        if (downloadFile->has_parent_path())
+            std::filesystem::create_directories(downloadFile->parent_path(), ec);
         file = std::fopen(downloadFile->c_str(), "wb");
         if (!file) {
             fail(WebRequestResult::DataProcessingError, WebErrorKind::File,
@@ -211,7 +216,8 @@ bool WebTransfer::begin() {
     if (method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, upload.empty() ? "" : reinterpret_cast<const char*>(upload.data()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                         upload.empty() ? "" : reinterpret_cast<const char*>(upload.data()));
     } else if (method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
@@ -244,7 +250,8 @@ bool WebTransfer::configureHop() {
     // Drop what an earlier request may have pinned for this name in the shared cache.
     resolveList = curl_slist_append(resolveList, ("-" + hostPort).c_str());
     if (HostResolver::isReservedInvalidName(where->host)) {
-        fail(WebRequestResult::ConnectionError, WebErrorKind::NameResolution, "Cannot resolve destination host");
+        fail(WebRequestResult::ConnectionError, WebErrorKind::NameResolution,
+             "Cannot resolve destination host");
         return false;
     }
     auto resolver = HostResolver::current();
@@ -256,7 +263,8 @@ bool WebTransfer::configureHop() {
             addresses.clear();
         }
         if (addresses.empty()) {
-            fail(WebRequestResult::ConnectionError, WebErrorKind::NameResolution, "Cannot resolve destination host");
+            fail(WebRequestResult::ConnectionError, WebErrorKind::NameResolution,
+                 "Cannot resolve destination host");
             return false;
         }
         std::string entry = hostPort + ":";
@@ -271,7 +279,8 @@ bool WebTransfer::configureHop() {
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolveList);
     curl_easy_setopt(easy, CURLOPT_URL, currentUrl.c_str());
     if (timeoutSeconds > 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             fail(WebRequestResult::ConnectionError, WebErrorKind::Timeout, "Request timeout");
             return false;
@@ -284,26 +293,30 @@ bool WebTransfer::configureHop() {
 
 WebTransfer::HopEnd WebTransfer::endHop(CURLcode code) {
     if (code != CURLE_OK) {
-        if (cancelled.load()) fail(WebRequestResult::ConnectionError, WebErrorKind::Aborted, "Request aborted");
+        if (cancelled.load())
+            fail(WebRequestResult::ConnectionError, WebErrorKind::Aborted, "Request aborted");
         else if (!overLimit.empty()) {
-            Bytes().swap(completion.body); // what arrived up to the limit is of no use to anyone
+            Bytes().swap(completion.body);  // what arrived up to the limit is of no use to anyone
             completion.headers.clear();
             fail(WebRequestResult::ConnectionError, WebErrorKind::BodyTooLarge, std::move(overLimit));
-        }
-        else if (fileFailed)
+        } else if (fileFailed)
             fail(WebRequestResult::DataProcessingError, WebErrorKind::File,
                  "Cannot write " + downloadFile->string() + ": " + std::strerror(errno));
         else if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
-            fail(WebRequestResult::ConnectionError, WebErrorKind::NameResolution, "Cannot resolve destination host");
+            fail(WebRequestResult::ConnectionError, WebErrorKind::NameResolution,
+                 "Cannot resolve destination host");
         else if (code == CURLE_COULDNT_CONNECT)
-            fail(WebRequestResult::ConnectionError, WebErrorKind::Connect, "Cannot connect to destination host");
+            fail(WebRequestResult::ConnectionError, WebErrorKind::Connect,
+                 "Cannot connect to destination host");
         else if (code == CURLE_OPERATION_TIMEDOUT)
             fail(WebRequestResult::ConnectionError, WebErrorKind::Timeout, "Request timeout");
         else if (code == CURLE_SSL_CONNECT_ERROR || code == CURLE_PEER_FAILED_VERIFICATION ||
-                 code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CIPHER || code == CURLE_SSL_CACERT_BADFILE)
+                 code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CIPHER ||
+                 code == CURLE_SSL_CACERT_BADFILE)
             fail(WebRequestResult::ConnectionError, WebErrorKind::Tls, "Unable to complete SSL connection");
         else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT)
-            fail(WebRequestResult::ConnectionError, WebErrorKind::Connect, "Unsupported address: " + currentUrl);
+            fail(WebRequestResult::ConnectionError, WebErrorKind::Connect,
+                 "Unsupported address: " + currentUrl);
         else
             fail(WebRequestResult::ConnectionError, WebErrorKind::Transfer,
                  errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(code));
@@ -321,7 +334,8 @@ WebTransfer::HopEnd WebTransfer::endHop(CURLcode code) {
         }
         std::string next = location;
         if (!startsWithNoCase(next, "http://") && !startsWithNoCase(next, "https://")) {
-            fail(WebRequestResult::ConnectionError, WebErrorKind::Connect, "Unsupported redirect address: " + next);
+            fail(WebRequestResult::ConnectionError, WebErrorKind::Connect,
+                 "Unsupported redirect address: " + next);
             return HopEnd::Finished;
         }
         // As browsers do, a 303 (and a 301/302 after a POST) continues as a GET without a body.
@@ -337,7 +351,8 @@ WebTransfer::HopEnd WebTransfer::endHop(CURLcode code) {
         if (file) {
             std::fflush(file);
             if (std::fseek(file, 0, SEEK_SET) != 0 || ftruncate(fileno(file), 0) != 0) {
-                fail(WebRequestResult::DataProcessingError, WebErrorKind::File, "Cannot rewrite " + downloadFile->string());
+                fail(WebRequestResult::DataProcessingError, WebErrorKind::File,
+                     "Cannot rewrite " + downloadFile->string());
                 return HopEnd::Finished;
             }
         }
@@ -355,7 +370,8 @@ void WebTransfer::finish() {
         bool closed = std::fclose(file) == 0;
         file = nullptr;
         if (!flushed || !closed) {
-            fail(WebRequestResult::DataProcessingError, WebErrorKind::File, "Cannot write " + downloadFile->string());
+            fail(WebRequestResult::DataProcessingError, WebErrorKind::File,
+                 "Cannot write " + downloadFile->string());
             return;
         }
     }
@@ -381,4 +397,4 @@ void WebTransfer::runBlocking() {
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

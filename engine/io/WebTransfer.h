@@ -75,4 +75,4 @@ private:
     void releaseHandle();
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,7 +17,7 @@ namespace {
     return true;
 }();
 
-} // namespace
+}  // namespace
 
 std::string errorText(int code) {
     zip_error_t error;
@@ -27,7 +27,9 @@ std::string errorText(int code) {
     return text;
 }
 
-std::string errorText(zip_error_t* error) { return zip_error_strerror(error); }
+std::string errorText(zip_error_t* error) {
+    return zip_error_strerror(error);
+}
 
 std::optional<Bytes> readEntry(zip_t* archive, zip_uint64_t index, std::string* error) {
     // No zip_stat here: it converts the entry's DOS time through mktime, which costs a look at the
@@ -55,4 +57,4 @@ std::optional<Bytes> readEntry(zip_t* archive, zip_uint64_t index, std::string* 
     return out;
 }
 
-} // namespace qelt::zipsupport
+}  // namespace qelt::zipsupport

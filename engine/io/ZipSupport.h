@@ -15,4 +15,4 @@ std::string errorText(zip_error_t* error);
 // Reads a whole entry, checking its CRC.
 std::optional<Bytes> readEntry(zip_t* archive, zip_uint64_t index, std::string* error);
 
-} // namespace qelt::zipsupport
+}  // namespace qelt::zipsupport

@@ -11,24 +11,33 @@ namespace qelt {
 
 namespace {
 
-bool earlier(const Keyframe& a, const Keyframe& b) { return a.time < b.time; }
-
-void checkKeyIndex(int index, std::size_t count) {
-    if (index < 0 || static_cast<std::size_t>(index) >= count) throw std::out_of_range("Invalid keyframe index!");
+bool earlier(const Keyframe& a, const Keyframe& b) {
+    return a.time < b.time;
 }
 
-} // namespace
+void checkKeyIndex(int index, std::size_t count) {
+    if (index < 0 || static_cast<std::size_t>(index) >= count)
+        throw std::out_of_range("Invalid keyframe index!");
+}
 
-AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) { setKeys(std::move(keys)); }
+}  // namespace
 
-AnimationCurve::AnimationCurve(std::initializer_list<Keyframe> keys) { setKeys(std::vector<Keyframe>(keys)); }
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
+    setKeys(std::move(keys));
+}
+
+AnimationCurve::AnimationCurve(std::initializer_list<Keyframe> keys) {
+    setKeys(std::vector<Keyframe>(keys));
+}
 
 void AnimationCurve::setKeys(std::vector<Keyframe> keys) {
     // A key without a real time cannot be placed on the curve.
-    keys.erase(std::remove_if(keys.begin(), keys.end(), [](const Keyframe& k) { return !std::isfinite(k.time); }),
-               keys.end());
+    keys.erase(
+        std::remove_if(keys.begin(), keys.end(), [](const Keyframe& k) { return !std::isfinite(k.time); }),
+        keys.end());
     std::stable_sort(keys.begin(), keys.end(), earlier);
-    keys.erase(std::unique(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time == b.time; }),
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const Keyframe& a, const Keyframe& b) { return a.time == b.time; }),
                keys.end());
     keys_ = std::move(keys);
 }
@@ -36,12 +45,14 @@ void AnimationCurve::setKeys(std::vector<Keyframe> keys) {
 AnimationCurve AnimationCurve::linear(float timeStart, float valueStart, float timeEnd, float valueEnd) {
     if (timeStart == timeEnd) return AnimationCurve{Keyframe(timeStart, valueStart)};
     float tangent = (valueEnd - valueStart) / (timeEnd - timeStart);
-    return AnimationCurve{Keyframe(timeStart, valueStart, 0.0f, tangent), Keyframe(timeEnd, valueEnd, tangent, 0.0f)};
+    return AnimationCurve{Keyframe(timeStart, valueStart, 0.0f, tangent),
+                          Keyframe(timeEnd, valueEnd, tangent, 0.0f)};
 }
 
 AnimationCurve AnimationCurve::easeInOut(float timeStart, float valueStart, float timeEnd, float valueEnd) {
     if (timeStart == timeEnd) return AnimationCurve{Keyframe(timeStart, valueStart)};
-    return AnimationCurve{Keyframe(timeStart, valueStart, 0.0f, 0.0f), Keyframe(timeEnd, valueEnd, 0.0f, 0.0f)};
+    return AnimationCurve{Keyframe(timeStart, valueStart, 0.0f, 0.0f),
+                          Keyframe(timeEnd, valueEnd, 0.0f, 0.0f)};
 }
 
 AnimationCurve AnimationCurve::constant(float timeStart, float timeEnd, float value) {
@@ -77,7 +88,9 @@ int AnimationCurve::addKey(const Keyframe& key) {
     return static_cast<int>(keys_.insert(pos, key) - keys_.begin());
 }
 
-int AnimationCurve::addKey(float time, float value) { return addKey(Keyframe(time, value)); }
+int AnimationCurve::addKey(float time, float value) {
+    return addKey(Keyframe(time, value));
+}
 
 int AnimationCurve::moveKey(int index, const Keyframe& key) {
     checkKeyIndex(index, keys_.size());
@@ -124,4 +137,4 @@ const Keyframe& AnimationCurve::operator[](int index) const {
     return keys_[static_cast<std::size_t>(index)];
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -47,4 +47,4 @@ private:
     std::vector<Keyframe> keys_;
 };
 
-} // namespace qelt
+}  // namespace qelt

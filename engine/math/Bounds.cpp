@@ -11,7 +11,9 @@ void Bounds::setMinMax(const Vector3& mn, const Vector3& mx) {
     center = mn + extents;
 }
 
-void Bounds::encapsulate(const Vector3& point) { setMinMax(Vector3::min(min(), point), Vector3::max(max(), point)); }
+void Bounds::encapsulate(const Vector3& point) {
+    setMinMax(Vector3::min(min(), point), Vector3::max(max(), point));
+}
 
 void Bounds::encapsulate(const Bounds& other) {
     encapsulate(other.center - other.extents);
@@ -23,7 +25,9 @@ void Bounds::expand(float amount) {
     extents += Vector3(h, h, h);
 }
 
-void Bounds::expand(const Vector3& amount) { extents += amount * 0.5f; }
+void Bounds::expand(const Vector3& amount) {
+    extents += amount * 0.5f;
+}
 
 bool Bounds::contains(const Vector3& p) const {
     Vector3 mn = min(), mx = max();
@@ -69,10 +73,16 @@ bool Bounds::intersectRay(const Ray& ray, float& distance) const {
     return true;
 }
 
-float Bounds::sqrDistance(const Vector3& point) const { return (closestPoint(point) - point).sqrMagnitude(); }
+float Bounds::sqrDistance(const Vector3& point) const {
+    return (closestPoint(point) - point).sqrMagnitude();
+}
 
-Vector3 Bounds::closestPoint(const Vector3& point) const { return Vector3::max(min(), Vector3::min(max(), point)); }
+Vector3 Bounds::closestPoint(const Vector3& point) const {
+    return Vector3::max(min(), Vector3::min(max(), point));
+}
 
-std::string Bounds::toString() const { return "Center: " + center.toString() + ", Extents: " + extents.toString(); }
+std::string Bounds::toString() const {
+    return "Center: " + center.toString() + ", Extents: " + extents.toString();
+}
 
-} // namespace qelt
+}  // namespace qelt

@@ -43,7 +43,11 @@ struct Bounds {
 };
 
 // Approximate, component vectors compared as 3-vectors.
-inline bool operator==(const Bounds& a, const Bounds& b) { return a.center == b.center && a.extents == b.extents; }
-inline bool operator!=(const Bounds& a, const Bounds& b) { return !(a == b); }
+inline bool operator==(const Bounds& a, const Bounds& b) {
+    return a.center == b.center && a.extents == b.extents;
+}
+inline bool operator!=(const Bounds& a, const Bounds& b) {
+    return !(a == b);
+}
 
-} // namespace qelt
+}  // namespace qelt

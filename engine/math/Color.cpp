@@ -11,21 +11,30 @@ namespace qelt {
 
 namespace {
 
-std::uint8_t channelToByte(float c) { return static_cast<std::uint8_t>(Mathf::round(Mathf::clamp01(c) * 255.0f)); }
+std::uint8_t channelToByte(float c) {
+    return static_cast<std::uint8_t>(Mathf::round(Mathf::clamp01(c) * 255.0f));
+}
 
-} // namespace
+}  // namespace
 
 float& Color::operator[](int i) {
     switch (i) {
-    case 0: return r;
-    case 1: return g;
-    case 2: return b;
-    case 3: return a;
-    default: throw std::out_of_range("Invalid Color index!");
+        case 0:
+            return r;
+        case 1:
+            return g;
+        case 2:
+            return b;
+        case 3:
+            return a;
+        default:
+            throw std::out_of_range("Invalid Color index!");
     }
 }
 
-float Color::operator[](int i) const { return const_cast<Color&>(*this)[i]; }
+float Color::operator[](int i) const {
+    return const_cast<Color&>(*this)[i];
+}
 
 Color Color::linear() const {
     return {Mathf::gammaToLinearSpace(r), Mathf::gammaToLinearSpace(g), Mathf::gammaToLinearSpace(b), a};
@@ -35,13 +44,21 @@ Color Color::gamma() const {
     return {Mathf::linearToGammaSpace(r), Mathf::linearToGammaSpace(g), Mathf::linearToGammaSpace(b), a};
 }
 
-float Color::grayscale() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
+float Color::grayscale() const {
+    return 0.299f * r + 0.587f * g + 0.114f * b;
+}
 
-float Color::maxColorComponent() const { return std::max({r, g, b}); }
+float Color::maxColorComponent() const {
+    return std::max({r, g, b});
+}
 
-Color32 Color::toColor32() const { return {channelToByte(r), channelToByte(g), channelToByte(b), channelToByte(a)}; }
+Color32 Color::toColor32() const {
+    return {channelToByte(r), channelToByte(g), channelToByte(b), channelToByte(a)};
+}
 
-std::string Color::toString() const { return toString(3); }
+std::string Color::toString() const {
+    return toString(3);
+}
 
 std::string Color::toString(int decimals) const {
     char buf[200];
@@ -50,7 +67,9 @@ std::string Color::toString(int decimals) const {
     return buf;
 }
 
-Color Color::lerp(const Color& x, const Color& y, float t) { return lerpUnclamped(x, y, Mathf::clamp01(t)); }
+Color Color::lerp(const Color& x, const Color& y, float t) {
+    return lerpUnclamped(x, y, Mathf::clamp01(t));
+}
 
 Color Color::lerpUnclamped(const Color& x, const Color& y, float t) {
     return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
@@ -96,12 +115,36 @@ Color Color::HSVToRGB(float h, float s, float v, bool hdr) {
         int i = static_cast<int>(sector) % 6;
         if (i < 0) i += 6;
         switch (i) {
-        case 0: out.r = v; out.g = t; out.b = p; break;
-        case 1: out.r = q; out.g = v; out.b = p; break;
-        case 2: out.r = p; out.g = v; out.b = t; break;
-        case 3: out.r = p; out.g = q; out.b = v; break;
-        case 4: out.r = t; out.g = p; out.b = v; break;
-        default: out.r = v; out.g = p; out.b = q; break;
+            case 0:
+                out.r = v;
+                out.g = t;
+                out.b = p;
+                break;
+            case 1:
+                out.r = q;
+                out.g = v;
+                out.b = p;
+                break;
+            case 2:
+                out.r = p;
+                out.g = v;
+                out.b = t;
+                break;
+            case 3:
+                out.r = p;
+                out.g = q;
+                out.b = v;
+                break;
+            case 4:
+                out.r = t;
+                out.g = p;
+                out.b = v;
+                break;
+            default:
+                out.r = v;
+                out.g = p;
+                out.b = q;
+                break;
         }
     }
     if (!hdr) {
@@ -112,6 +155,8 @@ Color Color::HSVToRGB(float h, float s, float v, bool hdr) {
     return out;
 }
 
-bool operator==(const Color& a, const Color& b) { return a.toVector4() == b.toVector4(); }
+bool operator==(const Color& a, const Color& b) {
+    return a.toVector4() == b.toVector4();
+}
 
-} // namespace qelt
+}  // namespace qelt

@@ -18,8 +18,7 @@ struct Color {
     constexpr Color(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
     constexpr Color(float r_, float g_, float b_) : r(r_), g(g_), b(b_), a(1.0f) {}
     // Byte channels to [0, 1].
-    constexpr Color(const Color32& c)
-        : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
+    constexpr Color(const Color32& c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
     explicit constexpr Color(const Vector4& v) : r(v.x), g(v.y), b(v.z), a(v.w) {}
 
     static const Color white;
@@ -59,20 +58,52 @@ struct Color {
     // Alpha is 1. With hdr false the result is clamped to [0, 1].
     static Color HSVToRGB(float h, float s, float v, bool hdr = true);
 
-    Color& operator+=(const Color& o) { r += o.r; g += o.g; b += o.b; a += o.a; return *this; }
-    Color& operator-=(const Color& o) { r -= o.r; g -= o.g; b -= o.b; a -= o.a; return *this; }
-    Color& operator*=(float d) { r *= d; g *= d; b *= d; a *= d; return *this; }
+    Color& operator+=(const Color& o) {
+        r += o.r;
+        g += o.g;
+        b += o.b;
+        a += o.a;
+        return *this;
+    }
+    Color& operator-=(const Color& o) {
+        r -= o.r;
+        g -= o.g;
+        b -= o.b;
+        a -= o.a;
+        return *this;
+    }
+    Color& operator*=(float d) {
+        r *= d;
+        g *= d;
+        b *= d;
+        a *= d;
+        return *this;
+    }
 };
 
-constexpr Color operator+(const Color& a, const Color& b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
-constexpr Color operator-(const Color& a, const Color& b) { return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}; }
-constexpr Color operator*(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-constexpr Color operator*(const Color& a, float d) { return {a.r * d, a.g * d, a.b * d, a.a * d}; }
-constexpr Color operator*(float d, const Color& a) { return {a.r * d, a.g * d, a.b * d, a.a * d}; }
-constexpr Color operator/(const Color& a, float d) { return {a.r / d, a.g / d, a.b / d, a.a / d}; }
+constexpr Color operator+(const Color& a, const Color& b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+}
+constexpr Color operator-(const Color& a, const Color& b) {
+    return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
+}
+constexpr Color operator*(const Color& a, const Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+constexpr Color operator*(const Color& a, float d) {
+    return {a.r * d, a.g * d, a.b * d, a.a * d};
+}
+constexpr Color operator*(float d, const Color& a) {
+    return {a.r * d, a.g * d, a.b * d, a.a * d};
+}
+constexpr Color operator/(const Color& a, float d) {
+    return {a.r / d, a.g / d, a.b / d, a.a / d};
+}
 // Approximate, as the engine compares colours through their 4-vector: squared difference below 1e-5 squared.
 bool operator==(const Color& a, const Color& b);
-inline bool operator!=(const Color& a, const Color& b) { return !(a == b); }
+inline bool operator!=(const Color& a, const Color& b) {
+    return !(a == b);
+}
 
 inline constexpr Color Color::white{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr Color Color::black{0.0f, 0.0f, 0.0f, 1.0f};
@@ -86,4 +117,4 @@ inline constexpr Color Color::gray{0.5f, 0.5f, 0.5f, 1.0f};
 inline constexpr Color Color::grey{0.5f, 0.5f, 0.5f, 1.0f};
 inline constexpr Color Color::clear{0.0f, 0.0f, 0.0f, 0.0f};
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,8 +16,11 @@ struct Keyframe {
 };
 
 constexpr bool operator==(const Keyframe& a, const Keyframe& b) {
-    return a.time == b.time && a.value == b.value && a.inTangent == b.inTangent && a.outTangent == b.outTangent;
+    return a.time == b.time && a.value == b.value && a.inTangent == b.inTangent &&
+           a.outTangent == b.outTangent;
 }
-constexpr bool operator!=(const Keyframe& a, const Keyframe& b) { return !(a == b); }
+constexpr bool operator!=(const Keyframe& a, const Keyframe& b) {
+    return !(a == b);
+}
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,30 +16,64 @@ int saturateToInt(float f) {
     return static_cast<int>(f);
 }
 
-} // namespace
+}  // namespace
 
 bool Mathf::approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.0f);
 }
 
-float Mathf::abs(float f) { return std::fabs(f); }
-float Mathf::min(float a, float b) { return a < b ? a : b; }
-float Mathf::max(float a, float b) { return a > b ? a : b; }
-float Mathf::sqrt(float f) { return std::sqrt(f); }
-float Mathf::pow(float f, float p) { return std::pow(f, p); }
-float Mathf::sin(float f) { return std::sin(f); }
-float Mathf::cos(float f) { return std::cos(f); }
-float Mathf::tan(float f) { return std::tan(f); }
-float Mathf::asin(float f) { return std::asin(f); }
-float Mathf::acos(float f) { return std::acos(f); }
-float Mathf::atan(float f) { return std::atan(f); }
-float Mathf::atan2(float y, float x) { return std::atan2(y, x); }
-float Mathf::exp(float f) { return std::exp(f); }
-float Mathf::log(float f) { return std::log(f); }
-float Mathf::log10(float f) { return std::log10(f); }
+float Mathf::abs(float f) {
+    return std::fabs(f);
+}
+float Mathf::min(float a, float b) {
+    return a < b ? a : b;
+}
+float Mathf::max(float a, float b) {
+    return a > b ? a : b;
+}
+float Mathf::sqrt(float f) {
+    return std::sqrt(f);
+}
+float Mathf::pow(float f, float p) {
+    return std::pow(f, p);
+}
+float Mathf::sin(float f) {
+    return std::sin(f);
+}
+float Mathf::cos(float f) {
+    return std::cos(f);
+}
+float Mathf::tan(float f) {
+    return std::tan(f);
+}
+float Mathf::asin(float f) {
+    return std::asin(f);
+}
+float Mathf::acos(float f) {
+    return std::acos(f);
+}
+float Mathf::atan(float f) {
+    return std::atan(f);
+}
+float Mathf::atan2(float y, float x) {
+    return std::atan2(y, x);
+}
+float Mathf::exp(float f) {
+    return std::exp(f);
+}
+float Mathf::log(float f) {
+    return std::log(f);
+}
+float Mathf::log10(float f) {
+    return std::log10(f);
+}
 
-float Mathf::lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
-float Mathf::lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+float Mathf::lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+float Mathf::lerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 float Mathf::inverseLerp(float a, float b, float value) {
     if (a != b) return clamp01((value - a) / (b - a));
@@ -58,7 +92,9 @@ int Mathf::clamp(int value, int lo, int hi) {
     return value;
 }
 
-float Mathf::clamp01(float value) { return clamp(value, 0.0f, 1.0f); }
+float Mathf::clamp01(float value) {
+    return clamp(value, 0.0f, 1.0f);
+}
 
 float Mathf::repeat(float t, float length) {
     return clamp(t - std::floor(t / length) * length, 0.0f, length);
@@ -118,24 +154,36 @@ float Mathf::smoothDamp(float current, float target, float& currentVelocity, flo
     return output;
 }
 
-float Mathf::sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
+float Mathf::sign(float f) {
+    return f >= 0.0f ? 1.0f : -1.0f;
+}
 
 float Mathf::round(float f) {
     if (!std::isfinite(f)) return f;
-    float r = std::round(f); // half away from zero
+    float r = std::round(f);  // half away from zero
     if (std::fabs(f - std::trunc(f)) == 0.5f) r = 2.0f * std::round(f * 0.5f);
     return r;
 }
 
-int Mathf::roundToInt(float f) { return saturateToInt(round(f)); }
-float Mathf::floor(float f) { return std::floor(f); }
-float Mathf::ceil(float f) { return std::ceil(f); }
-int Mathf::floorToInt(float f) { return saturateToInt(std::floor(f)); }
-int Mathf::ceilToInt(float f) { return saturateToInt(std::ceil(f)); }
+int Mathf::roundToInt(float f) {
+    return saturateToInt(round(f));
+}
+float Mathf::floor(float f) {
+    return std::floor(f);
+}
+float Mathf::ceil(float f) {
+    return std::ceil(f);
+}
+int Mathf::floorToInt(float f) {
+    return saturateToInt(std::floor(f));
+}
+int Mathf::ceilToInt(float f) {
+    return saturateToInt(std::ceil(f));
+}
 
 int Mathf::nextPowerOfTwo(int value) {
     if (value <= 0) return 0;
-    if (value > (1 << 30)) return INT_MAX; // 2^31 does not fit
+    if (value > (1 << 30)) return INT_MAX;  // 2^31 does not fit
     unsigned v = static_cast<unsigned>(value) - 1u;
     v |= v >> 1;
     v |= v >> 2;
@@ -153,7 +201,9 @@ int Mathf::closestPowerOfTwo(int value) {
     return (value - prev < next - value) ? prev : next;
 }
 
-bool Mathf::isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+bool Mathf::isPowerOfTwo(int value) {
+    return value > 0 && (value & (value - 1)) == 0;
+}
 
 float Mathf::gammaToLinearSpace(float value) {
     if (value <= 0.04045f) return value / 12.92f;
@@ -165,4 +215,4 @@ float Mathf::linearToGammaSpace(float value) {
     return 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -66,4 +66,4 @@ struct Mathf {
     static float linearToGammaSpace(float value);
 };
 
-} // namespace qelt
+}  // namespace qelt

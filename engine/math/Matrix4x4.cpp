@@ -12,10 +12,9 @@ namespace qelt {
 namespace {
 
 // Member table in storage order: lets index access stay well defined without pointer arithmetic over fields.
-constexpr float Matrix4x4::* kElements[16] = {
-    &Matrix4x4::m00, &Matrix4x4::m10, &Matrix4x4::m20, &Matrix4x4::m30,
-    &Matrix4x4::m01, &Matrix4x4::m11, &Matrix4x4::m21, &Matrix4x4::m31,
-    &Matrix4x4::m02, &Matrix4x4::m12, &Matrix4x4::m22, &Matrix4x4::m32,
+constexpr float Matrix4x4::*kElements[16] = {
+    &Matrix4x4::m00, &Matrix4x4::m10, &Matrix4x4::m20, &Matrix4x4::m30, &Matrix4x4::m01, &Matrix4x4::m11,
+    &Matrix4x4::m21, &Matrix4x4::m31, &Matrix4x4::m02, &Matrix4x4::m12, &Matrix4x4::m22, &Matrix4x4::m32,
     &Matrix4x4::m03, &Matrix4x4::m13, &Matrix4x4::m23, &Matrix4x4::m33,
 };
 
@@ -23,7 +22,7 @@ void checkIndex(int index, int limit, const char* message) {
     if (index < 0 || index >= limit) throw std::out_of_range(message);
 }
 
-} // namespace
+}  // namespace
 
 float& Matrix4x4::operator()(int row, int col) {
     checkIndex(row, 4, "Invalid matrix index!");
@@ -31,14 +30,18 @@ float& Matrix4x4::operator()(int row, int col) {
     return this->*kElements[row + col * 4];
 }
 
-float Matrix4x4::operator()(int row, int col) const { return const_cast<Matrix4x4&>(*this)(row, col); }
+float Matrix4x4::operator()(int row, int col) const {
+    return const_cast<Matrix4x4&>(*this)(row, col);
+}
 
 float& Matrix4x4::operator[](int index) {
     checkIndex(index, 16, "Invalid matrix index!");
     return this->*kElements[index];
 }
 
-float Matrix4x4::operator[](int index) const { return const_cast<Matrix4x4&>(*this)[index]; }
+float Matrix4x4::operator[](int index) const {
+    return const_cast<Matrix4x4&>(*this)[index];
+}
 
 std::array<float, 16> Matrix4x4::toArray() const {
     std::array<float, 16> out{};
@@ -87,14 +90,12 @@ Vector3 Matrix4x4::multiplyPoint(const Vector3& p) const {
 }
 
 Vector3 Matrix4x4::multiplyPoint3x4(const Vector3& p) const {
-    return {m00 * p.x + m01 * p.y + m02 * p.z + m03,
-            m10 * p.x + m11 * p.y + m12 * p.z + m13,
+    return {m00 * p.x + m01 * p.y + m02 * p.z + m03, m10 * p.x + m11 * p.y + m12 * p.z + m13,
             m20 * p.x + m21 * p.y + m22 * p.z + m23};
 }
 
 Vector3 Matrix4x4::multiplyVector(const Vector3& v) const {
-    return {m00 * v.x + m01 * v.y + m02 * v.z,
-            m10 * v.x + m11 * v.y + m12 * v.z,
+    return {m00 * v.x + m01 * v.y + m02 * v.z, m10 * v.x + m11 * v.y + m12 * v.z,
             m20 * v.x + m21 * v.y + m22 * v.z};
 }
 
@@ -182,7 +183,9 @@ float Matrix4x4::determinant() const {
     return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
 }
 
-bool Matrix4x4::isIdentity() const { return *this == identity; }
+bool Matrix4x4::isIdentity() const {
+    return *this == identity;
+}
 
 namespace {
 
@@ -191,7 +194,7 @@ float det3(const Matrix4x4& m) {
            m.m02 * (m.m10 * m.m21 - m.m11 * m.m20);
 }
 
-} // namespace
+}  // namespace
 
 Vector3 Matrix4x4::lossyScale() const {
     Vector3 s{Vector3(m00, m10, m20).magnitude(), Vector3(m01, m11, m21).magnitude(),
@@ -221,11 +224,14 @@ bool Matrix4x4::validTRS() const {
     float l0 = c0.magnitude(), l1 = c1.magnitude(), l2 = c2.magnitude();
     if (l0 < 1e-12f || l1 < 1e-12f || l2 < 1e-12f) return false;
     const float tol = 1e-4f;
-    return std::fabs(Vector3::dot(c0, c1)) / (l0 * l1) < tol && std::fabs(Vector3::dot(c0, c2)) / (l0 * l2) < tol &&
+    return std::fabs(Vector3::dot(c0, c1)) / (l0 * l1) < tol &&
+           std::fabs(Vector3::dot(c0, c2)) / (l0 * l2) < tol &&
            std::fabs(Vector3::dot(c1, c2)) / (l1 * l2) < tol;
 }
 
-void Matrix4x4::setTRS(const Vector3& pos, const Quaternion& q, const Vector3& s) { *this = trs(pos, q, s); }
+void Matrix4x4::setTRS(const Vector3& pos, const Quaternion& q, const Vector3& s) {
+    *this = trs(pos, q, s);
+}
 
 std::string Matrix4x4::toString() const {
     std::string out;
@@ -242,10 +248,18 @@ std::string Matrix4x4::toString() const {
 Matrix4x4 Matrix4x4::trs(const Vector3& pos, const Quaternion& q, const Vector3& s) {
     Matrix4x4 r = rotate(q);
     Matrix4x4 m;
-    m.m00 = r.m00 * s.x; m.m10 = r.m10 * s.x; m.m20 = r.m20 * s.x;
-    m.m01 = r.m01 * s.y; m.m11 = r.m11 * s.y; m.m21 = r.m21 * s.y;
-    m.m02 = r.m02 * s.z; m.m12 = r.m12 * s.z; m.m22 = r.m22 * s.z;
-    m.m03 = pos.x; m.m13 = pos.y; m.m23 = pos.z;
+    m.m00 = r.m00 * s.x;
+    m.m10 = r.m10 * s.x;
+    m.m20 = r.m20 * s.x;
+    m.m01 = r.m01 * s.y;
+    m.m11 = r.m11 * s.y;
+    m.m21 = r.m21 * s.y;
+    m.m02 = r.m02 * s.z;
+    m.m12 = r.m12 * s.z;
+    m.m22 = r.m22 * s.z;
+    m.m03 = pos.x;
+    m.m13 = pos.y;
+    m.m23 = pos.z;
     m.m33 = 1.0f;
     return m;
 }
@@ -264,9 +278,15 @@ Matrix4x4 Matrix4x4::rotate(const Quaternion& q) {
     float xy = q.x * y, xz = q.x * z, yz = q.y * z;
     float wx = q.w * x, wy = q.w * y, wz = q.w * z;
     Matrix4x4 m;
-    m.m00 = 1.0f - (yy + zz); m.m10 = xy + wz; m.m20 = xz - wy;
-    m.m01 = xy - wz; m.m11 = 1.0f - (xx + zz); m.m21 = yz + wx;
-    m.m02 = xz + wy; m.m12 = yz - wx; m.m22 = 1.0f - (xx + yy);
+    m.m00 = 1.0f - (yy + zz);
+    m.m10 = xy + wz;
+    m.m20 = xz - wy;
+    m.m01 = xy - wz;
+    m.m11 = 1.0f - (xx + zz);
+    m.m21 = yz + wx;
+    m.m02 = xz + wy;
+    m.m12 = yz - wx;
+    m.m22 = 1.0f - (xx + yy);
     m.m33 = 1.0f;
     return m;
 }
@@ -354,4 +374,4 @@ bool operator==(const Matrix4x4& a, const Matrix4x4& b) {
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

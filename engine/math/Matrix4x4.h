@@ -22,10 +22,22 @@ struct Matrix4x4 {
 
     constexpr Matrix4x4() = default;
     constexpr Matrix4x4(const Vector4& c0, const Vector4& c1, const Vector4& c2, const Vector4& c3)
-        : m00(c0.x), m10(c0.y), m20(c0.z), m30(c0.w),
-          m01(c1.x), m11(c1.y), m21(c1.z), m31(c1.w),
-          m02(c2.x), m12(c2.y), m22(c2.z), m32(c2.w),
-          m03(c3.x), m13(c3.y), m23(c3.z), m33(c3.w) {}
+        : m00(c0.x),
+          m10(c0.y),
+          m20(c0.z),
+          m30(c0.w),
+          m01(c1.x),
+          m11(c1.y),
+          m21(c1.z),
+          m31(c1.w),
+          m02(c2.x),
+          m12(c2.y),
+          m22(c2.z),
+          m32(c2.w),
+          m03(c3.x),
+          m13(c3.y),
+          m23(c3.z),
+          m33(c3.w) {}
 
     static const Matrix4x4 zero;
     static const Matrix4x4 identity;
@@ -87,10 +99,13 @@ Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
 Vector4 operator*(const Matrix4x4& m, const Vector4& v);
 // Exact element equality, as the engine compares matrices.
 bool operator==(const Matrix4x4& a, const Matrix4x4& b);
-inline bool operator!=(const Matrix4x4& a, const Matrix4x4& b) { return !(a == b); }
+inline bool operator!=(const Matrix4x4& a, const Matrix4x4& b) {
+    return !(a == b);
+}
 
 inline constexpr Matrix4x4 Matrix4x4::zero{};
-inline constexpr Matrix4x4 Matrix4x4::identity{Vector4(1.0f, 0.0f, 0.0f, 0.0f), Vector4(0.0f, 1.0f, 0.0f, 0.0f),
-                                               Vector4(0.0f, 0.0f, 1.0f, 0.0f), Vector4(0.0f, 0.0f, 0.0f, 1.0f)};
+inline constexpr Matrix4x4 Matrix4x4::identity{
+    Vector4(1.0f, 0.0f, 0.0f, 0.0f), Vector4(0.0f, 1.0f, 0.0f, 0.0f), Vector4(0.0f, 0.0f, 1.0f, 0.0f),
+    Vector4(0.0f, 0.0f, 0.0f, 1.0f)};
 
-} // namespace qelt
+}  // namespace qelt

@@ -6,11 +6,15 @@
 
 namespace qelt {
 
-Plane::Plane(const Vector3& inNormal, const Vector3& inPoint) { setNormalAndPosition(inNormal, inPoint); }
+Plane::Plane(const Vector3& inNormal, const Vector3& inPoint) {
+    setNormalAndPosition(inNormal, inPoint);
+}
 
 Plane::Plane(const Vector3& inNormal, float d) : normal(inNormal.normalized()), distance(d) {}
 
-Plane::Plane(const Vector3& a, const Vector3& b, const Vector3& c) { set3Points(a, b, c); }
+Plane::Plane(const Vector3& a, const Vector3& b, const Vector3& c) {
+    set3Points(a, b, c);
+}
 
 void Plane::setNormalAndPosition(const Vector3& inNormal, const Vector3& inPoint) {
     normal = inNormal.normalized();
@@ -45,9 +49,10 @@ bool Plane::raycast(const Ray& ray, float& enter) const {
 
 std::string Plane::toString() const {
     char buf[200];
-    std::snprintf(buf, sizeof buf, "(normal:(%.1f, %.1f, %.1f), distance:%.1f)", static_cast<double>(normal.x),
-                  static_cast<double>(normal.y), static_cast<double>(normal.z), static_cast<double>(distance));
+    std::snprintf(buf, sizeof buf, "(normal:(%.1f, %.1f, %.1f), distance:%.1f)",
+                  static_cast<double>(normal.x), static_cast<double>(normal.y), static_cast<double>(normal.z),
+                  static_cast<double>(distance));
     return buf;
 }
 
-} // namespace qelt
+}  // namespace qelt

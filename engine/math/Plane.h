@@ -19,8 +19,15 @@ struct Plane {
 
     void setNormalAndPosition(const Vector3& inNormal, const Vector3& inPoint);
     void set3Points(const Vector3& a, const Vector3& b, const Vector3& c);
-    void flip() { normal = -normal; distance = -distance; }
-    Plane flipped() const { Plane p = *this; p.flip(); return p; }
+    void flip() {
+        normal = -normal;
+        distance = -distance;
+    }
+    Plane flipped() const {
+        Plane p = *this;
+        p.flip();
+        return p;
+    }
     void translate(const Vector3& translation) { distance += Vector3::dot(normal, translation); }
 
     float getDistanceToPoint(const Vector3& point) const { return Vector3::dot(normal, point) + distance; }
@@ -36,4 +43,4 @@ struct Plane {
     std::string toString() const;
 };
 
-} // namespace qelt
+}  // namespace qelt

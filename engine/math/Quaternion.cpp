@@ -37,23 +37,30 @@ Quaternion fromBasis(const Vector3& c0, const Vector3& c1, const Vector3& c2) {
 float wrapDegrees(float deg) {
     float r = std::fmod(deg, 360.0f);
     if (r < 0.0f) r += 360.0f;
-    if (r >= 360.0f) r = 0.0f; // -tiny + 360 rounds up to 360
+    if (r >= 360.0f) r = 0.0f;  // -tiny + 360 rounds up to 360
     return r;
 }
 
-} // namespace
+}  // namespace
 
 float& Quaternion::operator[](int i) {
     switch (i) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    case 3: return w;
-    default: throw std::out_of_range("Invalid Quaternion index!");
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
+        case 3:
+            return w;
+        default:
+            throw std::out_of_range("Invalid Quaternion index!");
     }
 }
 
-float Quaternion::operator[](int i) const { return const_cast<Quaternion&>(*this)[i]; }
+float Quaternion::operator[](int i) const {
+    return const_cast<Quaternion&>(*this)[i];
+}
 
 Vector3 Quaternion::eulerAngles() const {
     Quaternion q = normalized();
@@ -77,14 +84,21 @@ Vector3 Quaternion::eulerAngles() const {
         ey = std::atan2(-m20, m00);
         ez = 0.0f;
     }
-    return {wrapDegrees(ex * Mathf::Rad2Deg), wrapDegrees(ey * Mathf::Rad2Deg), wrapDegrees(ez * Mathf::Rad2Deg)};
+    return {wrapDegrees(ex * Mathf::Rad2Deg), wrapDegrees(ey * Mathf::Rad2Deg),
+            wrapDegrees(ez * Mathf::Rad2Deg)};
 }
 
-void Quaternion::setEulerAngles(const Vector3& e) { *this = euler(e); }
+void Quaternion::setEulerAngles(const Vector3& e) {
+    *this = euler(e);
+}
 
-Quaternion Quaternion::normalized() const { return normalize(*this); }
+Quaternion Quaternion::normalized() const {
+    return normalize(*this);
+}
 
-void Quaternion::normalize() { *this = normalize(*this); }
+void Quaternion::normalize() {
+    *this = normalize(*this);
+}
 
 Quaternion Quaternion::normalize(const Quaternion& q) {
     float mag = std::sqrt(dot(q, q));
@@ -104,11 +118,17 @@ void Quaternion::toAngleAxis(float& angleDeg, Vector3& axis) const {
     }
 }
 
-void Quaternion::setFromToRotation(const Vector3& from, const Vector3& to) { *this = fromToRotation(from, to); }
+void Quaternion::setFromToRotation(const Vector3& from, const Vector3& to) {
+    *this = fromToRotation(from, to);
+}
 
-void Quaternion::setLookRotation(const Vector3& forward, const Vector3& up) { *this = lookRotation(forward, up); }
+void Quaternion::setLookRotation(const Vector3& forward, const Vector3& up) {
+    *this = lookRotation(forward, up);
+}
 
-std::string Quaternion::toString() const { return toString(1); }
+std::string Quaternion::toString() const {
+    return toString(1);
+}
 
 std::string Quaternion::toString(int decimals) const {
     char buf[200];
@@ -127,7 +147,9 @@ Quaternion Quaternion::euler(float xDeg, float yDeg, float zDeg) {
     return qy * qx * qz;
 }
 
-Quaternion Quaternion::euler(const Vector3& e) { return euler(e.x, e.y, e.z); }
+Quaternion Quaternion::euler(const Vector3& e) {
+    return euler(e.x, e.y, e.z);
+}
 
 Quaternion Quaternion::angleAxis(float angleDeg, const Vector3& axis) {
     float mag = axis.magnitude();
@@ -191,7 +213,8 @@ Quaternion Quaternion::slerpUnclamped(const Quaternion& a, const Quaternion& b, 
     float sinTheta = std::sin(theta);
     float wa = std::sin((1.0f - t) * theta) / sinTheta;
     float wb = std::sin(t * theta) / sinTheta;
-    return normalize({qa.x * wa + qb.x * wb, qa.y * wa + qb.y * wb, qa.z * wa + qb.z * wb, qa.w * wa + qb.w * wb});
+    return normalize(
+        {qa.x * wa + qb.x * wb, qa.y * wa + qb.y * wb, qa.z * wa + qb.z * wb, qa.w * wa + qb.w * wb});
 }
 
 Quaternion Quaternion::lerp(const Quaternion& a, const Quaternion& b, float t) {
@@ -202,7 +225,8 @@ Quaternion Quaternion::lerpUnclamped(const Quaternion& a, const Quaternion& b, f
     // Take the short way round: b and -b are the same rotation.
     float s = dot(a, b) < 0.0f ? -1.0f : 1.0f;
     float u = 1.0f - t;
-    return normalize({a.x * u + b.x * s * t, a.y * u + b.y * s * t, a.z * u + b.z * s * t, a.w * u + b.w * s * t});
+    return normalize(
+        {a.x * u + b.x * s * t, a.y * u + b.y * s * t, a.z * u + b.z * s * t, a.w * u + b.w * s * t});
 }
 
 Quaternion Quaternion::rotateTowards(const Quaternion& from, const Quaternion& to, float maxDegreesDelta) {
@@ -218,10 +242,8 @@ float Quaternion::angle(const Quaternion& a, const Quaternion& b) {
 }
 
 Quaternion operator*(const Quaternion& a, const Quaternion& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Vector3 operator*(const Quaternion& q, const Vector3& p) {
@@ -238,4 +260,4 @@ bool operator==(const Quaternion& a, const Quaternion& b) {
     return Quaternion::dot(a, b) > 1.0f - Quaternion::kEpsilon;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -24,7 +24,12 @@ struct Quaternion {
     float& operator[](int i);
     float operator[](int i) const;
 
-    void set(float newX, float newY, float newZ, float newW) { x = newX; y = newY; z = newZ; w = newW; }
+    void set(float newX, float newY, float newZ, float newW) {
+        x = newX;
+        y = newY;
+        z = newZ;
+        w = newW;
+    }
     // Each angle in [0, 360).
     Vector3 eulerAngles() const;
     void setEulerAngles(const Vector3& euler);
@@ -51,7 +56,9 @@ struct Quaternion {
     static Quaternion normalize(const Quaternion& q);
     // Degrees between two rotations, 0..180.
     static float angle(const Quaternion& a, const Quaternion& b);
-    static float dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static float dot(const Quaternion& a, const Quaternion& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
 };
 
 // Composition: (a * b) rotates by b first, then by a.
@@ -59,8 +66,10 @@ Quaternion operator*(const Quaternion& a, const Quaternion& b);
 Vector3 operator*(const Quaternion& rotation, const Vector3& point);
 // Approximate: dot above 1 - 1e-6, so q and -q (the same rotation) are not equal, as in the engine.
 bool operator==(const Quaternion& a, const Quaternion& b);
-inline bool operator!=(const Quaternion& a, const Quaternion& b) { return !(a == b); }
+inline bool operator!=(const Quaternion& a, const Quaternion& b) {
+    return !(a == b);
+}
 
 inline constexpr Quaternion Quaternion::identity{0.0f, 0.0f, 0.0f, 1.0f};
 
-} // namespace qelt
+}  // namespace qelt

@@ -2,6 +2,8 @@
 
 namespace qelt {
 
-std::string Ray::toString() const { return "Origin: " + origin.toString() + ", Dir: " + direction.toString(); }
+std::string Ray::toString() const {
+    return "Origin: " + origin.toString() + ", Dir: " + direction.toString();
+}
 
-} // namespace qelt
+}  // namespace qelt

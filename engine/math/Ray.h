@@ -12,7 +12,8 @@ struct Ray {
     Vector3 direction{0.0f, 0.0f, 1.0f};
 
     Ray() = default;
-    Ray(const Vector3& origin_, const Vector3& direction_) : origin(origin_), direction(direction_.normalized()) {}
+    Ray(const Vector3& origin_, const Vector3& direction_)
+        : origin(origin_), direction(direction_.normalized()) {}
 
     void setDirection(const Vector3& d) { direction = d.normalized(); }
     Vector3 getPoint(float distance) const { return origin + direction * distance; }
@@ -20,4 +21,4 @@ struct Ray {
     std::string toString() const;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -23,12 +23,20 @@ Rect orderMinMax(Rect r) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
-float Rect::xMin() const { return x; }
-float Rect::xMax() const { return x + width; }
-float Rect::yMin() const { return y; }
-float Rect::yMax() const { return y + height; }
+float Rect::xMin() const {
+    return x;
+}
+float Rect::xMax() const {
+    return x + width;
+}
+float Rect::yMin() const {
+    return y;
+}
+float Rect::yMax() const {
+    return y + height;
+}
 
 bool Rect::contains(const Vector2& p) const {
     return p.x >= xMin() && p.x < xMax() && p.y >= yMin() && p.y < yMax();
@@ -36,7 +44,8 @@ bool Rect::contains(const Vector2& p) const {
 
 bool Rect::contains(const Vector3& p, bool allowInverse) const {
     if (!allowInverse) return contains(p);
-    bool xAxis = (width < 0.0f && p.x <= xMin() && p.x > xMax()) || (width >= 0.0f && p.x >= xMin() && p.x < xMax());
+    bool xAxis =
+        (width < 0.0f && p.x <= xMin() && p.x > xMax()) || (width >= 0.0f && p.x >= xMin() && p.x < xMax());
     bool yAxis =
         (height < 0.0f && p.y <= yMin() && p.y > yMax()) || (height >= 0.0f && p.y >= yMin() && p.y < yMax());
     return xAxis && yAxis;
@@ -66,4 +75,4 @@ std::string Rect::toString() const {
     return buf;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,17 +16,29 @@ struct Rect {
 
     constexpr Rect() = default;
     constexpr Rect(float x_, float y_, float w, float h) : x(x_), y(y_), width(w), height(h) {}
-    constexpr Rect(const Vector2& position, const Vector2& size) : x(position.x), y(position.y), width(size.x), height(size.y) {}
+    constexpr Rect(const Vector2& position, const Vector2& size)
+        : x(position.x), y(position.y), width(size.x), height(size.y) {}
 
     static const Rect zero;
-    static Rect minMaxRect(float xmin, float ymin, float xmax, float ymax) { return {xmin, ymin, xmax - xmin, ymax - ymin}; }
+    static Rect minMaxRect(float xmin, float ymin, float xmax, float ymax) {
+        return {xmin, ymin, xmax - xmin, ymax - ymin};
+    }
 
     Vector2 position() const { return {x, y}; }
-    void setPosition(const Vector2& p) { x = p.x; y = p.y; }
+    void setPosition(const Vector2& p) {
+        x = p.x;
+        y = p.y;
+    }
     Vector2 size() const { return {width, height}; }
-    void setSize(const Vector2& s) { width = s.x; height = s.y; }
+    void setSize(const Vector2& s) {
+        width = s.x;
+        height = s.y;
+    }
     Vector2 center() const { return {x + width / 2.0f, y + height / 2.0f}; }
-    void setCenter(const Vector2& c) { x = c.x - width / 2.0f; y = c.y - height / 2.0f; }
+    void setCenter(const Vector2& c) {
+        x = c.x - width / 2.0f;
+        y = c.y - height / 2.0f;
+    }
     Vector2 min() const { return {xMin(), yMin()}; }
     Vector2 max() const { return {xMax(), yMax()}; }
 
@@ -37,8 +49,16 @@ struct Rect {
     float yMin() const;
     float yMax() const;
     // Moving one edge keeps the opposite edge in place.
-    void setXMin(float v) { float oldXMax = x + width; x = v; width = oldXMax - x; }
-    void setYMin(float v) { float oldYMax = y + height; y = v; height = oldYMax - y; }
+    void setXMin(float v) {
+        float oldXMax = x + width;
+        x = v;
+        width = oldXMax - x;
+    }
+    void setYMin(float v) {
+        float oldYMax = y + height;
+        y = v;
+        height = oldYMax - y;
+    }
     void setXMax(float v) { width = v - x; }
     void setYMax(float v) { height = v - y; }
 
@@ -60,8 +80,10 @@ struct Rect {
 constexpr bool operator==(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
-constexpr bool operator!=(const Rect& a, const Rect& b) { return !(a == b); }
+constexpr bool operator!=(const Rect& a, const Rect& b) {
+    return !(a == b);
+}
 
 inline constexpr Rect Rect::zero{0.0f, 0.0f, 0.0f, 0.0f};
 
-} // namespace qelt
+}  // namespace qelt

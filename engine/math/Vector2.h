@@ -27,7 +27,10 @@ struct Vector2 {
     float& operator[](int i);
     float operator[](int i) const;
 
-    void set(float newX, float newY) { x = newX; y = newY; }
+    void set(float newX, float newY) {
+        x = newX;
+        y = newY;
+    }
     float magnitude() const;
     float sqrMagnitude() const { return x * x + y * y; }
     Vector2 normalized() const;
@@ -53,24 +56,58 @@ struct Vector2 {
     // Defined in Vector3.h, where the 3-vector is complete.
     constexpr operator Vector3() const;
 
-    Vector2& operator+=(const Vector2& o) { x += o.x; y += o.y; return *this; }
-    Vector2& operator-=(const Vector2& o) { x -= o.x; y -= o.y; return *this; }
-    Vector2& operator*=(float d) { x *= d; y *= d; return *this; }
-    Vector2& operator/=(float d) { x /= d; y /= d; return *this; }
+    Vector2& operator+=(const Vector2& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vector2& operator-=(const Vector2& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vector2& operator*=(float d) {
+        x *= d;
+        y *= d;
+        return *this;
+    }
+    Vector2& operator/=(float d) {
+        x /= d;
+        y /= d;
+        return *this;
+    }
 };
 
-constexpr Vector2 operator+(const Vector2& a, const Vector2& b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Vector2 operator-(const Vector2& a, const Vector2& b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Vector2 operator-(const Vector2& a) { return {-a.x, -a.y}; }
+constexpr Vector2 operator+(const Vector2& a, const Vector2& b) {
+    return {a.x + b.x, a.y + b.y};
+}
+constexpr Vector2 operator-(const Vector2& a, const Vector2& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+constexpr Vector2 operator-(const Vector2& a) {
+    return {-a.x, -a.y};
+}
 // Component-wise, as the engine does for two 2-vectors.
-constexpr Vector2 operator*(const Vector2& a, const Vector2& b) { return {a.x * b.x, a.y * b.y}; }
-constexpr Vector2 operator/(const Vector2& a, const Vector2& b) { return {a.x / b.x, a.y / b.y}; }
-constexpr Vector2 operator*(const Vector2& a, float d) { return {a.x * d, a.y * d}; }
-constexpr Vector2 operator*(float d, const Vector2& a) { return {a.x * d, a.y * d}; }
-constexpr Vector2 operator/(const Vector2& a, float d) { return {a.x / d, a.y / d}; }
+constexpr Vector2 operator*(const Vector2& a, const Vector2& b) {
+    return {a.x * b.x, a.y * b.y};
+}
+constexpr Vector2 operator/(const Vector2& a, const Vector2& b) {
+    return {a.x / b.x, a.y / b.y};
+}
+constexpr Vector2 operator*(const Vector2& a, float d) {
+    return {a.x * d, a.y * d};
+}
+constexpr Vector2 operator*(float d, const Vector2& a) {
+    return {a.x * d, a.y * d};
+}
+constexpr Vector2 operator/(const Vector2& a, float d) {
+    return {a.x / d, a.y / d};
+}
 // Approximate: squared length of the difference below 1e-5 squared.
 bool operator==(const Vector2& a, const Vector2& b);
-inline bool operator!=(const Vector2& a, const Vector2& b) { return !(a == b); }
+inline bool operator!=(const Vector2& a, const Vector2& b) {
+    return !(a == b);
+}
 
 inline constexpr Vector2 Vector2::zero{0.0f, 0.0f};
 inline constexpr Vector2 Vector2::one{1.0f, 1.0f};
@@ -79,4 +116,4 @@ inline constexpr Vector2 Vector2::down{0.0f, -1.0f};
 inline constexpr Vector2 Vector2::left{-1.0f, 0.0f};
 inline constexpr Vector2 Vector2::right{1.0f, 0.0f};
 
-} // namespace qelt
+}  // namespace qelt

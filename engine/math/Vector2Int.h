@@ -24,7 +24,10 @@ struct Vector2Int {
     int& operator[](int i);
     int operator[](int i) const;
 
-    void set(int newX, int newY) { x = newX; y = newY; }
+    void set(int newX, int newY) {
+        x = newX;
+        y = newY;
+    }
     float magnitude() const;
     int sqrMagnitude() const { return x * x + y * y; }
     void clamp(const Vector2Int& min, const Vector2Int& max);
@@ -41,21 +44,51 @@ struct Vector2Int {
 
     constexpr operator Vector2() const { return {static_cast<float>(x), static_cast<float>(y)}; }
 
-    Vector2Int& operator+=(const Vector2Int& o) { x += o.x; y += o.y; return *this; }
-    Vector2Int& operator-=(const Vector2Int& o) { x -= o.x; y -= o.y; return *this; }
-    Vector2Int& operator*=(int d) { x *= d; y *= d; return *this; }
+    Vector2Int& operator+=(const Vector2Int& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vector2Int& operator-=(const Vector2Int& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vector2Int& operator*=(int d) {
+        x *= d;
+        y *= d;
+        return *this;
+    }
 };
 
-constexpr Vector2Int operator+(const Vector2Int& a, const Vector2Int& b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Vector2Int operator-(const Vector2Int& a, const Vector2Int& b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Vector2Int operator-(const Vector2Int& a) { return {-a.x, -a.y}; }
-constexpr Vector2Int operator*(const Vector2Int& a, const Vector2Int& b) { return {a.x * b.x, a.y * b.y}; }
-constexpr Vector2Int operator*(const Vector2Int& a, int d) { return {a.x * d, a.y * d}; }
-constexpr Vector2Int operator*(int d, const Vector2Int& a) { return {a.x * d, a.y * d}; }
+constexpr Vector2Int operator+(const Vector2Int& a, const Vector2Int& b) {
+    return {a.x + b.x, a.y + b.y};
+}
+constexpr Vector2Int operator-(const Vector2Int& a, const Vector2Int& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+constexpr Vector2Int operator-(const Vector2Int& a) {
+    return {-a.x, -a.y};
+}
+constexpr Vector2Int operator*(const Vector2Int& a, const Vector2Int& b) {
+    return {a.x * b.x, a.y * b.y};
+}
+constexpr Vector2Int operator*(const Vector2Int& a, int d) {
+    return {a.x * d, a.y * d};
+}
+constexpr Vector2Int operator*(int d, const Vector2Int& a) {
+    return {a.x * d, a.y * d};
+}
 // Integer division truncating toward zero; dividing by zero is the caller's fault as with int.
-constexpr Vector2Int operator/(const Vector2Int& a, int d) { return {a.x / d, a.y / d}; }
-constexpr bool operator==(const Vector2Int& a, const Vector2Int& b) { return a.x == b.x && a.y == b.y; }
-constexpr bool operator!=(const Vector2Int& a, const Vector2Int& b) { return !(a == b); }
+constexpr Vector2Int operator/(const Vector2Int& a, int d) {
+    return {a.x / d, a.y / d};
+}
+constexpr bool operator==(const Vector2Int& a, const Vector2Int& b) {
+    return a.x == b.x && a.y == b.y;
+}
+constexpr bool operator!=(const Vector2Int& a, const Vector2Int& b) {
+    return !(a == b);
+}
 
 inline constexpr Vector2Int Vector2Int::zero{0, 0};
 inline constexpr Vector2Int Vector2Int::one{1, 1};
@@ -64,4 +97,4 @@ inline constexpr Vector2Int Vector2Int::down{0, -1};
 inline constexpr Vector2Int Vector2Int::left{-1, 0};
 inline constexpr Vector2Int Vector2Int::right{1, 0};
 
-} // namespace qelt
+}  // namespace qelt

@@ -11,16 +11,24 @@ namespace qelt {
 
 float& Vector3::operator[](int i) {
     switch (i) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    default: throw std::out_of_range("Invalid Vector3 index!");
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
+        default:
+            throw std::out_of_range("Invalid Vector3 index!");
     }
 }
 
-float Vector3::operator[](int i) const { return const_cast<Vector3&>(*this)[i]; }
+float Vector3::operator[](int i) const {
+    return const_cast<Vector3&>(*this)[i];
+}
 
-float Vector3::magnitude() const { return std::sqrt(x * x + y * y + z * z); }
+float Vector3::magnitude() const {
+    return std::sqrt(x * x + y * y + z * z);
+}
 
 Vector3 Vector3::normalized() const {
     float mag = magnitude();
@@ -28,9 +36,13 @@ Vector3 Vector3::normalized() const {
     return zero;
 }
 
-void Vector3::normalize() { *this = normalized(); }
+void Vector3::normalize() {
+    *this = normalized();
+}
 
-std::string Vector3::toString() const { return toString(1); }
+std::string Vector3::toString() const {
+    return toString(1);
+}
 
 std::string Vector3::toString(int decimals) const {
     char buf[160];
@@ -43,11 +55,19 @@ Vector3 Vector3::cross(const Vector3& a, const Vector3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float Vector3::magnitude(const Vector3& v) { return v.magnitude(); }
-Vector3 Vector3::normalize(const Vector3& v) { return v.normalized(); }
-float Vector3::distance(const Vector3& a, const Vector3& b) { return (a - b).magnitude(); }
+float Vector3::magnitude(const Vector3& v) {
+    return v.magnitude();
+}
+Vector3 Vector3::normalize(const Vector3& v) {
+    return v.normalized();
+}
+float Vector3::distance(const Vector3& a, const Vector3& b) {
+    return (a - b).magnitude();
+}
 
-Vector3 Vector3::lerp(const Vector3& a, const Vector3& b, float t) { return lerpUnclamped(a, b, Mathf::clamp01(t)); }
+Vector3 Vector3::lerp(const Vector3& a, const Vector3& b, float t) {
+    return lerpUnclamped(a, b, Mathf::clamp01(t));
+}
 
 Vector3 Vector3::lerpUnclamped(const Vector3& a, const Vector3& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
@@ -75,7 +95,8 @@ Vector3 Vector3::slerp(const Vector3& a, const Vector3& b, float t) {
 Vector3 Vector3::moveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
     Vector3 to = target - current;
     float sqDist = to.sqrMagnitude();
-    if (sqDist == 0.0f || (maxDistanceDelta >= 0.0f && sqDist <= maxDistanceDelta * maxDistanceDelta)) return target;
+    if (sqDist == 0.0f || (maxDistanceDelta >= 0.0f && sqDist <= maxDistanceDelta * maxDistanceDelta))
+        return target;
     float dist = std::sqrt(sqDist);
     return current + to / dist * maxDistanceDelta;
 }
@@ -124,4 +145,4 @@ bool operator==(const Vector3& a, const Vector3& b) {
     return (a - b).sqrMagnitude() < Vector3::kEpsilon * Vector3::kEpsilon;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -34,7 +34,11 @@ struct Vector3 {
     float& operator[](int i);
     float operator[](int i) const;
 
-    void set(float newX, float newY, float newZ) { x = newX; y = newY; z = newZ; }
+    void set(float newX, float newY, float newZ) {
+        x = newX;
+        y = newY;
+        z = newZ;
+    }
     float magnitude() const;
     float sqrMagnitude() const { return x * x + y * y + z * z; }
     Vector3 normalized() const;
@@ -66,21 +70,55 @@ struct Vector3 {
 
     constexpr operator Vector2() const { return {x, y}; }
 
-    Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3& operator*=(float d) { x *= d; y *= d; z *= d; return *this; }
-    Vector3& operator/=(float d) { x /= d; y /= d; z /= d; return *this; }
+    Vector3& operator+=(const Vector3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3& operator*=(float d) {
+        x *= d;
+        y *= d;
+        z *= d;
+        return *this;
+    }
+    Vector3& operator/=(float d) {
+        x /= d;
+        y /= d;
+        z /= d;
+        return *this;
+    }
 };
 
-constexpr Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vector3 operator-(const Vector3& a) { return {-a.x, -a.y, -a.z}; }
-constexpr Vector3 operator*(const Vector3& a, float d) { return {a.x * d, a.y * d, a.z * d}; }
-constexpr Vector3 operator*(float d, const Vector3& a) { return {a.x * d, a.y * d, a.z * d}; }
-constexpr Vector3 operator/(const Vector3& a, float d) { return {a.x / d, a.y / d, a.z / d}; }
+constexpr Vector3 operator+(const Vector3& a, const Vector3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+constexpr Vector3 operator-(const Vector3& a, const Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+constexpr Vector3 operator-(const Vector3& a) {
+    return {-a.x, -a.y, -a.z};
+}
+constexpr Vector3 operator*(const Vector3& a, float d) {
+    return {a.x * d, a.y * d, a.z * d};
+}
+constexpr Vector3 operator*(float d, const Vector3& a) {
+    return {a.x * d, a.y * d, a.z * d};
+}
+constexpr Vector3 operator/(const Vector3& a, float d) {
+    return {a.x / d, a.y / d, a.z / d};
+}
 // Approximate: squared length of the difference below 1e-5 squared.
 bool operator==(const Vector3& a, const Vector3& b);
-inline bool operator!=(const Vector3& a, const Vector3& b) { return !(a == b); }
+inline bool operator!=(const Vector3& a, const Vector3& b) {
+    return !(a == b);
+}
 
 inline constexpr Vector3 Vector3::zero{0.0f, 0.0f, 0.0f};
 inline constexpr Vector3 Vector3::one{1.0f, 1.0f, 1.0f};
@@ -95,6 +133,8 @@ inline constexpr Vector3 Vector3::positiveInfinity{__builtin_huge_valf(), __buil
 inline constexpr Vector3 Vector3::negativeInfinity{-__builtin_huge_valf(), -__builtin_huge_valf(),
                                                    -__builtin_huge_valf()};
 
-constexpr Vector2::operator Vector3() const { return {x, y, 0.0f}; }
+constexpr Vector2::operator Vector3() const {
+    return {x, y, 0.0f};
+}
 
-} // namespace qelt
+}  // namespace qelt

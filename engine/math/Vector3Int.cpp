@@ -10,14 +10,20 @@ namespace qelt {
 
 int& Vector3Int::operator[](int i) {
     switch (i) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    default: throw std::out_of_range("Invalid Vector3Int index!");
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
+        default:
+            throw std::out_of_range("Invalid Vector3Int index!");
     }
 }
 
-int Vector3Int::operator[](int i) const { return const_cast<Vector3Int&>(*this)[i]; }
+int Vector3Int::operator[](int i) const {
+    return const_cast<Vector3Int&>(*this)[i];
+}
 
 float Vector3Int::magnitude() const {
     return static_cast<float>(
@@ -34,7 +40,9 @@ std::string Vector3Int::toString() const {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
 }
 
-float Vector3Int::distance(const Vector3Int& a, const Vector3Int& b) { return (a - b).magnitude(); }
+float Vector3Int::distance(const Vector3Int& a, const Vector3Int& b) {
+    return (a - b).magnitude();
+}
 
 Vector3Int Vector3Int::min(const Vector3Int& a, const Vector3Int& b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
@@ -56,4 +64,4 @@ Vector3Int Vector3Int::roundToInt(const Vector3& v) {
     return {Mathf::roundToInt(v.x), Mathf::roundToInt(v.y), Mathf::roundToInt(v.z)};
 }
 
-} // namespace qelt
+}  // namespace qelt

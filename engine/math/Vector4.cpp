@@ -10,17 +10,26 @@ namespace qelt {
 
 float& Vector4::operator[](int i) {
     switch (i) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    case 3: return w;
-    default: throw std::out_of_range("Invalid Vector4 index!");
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
+        case 3:
+            return w;
+        default:
+            throw std::out_of_range("Invalid Vector4 index!");
     }
 }
 
-float Vector4::operator[](int i) const { return const_cast<Vector4&>(*this)[i]; }
+float Vector4::operator[](int i) const {
+    return const_cast<Vector4&>(*this)[i];
+}
 
-float Vector4::magnitude() const { return std::sqrt(sqrMagnitude()); }
+float Vector4::magnitude() const {
+    return std::sqrt(sqrMagnitude());
+}
 
 Vector4 Vector4::normalized() const {
     float mag = magnitude();
@@ -28,9 +37,13 @@ Vector4 Vector4::normalized() const {
     return zero;
 }
 
-void Vector4::normalize() { *this = normalized(); }
+void Vector4::normalize() {
+    *this = normalized();
+}
 
-std::string Vector4::toString() const { return toString(1); }
+std::string Vector4::toString() const {
+    return toString(1);
+}
 
 std::string Vector4::toString(int decimals) const {
     char buf[200];
@@ -39,9 +52,13 @@ std::string Vector4::toString(int decimals) const {
     return buf;
 }
 
-float Vector4::distance(const Vector4& a, const Vector4& b) { return (a - b).magnitude(); }
+float Vector4::distance(const Vector4& a, const Vector4& b) {
+    return (a - b).magnitude();
+}
 
-Vector4 Vector4::lerp(const Vector4& a, const Vector4& b, float t) { return lerpUnclamped(a, b, Mathf::clamp01(t)); }
+Vector4 Vector4::lerp(const Vector4& a, const Vector4& b, float t) {
+    return lerpUnclamped(a, b, Mathf::clamp01(t));
+}
 
 Vector4 Vector4::lerpUnclamped(const Vector4& a, const Vector4& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
@@ -50,7 +67,8 @@ Vector4 Vector4::lerpUnclamped(const Vector4& a, const Vector4& b, float t) {
 Vector4 Vector4::moveTowards(const Vector4& current, const Vector4& target, float maxDistanceDelta) {
     Vector4 to = target - current;
     float sqDist = to.sqrMagnitude();
-    if (sqDist == 0.0f || (maxDistanceDelta >= 0.0f && sqDist <= maxDistanceDelta * maxDistanceDelta)) return target;
+    if (sqDist == 0.0f || (maxDistanceDelta >= 0.0f && sqDist <= maxDistanceDelta * maxDistanceDelta))
+        return target;
     return current + to / std::sqrt(sqDist) * maxDistanceDelta;
 }
 
@@ -72,4 +90,4 @@ bool operator==(const Vector4& a, const Vector4& b) {
     return (a - b).sqrMagnitude() < Vector4::kEpsilon * Vector4::kEpsilon;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -77,7 +77,8 @@ public:
         for (std::size_t i = 0; i < go->componentCount(); ++i)
             if (dynamic_cast<Handler*>(go->componentAt(i))) handlers.emplace_back(go->componentAt(i));
         for (const auto& component : handlers)
-            if (auto* handler = dynamic_cast<Handler*>(component.get())) engine.guarded([&] { call(*handler); });
+            if (auto* handler = dynamic_cast<Handler*>(component.get()))
+                engine.guarded([&] { call(*handler); });
     }
 
 private:

@@ -15,8 +15,11 @@ void MeshCollider::setMesh(std::vector<Vector3> vertices, std::vector<int> trian
     kept.reserve(triangles.size());
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
         bool inRange = true;
-        for (std::size_t k = 0; k < 3; ++k) inRange = inRange && triangles[i + k] >= 0 && triangles[i + k] < count;
-        if (inRange) kept.insert(kept.end(), triangles.begin() + std::ptrdiff_t(i), triangles.begin() + std::ptrdiff_t(i + 3));
+        for (std::size_t k = 0; k < 3; ++k)
+            inRange = inRange && triangles[i + k] >= 0 && triangles[i + k] < count;
+        if (inRange)
+            kept.insert(kept.end(), triangles.begin() + std::ptrdiff_t(i),
+                        triangles.begin() + std::ptrdiff_t(i + 3));
     }
     vertices_ = std::move(vertices);
     triangles_ = std::move(kept);

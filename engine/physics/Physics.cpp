@@ -6,11 +6,13 @@
 namespace qelt {
 
 namespace {
-PhysicsWorld& world() { return PhysicsWorld::current(); }
+PhysicsWorld& world() {
+    return PhysicsWorld::current();
+}
 }  // namespace
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, std::int32_t layerMask,
-                      QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                      std::int32_t layerMask, QueryTriggerInteraction triggers) {
     RaycastHit ignored;
     return world().raycast(origin, direction, ignored, maxDistance, layerMask, triggers);
 }
@@ -20,7 +22,8 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     return world().raycast(origin, direction, hitInfo, maxDistance, layerMask, triggers);
 }
 
-bool Physics::Raycast(const Ray& ray, float maxDistance, std::int32_t layerMask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const Ray& ray, float maxDistance, std::int32_t layerMask,
+                      QueryTriggerInteraction triggers) {
     return Raycast(ray.origin, ray.direction, maxDistance, layerMask, triggers);
 }
 
@@ -29,8 +32,9 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hitInfo, float maxDistance, st
     return world().raycast(ray.origin, ray.direction, hitInfo, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                            std::int32_t layerMask, QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
+                                            float maxDistance, std::int32_t layerMask,
+                                            QueryTriggerInteraction triggers) {
     return world().raycastAll(origin, direction, maxDistance, layerMask, triggers);
 }
 
@@ -88,37 +92,50 @@ QELT_REFLECT(Physics) {
     cls.staticProperty(
         "gravity", [] { return world().gravity(); }, [](const Vector3& g) { world().setGravity(g); });
     cls.staticProperty(
-        "queriesHitTriggers", [] { return world().queriesHitTriggers; }, [](bool on) { world().queriesHitTriggers = on; });
+        "queriesHitTriggers", [] { return world().queriesHitTriggers; },
+        [](bool on) { world().queriesHitTriggers = on; });
     cls.staticProperty(
-        "autoSyncTransforms", [] { return world().autoSyncTransforms; }, [](bool on) { world().autoSyncTransforms = on; });
+        "autoSyncTransforms", [] { return world().autoSyncTransforms; },
+        [](bool on) { world().autoSyncTransforms = on; });
     cls.staticMethod("SyncTransforms", [] { world().syncTransforms(); });
-    cls.staticMethod("IgnoreLayerCollision", [](int a, int b, bool ignore) { world().ignoreLayerCollision(a, b, ignore); },
-                     defaults(true));
-    cls.staticMethod("GetIgnoreLayerCollision", [](int a, int b) { return world().getIgnoreLayerCollision(a, b); });
+    cls.staticMethod(
+        "IgnoreLayerCollision", [](int a, int b, bool ignore) { world().ignoreLayerCollision(a, b, ignore); },
+        defaults(true));
+    cls.staticMethod("GetIgnoreLayerCollision",
+                     [](int a, int b) { return world().getIgnoreLayerCollision(a, b); });
 
     // The hit forms come first: a record among the arguments decides for them.
-    cls.staticMethod("Raycast",
-                     static_cast<bool (*)(const Vector3&, const Vector3&, RaycastHit&, float, std::int32_t, Q)>(&Physics::Raycast),
-                     defaults(inf, rayLayers, Q::UseGlobal));
-    cls.staticMethod("Raycast", static_cast<bool (*)(const Ray&, RaycastHit&, float, std::int32_t, Q)>(&Physics::Raycast),
-                     defaults(inf, rayLayers, Q::UseGlobal));
-    cls.staticMethod("Raycast",
-                     static_cast<bool (*)(const Vector3&, const Vector3&, float, std::int32_t, Q)>(&Physics::Raycast),
-                     defaults(inf, rayLayers, Q::UseGlobal));
+    cls.staticMethod(
+        "Raycast",
+        static_cast<bool (*)(const Vector3&, const Vector3&, RaycastHit&, float, std::int32_t, Q)>(
+            &Physics::Raycast),
+        defaults(inf, rayLayers, Q::UseGlobal));
+    cls.staticMethod(
+        "Raycast", static_cast<bool (*)(const Ray&, RaycastHit&, float, std::int32_t, Q)>(&Physics::Raycast),
+        defaults(inf, rayLayers, Q::UseGlobal));
+    cls.staticMethod(
+        "Raycast",
+        static_cast<bool (*)(const Vector3&, const Vector3&, float, std::int32_t, Q)>(&Physics::Raycast),
+        defaults(inf, rayLayers, Q::UseGlobal));
     cls.staticMethod("Raycast", static_cast<bool (*)(const Ray&, float, std::int32_t, Q)>(&Physics::Raycast),
                      defaults(inf, rayLayers, Q::UseGlobal));
-    cls.staticMethod("RaycastAll",
-                     static_cast<std::vector<RaycastHit> (*)(const Vector3&, const Vector3&, float, std::int32_t, Q)>(
-                         &Physics::RaycastAll),
-                     defaults(inf, rayLayers, Q::UseGlobal));
-    cls.staticMethod("RaycastAll",
-                     static_cast<std::vector<RaycastHit> (*)(const Ray&, float, std::int32_t, Q)>(&Physics::RaycastAll),
-                     defaults(inf, rayLayers, Q::UseGlobal));
+    cls.staticMethod(
+        "RaycastAll",
+        static_cast<std::vector<RaycastHit> (*)(const Vector3&, const Vector3&, float, std::int32_t, Q)>(
+            &Physics::RaycastAll),
+        defaults(inf, rayLayers, Q::UseGlobal));
+    cls.staticMethod(
+        "RaycastAll",
+        static_cast<std::vector<RaycastHit> (*)(const Ray&, float, std::int32_t, Q)>(&Physics::RaycastAll),
+        defaults(inf, rayLayers, Q::UseGlobal));
     cls.staticMethod("Linecast",
-                     static_cast<bool (*)(const Vector3&, const Vector3&, RaycastHit&, std::int32_t, Q)>(&Physics::Linecast),
+                     static_cast<bool (*)(const Vector3&, const Vector3&, RaycastHit&, std::int32_t, Q)>(
+                         &Physics::Linecast),
                      defaults(rayLayers, Q::UseGlobal));
-    cls.staticMethod("Linecast", static_cast<bool (*)(const Vector3&, const Vector3&, std::int32_t, Q)>(&Physics::Linecast),
-                     defaults(rayLayers, Q::UseGlobal));
+    cls.staticMethod(
+        "Linecast",
+        static_cast<bool (*)(const Vector3&, const Vector3&, std::int32_t, Q)>(&Physics::Linecast),
+        defaults(rayLayers, Q::UseGlobal));
     cls.staticMethod("OverlapSphere", &Physics::OverlapSphere, defaults(all, Q::UseGlobal));
     cls.staticMethod("OverlapBox", &Physics::OverlapBox, defaults(Quaternion::identity, all, Q::UseGlobal));
     cls.staticMethod("OverlapCapsule", &Physics::OverlapCapsule, defaults(all, Q::UseGlobal));

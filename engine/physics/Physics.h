@@ -21,21 +21,23 @@ public:
     static constexpr std::int32_t DefaultRaycastLayers = PhysicsWorld::kDefaultRaycastLayers;
     static constexpr std::int32_t AllLayers = PhysicsWorld::kAllLayers;
 
-    static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, std::int32_t layerMask,
-                        QueryTriggerInteraction triggers);
-    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hitInfo, float maxDistance,
+    static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                         std::int32_t layerMask, QueryTriggerInteraction triggers);
-    static bool Raycast(const Ray& ray, float maxDistance, std::int32_t layerMask, QueryTriggerInteraction triggers);
+    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hitInfo,
+                        float maxDistance, std::int32_t layerMask, QueryTriggerInteraction triggers);
+    static bool Raycast(const Ray& ray, float maxDistance, std::int32_t layerMask,
+                        QueryTriggerInteraction triggers);
     static bool Raycast(const Ray& ray, RaycastHit& hitInfo, float maxDistance, std::int32_t layerMask,
                         QueryTriggerInteraction triggers);
-    static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                              std::int32_t layerMask, QueryTriggerInteraction triggers);
+    static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
+                                              float maxDistance, std::int32_t layerMask,
+                                              QueryTriggerInteraction triggers);
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, std::int32_t layerMask,
                                               QueryTriggerInteraction triggers);
     static bool Linecast(const Vector3& start, const Vector3& end, std::int32_t layerMask,
                          QueryTriggerInteraction triggers);
-    static bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hitInfo, std::int32_t layerMask,
-                         QueryTriggerInteraction triggers);
+    static bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hitInfo,
+                         std::int32_t layerMask, QueryTriggerInteraction triggers);
 
     static std::vector<Collider*> OverlapSphere(const Vector3& position, float radius, std::int32_t layerMask,
                                                 QueryTriggerInteraction triggers);

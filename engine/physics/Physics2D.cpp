@@ -6,15 +6,18 @@
 namespace qelt {
 
 namespace {
-PhysicsWorld2D& world() { return PhysicsWorld2D::current(); }
+PhysicsWorld2D& world() {
+    return PhysicsWorld2D::current();
+}
 }  // namespace
 
-RaycastHit2D Physics2D::Raycast(const Vector2& origin, const Vector2& direction, float distance, std::int32_t layerMask) {
+RaycastHit2D Physics2D::Raycast(const Vector2& origin, const Vector2& direction, float distance,
+                                std::int32_t layerMask) {
     return world().raycast(origin, direction, distance, layerMask);
 }
 
-std::vector<RaycastHit2D> Physics2D::RaycastAll(const Vector2& origin, const Vector2& direction, float distance,
-                                                std::int32_t layerMask) {
+std::vector<RaycastHit2D> Physics2D::RaycastAll(const Vector2& origin, const Vector2& direction,
+                                                float distance, std::int32_t layerMask) {
     return world().raycastAll(origin, direction, distance, layerMask);
 }
 
@@ -22,7 +25,8 @@ RaycastHit2D Physics2D::Linecast(const Vector2& start, const Vector2& end, std::
     return world().linecast(start, end, layerMask);
 }
 
-std::vector<RaycastHit2D> Physics2D::LinecastAll(const Vector2& start, const Vector2& end, std::int32_t layerMask) {
+std::vector<RaycastHit2D> Physics2D::LinecastAll(const Vector2& start, const Vector2& end,
+                                                 std::int32_t layerMask) {
     return world().linecastAll(start, end, layerMask);
 }
 
@@ -38,11 +42,13 @@ Collider2D* Physics2D::OverlapCircle(const Vector2& point, float radius, std::in
     return world().overlapCircle(point, radius, layerMask);
 }
 
-std::vector<Collider2D*> Physics2D::OverlapCircleAll(const Vector2& point, float radius, std::int32_t layerMask) {
+std::vector<Collider2D*> Physics2D::OverlapCircleAll(const Vector2& point, float radius,
+                                                     std::int32_t layerMask) {
     return world().overlapCircleAll(point, radius, layerMask);
 }
 
-Collider2D* Physics2D::OverlapBox(const Vector2& point, const Vector2& size, float angle, std::int32_t layerMask) {
+Collider2D* Physics2D::OverlapBox(const Vector2& point, const Vector2& size, float angle,
+                                  std::int32_t layerMask) {
     return world().overlapBox(point, size, angle, layerMask);
 }
 
@@ -60,19 +66,24 @@ QELT_REFLECT(Physics2D) {
     cls.staticProperty(
         "gravity", [] { return world().gravity(); }, [](const Vector2& g) { world().setGravity(g); });
     cls.staticProperty(
-        "queriesHitTriggers", [] { return world().queriesHitTriggers; }, [](bool on) { world().queriesHitTriggers = on; });
+        "queriesHitTriggers", [] { return world().queriesHitTriggers; },
+        [](bool on) { world().queriesHitTriggers = on; });
     cls.staticProperty(
-        "autoSyncTransforms", [] { return world().autoSyncTransforms; }, [](bool on) { world().autoSyncTransforms = on; });
+        "autoSyncTransforms", [] { return world().autoSyncTransforms; },
+        [](bool on) { world().autoSyncTransforms = on; });
     cls.staticMethod("SyncTransforms", [] { world().syncTransforms(); });
-    cls.staticMethod("IgnoreLayerCollision", [](int a, int b, bool ignore) { world().ignoreLayerCollision(a, b, ignore); },
-                     defaults(true));
-    cls.staticMethod("GetIgnoreLayerCollision", [](int a, int b) { return world().getIgnoreLayerCollision(a, b); });
+    cls.staticMethod(
+        "IgnoreLayerCollision", [](int a, int b, bool ignore) { world().ignoreLayerCollision(a, b, ignore); },
+        defaults(true));
+    cls.staticMethod("GetIgnoreLayerCollision",
+                     [](int a, int b) { return world().getIgnoreLayerCollision(a, b); });
     // Each arity its own overload, so a script's call goes straight to the query.
     cls.staticMethod<&Physics2D::Raycast>("Raycast");
     cls.staticMethod("Raycast", [](const Vector2& o, const Vector2& d, float distance) {
         return world().raycast(o, d, distance, layers);
     });
-    cls.staticMethod("Raycast", [](const Vector2& o, const Vector2& d) { return world().raycast(o, d, inf, layers); });
+    cls.staticMethod("Raycast",
+                     [](const Vector2& o, const Vector2& d) { return world().raycast(o, d, inf, layers); });
     cls.staticMethod("RaycastAll", &Physics2D::RaycastAll, defaults(inf, layers));
     cls.staticMethod("Linecast", &Physics2D::Linecast, defaults(layers));
     cls.staticMethod("LinecastAll", &Physics2D::LinecastAll, defaults(layers));

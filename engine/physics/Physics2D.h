@@ -20,16 +20,20 @@ public:
     static constexpr std::int32_t DefaultRaycastLayers = PhysicsWorld2D::kDefaultRaycastLayers;
     static constexpr std::int32_t AllLayers = -1;
 
-    static RaycastHit2D Raycast(const Vector2& origin, const Vector2& direction, float distance, std::int32_t layerMask);
-    static std::vector<RaycastHit2D> RaycastAll(const Vector2& origin, const Vector2& direction, float distance,
-                                                std::int32_t layerMask);
+    static RaycastHit2D Raycast(const Vector2& origin, const Vector2& direction, float distance,
+                                std::int32_t layerMask);
+    static std::vector<RaycastHit2D> RaycastAll(const Vector2& origin, const Vector2& direction,
+                                                float distance, std::int32_t layerMask);
     static RaycastHit2D Linecast(const Vector2& start, const Vector2& end, std::int32_t layerMask);
-    static std::vector<RaycastHit2D> LinecastAll(const Vector2& start, const Vector2& end, std::int32_t layerMask);
+    static std::vector<RaycastHit2D> LinecastAll(const Vector2& start, const Vector2& end,
+                                                 std::int32_t layerMask);
     static Collider2D* OverlapPoint(const Vector2& point, std::int32_t layerMask);
     static std::vector<Collider2D*> OverlapPointAll(const Vector2& point, std::int32_t layerMask);
     static Collider2D* OverlapCircle(const Vector2& point, float radius, std::int32_t layerMask);
-    static std::vector<Collider2D*> OverlapCircleAll(const Vector2& point, float radius, std::int32_t layerMask);
-    static Collider2D* OverlapBox(const Vector2& point, const Vector2& size, float angle, std::int32_t layerMask);
+    static std::vector<Collider2D*> OverlapCircleAll(const Vector2& point, float radius,
+                                                     std::int32_t layerMask);
+    static Collider2D* OverlapBox(const Vector2& point, const Vector2& size, float angle,
+                                  std::int32_t layerMask);
     static std::vector<Collider2D*> OverlapBoxAll(const Vector2& point, const Vector2& size, float angle,
                                                   std::int32_t layerMask);
 };

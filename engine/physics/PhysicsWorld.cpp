@@ -24,10 +24,18 @@ namespace qelt {
 
 namespace {
 
-btVector3 toBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-Vector3 fromBt(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
-btQuaternion toBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-Quaternion fromBt(const btQuaternion& q) { return {float(q.x()), float(q.y()), float(q.z()), float(q.w())}; }
+btVector3 toBt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 fromBt(const btVector3& v) {
+    return {float(v.x()), float(v.y()), float(v.z())};
+}
+btQuaternion toBt(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quaternion fromBt(const btQuaternion& q) {
+    return {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
+}
 
 // Bullet needs a finite segment; this is far beyond any scene the engine draws.
 constexpr float kLongestRay = 1.0e6f;
@@ -57,7 +65,8 @@ std::array<float, 8> shapeSignature(Collider& collider, bool dynamic) {
     const Vector3 c = collider.center;
     if (auto* box = dynamic_cast<BoxCollider*>(&collider))
         return {1, box->size.x, box->size.y, box->size.z, c.x, c.y, c.z, 0};
-    if (auto* sphere = dynamic_cast<SphereCollider*>(&collider)) return {2, sphere->radius, 0, 0, c.x, c.y, c.z, 0};
+    if (auto* sphere = dynamic_cast<SphereCollider*>(&collider))
+        return {2, sphere->radius, 0, 0, c.x, c.y, c.z, 0};
     if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider))
         return {3, capsule->radius, capsule->height, float(capsule->direction), c.x, c.y, c.z, 0};
     if (auto* mesh = dynamic_cast<MeshCollider*>(&collider))
@@ -78,9 +87,15 @@ bool makeShape(Collider& collider, Body& body, bool dynamic) {
         const float radius = std::max(capsule->radius, 0.0f);
         const float cylinder = std::max(capsule->height - 2.0f * radius, 0.0f);
         switch (capsule->direction) {
-        case 0: body.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder); break;
-        case 2: body.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder); break;
-        default: body.shape = std::make_unique<btCapsuleShape>(radius, cylinder); break;
+            case 0:
+                body.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+                break;
+            case 2:
+                body.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+                break;
+            default:
+                body.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+                break;
         }
     } else if (auto* mesh = dynamic_cast<MeshCollider*>(&collider)) {
         const auto& vertices = mesh->vertices();
@@ -95,7 +110,8 @@ bool makeShape(Collider& collider, Body& body, bool dynamic) {
             if (triangles.empty()) return false;
             body.mesh = std::make_unique<btTriangleMesh>();
             for (std::size_t i = 0; i + 2 < triangles.size(); i += 3)
-                body.mesh->addTriangle(toBt(vertices[std::size_t(triangles[i])]), toBt(vertices[std::size_t(triangles[i + 1])]),
+                body.mesh->addTriangle(toBt(vertices[std::size_t(triangles[i])]),
+                                       toBt(vertices[std::size_t(triangles[i + 1])]),
                                        toBt(vertices[std::size_t(triangles[i + 2])]));
             body.shape = std::make_unique<btBvhTriangleMeshShape>(body.mesh.get(), true);
         }
@@ -103,10 +119,13 @@ bool makeShape(Collider& collider, Body& body, bool dynamic) {
     return body.shape != nullptr;
 }
 
-Body* bodyOf(const btCollisionObject* object) { return object ? static_cast<Body*>(object->getUserPointer()) : nullptr; }
+Body* bodyOf(const btCollisionObject* object) {
+    return object ? static_cast<Body*>(object->getUserPointer()) : nullptr;
+}
 
 bool countsTrigger(QueryTriggerInteraction triggers, bool global) {
-    return triggers == QueryTriggerInteraction::Collide || (triggers == QueryTriggerInteraction::UseGlobal && global);
+    return triggers == QueryTriggerInteraction::Collide ||
+           (triggers == QueryTriggerInteraction::UseGlobal && global);
 }
 
 // Keeps the colliders a query may see: in the layer mask, and triggers only when asked.
@@ -125,11 +144,18 @@ bool queryAccepts(const btCollisionObject* object, std::int32_t layerMask, bool 
 struct HitCollector : btCollisionWorld::RayResultCallback {
     HitCollector(const btVector3& from, const btVector3& to, float length, std::int32_t mask, bool triggers,
                  RaycastHit* buffer, std::size_t capacity, std::vector<RaycastHit>* grow)
-        : from(from), to(to), length(length), layerMask(mask), hitTriggers(triggers), hits(buffer),
-          capacity(capacity), grow(grow) {}
+        : from(from),
+          to(to),
+          length(length),
+          layerMask(mask),
+          hitTriggers(triggers),
+          hits(buffer),
+          capacity(capacity),
+          grow(grow) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
+        return queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask,
+                            hitTriggers);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
@@ -151,8 +177,9 @@ struct HitCollector : btCollisionWorld::RayResultCallback {
             for (; at > 0 && hits[at - 1].distance > distance; --at) hits[at] = hits[at - 1];
         }
         RaycastHit& hit = hits[at];
-        const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                                    : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        const btVector3 normal = normalInWorldSpace
+                                     ? result.m_hitNormalLocal
+                                     : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         btVector3 point;
         point.setInterpolate3(from, to, result.m_hitFraction);
         hit.point = fromBt(point);
@@ -186,10 +213,16 @@ struct HitCollector : btCollisionWorld::RayResultCallback {
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     OverlapCollector(const btCollisionObject* probe, std::int32_t mask, bool triggers, Collider** buffer,
                      std::size_t capacity, std::vector<Collider*>* grow)
-        : probe(probe), layerMask(mask), hitTriggers(triggers), found(buffer), capacity(capacity), grow(grow) {}
+        : probe(probe),
+          layerMask(mask),
+          hitTriggers(triggers),
+          found(buffer),
+          capacity(capacity),
+          grow(grow) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
+        return queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask,
+                            hitTriggers);
     }
 
     btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
@@ -222,7 +255,8 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 struct LayerFilter : btOverlapFilterCallback {
     explicit LayerFilter(const PhysicsWorld& w) : world(w) {}
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
-        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+            !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
             return false;
         Body* ba = bodyOf(static_cast<const btCollisionObject*>(a->m_clientObject));
         Body* bb = bodyOf(static_cast<const btCollisionObject*>(b->m_clientObject));
@@ -303,7 +337,8 @@ void PhysicsWorld::Impl::applyPushes(Rigidbody& rigidbody, btRigidBody& body) {
         // Torques that ignore the inertia are turned into real ones through the inertia tensor.
         body.updateInertiaTensor();
         const btMatrix3x3& inverse = body.getInvInertiaTensorWorld();
-        const btMatrix3x3 inertia = inverse.determinant() != 0 ? inverse.inverse() : btMatrix3x3::getIdentity();
+        const btMatrix3x3 inertia =
+            inverse.determinant() != 0 ? inverse.inverse() : btMatrix3x3::getIdentity();
         body.applyTorque(toBt(r.force) + inertia * toBt(r.acceleration));
         body.applyTorqueImpulse(toBt(r.impulse) + inertia * toBt(r.velocityChange));
         r.clear();
@@ -348,15 +383,18 @@ void PhysicsWorld::setGravity(const Vector3& gravity) {
 void PhysicsWorld::ignoreLayerCollision(int layer1, int layer2, bool ignore) {
     if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) return;
     const auto set = [&](int a, int b) {
-        if (ignore) ignoreMatrix_[a] |= 1u << b;
-        else ignoreMatrix_[a] &= ~(1u << b);
+        if (ignore)
+            ignoreMatrix_[a] |= 1u << b;
+        else
+            ignoreMatrix_[a] &= ~(1u << b);
     };
     set(layer1, layer2);
     set(layer2, layer1);
     // Pairs already found stay cached in the broadphase; drop them so the matrix applies at once.
     for (auto& body : impl_->bodies)
         if (body->inWorld)
-            impl_->dynamics.getPairCache()->cleanProxyFromPairs(body->body->getBroadphaseHandle(), &impl_->dispatcher);
+            impl_->dynamics.getPairCache()->cleanProxyFromPairs(body->body->getBroadphaseHandle(),
+                                                                &impl_->dispatcher);
 }
 
 bool PhysicsWorld::getIgnoreLayerCollision(int layer1, int layer2) const {
@@ -404,7 +442,8 @@ void PhysicsWorld::syncTransforms() {
             if (!makeShape(*collider, b, dynamic)) continue;
             // One child needs no tree of its own; the tree would cost a ray query an allocation.
             b.compound = std::make_unique<btCompoundShape>(false, 1);
-            b.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(collider->center)), b.shape.get());
+            b.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(collider->center)),
+                                      b.shape.get());
             b.compound->setLocalScaling(toBt(scale));
             btVector3 inertia(0, 0, 0);
             if (dynamic) b.compound->calculateLocalInertia(mass, inertia);
@@ -413,7 +452,8 @@ void PhysicsWorld::syncTransforms() {
             b.body = std::make_unique<btRigidBody>(info);
             b.body->setUserPointer(&b);
             if (rigidbody && !dynamic) {
-                b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                b.body->setCollisionFlags(b.body->getCollisionFlags() |
+                                          btCollisionObject::CF_KINEMATIC_OBJECT);
                 b.body->setActivationState(DISABLE_DEACTIVATION);
             }
             b.rigidbody = rigidbody;
@@ -429,8 +469,10 @@ void PhysicsWorld::syncTransforms() {
         }
         const bool active = go->activeInHierarchy();
         if (active != b.inWorld) {
-            if (active) dynamics.addRigidBody(b.body.get());
-            else dynamics.removeRigidBody(b.body.get());
+            if (active)
+                dynamics.addRigidBody(b.body.get());
+            else
+                dynamics.removeRigidBody(b.body.get());
             b.inWorld = active;
         }
         int flags = b.body->getCollisionFlags();
@@ -452,7 +494,8 @@ void PhysicsWorld::syncTransforms() {
             b.lastRotation = rotation;
             if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
         }
-        if (rigidbody && Impl::applyMoves(*rigidbody, b, *t) && b.inWorld) dynamics.updateSingleAabb(b.body.get());
+        if (rigidbody && Impl::applyMoves(*rigidbody, b, *t) && b.inWorld)
+            dynamics.updateSingleAabb(b.body.get());
         if (dynamic) {
             b.body->setGravity(rigidbody->useGravity ? toBt(gravity_) : btVector3(0, 0, 0));
             Impl::applyPushes(*rigidbody, *b.body);
@@ -495,7 +538,8 @@ void PhysicsWorld::step(float seconds) {
         Body* b0 = bodyOf(manifold->getBody0());
         Body* b1 = bodyOf(manifold->getBody1());
         if (!b0 || !b1 || !b0->collider || !b1->collider) continue;
-        contacts.touch(b0->collider.get(), b1->collider.get(), b0->velocityBeforeStep, b1->velocityBeforeStep);
+        contacts.touch(b0->collider.get(), b1->collider.get(), b0->velocityBeforeStep,
+                       b1->velocityBeforeStep);
     }
 
     for (const Contacts::Event& event : contacts.finish()) {
@@ -509,9 +553,12 @@ void PhysicsWorld::step(float seconds) {
         const Ref<GameObject> gb = b->gameObject();
         if (pair.trigger) {
             const auto call = [phase](ITriggerHandler& h, Collider* other) {
-                if (phase == Contacts::Enter) h.OnTriggerEnter(other);
-                else if (phase == Contacts::Stay) h.OnTriggerStay(other);
-                else h.OnTriggerExit(other);
+                if (phase == Contacts::Enter)
+                    h.OnTriggerEnter(other);
+                else if (phase == Contacts::Stay)
+                    h.OnTriggerStay(other);
+                else
+                    h.OnTriggerExit(other);
             };
             Contacts::notify<ITriggerHandler>(engine_, ga, [&](ITriggerHandler& h) {
                 if (Collider* other = pair.b.get()) call(h, other);
@@ -529,9 +576,12 @@ void PhysicsWorld::step(float seconds) {
             return collision;
         };
         const auto call = [phase](ICollisionHandler& h, const std::shared_ptr<Collision>& c) {
-            if (phase == Contacts::Enter) h.OnCollisionEnter(c);
-            else if (phase == Contacts::Stay) h.OnCollisionStay(c);
-            else h.OnCollisionExit(c);
+            if (phase == Contacts::Enter)
+                h.OnCollisionEnter(c);
+            else if (phase == Contacts::Stay)
+                h.OnCollisionStay(c);
+            else
+                h.OnCollisionExit(c);
         };
         const auto forA = record(b, gb.get(), pair.velocityB - pair.velocityA);
         const auto forB = record(a, ga.get(), pair.velocityA - pair.velocityB);
@@ -556,24 +606,27 @@ int PhysicsWorld::castRay(const Vector3& origin, const Vector3& direction, float
     return int(collector.count);
 }
 
-bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                           std::int32_t layerMask, QueryTriggerInteraction triggers) {
+bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                           float maxDistance, std::int32_t layerMask, QueryTriggerInteraction triggers) {
     RaycastHit nearest;
     if (castRay(origin, direction, maxDistance, layerMask, triggers, &nearest, 1, nullptr) == 0) return false;
     hit = nearest;
     return true;
 }
 
-std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                                 std::int32_t layerMask, QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction,
+                                                 float maxDistance, std::int32_t layerMask,
+                                                 QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> hits;
     castRay(origin, direction, maxDistance, layerMask, triggers, nullptr, 0, &hits);
     return hits;
 }
 
-int PhysicsWorld::raycastNonAlloc(const Vector3& origin, const Vector3& direction, std::span<RaycastHit> results,
-                                  float maxDistance, std::int32_t layerMask, QueryTriggerInteraction triggers) {
-    return castRay(origin, direction, maxDistance, layerMask, triggers, results.data(), results.size(), nullptr);
+int PhysicsWorld::raycastNonAlloc(const Vector3& origin, const Vector3& direction,
+                                  std::span<RaycastHit> results, float maxDistance, std::int32_t layerMask,
+                                  QueryTriggerInteraction triggers) {
+    return castRay(origin, direction, maxDistance, layerMask, triggers, results.data(), results.size(),
+                   nullptr);
 }
 
 bool PhysicsWorld::linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, std::int32_t layerMask,
@@ -594,7 +647,8 @@ int PhysicsWorld::overlap(const Probe& probe, std::int32_t layerMask, QueryTrigg
     btCollisionObject object;
     object.setCollisionShape(probe.shape);
     object.setWorldTransform(probe.pose);
-    OverlapCollector collector(&object, layerMask, countsTrigger(triggers, queriesHitTriggers), buffer, capacity, grow);
+    OverlapCollector collector(&object, layerMask, countsTrigger(triggers, queriesHitTriggers), buffer,
+                               capacity, grow);
     impl_->dynamics.contactTest(&object, collector);
     if (grow) grow->resize(collector.count);
     return int(collector.count);
@@ -602,7 +656,9 @@ int PhysicsWorld::overlap(const Probe& probe, std::int32_t layerMask, QueryTrigg
 
 namespace {
 
-btVector3 halfSizes(const Vector3& v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
+btVector3 halfSizes(const Vector3& v) {
+    return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
+}
 
 btTransform placedAt(const Vector3& position, const Quaternion& rotation = Quaternion::identity) {
     return btTransform(toBt(rotation), toBt(position));
@@ -619,8 +675,8 @@ btTransform capsulePose(const Vector3& point0, const Vector3& point1) {
 
 }  // namespace
 
-std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& position, float radius, std::int32_t layerMask,
-                                                   QueryTriggerInteraction triggers) {
+std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& position, float radius,
+                                                   std::int32_t layerMask, QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
     btSphereShape sphere(std::max(radius, 0.0f));
     overlap({&sphere, placedAt(position)}, layerMask, triggers, nullptr, 0, &found);
@@ -630,7 +686,8 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& position, floa
 int PhysicsWorld::overlapSphereNonAlloc(const Vector3& position, float radius, std::span<Collider*> results,
                                         std::int32_t layerMask, QueryTriggerInteraction triggers) {
     btSphereShape sphere(std::max(radius, 0.0f));
-    return overlap({&sphere, placedAt(position)}, layerMask, triggers, results.data(), results.size(), nullptr);
+    return overlap({&sphere, placedAt(position)}, layerMask, triggers, results.data(), results.size(),
+                   nullptr);
 }
 
 bool PhysicsWorld::checkSphere(const Vector3& position, float radius, std::int32_t layerMask,
@@ -648,15 +705,17 @@ std::vector<Collider*> PhysicsWorld::overlapBox(const Vector3& center, const Vec
     return found;
 }
 
-int PhysicsWorld::overlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtents, std::span<Collider*> results,
-                                     const Quaternion& orientation, std::int32_t layerMask,
-                                     QueryTriggerInteraction triggers) {
+int PhysicsWorld::overlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtents,
+                                     std::span<Collider*> results, const Quaternion& orientation,
+                                     std::int32_t layerMask, QueryTriggerInteraction triggers) {
     btBoxShape box(halfSizes(halfExtents));
-    return overlap({&box, placedAt(center, orientation)}, layerMask, triggers, results.data(), results.size(), nullptr);
+    return overlap({&box, placedAt(center, orientation)}, layerMask, triggers, results.data(), results.size(),
+                   nullptr);
 }
 
-std::vector<Collider*> PhysicsWorld::overlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
-                                                    std::int32_t layerMask, QueryTriggerInteraction triggers) {
+std::vector<Collider*> PhysicsWorld::overlapCapsule(const Vector3& point0, const Vector3& point1,
+                                                    float radius, std::int32_t layerMask,
+                                                    QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
     btCapsuleShape capsule(std::max(radius, 0.0f), (point1 - point0).magnitude());
     overlap({&capsule, capsulePose(point0, point1)}, layerMask, triggers, nullptr, 0, &found);
@@ -667,8 +726,8 @@ int PhysicsWorld::overlapCapsuleNonAlloc(const Vector3& point0, const Vector3& p
                                          std::span<Collider*> results, std::int32_t layerMask,
                                          QueryTriggerInteraction triggers) {
     btCapsuleShape capsule(std::max(radius, 0.0f), (point1 - point0).magnitude());
-    return overlap({&capsule, capsulePose(point0, point1)}, layerMask, triggers, results.data(), results.size(),
-                   nullptr);
+    return overlap({&capsule, capsulePose(point0, point1)}, layerMask, triggers, results.data(),
+                   results.size(), nullptr);
 }
 
 }  // namespace qelt

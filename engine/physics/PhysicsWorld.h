@@ -61,8 +61,8 @@ public:
     bool getIgnoreLayerCollision(int layer1, int layer2) const;
 
     // The nearest hit along the ray within maxDistance; hit is left as it was when nothing is hit.
-    bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = kInfinity,
-                 std::int32_t layerMask = kDefaultRaycastLayers,
+    bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                 float maxDistance = kInfinity, std::int32_t layerMask = kDefaultRaycastLayers,
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
                  std::int32_t layerMask = kDefaultRaycastLayers,
@@ -70,7 +70,8 @@ public:
         return raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
     }
     // Every collider along the ray (its nearest hit), nearest first.
-    std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
+    std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction,
+                                       float maxDistance = kInfinity,
                                        std::int32_t layerMask = kDefaultRaycastLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // The nearest colliders along the ray (one hit each), nearest first, written into the caller's
@@ -85,8 +86,9 @@ public:
 
     // Colliders that touch or overlap a shape placed in the world, once each. The NonAlloc forms
     // write into the caller's buffer (as many as fit) and return how many they wrote.
-    std::vector<Collider*> overlapSphere(const Vector3& position, float radius, std::int32_t layerMask = kAllLayers,
-                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    std::vector<Collider*> overlapSphere(
+        const Vector3& position, float radius, std::int32_t layerMask = kAllLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     int overlapSphereNonAlloc(const Vector3& position, float radius, std::span<Collider*> results,
                               std::int32_t layerMask = kAllLayers,
                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
@@ -95,12 +97,13 @@ public:
                                       std::int32_t layerMask = kAllLayers,
                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     int overlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtents, std::span<Collider*> results,
-                           const Quaternion& orientation = Quaternion::identity, std::int32_t layerMask = kAllLayers,
+                           const Quaternion& orientation = Quaternion::identity,
+                           std::int32_t layerMask = kAllLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // The capsule round the segment from point0 to point1.
-    std::vector<Collider*> overlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
-                                          std::int32_t layerMask = kAllLayers,
-                                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    std::vector<Collider*> overlapCapsule(
+        const Vector3& point0, const Vector3& point1, float radius, std::int32_t layerMask = kAllLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     int overlapCapsuleNonAlloc(const Vector3& point0, const Vector3& point1, float radius,
                                std::span<Collider*> results, std::int32_t layerMask = kAllLayers,
                                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
@@ -114,8 +117,8 @@ private:
     int castRay(const Vector3& origin, const Vector3& direction, float maxDistance, std::int32_t layerMask,
                 QueryTriggerInteraction triggers, RaycastHit* buffer, std::size_t capacity,
                 std::vector<RaycastHit>* grow);
-    int overlap(const Probe& probe, std::int32_t layerMask, QueryTriggerInteraction triggers, Collider** buffer,
-                std::size_t capacity, std::vector<Collider*>* grow);
+    int overlap(const Probe& probe, std::int32_t layerMask, QueryTriggerInteraction triggers,
+                Collider** buffer, std::size_t capacity, std::vector<Collider*>* grow);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -14,19 +14,23 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CapsuleCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
-#include "engine/physics/EdgeCollider2D.h"
-#include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/ContactPairs.h"
+#include "engine/physics/EdgeCollider2D.h"
 #include "engine/physics/ICollision2DHandler.h"
 #include "engine/physics/ITrigger2DHandler.h"
+#include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 
 namespace qelt {
 
 namespace {
 
-b2Vec2 toB2(const Vector2& v) { return {v.x, v.y}; }
-Vector2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
+b2Vec2 toB2(const Vector2& v) {
+    return {v.x, v.y};
+}
+Vector2 fromB2(const b2Vec2& v) {
+    return {v.x, v.y};
+}
 constexpr float kLongestRay = 1.0e6f;
 constexpr float kDegrees = 57.29577951308232f;
 
@@ -43,15 +47,28 @@ struct Body2D {
     Vector2 velocityBeforeStep{};
 };
 
-Body2D* bodyOf(b2Fixture* fixture) { return reinterpret_cast<Body2D*>(fixture->GetUserData().pointer); }
+Body2D* bodyOf(b2Fixture* fixture) {
+    return reinterpret_cast<Body2D*>(fixture->GetUserData().pointer);
+}
 
 std::array<float, 6> shapeSignature(Collider2D& collider, const Vector3& scale) {
     const Vector2 o = collider.offset;
-    if (auto* box = dynamic_cast<BoxCollider2D*>(&collider)) return {1, box->size.x * scale.x, box->size.y * scale.y, o.x * scale.x, o.y * scale.y, 0};
+    if (auto* box = dynamic_cast<BoxCollider2D*>(&collider))
+        return {1, box->size.x * scale.x, box->size.y * scale.y, o.x * scale.x, o.y * scale.y, 0};
     if (auto* circle = dynamic_cast<CircleCollider2D*>(&collider))
-        return {2, circle->radius * std::max(std::abs(scale.x), std::abs(scale.y)), 0, o.x * scale.x, o.y * scale.y, 0};
+        return {2,
+                circle->radius * std::max(std::abs(scale.x), std::abs(scale.y)),
+                0,
+                o.x * scale.x,
+                o.y * scale.y,
+                0};
     if (auto* capsule = dynamic_cast<CapsuleCollider2D*>(&collider))
-        return {3, capsule->size.x * scale.x, capsule->size.y * scale.y, float(capsule->direction), o.x * scale.x, o.y * scale.y};
+        return {3,
+                capsule->size.x * scale.x,
+                capsule->size.y * scale.y,
+                float(capsule->direction),
+                o.x * scale.x,
+                o.y * scale.y};
     if (auto* polygon = dynamic_cast<PolygonCollider2D*>(&collider))
         return {4, float(polygon->pointsVersion()), scale.x, scale.y, o.x, o.y};
     if (auto* edge = dynamic_cast<EdgeCollider2D*>(&collider))
@@ -66,14 +83,18 @@ std::vector<b2Vec2> placedPoints(const std::vector<Vector2>& points, const std::
     for (const Vector2& p : points) {
         const b2Vec2 v((p.x + signature[4]) * signature[2], (p.y + signature[5]) * signature[3]);
         // Box2D merges points closer than its slop and refuses shapes built on them.
-        if (placed.empty() || b2DistanceSquared(placed.back(), v) > b2_linearSlop * b2_linearSlop) placed.push_back(v);
+        if (placed.empty() || b2DistanceSquared(placed.back(), v) > b2_linearSlop * b2_linearSlop)
+            placed.push_back(v);
     }
-    while (placed.size() > 1 && b2DistanceSquared(placed.front(), placed.back()) <= b2_linearSlop * b2_linearSlop)
+    while (placed.size() > 1 &&
+           b2DistanceSquared(placed.front(), placed.back()) <= b2_linearSlop * b2_linearSlop)
         placed.pop_back();
     return placed;
 }
 
-float cross(const b2Vec2& o, const b2Vec2& a, const b2Vec2& b) { return b2Cross(a - o, b - o); }
+float cross(const b2Vec2& o, const b2Vec2& a, const b2Vec2& b) {
+    return b2Cross(a - o, b - o);
+}
 
 // Twice the signed area: positive when the points go round anticlockwise.
 float signedArea(const std::vector<b2Vec2>& points) {
@@ -138,65 +159,68 @@ void addShapes(Collider2D& collider, const std::array<float, 6>& signature, b2Bo
     };
     const b2Vec2 offset(signature[4], signature[5]);
     switch (int(signature[0])) {
-    case 1: {
-        b2PolygonShape box;
-        box.SetAsBox(std::max(std::abs(signature[1]) * 0.5f, b2_linearSlop), std::max(std::abs(signature[2]) * 0.5f, b2_linearSlop),
-                     offset, 0.0f);
-        add(box);
-        break;
-    }
-    case 2: {
-        b2CircleShape circle;
-        circle.m_radius = std::max(signature[1], b2_linearSlop);
-        circle.m_p = offset;
-        add(circle);
-        break;
-    }
-    case 3: {
-        // Two end circles and the rectangle between their centres.
-        const float w = std::max(std::abs(signature[1]), 2.0f * b2_linearSlop);
-        const float h = std::max(std::abs(signature[2]), 2.0f * b2_linearSlop);
-        const bool vertical = int(signature[3]) == int(CapsuleDirection2D::Vertical);
-        const float radius = (vertical ? w : h) * 0.5f;
-        const float half = std::max((vertical ? h : w) * 0.5f - radius, 0.0f);
-        const b2Vec2 axis = vertical ? b2Vec2(0.0f, half) : b2Vec2(half, 0.0f);
-        for (const b2Vec2& end : {offset + axis, offset - axis}) {
-            b2CircleShape circle;
-            circle.m_radius = radius;
-            circle.m_p = end;
-            add(circle);
-            if (half <= b2_linearSlop) break;
-        }
-        if (half > b2_linearSlop) {
-            b2PolygonShape middle;
-            middle.SetAsBox(vertical ? radius : half, vertical ? half : radius, offset, 0.0f);
-            add(middle);
-        }
-        break;
-    }
-    case 4: {
-        std::vector<b2Vec2> ring = placedPoints(static_cast<PolygonCollider2D&>(collider).points(), signature);
-        if (ring.size() < 3) break;
-        if (signedArea(ring) < 0.0f) std::reverse(ring.begin(), ring.end());
-        if (ring.size() <= std::size_t(b2_maxPolygonVertices) && isConvex(ring)) {
-            addPolygon(ring.data(), int(ring.size()));
+        case 1: {
+            b2PolygonShape box;
+            box.SetAsBox(std::max(std::abs(signature[1]) * 0.5f, b2_linearSlop),
+                         std::max(std::abs(signature[2]) * 0.5f, b2_linearSlop), offset, 0.0f);
+            add(box);
             break;
         }
-        for (const auto& triangle : triangulate(ring)) addPolygon(triangle.data(), 3);
-        break;
-    }
-    case 5: {
-        // One two-sided segment each: Box2D's chains collide from one side only, and an edge
-        // stops what comes at it from either side.
-        const std::vector<b2Vec2> line = placedPoints(static_cast<EdgeCollider2D&>(collider).points(), signature);
-        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-            b2EdgeShape edge;
-            edge.SetTwoSided(line[i], line[i + 1]);
-            add(edge);
+        case 2: {
+            b2CircleShape circle;
+            circle.m_radius = std::max(signature[1], b2_linearSlop);
+            circle.m_p = offset;
+            add(circle);
+            break;
         }
-        break;
-    }
-    default: break;
+        case 3: {
+            // Two end circles and the rectangle between their centres.
+            const float w = std::max(std::abs(signature[1]), 2.0f * b2_linearSlop);
+            const float h = std::max(std::abs(signature[2]), 2.0f * b2_linearSlop);
+            const bool vertical = int(signature[3]) == int(CapsuleDirection2D::Vertical);
+            const float radius = (vertical ? w : h) * 0.5f;
+            const float half = std::max((vertical ? h : w) * 0.5f - radius, 0.0f);
+            const b2Vec2 axis = vertical ? b2Vec2(0.0f, half) : b2Vec2(half, 0.0f);
+            for (const b2Vec2& end : {offset + axis, offset - axis}) {
+                b2CircleShape circle;
+                circle.m_radius = radius;
+                circle.m_p = end;
+                add(circle);
+                if (half <= b2_linearSlop) break;
+            }
+            if (half > b2_linearSlop) {
+                b2PolygonShape middle;
+                middle.SetAsBox(vertical ? radius : half, vertical ? half : radius, offset, 0.0f);
+                add(middle);
+            }
+            break;
+        }
+        case 4: {
+            std::vector<b2Vec2> ring =
+                placedPoints(static_cast<PolygonCollider2D&>(collider).points(), signature);
+            if (ring.size() < 3) break;
+            if (signedArea(ring) < 0.0f) std::reverse(ring.begin(), ring.end());
+            if (ring.size() <= std::size_t(b2_maxPolygonVertices) && isConvex(ring)) {
+                addPolygon(ring.data(), int(ring.size()));
+                break;
+            }
+            for (const auto& triangle : triangulate(ring)) addPolygon(triangle.data(), 3);
+            break;
+        }
+        case 5: {
+            // One two-sided segment each: Box2D's chains collide from one side only, and an edge
+            // stops what comes at it from either side.
+            const std::vector<b2Vec2> line =
+                placedPoints(static_cast<EdgeCollider2D&>(collider).points(), signature);
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                b2EdgeShape edge;
+                edge.SetTwoSided(line[i], line[i + 1]);
+                add(edge);
+            }
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -217,7 +241,9 @@ struct LayerFilter : b2ContactFilter {
 }  // namespace
 
 struct PhysicsWorld2D::Impl {
-    explicit Impl(const PhysicsWorld2D& w) : world(b2Vec2(0.0f, -9.81f)), filter(w) { world.SetContactFilter(&filter); }
+    explicit Impl(const PhysicsWorld2D& w) : world(b2Vec2(0.0f, -9.81f)), filter(w) {
+        world.SetContactFilter(&filter);
+    }
     b2World world;
     LayerFilter filter;
     std::vector<std::unique_ptr<Body2D>> bodies;
@@ -258,8 +284,10 @@ void PhysicsWorld2D::setGravity(const Vector2& gravity) {
 void PhysicsWorld2D::ignoreLayerCollision(int layer1, int layer2, bool ignore) {
     if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) return;
     const auto set = [&](int a, int b) {
-        if (ignore) ignoreMatrix_[a] |= 1u << b;
-        else ignoreMatrix_[a] &= ~(1u << b);
+        if (ignore)
+            ignoreMatrix_[a] |= 1u << b;
+        else
+            ignoreMatrix_[a] &= ~(1u << b);
     };
     set(layer1, layer2);
     set(layer2, layer1);
@@ -358,11 +386,13 @@ void PhysicsWorld2D::step(float seconds) {
         Transform* t = collider->gameObject()->transform();
         const b2Vec2 p = b.body->GetPosition();
         const Vector3 euler = t->eulerAngles();
-        t->setPositionAndRotation({p.x, p.y, t->position().z}, Quaternion::euler(euler.x, euler.y, b.body->GetAngle() * kDegrees));
+        t->setPositionAndRotation({p.x, p.y, t->position().z},
+                                  Quaternion::euler(euler.x, euler.y, b.body->GetAngle() * kDegrees));
         const Vector3 placed = t->position();
         b.lastPosition = {placed.x, placed.y};
         b.lastAngle = t->eulerAngles().z / kDegrees;
-        if (Rigidbody2D* rigidbody = b.rigidbody.get()) rigidbody->velocity_ = fromB2(b.body->GetLinearVelocity());
+        if (Rigidbody2D* rigidbody = b.rigidbody.get())
+            rigidbody->velocity_ = fromB2(b.body->GetLinearVelocity());
     }
 
     Contacts& contacts = impl_->contacts;
@@ -372,7 +402,8 @@ void PhysicsWorld2D::step(float seconds) {
         Body2D* b0 = bodyOf(c->GetFixtureA());
         Body2D* b1 = bodyOf(c->GetFixtureB());
         if (!b0->collider || !b1->collider) continue;
-        contacts.touch(b0->collider.get(), b1->collider.get(), b0->velocityBeforeStep, b1->velocityBeforeStep);
+        contacts.touch(b0->collider.get(), b1->collider.get(), b0->velocityBeforeStep,
+                       b1->velocityBeforeStep);
     }
     for (const Contacts::Event& event : contacts.finish()) {
         const Contacts::Pair& pair = event.pair;
@@ -384,9 +415,12 @@ void PhysicsWorld2D::step(float seconds) {
         const Ref<GameObject> gb = b->gameObject();
         if (pair.trigger) {
             const auto call = [phase](ITrigger2DHandler& h, Collider2D* other) {
-                if (phase == Contacts::Enter) h.OnTriggerEnter2D(other);
-                else if (phase == Contacts::Stay) h.OnTriggerStay2D(other);
-                else h.OnTriggerExit2D(other);
+                if (phase == Contacts::Enter)
+                    h.OnTriggerEnter2D(other);
+                else if (phase == Contacts::Stay)
+                    h.OnTriggerStay2D(other);
+                else
+                    h.OnTriggerExit2D(other);
             };
             Contacts::notify<ITrigger2DHandler>(engine_, ga, [&](ITrigger2DHandler& h) {
                 if (Collider2D* other = pair.b.get()) call(h, other);
@@ -396,7 +430,8 @@ void PhysicsWorld2D::step(float seconds) {
             });
             continue;
         }
-        const auto record = [](Collider2D* other, Collider2D* own, GameObject* otherObject, const Vector2& relative) {
+        const auto record = [](Collider2D* other, Collider2D* own, GameObject* otherObject,
+                               const Vector2& relative) {
             auto collision = std::make_shared<Collision2D>();
             collision->collider = other;
             collision->otherCollider = own;
@@ -405,9 +440,12 @@ void PhysicsWorld2D::step(float seconds) {
             return collision;
         };
         const auto call = [phase](ICollision2DHandler& h, const std::shared_ptr<Collision2D>& c) {
-            if (phase == Contacts::Enter) h.OnCollisionEnter2D(c);
-            else if (phase == Contacts::Stay) h.OnCollisionStay2D(c);
-            else h.OnCollisionExit2D(c);
+            if (phase == Contacts::Enter)
+                h.OnCollisionEnter2D(c);
+            else if (phase == Contacts::Stay)
+                h.OnCollisionStay2D(c);
+            else
+                h.OnCollisionExit2D(c);
         };
         const auto forA = record(b, a, gb.get(), pair.velocityB - pair.velocityA);
         const auto forB = record(a, b, ga.get(), pair.velocityA - pair.velocityB);
@@ -423,13 +461,16 @@ Collider2D* accepted(b2Fixture* fixture, std::int32_t mask, bool triggers) {
     Collider2D* collider = bodyOf(fixture)->collider.get();
     if (!collider || (collider->isTrigger && !triggers)) return nullptr;
     const int layer = collider->gameObject()->layer();
-    return layer >= 0 && layer < PhysicsWorld2D::kLayerCount && ((std::uint32_t(mask) >> layer) & 1u) ? collider : nullptr;
+    return layer >= 0 && layer < PhysicsWorld2D::kLayerCount && ((std::uint32_t(mask) >> layer) & 1u)
+               ? collider
+               : nullptr;
 }
 
 // The nearest hit of each collider along a ray, nearest first, in a buffer of fixed capacity
 // (or one that grows); a full buffer shortens the ray to its farthest kept hit.
 struct RayCollector : b2RayCastCallback {
-    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override {
         Collider2D* collider = accepted(fixture, mask, triggers);
         if (!collider) return -1.0f;
         std::size_t at = 0;
@@ -505,8 +546,9 @@ Collider2D* frontmost(const std::vector<Collider2D*>& found) {
 
 }  // namespace
 
-int PhysicsWorld2D::castRay(const Vector2& origin, const Vector2& direction, float distance, std::int32_t layerMask,
-                            RaycastHit2D* buffer, std::size_t capacity, std::vector<RaycastHit2D>* grow) {
+int PhysicsWorld2D::castRay(const Vector2& origin, const Vector2& direction, float distance,
+                            std::int32_t layerMask, RaycastHit2D* buffer, std::size_t capacity,
+                            std::vector<RaycastHit2D>* grow) {
     const Vector2 dir = direction.normalized();
     if (dir == Vector2::zero || !(distance > 0.0f) || (capacity == 0 && !grow)) return 0;
     syncForQuery();
@@ -529,15 +571,15 @@ RaycastHit2D PhysicsWorld2D::raycast(const Vector2& origin, const Vector2& direc
     return hit;
 }
 
-std::vector<RaycastHit2D> PhysicsWorld2D::raycastAll(const Vector2& origin, const Vector2& direction, float distance,
-                                                     std::int32_t layerMask) {
+std::vector<RaycastHit2D> PhysicsWorld2D::raycastAll(const Vector2& origin, const Vector2& direction,
+                                                     float distance, std::int32_t layerMask) {
     std::vector<RaycastHit2D> hits;
     castRay(origin, direction, distance, layerMask, nullptr, 0, &hits);
     return hits;
 }
 
-int PhysicsWorld2D::raycastNonAlloc(const Vector2& origin, const Vector2& direction, std::span<RaycastHit2D> results,
-                                    float distance, std::int32_t layerMask) {
+int PhysicsWorld2D::raycastNonAlloc(const Vector2& origin, const Vector2& direction,
+                                    std::span<RaycastHit2D> results, float distance, std::int32_t layerMask) {
     return castRay(origin, direction, distance, layerMask, results.data(), results.size(), nullptr);
 }
 
@@ -546,7 +588,8 @@ RaycastHit2D PhysicsWorld2D::linecast(const Vector2& start, const Vector2& end, 
     return raycast(start, span, span.magnitude(), layerMask);
 }
 
-std::vector<RaycastHit2D> PhysicsWorld2D::linecastAll(const Vector2& start, const Vector2& end, std::int32_t layerMask) {
+std::vector<RaycastHit2D> PhysicsWorld2D::linecastAll(const Vector2& start, const Vector2& end,
+                                                      std::int32_t layerMask) {
     const Vector2 span = end - start;
     return raycastAll(start, span, span.magnitude(), layerMask);
 }
@@ -579,7 +622,8 @@ Collider2D* PhysicsWorld2D::overlapPoint(const Vector2& point, std::int32_t laye
     return frontmost(overlapPointAll(point, layerMask));
 }
 
-std::vector<Collider2D*> PhysicsWorld2D::overlapCircleAll(const Vector2& point, float radius, std::int32_t layerMask) {
+std::vector<Collider2D*> PhysicsWorld2D::overlapCircleAll(const Vector2& point, float radius,
+                                                          std::int32_t layerMask) {
     b2CircleShape circle;
     circle.m_radius = std::max(radius, 0.0f);
     return overlap(&circle, point, 0.0f, layerMask);
@@ -592,11 +636,13 @@ Collider2D* PhysicsWorld2D::overlapCircle(const Vector2& point, float radius, st
 std::vector<Collider2D*> PhysicsWorld2D::overlapBoxAll(const Vector2& point, const Vector2& size, float angle,
                                                        std::int32_t layerMask) {
     b2PolygonShape box;
-    box.SetAsBox(std::max(std::abs(size.x) * 0.5f, b2_linearSlop), std::max(std::abs(size.y) * 0.5f, b2_linearSlop));
+    box.SetAsBox(std::max(std::abs(size.x) * 0.5f, b2_linearSlop),
+                 std::max(std::abs(size.y) * 0.5f, b2_linearSlop));
     return overlap(&box, point, angle / kDegrees, layerMask);
 }
 
-Collider2D* PhysicsWorld2D::overlapBox(const Vector2& point, const Vector2& size, float angle, std::int32_t layerMask) {
+Collider2D* PhysicsWorld2D::overlapBox(const Vector2& point, const Vector2& size, float angle,
+                                       std::int32_t layerMask) {
     return frontmost(overlapBoxAll(point, size, angle, layerMask));
 }
 

@@ -53,21 +53,25 @@ public:
     RaycastHit2D raycast(const Vector2& origin, const Vector2& direction, float distance = kInfinity,
                          std::int32_t layerMask = kDefaultRaycastLayers);
     // Every collider along the ray (its nearest hit), nearest first.
-    std::vector<RaycastHit2D> raycastAll(const Vector2& origin, const Vector2& direction, float distance = kInfinity,
+    std::vector<RaycastHit2D> raycastAll(const Vector2& origin, const Vector2& direction,
+                                         float distance = kInfinity,
                                          std::int32_t layerMask = kDefaultRaycastLayers);
     // The nearest colliders along the ray written into the caller's buffer; returns how many.
     int raycastNonAlloc(const Vector2& origin, const Vector2& direction, std::span<RaycastHit2D> results,
                         float distance = kInfinity, std::int32_t layerMask = kDefaultRaycastLayers);
     // The first collider on the segment from start to end, and every one on it.
-    RaycastHit2D linecast(const Vector2& start, const Vector2& end, std::int32_t layerMask = kDefaultRaycastLayers);
+    RaycastHit2D linecast(const Vector2& start, const Vector2& end,
+                          std::int32_t layerMask = kDefaultRaycastLayers);
     std::vector<RaycastHit2D> linecastAll(const Vector2& start, const Vector2& end,
                                           std::int32_t layerMask = kDefaultRaycastLayers);
 
     // Colliders containing the point, or overlapping a circle or a box (angle in degrees).
     // The single forms answer the collider nearest the viewer (lowest z), or null.
     Collider2D* overlapPoint(const Vector2& point, std::int32_t layerMask = kDefaultRaycastLayers);
-    std::vector<Collider2D*> overlapPointAll(const Vector2& point, std::int32_t layerMask = kDefaultRaycastLayers);
-    Collider2D* overlapCircle(const Vector2& point, float radius, std::int32_t layerMask = kDefaultRaycastLayers);
+    std::vector<Collider2D*> overlapPointAll(const Vector2& point,
+                                             std::int32_t layerMask = kDefaultRaycastLayers);
+    Collider2D* overlapCircle(const Vector2& point, float radius,
+                              std::int32_t layerMask = kDefaultRaycastLayers);
     std::vector<Collider2D*> overlapCircleAll(const Vector2& point, float radius,
                                               std::int32_t layerMask = kDefaultRaycastLayers);
     Collider2D* overlapBox(const Vector2& point, const Vector2& size, float angle,
@@ -79,7 +83,8 @@ private:
     void syncForQuery();
     int castRay(const Vector2& origin, const Vector2& direction, float distance, std::int32_t layerMask,
                 RaycastHit2D* buffer, std::size_t capacity, std::vector<RaycastHit2D>* grow);
-    std::vector<Collider2D*> overlap(const b2Shape* probe, const Vector2& at, float angle, std::int32_t layerMask);
+    std::vector<Collider2D*> overlap(const b2Shape* probe, const Vector2& at, float angle,
+                                     std::int32_t layerMask);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -7,7 +7,8 @@
 namespace qelt {
 
 // A new one is the unit square, as a fresh box would be.
-PolygonCollider2D::PolygonCollider2D() : points_{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}} {}
+PolygonCollider2D::PolygonCollider2D()
+    : points_{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}} {}
 
 void PolygonCollider2D::setPoints(std::vector<Vector2> points) {
     points_ = std::move(points);

@@ -8,18 +8,31 @@ namespace qelt {
 
 void Rigidbody::Push::add(const Vector3& value, ForceMode mode) {
     switch (mode) {
-    case ForceMode::Force: force = force + value; break;
-    case ForceMode::Acceleration: acceleration = acceleration + value; break;
-    case ForceMode::Impulse: impulse = impulse + value; break;
-    case ForceMode::VelocityChange: velocityChange = velocityChange + value; break;
-    default: return;
+        case ForceMode::Force:
+            force = force + value;
+            break;
+        case ForceMode::Acceleration:
+            acceleration = acceleration + value;
+            break;
+        case ForceMode::Impulse:
+            impulse = impulse + value;
+            break;
+        case ForceMode::VelocityChange:
+            velocityChange = velocityChange + value;
+            break;
+        default:
+            return;
     }
     any = true;
 }
 
-void Rigidbody::addForce(const Vector3& force, ForceMode mode) { force_.add(force, mode); }
+void Rigidbody::addForce(const Vector3& force, ForceMode mode) {
+    force_.add(force, mode);
+}
 
-void Rigidbody::addTorque(const Vector3& torque, ForceMode mode) { torque_.add(torque, mode); }
+void Rigidbody::addTorque(const Vector3& torque, ForceMode mode) {
+    torque_.add(torque, mode);
+}
 
 void Rigidbody::addForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
     force_.add(force, mode);

@@ -92,7 +92,7 @@ void main() { fragColor = texture(_MainTex, v_uv); }
 #endif
 )";
 
-} // namespace
+}  // namespace
 
 const char* builtinShaderSource(std::string_view name) {
     if (name == "Qelt/Unlit") return kUnlit;
@@ -101,4 +101,4 @@ const char* builtinShaderSource(std::string_view name) {
     return nullptr;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -8,4 +8,4 @@ namespace qelt {
 // other names.
 const char* builtinShaderSource(std::string_view name);
 
-} // namespace qelt
+}  // namespace qelt

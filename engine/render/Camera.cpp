@@ -28,16 +28,23 @@ int queueOf(const Renderer& r) {
     return m ? m->renderQueue() : Shader::DefaultQueue;
 }
 
-} // namespace
+}  // namespace
 
-Camera::~Camera() { std::erase(enabledCameras(), this); }
+Camera::~Camera() {
+    std::erase(enabledCameras(), this);
+}
 
-void Camera::onEnable() { enabledCameras().push_back(this); }
-void Camera::onDisable() { std::erase(enabledCameras(), this); }
+void Camera::onEnable() {
+    enabledCameras().push_back(this);
+}
+void Camera::onDisable() {
+    std::erase(enabledCameras(), this);
+}
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> cameras = enabledCameras();
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
     return cameras;
 }
 
@@ -47,10 +54,22 @@ Camera* Camera::main() {
     return nullptr;
 }
 
-Event<Camera&>& Camera::onPreCullAll() { static Event<Camera&> e; return e; }
-Event<Camera&>& Camera::onPreRenderAll() { static Event<Camera&> e; return e; }
-Event<Camera&>& Camera::onPostRenderAll() { static Event<Camera&> e; return e; }
-Event<Camera&>& Camera::onRenderTransparentAll() { static Event<Camera&> e; return e; }
+Event<Camera&>& Camera::onPreCullAll() {
+    static Event<Camera&> e;
+    return e;
+}
+Event<Camera&>& Camera::onPreRenderAll() {
+    static Event<Camera&> e;
+    return e;
+}
+Event<Camera&>& Camera::onPostRenderAll() {
+    static Event<Camera&> e;
+    return e;
+}
+Event<Camera&>& Camera::onRenderTransparentAll() {
+    static Event<Camera&> e;
+    return e;
+}
 
 int Camera::targetWidth() const {
     if (target_) return target_->width();
@@ -75,8 +94,12 @@ Rect Camera::pixelRect() const {
     return Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
 }
 
-int Camera::pixelWidth() const { return static_cast<int>(std::lround(pixelRect().width)); }
-int Camera::pixelHeight() const { return static_cast<int>(std::lround(pixelRect().height)); }
+int Camera::pixelWidth() const {
+    return static_cast<int>(std::lround(pixelRect().width));
+}
+int Camera::pixelHeight() const {
+    return static_cast<int>(std::lround(pixelRect().height));
+}
 
 float Camera::aspect() const {
     if (aspect_) return *aspect_;
@@ -108,7 +131,9 @@ Matrix4x4 Camera::gpuProjectionMatrix(bool renderIntoTexture) const {
     return projectionMatrix();
 }
 
-std::array<Plane, 6> Camera::frustumPlanes() const { return GeometryUtility::calculateFrustumPlanes(*this); }
+std::array<Plane, 6> Camera::frustumPlanes() const {
+    return GeometryUtility::calculateFrustumPlanes(*this);
+}
 
 Vector3 Camera::worldToViewportPoint(const Vector3& world) const {
     const Matrix4x4 view = worldToCameraMatrix();
@@ -125,7 +150,8 @@ Vector3 Camera::viewportToScreenPoint(const Vector3& v) const {
 
 Vector3 Camera::screenToViewportPoint(const Vector3& s) const {
     const Rect r = pixelRect();
-    return Vector3(r.width > 0 ? (s.x - r.x) / r.width : 0.0f, r.height > 0 ? (s.y - r.y) / r.height : 0.0f, s.z);
+    return Vector3(r.width > 0 ? (s.x - r.x) / r.width : 0.0f, r.height > 0 ? (s.y - r.y) / r.height : 0.0f,
+                   s.z);
 }
 
 Vector3 Camera::worldToScreenPoint(const Vector3& world) const {
@@ -146,7 +172,9 @@ Vector3 Camera::viewportToWorldPoint(const Vector3& v) const {
     return cameraToWorldMatrix().multiplyPoint3x4(eye);
 }
 
-Vector3 Camera::screenToWorldPoint(const Vector3& s) const { return viewportToWorldPoint(screenToViewportPoint(s)); }
+Vector3 Camera::screenToWorldPoint(const Vector3& s) const {
+    return viewportToWorldPoint(screenToViewportPoint(s));
+}
 
 void Camera::addCommandBuffer(CameraEvent at, std::shared_ptr<CommandBuffer> list) {
     if (list) lists_[static_cast<int>(at)].push_back(std::move(list));
@@ -156,7 +184,9 @@ void Camera::removeCommandBuffer(CameraEvent at, const std::shared_ptr<CommandBu
     std::erase(lists_[static_cast<int>(at)], list);
 }
 
-void Camera::removeCommandBuffers(CameraEvent at) { lists_[static_cast<int>(at)].clear(); }
+void Camera::removeCommandBuffers(CameraEvent at) {
+    lists_[static_cast<int>(at)].clear();
+}
 
 void Camera::removeAllCommandBuffers() {
     for (auto& l : lists_) l.clear();
@@ -219,10 +249,15 @@ std::vector<Renderer*> Camera::render() {
     onPreRenderAll().invoke(*this);
     context->beginCamera(*this);
     switch (clearFlags_) {
-    case ClearFlags::Skybox:
-    case ClearFlags::SolidColor: context->clear(true, true, background_); break;
-    case ClearFlags::Depth: context->clear(true, false, background_); break;
-    case ClearFlags::Nothing: break;
+        case ClearFlags::Skybox:
+        case ClearFlags::SolidColor:
+            context->clear(true, true, background_);
+            break;
+        case ClearFlags::Depth:
+            context->clear(true, false, background_);
+            break;
+        case ClearFlags::Nothing:
+            break;
     }
     runCommandBuffers(CameraEvent::BeforeForwardOpaque);
     // Will-render handlers may have destroyed a renderer; its memory lasts until the frame ends.
@@ -237,8 +272,8 @@ std::vector<Renderer*> Camera::render() {
         batchesDrawn.push_back(batch);
         const Matrix4x4 matrix = batch->localToWorldMatrix();
         for (int s = 0; s < batch->mesh()->subMeshCount(); ++s)
-            context->drawMesh(*batch->mesh(), s, &matrix, 1, *batch->materials()[static_cast<std::size_t>(s)], nullptr,
-                              false);
+            context->drawMesh(*batch->mesh(), s, &matrix, 1, *batch->materials()[static_cast<std::size_t>(s)],
+                              nullptr, false);
     };
     for (Renderer* r : opaque) draw(*r);
     runCommandBuffers(CameraEvent::AfterForwardOpaque);
@@ -297,4 +332,4 @@ QELT_REFLECT(Camera) {
     cls.staticProperty("main", &Camera::main);
 }
 
-} // namespace qelt
+}  // namespace qelt

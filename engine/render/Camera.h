@@ -146,4 +146,4 @@ private:
     std::array<std::vector<std::shared_ptr<CommandBuffer>>, static_cast<int>(CameraEvent::Count)> lists_;
 };
 
-} // namespace qelt
+}  // namespace qelt

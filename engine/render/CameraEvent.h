@@ -16,4 +16,4 @@ enum class CameraEvent : int {
     Count
 };
 
-} // namespace qelt
+}  // namespace qelt

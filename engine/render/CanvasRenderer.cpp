@@ -7,9 +7,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
-#include "engine/render/Camera.h"
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/render/Camera.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialPropertyBlock.h"
@@ -107,9 +107,11 @@ private:
     }
     std::vector<Open> open_;
 };
-} // namespace
+}  // namespace
 
-CanvasRenderer::CanvasRenderer() { GlyphAtlas::installFallbackFont(); }
+CanvasRenderer::CanvasRenderer() {
+    GlyphAtlas::installFallbackFont();
+}
 CanvasRenderer::~CanvasRenderer() = default;
 
 GlyphAtlas& CanvasRenderer::atlasFor(const std::shared_ptr<FontFace>& face) {
@@ -135,7 +137,8 @@ int CanvasRenderer::render(RenderContext& context, const std::shared_ptr<RenderT
     Canvas::forceUpdateCanvases();
     std::vector<Canvas*> roots;
     for (Canvas* canvas : Canvas::activeCanvases())
-        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas() && canvas->renderMode() != RenderMode::WorldSpace)
+        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas() &&
+            canvas->renderMode() != RenderMode::WorldSpace)
             roots.push_back(canvas);
     if (roots.empty()) return 0;
 
@@ -155,7 +158,8 @@ int CanvasRenderer::render(RenderContext& context, const std::shared_ptr<RenderT
 int CanvasRenderer::renderWorldSpace(RenderContext& context, Camera& camera) {
     std::vector<Canvas*> roots;
     for (Canvas* canvas : Canvas::activeCanvases())
-        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas() && canvas->renderMode() == RenderMode::WorldSpace &&
+        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas() &&
+            canvas->renderMode() == RenderMode::WorldSpace &&
             (camera.cullingMask() & (1 << canvas->gameObject()->layer())) != 0)
             roots.push_back(canvas);
     if (roots.empty() || !prepareMaterial()) return 0;
@@ -183,7 +187,8 @@ int CanvasRenderer::drawCanvases(RenderContext& context, std::vector<Canvas*>& r
                 masks.draw(*graphic, [&](Graphic& g) {
                     if (drawGraphic(context, g, scale, static_cast<std::size_t>(drawn))) ++drawn;
                 });
-            masks.finish([&](Graphic& g) { drawGraphic(context, g, scale, static_cast<std::size_t>(drawn)); });
+            masks.finish(
+                [&](Graphic& g) { drawGraphic(context, g, scale, static_cast<std::size_t>(drawn)); });
         }
     }
     glDisable(GL_SCISSOR_TEST);
@@ -205,8 +210,8 @@ bool CanvasRenderer::mapGlyphs(Text& text, float scaleFactor, std::vector<Vector
     const std::size_t quads = uvs.size() / 4;
     for (std::size_t q = 0; q < quads && characters > 0; ++q) {
         const int c = static_cast<int>(q % static_cast<std::size_t>(characters));
-        const int pixels = std::max(1, static_cast<int>(std::lround(static_cast<float>(layout.characterFontSize(c)) *
-                                                                    scaleFactor)));
+        const int pixels = std::max(
+            1, static_cast<int>(std::lround(static_cast<float>(layout.characterFontSize(c)) * scaleFactor)));
         Vector4 rect;
         if (!atlas.find(layout.characterCodePoint(c), pixels, rect)) continue;
         for (std::size_t k = q * 4; k < q * 4 + 4; ++k)
@@ -218,7 +223,8 @@ bool CanvasRenderer::mapGlyphs(Text& text, float scaleFactor, std::vector<Vector
     return atlas.generation() == generation;
 }
 
-bool CanvasRenderer::drawGraphic(RenderContext& context, Graphic& graphic, float scaleFactor, std::size_t meshIndex) {
+bool CanvasRenderer::drawGraphic(RenderContext& context, Graphic& graphic, float scaleFactor,
+                                 std::size_t meshIndex) {
     const RectTransform* rt = graphic.rectTransform();
     if (rt == nullptr) return false;
     const UIMesh& ui = graphic.mesh();
@@ -269,8 +275,9 @@ bool CanvasRenderer::drawGraphic(RenderContext& context, Graphic& graphic, float
     tint.a *= CanvasGroup::groupAlpha(graphic.gameObject());
     block.setColor("_Color", tint);
     block.setTexture("_MainTex", ShaderTexture{texture, nullptr, nullptr});
-    Material& material = graphic.material() && graphic.material()->shader() ? *graphic.material() : *material_;
+    Material& material =
+        graphic.material() && graphic.material()->shader() ? *graphic.material() : *material_;
     return context.drawMesh(mesh, 0, &Matrix4x4::identity, 1, material, &block, false);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -49,8 +49,8 @@ private:
     bool drawGraphic(RenderContext& context, Graphic& graphic, float scaleFactor, std::size_t meshIndex);
     // Moves each glyph quad's texture coordinates into the atlas, and drops quads without a
     // glyph picture; false when the atlas was emptied meanwhile (the caller maps again).
-    bool mapGlyphs(Text& text, float scaleFactor, std::vector<Vector2>& uvs, std::vector<std::uint32_t>& indices,
-                   std::shared_ptr<Texture2D>& texture);
+    bool mapGlyphs(Text& text, float scaleFactor, std::vector<Vector2>& uvs,
+                   std::vector<std::uint32_t>& indices, std::shared_ptr<Texture2D>& texture);
 
     struct AtlasEntry {
         std::weak_ptr<FontFace> face;
@@ -62,4 +62,4 @@ private:
     std::vector<std::shared_ptr<Mesh>> meshes_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -13,16 +13,34 @@ namespace qelt {
 namespace {
 
 constexpr const char* kKindNames[] = {
-    "SetRenderTarget", "ClearRenderTarget", "SetViewProjectionMatrices", "DrawRenderer", "DrawMesh",
-    "DrawMeshInstanced", "DrawMeshInstancedIndirect", "Blit", "SetGlobalFloat", "SetGlobalVector", "SetGlobalMatrix", "SetGlobalTexture",
-    "EnableShaderKeyword", "DisableShaderKeyword", "SetInvertCulling", "GetTemporaryRT", "ReleaseTemporaryRT",
+    "SetRenderTarget",
+    "ClearRenderTarget",
+    "SetViewProjectionMatrices",
+    "DrawRenderer",
+    "DrawMesh",
+    "DrawMeshInstanced",
+    "DrawMeshInstancedIndirect",
+    "Blit",
+    "SetGlobalFloat",
+    "SetGlobalVector",
+    "SetGlobalMatrix",
+    "SetGlobalTexture",
+    "EnableShaderKeyword",
+    "DisableShaderKeyword",
+    "SetInvertCulling",
+    "GetTemporaryRT",
+    "ReleaseTemporaryRT",
 };
 
 std::string targetText(const RenderTargetIdentifier& t) {
     switch (t.kind) {
-    case RenderTargetIdentifier::Kind::CameraTarget: return "camera";
-    case RenderTargetIdentifier::Kind::Texture: return t.texture ? fmt::format("texture {}x{}", t.texture->width(), t.texture->height()) : "texture null";
-    case RenderTargetIdentifier::Kind::Temporary: return "temporary " + ShaderPropertySet::propertyName(t.nameId);
+        case RenderTargetIdentifier::Kind::CameraTarget:
+            return "camera";
+        case RenderTargetIdentifier::Kind::Texture:
+            return t.texture ? fmt::format("texture {}x{}", t.texture->width(), t.texture->height())
+                             : "texture null";
+        case RenderTargetIdentifier::Kind::Temporary:
+            return "temporary " + ShaderPropertySet::propertyName(t.nameId);
     }
     return {};
 }
@@ -31,37 +49,47 @@ std::string materialText(const std::shared_ptr<Material>& m) {
     return m && m->shader() ? m->shader()->name() : "none";
 }
 
-} // namespace
+}  // namespace
 
 std::string RenderCommand::describe() const {
     std::string text = kKindNames[static_cast<int>(kind)];
     switch (kind) {
-    case Kind::SetRenderTarget: return text + " " + targetText(target);
-    case Kind::ClearRenderTarget:
-        return fmt::format("{} depth={} color={} ({:.2f}, {:.2f}, {:.2f}, {:.2f})", text, clearDepth, clearColor,
-                           color.r, color.g, color.b, color.a);
-    case Kind::DrawRenderer:
-        return fmt::format("{} {} material={} submesh={}", text, renderer ? renderer->name() : "null",
-                           materialText(material), subMesh);
-    case Kind::DrawMesh:
-    case Kind::DrawMeshInstanced:
-        return fmt::format("{} {} material={} submesh={} instances={}", text, mesh ? mesh->name() : "null",
-                           materialText(material), subMesh, count);
-    case Kind::DrawMeshInstancedIndirect:
-        return fmt::format("{} {} material={} submesh={} args offset={}", text, mesh ? mesh->name() : "null",
-                           materialText(material), subMesh, count);
-    case Kind::Blit: return text + " " + targetText(source) + " -> " + targetText(target) + " material=" + materialText(material);
-    case Kind::SetGlobalFloat: return fmt::format("{} {}={}", text, ShaderPropertySet::propertyName(nameId), value);
-    case Kind::SetGlobalVector:
-    case Kind::SetGlobalMatrix:
-    case Kind::ReleaseTemporaryRT: return text + " " + ShaderPropertySet::propertyName(nameId);
-    case Kind::SetGlobalTexture: return text + " " + ShaderPropertySet::propertyName(nameId) + "=" + targetText(target);
-    case Kind::EnableShaderKeyword:
-    case Kind::DisableShaderKeyword: return text + " " + keyword;
-    case Kind::SetInvertCulling: return fmt::format("{} {}", text, flag);
-    case Kind::GetTemporaryRT:
-        return fmt::format("{} {} {}x{} depth={}", text, ShaderPropertySet::propertyName(nameId), width, height, depthBits);
-    case Kind::SetViewProjectionMatrices: return text;
+        case Kind::SetRenderTarget:
+            return text + " " + targetText(target);
+        case Kind::ClearRenderTarget:
+            return fmt::format("{} depth={} color={} ({:.2f}, {:.2f}, {:.2f}, {:.2f})", text, clearDepth,
+                               clearColor, color.r, color.g, color.b, color.a);
+        case Kind::DrawRenderer:
+            return fmt::format("{} {} material={} submesh={}", text, renderer ? renderer->name() : "null",
+                               materialText(material), subMesh);
+        case Kind::DrawMesh:
+        case Kind::DrawMeshInstanced:
+            return fmt::format("{} {} material={} submesh={} instances={}", text,
+                               mesh ? mesh->name() : "null", materialText(material), subMesh, count);
+        case Kind::DrawMeshInstancedIndirect:
+            return fmt::format("{} {} material={} submesh={} args offset={}", text,
+                               mesh ? mesh->name() : "null", materialText(material), subMesh, count);
+        case Kind::Blit:
+            return text + " " + targetText(source) + " -> " + targetText(target) +
+                   " material=" + materialText(material);
+        case Kind::SetGlobalFloat:
+            return fmt::format("{} {}={}", text, ShaderPropertySet::propertyName(nameId), value);
+        case Kind::SetGlobalVector:
+        case Kind::SetGlobalMatrix:
+        case Kind::ReleaseTemporaryRT:
+            return text + " " + ShaderPropertySet::propertyName(nameId);
+        case Kind::SetGlobalTexture:
+            return text + " " + ShaderPropertySet::propertyName(nameId) + "=" + targetText(target);
+        case Kind::EnableShaderKeyword:
+        case Kind::DisableShaderKeyword:
+            return text + " " + keyword;
+        case Kind::SetInvertCulling:
+            return fmt::format("{} {}", text, flag);
+        case Kind::GetTemporaryRT:
+            return fmt::format("{} {} {}x{} depth={}", text, ShaderPropertySet::propertyName(nameId), width,
+                               height, depthBits);
+        case Kind::SetViewProjectionMatrices:
+            return text;
     }
     return text;
 }
@@ -90,7 +118,8 @@ void CommandBuffer::setViewProjectionMatrices(const Matrix4x4& view, const Matri
     c.projection = projection;
 }
 
-void CommandBuffer::drawRenderer(Renderer* renderer, std::shared_ptr<Material> material, int subMesh, int pass) {
+void CommandBuffer::drawRenderer(Renderer* renderer, std::shared_ptr<Material> material, int subMesh,
+                                 int pass) {
     auto& c = add(RenderCommand::Kind::DrawRenderer);
     c.renderer = renderer;
     c.material = std::move(material);
@@ -98,8 +127,9 @@ void CommandBuffer::drawRenderer(Renderer* renderer, std::shared_ptr<Material> m
     c.pass = pass;
 }
 
-void CommandBuffer::drawMesh(std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix, std::shared_ptr<Material> material,
-                             int subMesh, int pass, const MaterialPropertyBlock* properties) {
+void CommandBuffer::drawMesh(std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix,
+                             std::shared_ptr<Material> material, int subMesh, int pass,
+                             const MaterialPropertyBlock* properties) {
     auto& c = add(RenderCommand::Kind::DrawMesh);
     c.mesh = std::move(mesh);
     c.matrices = {matrix};
@@ -110,14 +140,17 @@ void CommandBuffer::drawMesh(std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix
     if (properties != nullptr) c.properties = *properties;
 }
 
-void CommandBuffer::drawMeshInstanced(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
-                                      int pass, const std::vector<Matrix4x4>& matrices, int count,
+void CommandBuffer::drawMeshInstanced(std::shared_ptr<Mesh> mesh, int subMesh,
+                                      std::shared_ptr<Material> material, int pass,
+                                      const std::vector<Matrix4x4>& matrices, int count,
                                       const MaterialPropertyBlock* properties) {
     if (count < 0) count = static_cast<int>(matrices.size());
     if (count > MaxInstances)
-        throw std::invalid_argument(fmt::format("drawMeshInstanced: {} instances, at most {}", count, MaxInstances));
+        throw std::invalid_argument(
+            fmt::format("drawMeshInstanced: {} instances, at most {}", count, MaxInstances));
     if (static_cast<std::size_t>(count) > matrices.size())
-        throw std::invalid_argument(fmt::format("drawMeshInstanced: {} instances of {} matrices", count, matrices.size()));
+        throw std::invalid_argument(
+            fmt::format("drawMeshInstanced: {} instances of {} matrices", count, matrices.size()));
     auto& c = add(RenderCommand::Kind::DrawMeshInstanced);
     c.mesh = std::move(mesh);
     c.matrices.assign(matrices.begin(), matrices.begin() + count);
@@ -184,7 +217,9 @@ void CommandBuffer::disableShaderKeyword(std::string_view keyword) {
     add(RenderCommand::Kind::DisableShaderKeyword).keyword = keyword;
 }
 
-void CommandBuffer::setInvertCulling(bool invert) { add(RenderCommand::Kind::SetInvertCulling).flag = invert; }
+void CommandBuffer::setInvertCulling(bool invert) {
+    add(RenderCommand::Kind::SetInvertCulling).flag = invert;
+}
 
 void CommandBuffer::getTemporaryRT(std::string_view name, int width, int height, int depthBits,
                                    RenderTexture::Format format) {
@@ -200,4 +235,4 @@ void CommandBuffer::releaseTemporaryRT(std::string_view name) {
     add(RenderCommand::Kind::ReleaseTemporaryRT).nameId = ShaderPropertySet::propertyToID(name);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -56,7 +56,7 @@ struct RenderCommand {
     int subMesh = 0;
     int pass = 0;
     std::vector<Matrix4x4> matrices;
-    int count = 0; // instances; the argument offset of indirect draws
+    int count = 0;  // instances; the argument offset of indirect draws
     std::shared_ptr<ComputeBuffer> buffer;
     MaterialPropertyBlock properties;
     int nameId = -1;
@@ -95,14 +95,15 @@ public:
                   int subMesh = 0, int pass = 0, const MaterialPropertyBlock* properties = nullptr);
     // Draws the first `count` matrices (all when negative); throws std::invalid_argument above
     // MaxInstances or beyond the array.
-    void drawMeshInstanced(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material, int pass,
-                           const std::vector<Matrix4x4>& matrices, int count = -1,
+    void drawMeshInstanced(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
+                           int pass, const std::vector<Matrix4x4>& matrices, int count = -1,
                            const MaterialPropertyBlock* properties = nullptr);
     // One draw whose index and instance counts the GPU reads from `arguments` (an argument buffer)
     // at byte `argumentsOffset` when the list runs; the shader finds its instances itself, in the
     // buffers of the property block, by gl_InstanceID.
-    void drawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
-                                   int pass, std::shared_ptr<ComputeBuffer> arguments, int argumentsOffset = 0,
+    void drawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int subMesh,
+                                   std::shared_ptr<Material> material, int pass,
+                                   std::shared_ptr<ComputeBuffer> arguments, int argumentsOffset = 0,
                                    const MaterialPropertyBlock* properties = nullptr);
     // Draws `source` over all of `destination` through the material (the built-in copy when null),
     // which samples it as "_MainTex".
@@ -128,4 +129,4 @@ private:
     std::vector<RenderCommand> commands_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,10 +12,11 @@ namespace qelt {
 namespace {
 
 GLenum bindingPoint(ComputeBuffer::Type type) {
-    return type == ComputeBuffer::Type::IndirectArguments ? GL_DRAW_INDIRECT_BUFFER : GL_SHADER_STORAGE_BUFFER;
+    return type == ComputeBuffer::Type::IndirectArguments ? GL_DRAW_INDIRECT_BUFFER
+                                                          : GL_SHADER_STORAGE_BUFFER;
 }
 
-} // namespace
+}  // namespace
 
 ComputeBuffer::ComputeBuffer(int count, int stride, Type type, std::string name)
     : Object(std::move(name)), count_(std::max(1, count)), stride_(std::max(1, stride)), type_(type) {
@@ -31,7 +32,9 @@ ComputeBuffer::ComputeBuffer(int count, int stride, Type type, std::string name)
     glBindBuffer(target, 0);
 }
 
-ComputeBuffer::~ComputeBuffer() { release(); }
+ComputeBuffer::~ComputeBuffer() {
+    release();
+}
 
 void ComputeBuffer::release() {
     if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
@@ -43,7 +46,8 @@ bool ComputeBuffer::setData(const void* data, int at, int elements) {
     if (elements == 0) return true;
     const GLenum target = bindingPoint(type_);
     glBindBuffer(target, buffer_);
-    glBufferSubData(target, static_cast<GLintptr>(at) * stride_, static_cast<GLsizeiptr>(elements) * stride_, data);
+    glBufferSubData(target, static_cast<GLintptr>(at) * stride_, static_cast<GLsizeiptr>(elements) * stride_,
+                    data);
     glBindBuffer(target, 0);
     return true;
 }
@@ -66,4 +70,4 @@ std::vector<std::uint8_t> ComputeBuffer::getData() const {
     return out;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -38,7 +38,8 @@ public:
     bool setData(const std::vector<T>& values, int at = 0) {
         if (values.empty()) return true;
         if (sizeof(T) * values.size() % static_cast<std::size_t>(stride_) != 0) return false;
-        return setData(values.data(), at, static_cast<int>(sizeof(T) * values.size() / static_cast<std::size_t>(stride_)));
+        return setData(values.data(), at,
+                       static_cast<int>(sizeof(T) * values.size() / static_cast<std::size_t>(stride_)));
     }
     // Reads the whole buffer back (empty when released).
     std::vector<std::uint8_t> getData() const;
@@ -53,4 +54,4 @@ private:
     unsigned buffer_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,20 +12,25 @@ namespace {
 
 std::string infoLog(GLuint object, bool program) {
     GLint length = 0;
-    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
     if (length > 0) {
-        if (program) glGetProgramInfoLog(object, length, nullptr, log.data());
-        else glGetShaderInfoLog(object, length, nullptr, log.data());
+        if (program)
+            glGetProgramInfoLog(object, length, nullptr, log.data());
+        else
+            glGetShaderInfoLog(object, length, nullptr, log.data());
     }
     while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
     return log;
 }
 
-} // namespace
+}  // namespace
 
-std::shared_ptr<ComputeShader> ComputeShader::create(std::string name, const std::string& source, std::string* error) {
+std::shared_ptr<ComputeShader> ComputeShader::create(std::string name, const std::string& source,
+                                                     std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<ComputeShader> {
         if (error != nullptr) *error = "ComputeShader \"" + name + "\": " + std::move(why);
         return nullptr;
@@ -33,7 +38,8 @@ std::shared_ptr<ComputeShader> ComputeShader::create(std::string name, const std
     auto* device = GraphicsDevice::open();
     if (device == nullptr) return fail("no graphics device: " + GraphicsDevice::error());
     if (!device->supportsComputeShaders()) return fail("the device has no compute shaders");
-    const std::string text = "#version 310 es\nprecision highp float;\nprecision highp int;\n#line 1\n" + source;
+    const std::string text =
+        "#version 310 es\nprecision highp float;\nprecision highp int;\n#line 1\n" + source;
     const char* data = text.c_str();
     GLuint stage = glCreateShader(GL_COMPUTE_SHADER);
     glShaderSource(stage, 1, &data, nullptr);
@@ -58,7 +64,8 @@ std::shared_ptr<ComputeShader> ComputeShader::create(std::string name, const std
     return std::shared_ptr<ComputeShader>(new ComputeShader(std::move(name), program));
 }
 
-ComputeShader::ComputeShader(std::string name, unsigned program) : Object(std::move(name)), program_(program) {}
+ComputeShader::ComputeShader(std::string name, unsigned program)
+    : Object(std::move(name)), program_(program) {}
 
 ComputeShader::~ComputeShader() {
     if (program_ != 0) glDeleteProgram(program_);
@@ -68,9 +75,13 @@ void ComputeShader::setBuffer(int, std::string_view name, std::shared_ptr<Comput
     properties_.setBuffer(Shader::propertyToID(name), std::move(buffer));
 }
 
-void ComputeShader::setFloat(std::string_view name, float value) { properties_.setFloat(Shader::propertyToID(name), value); }
+void ComputeShader::setFloat(std::string_view name, float value) {
+    properties_.setFloat(Shader::propertyToID(name), value);
+}
 
-void ComputeShader::setInt(std::string_view name, int value) { properties_.setInt(Shader::propertyToID(name), value); }
+void ComputeShader::setInt(std::string_view name, int value) {
+    properties_.setInt(Shader::propertyToID(name), value);
+}
 
 void ComputeShader::setVector(std::string_view name, const Vector4& value) {
     properties_.setVector(Shader::propertyToID(name), value);
@@ -84,13 +95,16 @@ bool ComputeShader::dispatch(int kernel, int groupsX, int groupsY, int groupsZ) 
     for (GLint i = 0; i < blocks; ++i) {
         char name[256];
         GLsizei length = 0;
-        glGetProgramResourceName(program_, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), sizeof name, &length, name);
+        glGetProgramResourceName(program_, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), sizeof name,
+                                 &length, name);
         const GLenum property = GL_BUFFER_BINDING;
         GLint binding = 0;
-        glGetProgramResourceiv(program_, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1, nullptr,
-                               &binding);
-        auto buffer = properties_.getBuffer(Shader::propertyToID(std::string_view(name, static_cast<std::size_t>(length))));
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(binding), buffer ? buffer->glBuffer() : 0);
+        glGetProgramResourceiv(program_, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1,
+                               nullptr, &binding);
+        auto buffer = properties_.getBuffer(
+            Shader::propertyToID(std::string_view(name, static_cast<std::size_t>(length))));
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(binding),
+                         buffer ? buffer->glBuffer() : 0);
     }
     GLint uniforms = 0;
     glGetProgramiv(program_, GL_ACTIVE_UNIFORMS, &uniforms);
@@ -101,19 +115,23 @@ bool ComputeShader::dispatch(int kernel, int groupsX, int groupsY, int groupsZ) 
         GLenum type = 0;
         glGetActiveUniform(program_, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
         const GLint location = glGetUniformLocation(program_, name);
-        const auto* value = properties_.find(Shader::propertyToID(std::string_view(name, static_cast<std::size_t>(length))));
+        const auto* value =
+            properties_.find(Shader::propertyToID(std::string_view(name, static_cast<std::size_t>(length))));
         if (location < 0 || value == nullptr) continue;
         if (const auto* f = std::get_if<float>(value)) {
-            if (type == GL_INT || type == GL_UNSIGNED_INT) glUniform1i(location, static_cast<int>(*f));
-            else if (type == GL_FLOAT) glUniform1f(location, *f);
+            if (type == GL_INT || type == GL_UNSIGNED_INT)
+                glUniform1i(location, static_cast<int>(*f));
+            else if (type == GL_FLOAT)
+                glUniform1f(location, *f);
         } else if (const auto* v = std::get_if<Vector4>(value); v != nullptr && type == GL_FLOAT_VEC4) {
             glUniform4f(location, v->x, v->y, v->z, v->w);
         }
     }
-    glDispatchCompute(static_cast<GLuint>(groupsX), static_cast<GLuint>(groupsY), static_cast<GLuint>(groupsZ));
+    glDispatchCompute(static_cast<GLuint>(groupsX), static_cast<GLuint>(groupsY),
+                      static_cast<GLuint>(groupsZ));
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT);
     glUseProgram(0);
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

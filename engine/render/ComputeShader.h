@@ -40,4 +40,4 @@ private:
     ShaderPropertySet properties_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -14,11 +14,15 @@ std::vector<CullingGroup*>& liveGroups() {
     return groups;
 }
 
-} // namespace
+}  // namespace
 
-CullingGroup::CullingGroup() { liveGroups().push_back(this); }
+CullingGroup::CullingGroup() {
+    liveGroups().push_back(this);
+}
 
-CullingGroup::~CullingGroup() { dispose(); }
+CullingGroup::~CullingGroup() {
+    dispose();
+}
 
 void CullingGroup::dispose() {
     if (disposed_) return;
@@ -64,7 +68,8 @@ int CullingGroup::queryIndices(bool visible, std::vector<int>& out) const {
 
 int CullingGroup::bandOf(float distance) const {
     int band = 0;
-    while (band < static_cast<int>(limits_.size()) && distance >= limits_[static_cast<std::size_t>(band)]) ++band;
+    while (band < static_cast<int>(limits_.size()) && distance >= limits_[static_cast<std::size_t>(band)])
+        ++band;
     return band;
 }
 
@@ -80,8 +85,10 @@ void CullingGroup::cullAll(Camera& camera) {
 void CullingGroup::cull(Camera& camera) {
     const auto planes = camera.frustumPlanes();
     Vector3 reference = camera.transform()->position();
-    if (referencePoint_) reference = *referencePoint_;
-    else if (Transform* t = referenceTransform_.get()) reference = t->position();
+    if (referencePoint_)
+        reference = *referencePoint_;
+    else if (Transform* t = referenceTransform_.get())
+        reference = t->position();
     std::vector<CullingGroupEvent> changes;
     for (int i = 0; i < count_; ++i) {
         const BoundingSphere& s = spheres_[static_cast<std::size_t>(i)];
@@ -106,4 +113,4 @@ void CullingGroup::cull(Camera& camera) {
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -87,4 +87,4 @@ private:
     bool disposed_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -30,4 +30,4 @@ bool FrameCapture::frameRendered(RenderTexture& frame) {
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

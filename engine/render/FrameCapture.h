@@ -29,4 +29,4 @@ private:
     std::string error_;
 };
 
-} // namespace qelt
+}  // namespace qelt

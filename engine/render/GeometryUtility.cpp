@@ -18,7 +18,7 @@ Plane planeOf(const Vector4& coefficients) {
     return p;
 }
 
-} // namespace
+}  // namespace
 
 std::array<Plane, 6> GeometryUtility::calculateFrustumPlanes(const Matrix4x4& m) {
     // Each clip-space bound -w <= x, y, z <= w is a plane in world space formed from the matrix rows.
@@ -38,11 +38,11 @@ bool GeometryUtility::testPlanesAABB(const Plane* planes, int count, const Bound
     for (int i = 0; i < count; ++i) {
         const Plane& p = planes[i];
         // The box corner farthest along the normal decides whether the box is wholly behind.
-        const float reach = std::abs(p.normal.x) * bounds.extents.x + std::abs(p.normal.y) * bounds.extents.y +
-                            std::abs(p.normal.z) * bounds.extents.z;
+        const float reach = std::abs(p.normal.x) * bounds.extents.x +
+                            std::abs(p.normal.y) * bounds.extents.y + std::abs(p.normal.z) * bounds.extents.z;
         if (p.getDistanceToPoint(bounds.center) + reach < 0.0f) return false;
     }
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -25,4 +25,4 @@ public:
     }
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -14,10 +14,11 @@ namespace qelt {
 namespace {
 // A transparent border round each glyph keeps linear filtering from bleeding its neighbours in.
 constexpr int kPadding = 1;
-} // namespace
+}  // namespace
 
 std::vector<std::string> GlyphAtlas::fallbackFontPaths() {
-    if (const char* chosen = std::getenv("QELT_FALLBACK_FONT"); chosen != nullptr && *chosen != '\0') return {chosen};
+    if (const char* chosen = std::getenv("QELT_FALLBACK_FONT"); chosen != nullptr && *chosen != '\0')
+        return {chosen};
     return {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
             "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
             "/usr/share/fonts/truetype/arphic/uming.ttc"};
@@ -97,4 +98,4 @@ bool GlyphAtlas::find(char32_t codePoint, int pixelSize, Vector4& uv) {
     return slot.drawn;
 }
 
-} // namespace qelt
+}  // namespace qelt

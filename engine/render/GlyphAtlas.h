@@ -54,4 +54,4 @@ private:
     int generation_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

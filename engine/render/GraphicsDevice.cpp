@@ -4,8 +4,8 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl32.h>
 
-#include <cstring>
 #include <fmt/format.h>
+#include <cstring>
 
 namespace qelt {
 
@@ -32,13 +32,15 @@ std::string glText(GLenum name) {
     return text != nullptr ? text : "";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 GraphicsDevice* openDevice = nullptr;
-} // namespace
+}  // namespace
 
-GraphicsDevice* GraphicsDevice::current() { return openDevice; }
+GraphicsDevice* GraphicsDevice::current() {
+    return openDevice;
+}
 
 GraphicsDevice* GraphicsDevice::open() {
     GraphicsDevice*& device = openDevice;
@@ -58,12 +60,16 @@ GraphicsDevice* GraphicsDevice::open() {
     return device;
 }
 
-const std::string& GraphicsDevice::error() { return lastError(); }
+const std::string& GraphicsDevice::error() {
+    return lastError();
+}
 
 bool GraphicsDevice::initialise(std::string& error) {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-        error = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless); is Mesa's libegl-mesa0 installed?";
+        error =
+            "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless); is Mesa's libegl-mesa0 "
+            "installed?";
         return false;
     }
     auto getPlatformDisplay =
@@ -84,8 +90,8 @@ bool GraphicsDevice::initialise(std::string& error) {
         eglTerminate(display);
         return false;
     }
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_DONT_CARE,
-                                       EGL_NONE};
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE,
+                                       EGL_DONT_CARE, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (eglChooseConfig(display, configAttributes, &config, 1, &configCount) != EGL_TRUE || configCount < 1) {
@@ -125,4 +131,4 @@ bool GraphicsDevice::makeCurrent() {
                           static_cast<EGLContext>(context_)) == EGL_TRUE;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -39,4 +39,4 @@ private:
     int maxTextureSize_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

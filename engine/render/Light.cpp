@@ -13,20 +13,29 @@ std::vector<Light*>& enabledLights() {
     return list;
 }
 
-} // namespace
+}  // namespace
 
-Light::~Light() { std::erase(enabledLights(), this); }
+Light::~Light() {
+    std::erase(enabledLights(), this);
+}
 
-const std::vector<Light*>& Light::all() { return enabledLights(); }
+const std::vector<Light*>& Light::all() {
+    return enabledLights();
+}
 
-void Light::onEnable() { enabledLights().push_back(this); }
+void Light::onEnable() {
+    enabledLights().push_back(this);
+}
 
-void Light::onDisable() { std::erase(enabledLights(), this); }
+void Light::onDisable() {
+    std::erase(enabledLights(), this);
+}
 
 QELT_REFLECT(Light) {
     cls.base<Behaviour>();
     cls.component();
-    cls.enumeration<Light::Type>("LightType", {{"Directional", Light::Type::Directional}, {"Point", Light::Type::Point}});
+    cls.enumeration<Light::Type>("LightType",
+                                 {{"Directional", Light::Type::Directional}, {"Point", Light::Type::Point}});
     cls.property("type", &Light::type, &Light::setType);
     cls.property("color", &Light::color, &Light::setColor);
     cls.property("intensity", &Light::intensity, &Light::setIntensity);
@@ -34,4 +43,4 @@ QELT_REFLECT(Light) {
     cls.property("cullingMask", &Light::cullingMask, &Light::setCullingMask);
 }
 
-} // namespace qelt
+}  // namespace qelt

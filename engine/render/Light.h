@@ -45,4 +45,4 @@ private:
     int cullingMask_ = -1;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -11,7 +11,9 @@ namespace qelt {
 
 LineRenderer::LineRenderer() : mesh_(std::make_shared<Mesh>("Line")) {}
 
-void LineRenderer::setPositionCount(int count) { positions_.resize(static_cast<std::size_t>(std::max(0, count))); }
+void LineRenderer::setPositionCount(int count) {
+    positions_.resize(static_cast<std::size_t>(std::max(0, count)));
+}
 
 void LineRenderer::setPosition(int index, const Vector3& position) {
     if (index >= 0 && index < positionCount()) positions_[static_cast<std::size_t>(index)] = position;
@@ -30,7 +32,9 @@ std::vector<Vector3> LineRenderer::worldPoints() const {
     return out;
 }
 
-Mesh* LineRenderer::drawnMesh() const { return positions_.size() >= 2 ? mesh_.get() : nullptr; }
+Mesh* LineRenderer::drawnMesh() const {
+    return positions_.size() >= 2 ? mesh_.get() : nullptr;
+}
 
 Bounds LineRenderer::bounds() const {
     const auto points = worldPoints();
@@ -77,7 +81,8 @@ void LineRenderer::prepareForCamera(const Camera& camera) {
         if (i + 1 < n) {
             const auto a = static_cast<std::uint32_t>(2 * i);
             // Both windings, so that neither the line's direction nor mirrored views hide it.
-            for (std::uint32_t index : {a, a + 1, a + 2, a + 2, a + 1, a + 3, a, a + 2, a + 1, a + 2, a + 3, a + 1})
+            for (std::uint32_t index :
+                 {a, a + 1, a + 2, a + 2, a + 1, a + 3, a, a + 2, a + 1, a + 2, a + 3, a + 1})
                 triangles.push_back(index);
         }
     }
@@ -103,4 +108,4 @@ QELT_REFLECT(LineRenderer) {
     cls.method("GetPosition", &LineRenderer::getPosition);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -32,9 +32,15 @@ public:
 
     void setFloat(std::string_view name, float v) { properties_.setFloat(Shader::propertyToID(name), v); }
     void setInt(std::string_view name, int v) { properties_.setInt(Shader::propertyToID(name), v); }
-    void setVector(std::string_view name, const Vector4& v) { properties_.setVector(Shader::propertyToID(name), v); }
-    void setColor(std::string_view name, const Color& c) { properties_.setColor(Shader::propertyToID(name), c); }
-    void setMatrix(std::string_view name, const Matrix4x4& m) { properties_.setMatrix(Shader::propertyToID(name), m); }
+    void setVector(std::string_view name, const Vector4& v) {
+        properties_.setVector(Shader::propertyToID(name), v);
+    }
+    void setColor(std::string_view name, const Color& c) {
+        properties_.setColor(Shader::propertyToID(name), c);
+    }
+    void setMatrix(std::string_view name, const Matrix4x4& m) {
+        properties_.setMatrix(Shader::propertyToID(name), m);
+    }
     void setTexture(std::string_view name, ShaderTexture t) {
         properties_.setTexture(Shader::propertyToID(name), std::move(t));
     }
@@ -42,17 +48,25 @@ public:
         properties_.setBuffer(Shader::propertyToID(name), std::move(buffer));
     }
     float getFloat(std::string_view name) const { return properties_.getFloat(Shader::propertyToID(name)); }
-    Vector4 getVector(std::string_view name) const { return properties_.getVector(Shader::propertyToID(name)); }
+    Vector4 getVector(std::string_view name) const {
+        return properties_.getVector(Shader::propertyToID(name));
+    }
     Color getColor(std::string_view name) const { return properties_.getColor(Shader::propertyToID(name)); }
-    Matrix4x4 getMatrix(std::string_view name) const { return properties_.getMatrix(Shader::propertyToID(name)); }
-    ShaderTexture getTexture(std::string_view name) const { return properties_.getTexture(Shader::propertyToID(name)); }
+    Matrix4x4 getMatrix(std::string_view name) const {
+        return properties_.getMatrix(Shader::propertyToID(name));
+    }
+    ShaderTexture getTexture(std::string_view name) const {
+        return properties_.getTexture(Shader::propertyToID(name));
+    }
     bool hasProperty(std::string_view name) const { return properties_.has(Shader::propertyToID(name)); }
     Color color() const { return getColor("_Color"); }
     void setColor(const Color& c) { setColor("_Color", c); }
 
     void enableKeyword(std::string_view keyword) { keywords_.emplace(keyword); }
     void disableKeyword(std::string_view keyword) { keywords_.erase(std::string(keyword)); }
-    bool isKeywordEnabled(std::string_view keyword) const { return keywords_.count(std::string(keyword)) != 0; }
+    bool isKeywordEnabled(std::string_view keyword) const {
+        return keywords_.count(std::string(keyword)) != 0;
+    }
     const std::set<std::string>& keywords() const noexcept { return keywords_; }
 
 private:
@@ -62,4 +76,4 @@ private:
     int queue_ = -1;
 };
 
-} // namespace qelt
+}  // namespace qelt

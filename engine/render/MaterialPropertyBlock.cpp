@@ -9,12 +9,15 @@ QELT_REFLECT(MaterialPropertyBlock) {
     cls.constructor<>();
     cls.property("isEmpty", &MaterialPropertyBlock::isEmpty);
     cls.method("Clear", &MaterialPropertyBlock::clear);
-    cls.method("SetFloat", static_cast<void (MaterialPropertyBlock::*)(std::string_view, float)>(&MaterialPropertyBlock::setFloat));
-    cls.method("SetVector", static_cast<void (MaterialPropertyBlock::*)(std::string_view, const Vector4&)>(&MaterialPropertyBlock::setVector));
-    cls.method("SetColor", static_cast<void (MaterialPropertyBlock::*)(std::string_view, const Color&)>(&MaterialPropertyBlock::setColor));
+    cls.method("SetFloat", static_cast<void (MaterialPropertyBlock::*)(std::string_view, float)>(
+                               &MaterialPropertyBlock::setFloat));
+    cls.method("SetVector", static_cast<void (MaterialPropertyBlock::*)(std::string_view, const Vector4&)>(
+                                &MaterialPropertyBlock::setVector));
+    cls.method("SetColor", static_cast<void (MaterialPropertyBlock::*)(std::string_view, const Color&)>(
+                               &MaterialPropertyBlock::setColor));
     cls.method("GetFloat", &MaterialPropertyBlock::getFloat);
     cls.method("GetVector", &MaterialPropertyBlock::getVector);
     cls.method("GetColor", &MaterialPropertyBlock::getColor);
 }
 
-} // namespace qelt
+}  // namespace qelt

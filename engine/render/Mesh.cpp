@@ -10,9 +10,14 @@
 
 namespace qelt {
 
-Mesh::Mesh(std::string name) : Object(std::move(name)) { subMeshes_.resize(1); indices_.resize(1); }
+Mesh::Mesh(std::string name) : Object(std::move(name)) {
+    subMeshes_.resize(1);
+    indices_.resize(1);
+}
 
-Mesh::~Mesh() { releaseGpu(); }
+Mesh::~Mesh() {
+    releaseGpu();
+}
 
 void Mesh::releaseGpu() {
     if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
@@ -27,8 +32,8 @@ void Mesh::setVertices(std::vector<Vector3> v) {
     for (const auto& list : indices_)
         for (std::uint32_t index : list)
             if (index >= v.size())
-                throw std::out_of_range("Mesh: " + std::to_string(v.size()) + " vertices, but the indices name vertex " +
-                                        std::to_string(index));
+                throw std::out_of_range("Mesh: " + std::to_string(v.size()) +
+                                        " vertices, but the indices name vertex " + std::to_string(index));
     vertices_ = std::move(v);
     recalculateBounds();
     dirty_ = true;
@@ -42,7 +47,8 @@ void Mesh::setSubMeshCount(int count) {
 }
 
 void Mesh::setIndices(std::vector<std::uint32_t> indices, Topology topology, int subMesh) {
-    if (subMesh < 0 || subMesh >= subMeshCount()) throw std::out_of_range("Mesh: no sub-mesh " + std::to_string(subMesh));
+    if (subMesh < 0 || subMesh >= subMeshCount())
+        throw std::out_of_range("Mesh: no sub-mesh " + std::to_string(subMesh));
     for (std::uint32_t index : indices)
         if (index >= vertices_.size())
             throw std::out_of_range("Mesh: index " + std::to_string(index) + " outside the " +
@@ -66,7 +72,8 @@ std::vector<std::uint32_t> Mesh::getIndices(int subMesh) const {
 std::vector<std::uint32_t> Mesh::triangleIndices() const {
     std::vector<std::uint32_t> all;
     for (std::size_t s = 0; s < indices_.size(); ++s)
-        if (subMeshes_[s].topology == Topology::Triangles) all.insert(all.end(), indices_[s].begin(), indices_[s].end());
+        if (subMeshes_[s].topology == Topology::Triangles)
+            all.insert(all.end(), indices_[s].begin(), indices_[s].end());
     return all;
 }
 
@@ -124,15 +131,16 @@ unsigned Mesh::vertexArray() {
         const Vector3 n = i < normals_.size() ? normals_[i] : Vector3(0.0f, 1.0f, 0.0f);
         const Color c = i < colors_.size() ? colors_[i] : Color(1.0f, 1.0f, 1.0f, 1.0f);
         const Vector2 t = i < uv_.size() ? uv_[i] : Vector2();
-        const float values[stride] = {vertices_[i].x, vertices_[i].y, vertices_[i].z, n.x, n.y, n.z,
-                                      c.r, c.g, c.b, c.a, t.x, t.y};
+        const float values[stride] = {
+            vertices_[i].x, vertices_[i].y, vertices_[i].z, n.x, n.y, n.z, c.r, c.g, c.b, c.a, t.x, t.y};
         std::copy(values, values + stride, d);
     }
     std::vector<std::uint32_t> all;
     for (const auto& i : indices_) all.insert(all.end(), i.begin(), i.end());
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
     const GLsizei bytes = stride * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, bytes, reinterpret_cast<void*>(0));
@@ -143,8 +151,8 @@ unsigned Mesh::vertexArray() {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, bytes, reinterpret_cast<void*>(10 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(std::uint32_t)), all.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(std::uint32_t)),
+                 all.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     dirty_ = false;
     return vao_;
@@ -216,7 +224,8 @@ std::shared_ptr<Mesh> Mesh::sphere(int segments, int rings) {
         const float polar = pi * static_cast<float>(r) / static_cast<float>(rings);
         for (int s = 0; s <= segments; ++s) {
             const float azimuth = 2.0f * pi * static_cast<float>(s) / static_cast<float>(segments);
-            const Vector3 dir(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+            const Vector3 dir(std::sin(polar) * std::cos(azimuth), std::cos(polar),
+                              std::sin(polar) * std::sin(azimuth));
             v.push_back(dir * 0.5f);
             n.push_back(dir);
             uv.emplace_back(static_cast<float>(s) / static_cast<float>(segments),
@@ -244,7 +253,7 @@ std::shared_ptr<Mesh> Mesh::sphere(int segments, int rings) {
     return mesh;
 }
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -261,4 +270,4 @@ QELT_REFLECT(Mesh) {
     cls.method("RecalculateBounds", &Mesh::recalculateBounds);
 }
 
-} // namespace qelt
+}  // namespace qelt

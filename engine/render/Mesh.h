@@ -39,9 +39,18 @@ public:
     // Throws std::out_of_range (keeping the old vertices) when the indices name a vertex past the
     // new list; clear() or new indices first.
     void setVertices(std::vector<Vector3> v);
-    void setNormals(std::vector<Vector3> v) { normals_ = std::move(v); dirty_ = true; }
-    void setColors(std::vector<Color> v) { colors_ = std::move(v); dirty_ = true; }
-    void setUV(std::vector<Vector2> v) { uv_ = std::move(v); dirty_ = true; }
+    void setNormals(std::vector<Vector3> v) {
+        normals_ = std::move(v);
+        dirty_ = true;
+    }
+    void setColors(std::vector<Color> v) {
+        colors_ = std::move(v);
+        dirty_ = true;
+    }
+    void setUV(std::vector<Vector2> v) {
+        uv_ = std::move(v);
+        dirty_ = true;
+    }
 
     int subMeshCount() const noexcept { return static_cast<int>(subMeshes_.size()); }
     // Grows or shrinks the sub-mesh list; new sub-meshes are empty.
@@ -91,4 +100,4 @@ private:
     unsigned instanceVbo_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

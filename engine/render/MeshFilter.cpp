@@ -11,4 +11,4 @@ QELT_REFLECT(MeshFilter) {
     cls.property("mesh", &MeshFilter::sharedMesh, &MeshFilter::setSharedMesh);
 }
 
-} // namespace qelt
+}  // namespace qelt

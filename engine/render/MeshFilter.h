@@ -18,4 +18,4 @@ private:
     std::shared_ptr<Mesh> mesh_;
 };
 
-} // namespace qelt
+}  // namespace qelt

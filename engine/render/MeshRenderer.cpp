@@ -36,4 +36,4 @@ QELT_REFLECT(MeshRenderer) {
     cls.component();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -13,4 +13,4 @@ public:
     Mesh* drawnMesh() const override;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -21,7 +21,6 @@ namespace qelt {
 
 namespace {
 
-
 const ShaderPropertySet::Value* lookup(int id, const MaterialPropertyBlock* block, const Material& material) {
     if (block != nullptr)
         if (const auto* v = block->properties().find(id)) return v;
@@ -35,13 +34,19 @@ void uploadUniform(const Shader::Variant::Uniform& u, const ShaderPropertySet::V
         [&](const auto& v) {
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, float>) {
-                if (u.type == GL_INT || u.type == GL_BOOL) glUniform1i(location, static_cast<int>(v));
-                else if (u.type == GL_FLOAT) glUniform1f(location, v);
+                if (u.type == GL_INT || u.type == GL_BOOL)
+                    glUniform1i(location, static_cast<int>(v));
+                else if (u.type == GL_FLOAT)
+                    glUniform1f(location, v);
             } else if constexpr (std::is_same_v<V, Vector4>) {
-                if (u.type == GL_FLOAT_VEC4) glUniform4f(location, v.x, v.y, v.z, v.w);
-                else if (u.type == GL_FLOAT_VEC3) glUniform3f(location, v.x, v.y, v.z);
-                else if (u.type == GL_FLOAT_VEC2) glUniform2f(location, v.x, v.y);
-                else if (u.type == GL_FLOAT) glUniform1f(location, v.x);
+                if (u.type == GL_FLOAT_VEC4)
+                    glUniform4f(location, v.x, v.y, v.z, v.w);
+                else if (u.type == GL_FLOAT_VEC3)
+                    glUniform3f(location, v.x, v.y, v.z);
+                else if (u.type == GL_FLOAT_VEC2)
+                    glUniform2f(location, v.x, v.y);
+                else if (u.type == GL_FLOAT)
+                    glUniform1f(location, v.x);
             } else if constexpr (std::is_same_v<V, Matrix4x4>) {
                 if (u.type == GL_FLOAT_MAT4) glUniformMatrix4fv(location, 1, GL_FALSE, &v.m00);
             } else if constexpr (std::is_same_v<V, std::vector<float>>) {
@@ -59,7 +64,7 @@ void uploadUniform(const Shader::Variant::Uniform& u, const ShaderPropertySet::V
         value);
 }
 
-} // namespace
+}  // namespace
 
 RenderContext* RenderContext::get() {
     if (GraphicsDevice::open() == nullptr) return nullptr;
@@ -80,11 +85,13 @@ const std::shared_ptr<RenderTexture>& RenderContext::screen(int width, int heigh
 
 std::shared_ptr<RenderTexture> RenderContext::resolve(const RenderTargetIdentifier& target) const {
     switch (target.kind) {
-    case RenderTargetIdentifier::Kind::CameraTarget: return cameraTarget_ ? cameraTarget_ : screen_;
-    case RenderTargetIdentifier::Kind::Texture: return target.texture;
-    case RenderTargetIdentifier::Kind::Temporary:
-        if (auto it = temporaries_.find(target.nameId); it != temporaries_.end()) return it->second;
-        return nullptr;
+        case RenderTargetIdentifier::Kind::CameraTarget:
+            return cameraTarget_ ? cameraTarget_ : screen_;
+        case RenderTargetIdentifier::Kind::Texture:
+            return target.texture;
+        case RenderTargetIdentifier::Kind::Temporary:
+            if (auto it = temporaries_.find(target.nameId); it != temporaries_.end()) return it->second;
+            return nullptr;
     }
     return nullptr;
 }
@@ -102,7 +109,8 @@ void RenderContext::setRenderTarget(const std::shared_ptr<RenderTexture>& target
 void RenderContext::setRenderTarget(const RenderTargetIdentifier& target) {
     setRenderTarget(resolve(target));
     // Back on the camera's own target, the camera's viewport applies again.
-    if (target.kind == RenderTargetIdentifier::Kind::CameraTarget && camera_ != nullptr) setViewport(camera_->pixelRect());
+    if (target.kind == RenderTargetIdentifier::Kind::CameraTarget && camera_ != nullptr)
+        setViewport(camera_->pixelRect());
 }
 
 void RenderContext::setViewport(const Rect& r) {
@@ -158,7 +166,8 @@ void RenderContext::beginCamera(Camera& camera) {
             const Vector3 p = light->transform()->position();
             pos[0] = p.x, pos[1] = p.y, pos[2] = p.z, pos[3] = 1.0f;
         }
-        col[0] = c.r * light->intensity(), col[1] = c.g * light->intensity(), col[2] = c.b * light->intensity();
+        col[0] = c.r * light->intensity(), col[1] = c.g * light->intensity(),
+        col[2] = c.b * light->intensity();
         col[3] = light->range();
         ++lightCount_;
     }
@@ -187,8 +196,10 @@ void RenderContext::bindProperties(const Shader::Variant& variant, Material& mat
             }
             GLuint texture = TextureCache::white();
             // The target being drawn into is never sampled: that would read and write one texture.
-            if (t != nullptr && t->target && t->target.get() != current_.get()) texture = t->target->texture();
-            else if (t != nullptr && t->picture) texture = TextureCache::glTexture(t->picture);
+            if (t != nullptr && t->target && t->target.get() != current_.get())
+                texture = t->target->texture();
+            else if (t != nullptr && t->picture)
+                texture = TextureCache::glTexture(t->picture);
             glBindTexture(GL_TEXTURE_2D, texture);
             continue;
         }
@@ -196,9 +207,10 @@ void RenderContext::bindProperties(const Shader::Variant& variant, Material& mat
     }
     for (const auto& b : variant.blocks) {
         const auto* value = lookup(b.property, block, material);
-        const auto* buffer = value != nullptr && std::holds_alternative<std::shared_ptr<ComputeBuffer>>(*value)
-                                 ? std::get<std::shared_ptr<ComputeBuffer>>(*value).get()
-                                 : nullptr;
+        const auto* buffer =
+            value != nullptr && std::holds_alternative<std::shared_ptr<ComputeBuffer>>(*value)
+                ? std::get<std::shared_ptr<ComputeBuffer>>(*value).get()
+                : nullptr;
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, b.binding, buffer != nullptr ? buffer->glBuffer() : 0);
     }
     if (variant.matrixV >= 0) glUniformMatrix4fv(variant.matrixV, 1, GL_FALSE, &view_.m00);
@@ -216,7 +228,7 @@ void RenderContext::bindProperties(const Shader::Variant& variant, Material& mat
 }
 
 const Shader::Variant* RenderContext::prepareDraw(Mesh& mesh, int subMesh, Material& material,
-                                                const MaterialPropertyBlock* block, bool instanced) {
+                                                  const MaterialPropertyBlock* block, bool instanced) {
     if (!material.shader() || subMesh < 0 || subMesh >= mesh.subMeshCount()) return nullptr;
     if (mesh.subMesh(subMesh).indexCount == 0) return nullptr;
     const Shader::Variant* variant = material.shader()->variant(material.keywords(), instanced);
@@ -235,8 +247,8 @@ const Shader::Variant* RenderContext::prepareDraw(Mesh& mesh, int subMesh, Mater
     return variant;
 }
 
-bool RenderContext::drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices, int count, Material& material,
-                             const MaterialPropertyBlock* block, bool instanced) {
+bool RenderContext::drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices, int count,
+                             Material& material, const MaterialPropertyBlock* block, bool instanced) {
     if (count <= 0) return false;
     const Shader::Variant* variant = prepareDraw(mesh, subMesh, material, block, instanced);
     if (variant == nullptr) return false;
@@ -246,19 +258,22 @@ bool RenderContext::drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices,
     return true;
 }
 
-bool RenderContext::drawMeshIndirect(Mesh& mesh, int subMesh, Material& material, const MaterialPropertyBlock* block,
-                                     const ComputeBuffer& arguments, int argumentsOffset) {
+bool RenderContext::drawMeshIndirect(Mesh& mesh, int subMesh, Material& material,
+                                     const MaterialPropertyBlock* block, const ComputeBuffer& arguments,
+                                     int argumentsOffset) {
     // Five words must lie inside the buffer, at a word boundary.
     const long long size = static_cast<long long>(arguments.count()) * arguments.stride();
-    if (!arguments.isValid() || arguments.type() != ComputeBuffer::Type::IndirectArguments || argumentsOffset < 0 ||
-        argumentsOffset % 4 != 0 || argumentsOffset + ComputeBuffer::IndirectArgumentsStride > size)
+    if (!arguments.isValid() || arguments.type() != ComputeBuffer::Type::IndirectArguments ||
+        argumentsOffset < 0 || argumentsOffset % 4 != 0 ||
+        argumentsOffset + ComputeBuffer::IndirectArgumentsStride > size)
         return false;
     // The instances come from the shader's own buffers, so the draw takes the plain variant.
     const Shader::Variant* variant = prepareDraw(mesh, subMesh, material, block, false);
     if (variant == nullptr) return false;
     const Mesh::SubMesh& sm = mesh.subMesh(subMesh);
     const GLenum mode = sm.topology == Mesh::Topology::Lines ? GL_LINES : GL_TRIANGLES;
-    if (variant->objectToWorld >= 0) glUniformMatrix4fv(variant->objectToWorld, 1, GL_FALSE, &Matrix4x4::identity.m00);
+    if (variant->objectToWorld >= 0)
+        glUniformMatrix4fv(variant->objectToWorld, 1, GL_FALSE, &Matrix4x4::identity.m00);
     glBindVertexArray(mesh.vertexArray());
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, arguments.glBuffer());
     // Buffers written by compute dispatches are visible here: a dispatch ends with its own barrier.
@@ -288,8 +303,9 @@ void RenderContext::setDrawState(bool transparent) {
     glCullFace(GL_BACK);
 }
 
-void RenderContext::drawElements(Mesh& mesh, const Mesh::SubMesh& sm, unsigned mode, const Shader::Variant& variant,
-                                 const Matrix4x4* matrices, int count, bool instanced) {
+void RenderContext::drawElements(Mesh& mesh, const Mesh::SubMesh& sm, unsigned mode,
+                                 const Shader::Variant& variant, const Matrix4x4* matrices, int count,
+                                 bool instanced) {
     const auto* offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sm.indexStart) * 4u);
     glBindVertexArray(instanced ? (mesh.instanceBuffer(), mesh.vertexArray()) : mesh.vertexArray());
     if (instanced) {
@@ -299,7 +315,8 @@ void RenderContext::drawElements(Mesh& mesh, const Mesh::SubMesh& sm, unsigned m
         ++drawCalls_;
     } else {
         for (int i = 0; i < count; ++i) {
-            if (variant.objectToWorld >= 0) glUniformMatrix4fv(variant.objectToWorld, 1, GL_FALSE, &matrices[i].m00);
+            if (variant.objectToWorld >= 0)
+                glUniformMatrix4fv(variant.objectToWorld, 1, GL_FALSE, &matrices[i].m00);
             glDrawElements(mode, sm.indexCount, GL_UNSIGNED_INT, offset);
             ++drawCalls_;
         }
@@ -354,49 +371,75 @@ void RenderContext::execute(const CommandBuffer& list) {
     using Kind = RenderCommand::Kind;
     for (const RenderCommand& c : list.commands()) {
         switch (c.kind) {
-        case Kind::SetRenderTarget: setRenderTarget(c.target); break;
-        case Kind::ClearRenderTarget: clear(c.clearDepth, c.clearColor, c.color); break;
-        case Kind::SetViewProjectionMatrices: setViewProjection(c.view, c.projection); break;
-        case Kind::DrawRenderer:
-            if (Renderer* r = c.renderer.get()) drawRenderer(*r, c.material.get(), c.subMesh);
-            break;
-        case Kind::DrawMesh:
-        case Kind::DrawMeshInstanced:
-            if (c.mesh && c.material)
-                drawMesh(*c.mesh, c.subMesh, c.matrices.data(), c.count, *c.material,
-                         c.properties.isEmpty() ? nullptr : &c.properties, c.kind == Kind::DrawMeshInstanced);
-            break;
-        case Kind::DrawMeshInstancedIndirect:
-            if (c.mesh && c.material && c.buffer)
-                drawMeshIndirect(*c.mesh, c.subMesh, *c.material, c.properties.isEmpty() ? nullptr : &c.properties,
-                                 *c.buffer, c.count);
-            break;
-        case Kind::Blit: blit(c.source, c.target, c.material.get()); break;
-        case Kind::SetGlobalFloat: Shader::globals().setFloat(c.nameId, c.value); break;
-        case Kind::SetGlobalVector: Shader::globals().setVector(c.nameId, c.vector); break;
-        case Kind::SetGlobalMatrix: Shader::globals().setMatrix(c.nameId, c.view); break;
-        case Kind::SetGlobalTexture: Shader::globals().setTexture(c.nameId, ShaderTexture{nullptr, resolve(c.target)}); break;
-        case Kind::EnableShaderKeyword: Shader::enableKeyword(c.keyword); break;
-        case Kind::DisableShaderKeyword: Shader::disableKeyword(c.keyword); break;
-        case Kind::SetInvertCulling: invertCulling_ = c.flag; break;
-        case Kind::GetTemporaryRT: {
-            // Negative sizes divide the camera's pixel size, as -2 asks for half of it.
-            const int baseW = camera_ != nullptr ? camera_->pixelWidth() : (current_ ? current_->width() : 1);
-            const int baseH = camera_ != nullptr ? camera_->pixelHeight() : (current_ ? current_->height() : 1);
-            const int w = c.width < 0 ? baseW / -c.width : c.width;
-            const int h = c.height < 0 ? baseH / -c.height : c.height;
-            if (auto it = temporaries_.find(c.nameId); it != temporaries_.end()) RenderTexture::releaseTemporary(it->second);
-            temporaries_[c.nameId] = RenderTexture::getTemporary(w, h, c.depthBits, c.format);
-            break;
-        }
-        case Kind::ReleaseTemporaryRT:
-            if (auto it = temporaries_.find(c.nameId); it != temporaries_.end()) {
-                RenderTexture::releaseTemporary(it->second);
-                temporaries_.erase(it);
+            case Kind::SetRenderTarget:
+                setRenderTarget(c.target);
+                break;
+            case Kind::ClearRenderTarget:
+                clear(c.clearDepth, c.clearColor, c.color);
+                break;
+            case Kind::SetViewProjectionMatrices:
+                setViewProjection(c.view, c.projection);
+                break;
+            case Kind::DrawRenderer:
+                if (Renderer* r = c.renderer.get()) drawRenderer(*r, c.material.get(), c.subMesh);
+                break;
+            case Kind::DrawMesh:
+            case Kind::DrawMeshInstanced:
+                if (c.mesh && c.material)
+                    drawMesh(*c.mesh, c.subMesh, c.matrices.data(), c.count, *c.material,
+                             c.properties.isEmpty() ? nullptr : &c.properties,
+                             c.kind == Kind::DrawMeshInstanced);
+                break;
+            case Kind::DrawMeshInstancedIndirect:
+                if (c.mesh && c.material && c.buffer)
+                    drawMeshIndirect(*c.mesh, c.subMesh, *c.material,
+                                     c.properties.isEmpty() ? nullptr : &c.properties, *c.buffer, c.count);
+                break;
+            case Kind::Blit:
+                blit(c.source, c.target, c.material.get());
+                break;
+            case Kind::SetGlobalFloat:
+                Shader::globals().setFloat(c.nameId, c.value);
+                break;
+            case Kind::SetGlobalVector:
+                Shader::globals().setVector(c.nameId, c.vector);
+                break;
+            case Kind::SetGlobalMatrix:
+                Shader::globals().setMatrix(c.nameId, c.view);
+                break;
+            case Kind::SetGlobalTexture:
+                Shader::globals().setTexture(c.nameId, ShaderTexture{nullptr, resolve(c.target)});
+                break;
+            case Kind::EnableShaderKeyword:
+                Shader::enableKeyword(c.keyword);
+                break;
+            case Kind::DisableShaderKeyword:
+                Shader::disableKeyword(c.keyword);
+                break;
+            case Kind::SetInvertCulling:
+                invertCulling_ = c.flag;
+                break;
+            case Kind::GetTemporaryRT: {
+                // Negative sizes divide the camera's pixel size, as -2 asks for half of it.
+                const int baseW =
+                    camera_ != nullptr ? camera_->pixelWidth() : (current_ ? current_->width() : 1);
+                const int baseH =
+                    camera_ != nullptr ? camera_->pixelHeight() : (current_ ? current_->height() : 1);
+                const int w = c.width < 0 ? baseW / -c.width : c.width;
+                const int h = c.height < 0 ? baseH / -c.height : c.height;
+                if (auto it = temporaries_.find(c.nameId); it != temporaries_.end())
+                    RenderTexture::releaseTemporary(it->second);
+                temporaries_[c.nameId] = RenderTexture::getTemporary(w, h, c.depthBits, c.format);
+                break;
             }
-            break;
+            case Kind::ReleaseTemporaryRT:
+                if (auto it = temporaries_.find(c.nameId); it != temporaries_.end()) {
+                    RenderTexture::releaseTemporary(it->second);
+                    temporaries_.erase(it);
+                }
+                break;
         }
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -58,7 +58,8 @@ public:
     // Sub-mesh `subMesh` (every sub-mesh when negative) of the renderer, with `material` or the
     // renderer's own materials when null.
     void drawRenderer(Renderer& renderer, Material* material, int subMesh);
-    void blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination, Material* material);
+    void blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
+              Material* material);
     void execute(const CommandBuffer& list);
 
     // Draw calls since the last resetStats().
@@ -69,12 +70,13 @@ private:
     RenderContext() = default;
     std::shared_ptr<RenderTexture> resolve(const RenderTargetIdentifier& target) const;
     // Binds the variant, its properties and the draw state; null when nothing can be drawn.
-    const Shader::Variant* prepareDraw(Mesh& mesh, int subMesh, Material& material, const MaterialPropertyBlock* block,
-                                       bool instanced);
+    const Shader::Variant* prepareDraw(Mesh& mesh, int subMesh, Material& material,
+                                       const MaterialPropertyBlock* block, bool instanced);
     void setDrawState(bool transparent);
     void drawElements(Mesh& mesh, const Mesh::SubMesh& sm, unsigned mode, const Shader::Variant& variant,
                       const Matrix4x4* matrices, int count, bool instanced);
-    void bindProperties(const Shader::Variant& variant, Material& material, const MaterialPropertyBlock* block);
+    void bindProperties(const Shader::Variant& variant, Material& material,
+                        const MaterialPropertyBlock* block);
 
     std::shared_ptr<RenderTexture> screen_;
     std::shared_ptr<RenderTexture> cameraTarget_;
@@ -92,4 +94,4 @@ private:
     int drawCalls_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

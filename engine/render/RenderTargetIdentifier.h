@@ -31,4 +31,4 @@ struct RenderTargetIdentifier {
     }
 };
 
-} // namespace qelt
+}  // namespace qelt

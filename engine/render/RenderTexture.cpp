@@ -26,13 +26,20 @@ std::uint8_t toByte(float v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-} // namespace
+}  // namespace
 
 RenderTexture::RenderTexture(int width, int height, int depthBits, Format format, std::string name)
-    : Object(std::move(name)), width_(std::max(1, width)), height_(std::max(1, height)),
-      depthBits_(depthBits <= 0 ? 0 : depthBits <= 16 ? 16 : 24), format_(format) {}
+    : Object(std::move(name)),
+      width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      depthBits_(depthBits <= 0    ? 0
+                 : depthBits <= 16 ? 16
+                                   : 24),
+      format_(format) {}
 
-RenderTexture::~RenderTexture() { release(); }
+RenderTexture::~RenderTexture() {
+    release();
+}
 
 bool RenderTexture::create() {
     if (framebuffer_ != 0) return true;
@@ -42,21 +49,22 @@ bool RenderTexture::create() {
         return false;
     }
     if (width_ > device->maxTextureSize() || height_ > device->maxTextureSize()) {
-        error_ = "render texture larger than the device's " + std::to_string(device->maxTextureSize()) + " pixels";
+        error_ =
+            "render texture larger than the device's " + std::to_string(device->maxTextureSize()) + " pixels";
         return false;
     }
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     switch (format_) {
-    case Format::ARGB32:
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width_, height_);
-        break;
-    case Format::R8:
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_R8, width_, height_);
-        break;
-    case Format::ARGBHalf:
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, width_, height_);
-        break;
+        case Format::ARGB32:
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width_, height_);
+            break;
+        case Format::R8:
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_R8, width_, height_);
+            break;
+        case Format::ARGBHalf:
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, width_, height_);
+            break;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -70,9 +78,10 @@ bool RenderTexture::create() {
         glGenRenderbuffers(1, &depthBuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
         // 24-bit depth comes with 8 stencil bits, which the interface's masks draw into.
-        glRenderbufferStorage(GL_RENDERBUFFER, depthBits_ == 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, width_,
-                              height_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthBits_ == 16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+        glRenderbufferStorage(GL_RENDERBUFFER, depthBits_ == 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8,
+                              width_, height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  depthBits_ == 16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
                                   GL_RENDERBUFFER, depthBuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
     }
@@ -124,7 +133,8 @@ std::shared_ptr<Texture2D> RenderTexture::readPixels(const Rect& area) {
     return picture;
 }
 
-std::shared_ptr<RenderTexture> RenderTexture::getTemporary(int width, int height, int depthBits, Format format) {
+std::shared_ptr<RenderTexture> RenderTexture::getTemporary(int width, int height, int depthBits,
+                                                           Format format) {
     const RenderTexture wanted(width, height, depthBits, format);
     for (auto& entry : pool()) {
         const auto& t = entry.texture;
@@ -155,4 +165,4 @@ int RenderTexture::temporaryCount(bool inUseOnly) {
                                           [inUseOnly](const PoolEntry& e) { return !inUseOnly || e.inUse; }));
 }
 
-} // namespace qelt
+}  // namespace qelt

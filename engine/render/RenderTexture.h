@@ -19,7 +19,8 @@ public:
     enum class Format { ARGB32, R8, ARGBHalf };
 
     // Sizes are clamped to 1..the device's maximum; depth is 0, 16 or 24 bits.
-    RenderTexture(int width, int height, int depthBits = 0, Format format = Format::ARGB32, std::string name = {});
+    RenderTexture(int width, int height, int depthBits = 0, Format format = Format::ARGB32,
+                  std::string name = {});
     ~RenderTexture() override;
 
     int width() const noexcept { return width_; }
@@ -33,8 +34,14 @@ public:
     void release();
     const std::string& error() const noexcept { return error_; }
 
-    unsigned framebuffer() { create(); return framebuffer_; }
-    unsigned texture() { create(); return texture_; }
+    unsigned framebuffer() {
+        create();
+        return framebuffer_;
+    }
+    unsigned texture() {
+        create();
+        return texture_;
+    }
 
     // Copies the pixels of `area` (pixels, origin bottom-left as drawn) into a new picture whose
     // rows run from the top, as pictures in memory do. The area is clipped to the texture.
@@ -61,4 +68,4 @@ private:
     std::string error_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -8,7 +8,8 @@
 
 namespace qelt {
 
-std::unique_ptr<RenderWindow> RenderWindow::open(const std::string& title, int width, int height, std::string* error) {
+std::unique_ptr<RenderWindow> RenderWindow::open(const std::string& title, int width, int height,
+                                                 std::string* error) {
     auto fail = [&](const std::string& what) -> std::unique_ptr<RenderWindow> {
         if (error != nullptr) *error = what + ": " + SDL_GetError();
         return nullptr;
@@ -19,12 +20,13 @@ std::unique_ptr<RenderWindow> RenderWindow::open(const std::string& title, int w
     if (driver.empty() || driver == "offscreen" || driver == "dummy") {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (error != nullptr)
-            *error = "no display for a window (set DISPLAY or WAYLAND_DISPLAY; SDL found only \"" + driver + "\")";
+            *error =
+                "no display for a window (set DISPLAY or WAYLAND_DISPLAY; SDL found only \"" + driver + "\")";
         return nullptr;
     }
     std::unique_ptr<RenderWindow> w(new RenderWindow());
-    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (w->window_ == nullptr) return fail("the window could not be opened");
     w->renderer_ = SDL_CreateRenderer(static_cast<SDL_Window*>(w->window_), -1, SDL_RENDERER_SOFTWARE);
     if (w->renderer_ == nullptr) return fail("the window cannot be drawn into");
@@ -59,8 +61,10 @@ void RenderWindow::present(RenderTexture& frame) {
 
 void RenderWindow::setInput(InputDriver* input) {
     input_ = input != nullptr ? std::make_unique<WindowInput>(*input) : nullptr;
-    if (input_) SDL_StartTextInput();
-    else SDL_StopTextInput();
+    if (input_)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 bool RenderWindow::pollEvents() {
@@ -77,4 +81,4 @@ bool RenderWindow::pollEvents() {
     return open;
 }
 
-} // namespace qelt
+}  // namespace qelt

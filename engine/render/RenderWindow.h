@@ -14,7 +14,8 @@ class WindowInput;
 class RenderWindow {
 public:
     // Null with `error` filled when there is no display (or SDL cannot open a window on it).
-    static std::unique_ptr<RenderWindow> open(const std::string& title, int width, int height, std::string* error);
+    static std::unique_ptr<RenderWindow> open(const std::string& title, int width, int height,
+                                              std::string* error);
     ~RenderWindow();
     RenderWindow(const RenderWindow&) = delete;
     RenderWindow& operator=(const RenderWindow&) = delete;
@@ -37,4 +38,4 @@ private:
     int textureHeight_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,13 +16,19 @@ std::vector<Renderer*>& enabledRenderers() {
     return list;
 }
 
-} // namespace
+}  // namespace
 
-Renderer::~Renderer() { std::erase(enabledRenderers(), this); }
+Renderer::~Renderer() {
+    std::erase(enabledRenderers(), this);
+}
 
-const std::vector<Renderer*>& Renderer::all() { return enabledRenderers(); }
+const std::vector<Renderer*>& Renderer::all() {
+    return enabledRenderers();
+}
 
-void Renderer::onEnable() { enabledRenderers().push_back(this); }
+void Renderer::onEnable() {
+    enabledRenderers().push_back(this);
+}
 
 void Renderer::onDisable() {
     std::erase(enabledRenderers(), this);
@@ -30,8 +36,10 @@ void Renderer::onDisable() {
 }
 
 void Renderer::setSharedMaterial(std::shared_ptr<Material> material) {
-    if (materials_.empty()) materials_.push_back(std::move(material));
-    else materials_.front() = std::move(material);
+    if (materials_.empty())
+        materials_.push_back(std::move(material));
+    else
+        materials_.front() = std::move(material);
     ownMaterial_ = false;
 }
 
@@ -44,14 +52,18 @@ std::shared_ptr<Material> Renderer::material() {
     return materials_.front();
 }
 
-Matrix4x4 Renderer::localToWorldMatrix() const { return transform()->localToWorldMatrix(); }
+Matrix4x4 Renderer::localToWorldMatrix() const {
+    return transform()->localToWorldMatrix();
+}
 
 void Renderer::updateVisibility(bool seenThisFrame) {
     if (seenThisFrame == visible_) return;
     visible_ = seenThisFrame;
     if (isBeingDestroyed() || isDestroyed()) return;
-    if (visible_) gameObject()->notifyBecameVisible();
-    else gameObject()->notifyBecameInvisible();
+    if (visible_)
+        gameObject()->notifyBecameVisible();
+    else
+        gameObject()->notifyBecameInvisible();
 }
 
 QELT_REFLECT(Renderer) {
@@ -63,4 +75,4 @@ QELT_REFLECT(Renderer) {
     cls.property("material", &Renderer::material, &Renderer::setSharedMaterial);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -26,15 +26,21 @@ public:
     ~Renderer() override;
 
     const std::vector<std::shared_ptr<Material>>& sharedMaterials() const noexcept { return materials_; }
-    void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials) { materials_ = std::move(materials); }
-    std::shared_ptr<Material> sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
+    void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+        materials_ = std::move(materials);
+    }
+    std::shared_ptr<Material> sharedMaterial() const {
+        return materials_.empty() ? nullptr : materials_.front();
+    }
     void setSharedMaterial(std::shared_ptr<Material> material);
     // The first material, copied for this renderer the first time it is asked for.
     std::shared_ptr<Material> material();
 
     void setPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
     // Fills `out` with the renderer's block (empty when none was set).
-    void getPropertyBlock(MaterialPropertyBlock& out) const { out = block_ ? *block_ : MaterialPropertyBlock(); }
+    void getPropertyBlock(MaterialPropertyBlock& out) const {
+        out = block_ ? *block_ : MaterialPropertyBlock();
+    }
     const MaterialPropertyBlock* propertyBlock() const noexcept { return block_ ? &*block_ : nullptr; }
 
     // The world-space box of the geometry.
@@ -77,4 +83,4 @@ private:
     int sortingOrder_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -23,7 +23,8 @@ std::unique_ptr<SceneRenderer> SceneRenderer::attach(Engine& engine, std::string
     return std::unique_ptr<SceneRenderer>(new SceneRenderer(engine));
 }
 
-SceneRenderer::SceneRenderer(Engine& engine) : engine_(engine), canvases_(std::make_unique<CanvasRenderer>()) {
+SceneRenderer::SceneRenderer(Engine& engine)
+    : engine_(engine), canvases_(std::make_unique<CanvasRenderer>()) {
     token_ = engine_.frameLoop().stage(FrameStage::PreRender).add([this] { renderFrame(); });
     worldCanvasToken_ = Camera::onRenderTransparentAll().add(
         [this](Camera& camera) { canvases_->renderWorldSpace(*RenderContext::get(), camera); });
@@ -41,7 +42,8 @@ void SceneRenderer::renderFrame() {
     // the last frame's pixels under the interface.
     if (screen) {
         context->setRenderTarget(screen);
-        context->setViewport(Rect(0.0f, 0.0f, static_cast<float>(screen->width()), static_cast<float>(screen->height())));
+        context->setViewport(
+            Rect(0.0f, 0.0f, static_cast<float>(screen->width()), static_cast<float>(screen->height())));
         context->clear(true, true, Color(0.0f, 0.0f, 0.0f, 1.0f));
     }
     std::unordered_set<Renderer*> seen;
@@ -55,4 +57,4 @@ void SceneRenderer::renderFrame() {
     if (screen) onFrameRendered.invoke(*screen);
 }
 
-} // namespace qelt
+}  // namespace qelt

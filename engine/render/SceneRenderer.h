@@ -14,8 +14,8 @@ class RenderTexture;
 
 // The frame's render pass: hooked into the engine's pre-render stage, it clears the screen
 // texture, renders every enabled camera in depth order into its target or the screen texture,
-// draws the world-space canvases inside each camera's frame and the screen-space ones over them, then brings the renderers' visibility up
-// to date. After each rendered frame `onFrameRendered` sees the screen texture.
+// draws the world-space canvases inside each camera's frame and the screen-space ones over them, then brings
+// the renderers' visibility up to date. After each rendered frame `onFrameRendered` sees the screen texture.
 class SceneRenderer {
 public:
     // Null (with `error` filled) when no graphics device can be opened.
@@ -40,4 +40,4 @@ private:
     int frames_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -54,12 +54,16 @@ precision highp sampler3D;
 
 std::string stageLog(GLuint object, bool program) {
     GLint length = 0;
-    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
     if (length > 0) {
-        if (program) glGetProgramInfoLog(object, length, nullptr, log.data());
-        else glGetShaderInfoLog(object, length, nullptr, log.data());
+        if (program)
+            glGetProgramInfoLog(object, length, nullptr, log.data());
+        else
+            glGetShaderInfoLog(object, length, nullptr, log.data());
     }
     while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
     return log;
@@ -73,7 +77,8 @@ GLuint compileStage(GLenum stage, const std::string& text, std::string& error) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage: " + stageLog(shader, false);
+        error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                " stage: " + stageLog(shader, false);
         glDeleteShader(shader);
         return 0;
     }
@@ -101,7 +106,7 @@ std::vector<std::pair<std::string, std::string>> pragmas(std::string_view source
     return out;
 }
 
-} // namespace
+}  // namespace
 
 Shader::Shader(std::string name, std::string source) : Object(std::move(name)), source_(std::move(source)) {
     keywords_.insert("INSTANCING_ON");
@@ -140,14 +145,17 @@ std::string Shader::declaredName(std::string_view source) {
     return {};
 }
 
-std::vector<std::shared_ptr<Shader>> Shader::loadFromBundle(AssetBundle& bundle, std::vector<std::string>* errors) {
+std::vector<std::shared_ptr<Shader>> Shader::loadFromBundle(AssetBundle& bundle,
+                                                            std::vector<std::string>* errors) {
     std::vector<std::shared_ptr<Shader>> loaded;
     for (const auto& text : bundle.loadAllAssets<TextAsset>()) {
         std::string name = declaredName(text->text());
         if (name.empty()) continue;
         std::string error;
-        if (auto shader = create(name, std::string(text->text()), &error)) loaded.push_back(std::move(shader));
-        else if (errors != nullptr) errors->push_back(error);
+        if (auto shader = create(name, std::string(text->text()), &error))
+            loaded.push_back(std::move(shader));
+        else if (errors != nullptr)
+            errors->push_back(error);
     }
     return loaded;
 }
@@ -160,14 +168,17 @@ std::shared_ptr<Shader> Shader::find(std::string_view name) {
     return create(std::string(name), builtin);
 }
 
-bool Shader::isSupported() const { return failed_.find("") == failed_.end(); }
+bool Shader::isSupported() const {
+    return failed_.find("") == failed_.end();
+}
 
 const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeywords, bool instanced) {
     // The key lists the variant keywords that are on, in order, so equal sets share one program.
     std::string key;
     for (const auto& keyword : keywords_) {
-        const bool on = keyword == "INSTANCING_ON" ? instanced
-                                                   : materialKeywords.count(keyword) != 0 || isKeywordEnabled(keyword);
+        const bool on = keyword == "INSTANCING_ON"
+                            ? instanced
+                            : materialKeywords.count(keyword) != 0 || isKeywordEnabled(keyword);
         if (on) key += "#define " + keyword + "\n";
     }
     if (auto it = variants_.find(key); it != variants_.end()) return it->second.get();
@@ -236,9 +247,10 @@ std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std
         glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
         std::string uniform(name, static_cast<std::size_t>(length));
         if (uniform.rfind("qelt_", 0) == 0) continue;
-        if (uniform.size() > 3 && uniform.compare(uniform.size() - 3, 3, "[0]") == 0) uniform.resize(uniform.size() - 3);
+        if (uniform.size() > 3 && uniform.compare(uniform.size() - 3, 3, "[0]") == 0)
+            uniform.resize(uniform.size() - 3);
         const GLint location = glGetUniformLocation(program, name);
-        if (location < 0) continue; // members of uniform blocks
+        if (location < 0) continue;  // members of uniform blocks
         int textureUnit = -1;
         if (type == GL_SAMPLER_2D || type == GL_SAMPLER_3D) {
             textureUnit = unit++;
@@ -252,12 +264,13 @@ std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std
         for (GLint i = 0; i < blocks; ++i) {
             char name[256];
             GLsizei length = 0;
-            glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), sizeof name, &length, name);
+            glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), sizeof name,
+                                     &length, name);
             // GLES fixes a block's binding in the source (layout(binding = N)), so it is read back.
             const GLenum property = GL_BUFFER_BINDING;
             GLint binding = 0;
-            glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1, nullptr,
-                                   &binding);
+            glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1,
+                                   nullptr, &binding);
             v->blocks.push_back({propertyToID(std::string_view(name, static_cast<std::size_t>(length))),
                                  static_cast<unsigned>(binding)});
         }
@@ -271,17 +284,23 @@ ShaderPropertySet& Shader::globals() {
     return set;
 }
 
-void Shader::enableKeyword(std::string_view keyword) { keywordSet().emplace(keyword); }
+void Shader::enableKeyword(std::string_view keyword) {
+    keywordSet().emplace(keyword);
+}
 
 void Shader::disableKeyword(std::string_view keyword) {
     if (auto it = keywordSet().find(keyword); it != keywordSet().end()) keywordSet().erase(it);
 }
 
-bool Shader::isKeywordEnabled(std::string_view keyword) { return keywordSet().find(keyword) != keywordSet().end(); }
+bool Shader::isKeywordEnabled(std::string_view keyword) {
+    return keywordSet().find(keyword) != keywordSet().end();
+}
 
-const std::set<std::string, std::less<>>& Shader::globalKeywords() { return keywordSet(); }
+const std::set<std::string, std::less<>>& Shader::globalKeywords() {
+    return keywordSet();
+}
 
-} // namespace qelt
+}  // namespace qelt
 
 #include "engine/core/reflect/Registry.h"
 
@@ -294,11 +313,14 @@ QELT_REFLECT(Shader) {
     cls.staticMethod("EnableKeyword", [](std::string_view k) { Shader::enableKeyword(k); });
     cls.staticMethod("DisableKeyword", [](std::string_view k) { Shader::disableKeyword(k); });
     cls.staticMethod("IsKeywordEnabled", [](std::string_view k) { return Shader::isKeywordEnabled(k); });
-    cls.staticMethod("SetGlobalFloat", [](std::string_view name, float v) { Shader::setGlobalFloat(name, v); });
-    cls.staticMethod("SetGlobalVector", [](std::string_view name, const Vector4& v) { Shader::setGlobalVector(name, v); });
-    cls.staticMethod("SetGlobalColor", [](std::string_view name, const Color& c) { Shader::setGlobalColor(name, c); });
+    cls.staticMethod("SetGlobalFloat",
+                     [](std::string_view name, float v) { Shader::setGlobalFloat(name, v); });
+    cls.staticMethod("SetGlobalVector",
+                     [](std::string_view name, const Vector4& v) { Shader::setGlobalVector(name, v); });
+    cls.staticMethod("SetGlobalColor",
+                     [](std::string_view name, const Color& c) { Shader::setGlobalColor(name, c); });
     cls.property("renderQueue", &Shader::renderQueue);
     cls.property("isSupported", &Shader::isSupported);
 }
 
-} // namespace qelt
+}  // namespace qelt

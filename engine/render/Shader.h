@@ -40,9 +40,9 @@ public:
         struct Uniform {
             int property;  // id of the uniform's name (arrays without their "[0]")
             int location;
-            unsigned type; // GL type (sampler2D and sampler3D bind textures)
+            unsigned type;  // GL type (sampler2D and sampler3D bind textures)
             int count;
-            int textureUnit; // samplers only, else -1
+            int textureUnit;  // samplers only, else -1
         };
         std::vector<Uniform> uniforms;
         int objectToWorld = -1;
@@ -90,10 +90,18 @@ public:
     //      property unset; global keywords select variants as material keywords do ----
     static ShaderPropertySet& globals();
     static int propertyToID(std::string_view name) { return ShaderPropertySet::propertyToID(name); }
-    static void setGlobalFloat(std::string_view name, float value) { globals().setFloat(propertyToID(name), value); }
-    static void setGlobalVector(std::string_view name, const Vector4& v) { globals().setVector(propertyToID(name), v); }
-    static void setGlobalColor(std::string_view name, const Color& c) { globals().setColor(propertyToID(name), c); }
-    static void setGlobalMatrix(std::string_view name, const Matrix4x4& m) { globals().setMatrix(propertyToID(name), m); }
+    static void setGlobalFloat(std::string_view name, float value) {
+        globals().setFloat(propertyToID(name), value);
+    }
+    static void setGlobalVector(std::string_view name, const Vector4& v) {
+        globals().setVector(propertyToID(name), v);
+    }
+    static void setGlobalColor(std::string_view name, const Color& c) {
+        globals().setColor(propertyToID(name), c);
+    }
+    static void setGlobalMatrix(std::string_view name, const Matrix4x4& m) {
+        globals().setMatrix(propertyToID(name), m);
+    }
     static void setGlobalTexture(std::string_view name, ShaderTexture t) {
         globals().setTexture(propertyToID(name), std::move(t));
     }
@@ -117,4 +125,4 @@ private:
     std::string lastError_;
 };
 
-} // namespace qelt
+}  // namespace qelt

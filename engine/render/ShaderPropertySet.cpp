@@ -17,7 +17,7 @@ PropertyNames& propertyNames() {
     return table;
 }
 
-} // namespace
+}  // namespace
 
 int ShaderPropertySet::propertyToID(std::string_view name) {
     auto& table = propertyNames();
@@ -32,7 +32,8 @@ int ShaderPropertySet::propertyToID(std::string_view name) {
 const std::string& ShaderPropertySet::propertyName(int id) {
     static const std::string none;
     const auto& names = propertyNames().names;
-    return id >= 0 && static_cast<std::size_t>(id) < names.size() ? names[static_cast<std::size_t>(id)] : none;
+    return id >= 0 && static_cast<std::size_t>(id) < names.size() ? names[static_cast<std::size_t>(id)]
+                                                                  : none;
 }
 
 void ShaderPropertySet::set(int id, Value value) {
@@ -75,7 +76,8 @@ Matrix4x4 ShaderPropertySet::getMatrix(int id, const Matrix4x4& fallback) const 
 
 ShaderTexture ShaderPropertySet::getTexture(int id) const {
     const Value* v = find(id);
-    return v != nullptr && std::holds_alternative<ShaderTexture>(*v) ? std::get<ShaderTexture>(*v) : ShaderTexture{};
+    return v != nullptr && std::holds_alternative<ShaderTexture>(*v) ? std::get<ShaderTexture>(*v)
+                                                                     : ShaderTexture{};
 }
 
 void ShaderPropertySet::remove(int id) {
@@ -93,4 +95,4 @@ std::shared_ptr<ComputeBuffer> ShaderPropertySet::getBuffer(int id) const {
                : nullptr;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -30,8 +30,8 @@ struct ShaderTexture {
 // property blocks and the global shader state all hold their values in one of these.
 class ShaderPropertySet {
 public:
-    using Value = std::variant<float, Vector4, Matrix4x4, ShaderTexture, std::vector<float>, std::vector<Vector4>,
-                               std::vector<Matrix4x4>, std::shared_ptr<ComputeBuffer>>;
+    using Value = std::variant<float, Vector4, Matrix4x4, ShaderTexture, std::vector<float>,
+                               std::vector<Vector4>, std::vector<Matrix4x4>, std::shared_ptr<ComputeBuffer>>;
 
     // The process-wide id of a property name; the same name always gives the same id.
     static int propertyToID(std::string_view name);
@@ -78,4 +78,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -4,7 +4,8 @@
 
 namespace qelt {
 
-StaticBatch::StaticBatch(std::shared_ptr<Mesh> mesh, std::vector<std::shared_ptr<Material>> materials, Transform* root)
+StaticBatch::StaticBatch(std::shared_ptr<Mesh> mesh, std::vector<std::shared_ptr<Material>> materials,
+                         Transform* root)
     : mesh_(std::move(mesh)), materials_(std::move(materials)), root_(root), hasRoot_(root != nullptr) {}
 
 Matrix4x4 StaticBatch::localToWorldMatrix() const {
@@ -14,4 +15,4 @@ Matrix4x4 StaticBatch::localToWorldMatrix() const {
     return root != nullptr ? root->localToWorldMatrix() : Matrix4x4::identity;
 }
 
-} // namespace qelt
+}  // namespace qelt

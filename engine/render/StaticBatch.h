@@ -18,7 +18,8 @@ class Transform;
 // events; a camera that sees any of them draws the whole batch once instead of each member.
 class StaticBatch {
 public:
-    StaticBatch(std::shared_ptr<Mesh> mesh, std::vector<std::shared_ptr<Material>> materials, Transform* root);
+    StaticBatch(std::shared_ptr<Mesh> mesh, std::vector<std::shared_ptr<Material>> materials,
+                Transform* root);
 
     const std::shared_ptr<Mesh>& mesh() const noexcept { return mesh_; }
     const std::vector<std::shared_ptr<Material>>& materials() const noexcept { return materials_; }
@@ -31,4 +32,4 @@ private:
     bool hasRoot_;
 };
 
-} // namespace qelt
+}  // namespace qelt

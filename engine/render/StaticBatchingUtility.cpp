@@ -25,7 +25,7 @@ void collect(GameObject* go, std::vector<MeshRenderer*>& out) {
         if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
 }
 
-} // namespace
+}  // namespace
 
 int StaticBatchingUtility::combine(const std::vector<GameObject*>& objects, GameObject* root) {
     std::vector<MeshRenderer*> renderers;
@@ -77,7 +77,8 @@ int StaticBatchingUtility::combine(const std::vector<GameObject*>& objects, Game
         }
     }
 
-    auto combined = std::make_shared<Mesh>("Combined Mesh (root: " + (root != nullptr ? root->name() : std::string("scene")) + ")");
+    auto combined = std::make_shared<Mesh>(
+        "Combined Mesh (root: " + (root != nullptr ? root->name() : std::string("scene")) + ")");
     combined->setVertices(std::move(vertices));
     combined->setNormals(std::move(normals));
     combined->setColors(std::move(colors));
@@ -91,4 +92,4 @@ int StaticBatchingUtility::combine(const std::vector<GameObject*>& objects, Game
     return static_cast<int>(renderers.size());
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,4 +17,4 @@ public:
     static int combine(GameObject* root) { return combine({root}, root); }
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -9,7 +9,10 @@
 namespace qelt {
 
 Texture3D::Texture3D(int width, int height, int depth, Format format, std::string name)
-    : Object(std::move(name)), width_(std::max(1, width)), height_(std::max(1, height)), depth_(std::max(1, depth)),
+    : Object(std::move(name)),
+      width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      depth_(std::max(1, depth)),
       format_(format) {
     pixels_.resize(static_cast<std::size_t>(width_) * height_ * depth_ * (format_ == Format::Alpha8 ? 1 : 4));
 }
@@ -32,13 +35,15 @@ void Texture3D::apply() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (format_ == Format::Alpha8) {
         // One red channel shown to shaders as alpha over black.
-        glTexImage3D(GL_TEXTURE_3D, 0, GL_R8, width_, height_, depth_, 0, GL_RED, GL_UNSIGNED_BYTE, pixels_.data());
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_R8, width_, height_, depth_, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     pixels_.data());
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_A, GL_RED);
     } else {
-        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, width_, height_, depth_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, width_, height_, depth_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels_.data());
     }
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -54,4 +59,4 @@ unsigned Texture3D::glTexture() {
     return texture_;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -41,4 +41,4 @@ private:
     bool dirty_ = true;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -43,7 +43,7 @@ void dropFreed() {
     });
 }
 
-} // namespace
+}  // namespace
 
 unsigned TextureCache::glTexture(const std::shared_ptr<Texture2D>& picture) {
     if (!picture || picture->isDestroyed() || picture->width() == 0 || picture->height() == 0) return white();
@@ -81,4 +81,4 @@ unsigned TextureCache::white() {
     return texture;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,4 +17,4 @@ public:
     static unsigned white();
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -29,4 +29,4 @@ private:
     int screenHeight_ = 1;
 };
 
-} // namespace qelt
+}  // namespace qelt

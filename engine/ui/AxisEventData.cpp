@@ -21,4 +21,4 @@ QELT_REFLECT(AxisEventData) {
     cls.field("moveDir", &AxisEventData::moveDir);
 }
 
-} // namespace qelt
+}  // namespace qelt

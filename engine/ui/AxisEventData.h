@@ -16,4 +16,4 @@ public:
     MoveDirection moveDir = MoveDirection::None;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -34,4 +34,4 @@ QELT_REFLECT(BaseEventData) {
     cls.property("selectedObject", &BaseEventData::selectedObject, &BaseEventData::setSelectedObject);
 }
 
-} // namespace qelt
+}  // namespace qelt

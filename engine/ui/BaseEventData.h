@@ -30,4 +30,4 @@ private:
     bool used_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -47,7 +47,8 @@ GameObject* BaseInputModule::findCommonRoot(GameObject* a, GameObject* b) {
     return nullptr;
 }
 
-void BaseInputModule::handlePointerExitAndEnter(const std::shared_ptr<PointerEventData>& data, GameObject* newEnterTarget) {
+void BaseInputModule::handlePointerExitAndEnter(const std::shared_ptr<PointerEventData>& data,
+                                                GameObject* newEnterTarget) {
     const std::shared_ptr<BaseEventData> base = data;
     if (!newEnterTarget || !data->pointerEnter) {
         std::vector<Ref<GameObject>> hovered = std::move(data->hovered);
@@ -104,4 +105,4 @@ QELT_REFLECT(BaseInputModule) {
     cls.method("IsPointerOverGameObject", &BaseInputModule::isPointerOverGameObject);
 }
 
-} // namespace qelt
+}  // namespace qelt

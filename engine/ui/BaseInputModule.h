@@ -58,4 +58,4 @@ private:
     std::shared_ptr<BaseEventData> baseEventData_;
 };
 
-} // namespace qelt
+}  // namespace qelt

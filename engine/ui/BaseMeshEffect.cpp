@@ -22,4 +22,4 @@ QELT_REFLECT(BaseMeshEffect) {
     });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -26,4 +26,4 @@ protected:
     void onDestroy() override { setDirty(); }
 };
 
-} // namespace qelt
+}  // namespace qelt

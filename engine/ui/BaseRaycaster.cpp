@@ -11,7 +11,7 @@ std::vector<BaseRaycaster*>& enabledRaycasters() {
     static std::vector<BaseRaycaster*> list;
     return list;
 }
-} // namespace
+}  // namespace
 
 BaseRaycaster::~BaseRaycaster() {
     std::erase(enabledRaycasters(), this);
@@ -37,4 +37,4 @@ QELT_REFLECT(BaseRaycaster) {
     cls.property("rootRaycaster", &BaseRaycaster::rootRaycaster);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,7 +17,8 @@ class BaseRaycaster : public Behaviour {
 public:
     ~BaseRaycaster() override;
 
-    virtual void raycast(const std::shared_ptr<PointerEventData>& eventData, std::vector<RaycastResult>& results) = 0;
+    virtual void raycast(const std::shared_ptr<PointerEventData>& eventData,
+                         std::vector<RaycastResult>& results) = 0;
     // Hits of a higher priority come first, whatever their depth.
     virtual int sortOrderPriority() const { return 0; }
     virtual int renderOrderPriority() const { return 0; }
@@ -32,4 +33,4 @@ protected:
     void onDisable() override;
 };
 
-} // namespace qelt
+}  // namespace qelt

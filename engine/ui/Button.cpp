@@ -30,4 +30,4 @@ QELT_REFLECT(Button) {
     cls.method("OnSubmit", &Button::OnSubmit);
 }
 
-} // namespace qelt
+}  // namespace qelt

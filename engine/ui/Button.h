@@ -22,4 +22,4 @@ private:
     void press();
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -42,9 +42,11 @@ void collectUnder(const GameObject* go, const Canvas* self, std::vector<Graphic*
     for (std::size_t i = 0; i < go->childCount(); ++i) collectUnder(go->childAt(i), self, out);
 }
 
-bool nearlyEqual(float a, float b) { return std::fabs(a - b) <= 1e-4f; }
+bool nearlyEqual(float a, float b) {
+    return std::fabs(a - b) <= 1e-4f;
+}
 
-} // namespace
+}  // namespace
 
 Canvas::~Canvas() {
     std::erase(enabledCanvases(), this);
@@ -135,7 +137,8 @@ void Canvas::onTransformParentChanged() {
 }
 
 void Canvas::updateRootPlacement() {
-    if (isDestroyed() || renderMode_ == RenderMode::WorldSpace || !isActiveAndEnabled() || !isRootCanvas()) return;
+    if (isDestroyed() || renderMode_ == RenderMode::WorldSpace || !isActiveAndEnabled() || !isRootCanvas())
+        return;
     RectTransform* rt = rectTransform();
     if (!rt) return;
     const Screen& screen = gameObject()->engine().screen();
@@ -148,12 +151,14 @@ void Canvas::updateRootPlacement() {
     if (rt->sizeDelta() != size) rt->setSizeDelta(size);
     const Vector3 scale(scaleFactor_, scaleFactor_, 1.0f);
     const Vector3 scaleNow = rt->localScale();
-    if (!nearlyEqual(scaleNow.x, scale.x) || !nearlyEqual(scaleNow.y, scale.y) || !nearlyEqual(scaleNow.z, 1.0f))
+    if (!nearlyEqual(scaleNow.x, scale.x) || !nearlyEqual(scaleNow.y, scale.y) ||
+        !nearlyEqual(scaleNow.z, 1.0f))
         rt->setLocalScale(scale);
     if (!(rt->localRotation() == Quaternion::identity)) rt->setLocalRotation(Quaternion::identity);
     const Vector3 centre(w * 0.5f, h * 0.5f, 0.0f);
     const Vector3 at = rt->position();
-    if (!nearlyEqual(at.x, centre.x) || !nearlyEqual(at.y, centre.y) || !nearlyEqual(at.z, 0.0f)) rt->setPosition(centre);
+    if (!nearlyEqual(at.x, centre.x) || !nearlyEqual(at.y, centre.y) || !nearlyEqual(at.z, 0.0f))
+        rt->setPosition(centre);
 }
 
 QELT_REFLECT_ENUM(RenderMode, "RenderMode") {
@@ -167,7 +172,8 @@ QELT_REFLECT(Canvas) {
     cls.component();
     cls.property("renderMode", &Canvas::renderMode, &Canvas::setRenderMode);
     cls.property("scaleFactor", &Canvas::scaleFactor, &Canvas::setScaleFactor);
-    cls.property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit, &Canvas::setReferencePixelsPerUnit);
+    cls.property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit,
+                 &Canvas::setReferencePixelsPerUnit);
     cls.property("overrideSorting", &Canvas::overrideSorting, &Canvas::setOverrideSorting);
     cls.property("sortingOrder", &Canvas::sortingOrder, &Canvas::setSortingOrder);
     cls.property("planeDistance", &Canvas::planeDistance, &Canvas::setPlaneDistance);
@@ -177,4 +183,4 @@ QELT_REFLECT(Canvas) {
     cls.staticMethod("ForceUpdateCanvases", &Canvas::forceUpdateCanvases);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -79,4 +79,4 @@ private:
     bool pixelPerfect_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -24,7 +24,7 @@ void walkGroups(const GameObject* go, Visit visit) {
         if (stop) return;
     }
 }
-} // namespace
+}  // namespace
 
 void CanvasGroup::setAlpha(float value) {
     alpha_ = std::clamp(value, 0.0f, 1.0f);
@@ -60,7 +60,8 @@ QELT_REFLECT(CanvasGroup) {
     cls.property("interactable", &CanvasGroup::interactable, &CanvasGroup::setInteractable);
     cls.property("blocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::setBlocksRaycasts);
     cls.property("ignoreParentGroups", &CanvasGroup::ignoreParentGroups, &CanvasGroup::setIgnoreParentGroups);
-    cls.method("IsRaycastLocationValid", [](const CanvasGroup& g, const Vector2& p) { return g.isRaycastLocationValid(p); });
+    cls.method("IsRaycastLocationValid",
+               [](const CanvasGroup& g, const Vector2& p) { return g.isRaycastLocationValid(p); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -38,4 +38,4 @@ private:
     bool ignoreParentGroups_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

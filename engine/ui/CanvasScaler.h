@@ -18,20 +18,41 @@ public:
     CanvasScaler() = default;
 
     ScaleMode uiScaleMode() const noexcept { return scaleMode_; }
-    void setUiScaleMode(ScaleMode mode) { scaleMode_ = mode; handle(); }
+    void setUiScaleMode(ScaleMode mode) {
+        scaleMode_ = mode;
+        handle();
+    }
     float scaleFactor() const noexcept { return scaleFactor_; }
-    void setScaleFactor(float factor) { scaleFactor_ = factor; handle(); }
+    void setScaleFactor(float factor) {
+        scaleFactor_ = factor;
+        handle();
+    }
     Vector2 referenceResolution() const noexcept { return referenceResolution_; }
-    void setReferenceResolution(const Vector2& resolution) { referenceResolution_ = resolution; handle(); }
+    void setReferenceResolution(const Vector2& resolution) {
+        referenceResolution_ = resolution;
+        handle();
+    }
     ScreenMatchMode screenMatchMode() const noexcept { return matchMode_; }
-    void setScreenMatchMode(ScreenMatchMode mode) { matchMode_ = mode; handle(); }
+    void setScreenMatchMode(ScreenMatchMode mode) {
+        matchMode_ = mode;
+        handle();
+    }
     // 0 matches the width, 1 the height, values between blend logarithmically.
     float matchWidthOrHeight() const noexcept { return match_; }
-    void setMatchWidthOrHeight(float match) { match_ = match; handle(); }
+    void setMatchWidthOrHeight(float match) {
+        match_ = match;
+        handle();
+    }
     float referencePixelsPerUnit() const noexcept { return referencePixelsPerUnit_; }
-    void setReferencePixelsPerUnit(float value) { referencePixelsPerUnit_ = value; handle(); }
+    void setReferencePixelsPerUnit(float value) {
+        referencePixelsPerUnit_ = value;
+        handle();
+    }
     float physicalUnitDpi() const noexcept { return physicalDpi_; }
-    void setPhysicalUnitDpi(float dpi) { physicalDpi_ = dpi; handle(); }
+    void setPhysicalUnitDpi(float dpi) {
+        physicalDpi_ = dpi;
+        handle();
+    }
 
     // The scale factor these settings give for a screen of that size.
     float computeScaleFactor(float screenWidth, float screenHeight, float dpi) const;
@@ -53,4 +74,4 @@ private:
     float physicalDpi_ = 96.0f;
 };
 
-} // namespace qelt
+}  // namespace qelt

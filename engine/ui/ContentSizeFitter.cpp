@@ -17,7 +17,8 @@ void ContentSizeFitter::fitNow() {
                                                           : LayoutUtility::getPreferredSize(rt, axis);
         const float current = axis == 0 ? rt->rect().width : rt->rect().height;
         if (current != size)
-            rt->setSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
+            rt->setSizeWithCurrentAnchors(
+                axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
     }
 }
 
@@ -30,13 +31,14 @@ void ContentSizeFitter::lateUpdate() {
 QELT_REFLECT(ContentSizeFitter) {
     cls.base<Behaviour>();
     cls.component();
-    cls.enumeration<ContentSizeFitter::FitMode>("FitMode", {{"Unconstrained", ContentSizeFitter::FitMode::Unconstrained},
-                                                            {"MinSize", ContentSizeFitter::FitMode::MinSize},
-                                                            {"PreferredSize", ContentSizeFitter::FitMode::PreferredSize}});
+    cls.enumeration<ContentSizeFitter::FitMode>(
+        "FitMode", {{"Unconstrained", ContentSizeFitter::FitMode::Unconstrained},
+                    {"MinSize", ContentSizeFitter::FitMode::MinSize},
+                    {"PreferredSize", ContentSizeFitter::FitMode::PreferredSize}});
     cls.property("horizontalFit", &ContentSizeFitter::horizontalFit, &ContentSizeFitter::setHorizontalFit);
     cls.property("verticalFit", &ContentSizeFitter::verticalFit, &ContentSizeFitter::setVerticalFit);
     cls.method("SetLayoutHorizontal", &ContentSizeFitter::fitNow);
     cls.method("SetLayoutVertical", &ContentSizeFitter::fitNow);
 }
 
-} // namespace qelt
+}  // namespace qelt

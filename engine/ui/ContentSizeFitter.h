@@ -30,4 +30,4 @@ private:
     FitMode fit_[2] = {FitMode::Unconstrained, FitMode::Unconstrained};
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -39,26 +39,50 @@ T* counterpart(const Transform* originalRoot, Transform* copyRoot, T* original) 
     Transform* t = path.empty() ? copyRoot : copyRoot->find(path);
     return t ? t->gameObject()->template getComponent<T>() : nullptr;
 }
-} // namespace
+}  // namespace
 
 Dropdown::~Dropdown() = default;
 
-RectTransform* Dropdown::templateRect() const { return template_.get(); }
+RectTransform* Dropdown::templateRect() const {
+    return template_.get();
+}
 void Dropdown::setTemplate(RectTransform* rect) {
     template_ = rect;
     if (rect) rect->gameObject()->setActive(false);
 }
-Text* Dropdown::captionText() const { return captionText_.get(); }
-void Dropdown::setCaptionText(Text* text) { captionText_ = text; refreshShownValue(); }
-Image* Dropdown::captionImage() const { return captionImage_.get(); }
-void Dropdown::setCaptionImage(Image* image) { captionImage_ = image; refreshShownValue(); }
-Text* Dropdown::itemText() const { return itemText_.get(); }
-void Dropdown::setItemText(Text* text) { itemText_ = text; }
-Image* Dropdown::itemImage() const { return itemImage_.get(); }
-void Dropdown::setItemImage(Image* image) { itemImage_ = image; }
-GameObject* Dropdown::list() const { return list_.get(); }
+Text* Dropdown::captionText() const {
+    return captionText_.get();
+}
+void Dropdown::setCaptionText(Text* text) {
+    captionText_ = text;
+    refreshShownValue();
+}
+Image* Dropdown::captionImage() const {
+    return captionImage_.get();
+}
+void Dropdown::setCaptionImage(Image* image) {
+    captionImage_ = image;
+    refreshShownValue();
+}
+Text* Dropdown::itemText() const {
+    return itemText_.get();
+}
+void Dropdown::setItemText(Text* text) {
+    itemText_ = text;
+}
+Image* Dropdown::itemImage() const {
+    return itemImage_.get();
+}
+void Dropdown::setItemImage(Image* image) {
+    itemImage_ = image;
+}
+GameObject* Dropdown::list() const {
+    return list_.get();
+}
 
-bool Dropdown::isExpanded() const { return list_.get() != nullptr; }
+bool Dropdown::isExpanded() const {
+    return list_.get() != nullptr;
+}
 
 void Dropdown::addOptions(const std::vector<std::string>& texts) {
     for (const std::string& t : texts) options.push_back(OptionData{t, nullptr});
@@ -85,7 +109,9 @@ void Dropdown::set(int value, bool notify) {
 }
 
 void Dropdown::refreshShownValue() {
-    const OptionData* shown = value_ >= 0 && value_ < static_cast<int>(options.size()) ? &options[static_cast<std::size_t>(value_)] : nullptr;
+    const OptionData* shown = value_ >= 0 && value_ < static_cast<int>(options.size())
+                                  ? &options[static_cast<std::size_t>(value_)]
+                                  : nullptr;
     if (Text* t = captionText_.get()) t->setText(shown ? shown->text : std::string());
     if (Image* i = captionImage_.get()) {
         i->setSprite(shown ? shown->image : nullptr);
@@ -119,7 +145,8 @@ void Dropdown::show() {
     RectTransform* templ = template_.get();
     Toggle* itemToggle = templ ? templ->gameObject()->getComponentInChildren<Toggle>(true) : nullptr;
     if (!itemToggle || itemToggle->gameObject() == templ->gameObject()) {
-        Console::current().error("The dropdown template is not valid: it needs a child item with a Toggle component.");
+        Console::current().error(
+            "The dropdown template is not valid: it needs a child item with a Toggle component.");
         return;
     }
     GameObject* item = itemToggle->gameObject();
@@ -143,7 +170,8 @@ void Dropdown::show() {
         GameObject* row = SceneObjectCloner::clone(*itemCopy, content);
         row->setName("Item " + std::to_string(i) + ": " + options[i].text);
         row->setActive(true);
-        if (Text* t = counterpart(item->transform(), row->transform(), itemText_.get())) t->setText(options[i].text);
+        if (Text* t = counterpart(item->transform(), row->transform(), itemText_.get()))
+            t->setText(options[i].text);
         if (Image* img = counterpart(item->transform(), row->transform(), itemImage_.get())) {
             img->setSprite(options[i].image);
             img->setEnabled(options[i].image != nullptr);
@@ -180,9 +208,13 @@ void Dropdown::OnPointerClick(const std::shared_ptr<PointerEventData>& eventData
     if (eventData->button == PointerEventData::InputButton::Left) show();
 }
 
-void Dropdown::OnSubmit(const std::shared_ptr<BaseEventData>&) { show(); }
+void Dropdown::OnSubmit(const std::shared_ptr<BaseEventData>&) {
+    show();
+}
 
-void Dropdown::OnCancel(const std::shared_ptr<BaseEventData>&) { hide(); }
+void Dropdown::OnCancel(const std::shared_ptr<BaseEventData>&) {
+    hide();
+}
 
 void Dropdown::onDisable() {
     hide();
@@ -201,7 +233,8 @@ QELT_REFLECT(Dropdown) {
     cls.property("isExpanded", &Dropdown::isExpanded);
     cls.property("optionCount", [](const Dropdown& d) { return static_cast<int>(d.options.size()); });
     cls.method("GetOptionText", [](const Dropdown& d, int i) {
-        return i >= 0 && i < static_cast<int>(d.options.size()) ? d.options[static_cast<std::size_t>(i)].text : std::string();
+        return i >= 0 && i < static_cast<int>(d.options.size()) ? d.options[static_cast<std::size_t>(i)].text
+                                                                : std::string();
     });
     cls.method("SetOptionText", [](Dropdown& d, int i, const std::string& text) {
         if (i < 0 || i >= static_cast<int>(d.options.size())) return;
@@ -218,4 +251,4 @@ QELT_REFLECT(Dropdown) {
     cls.field("onValueChanged", &Dropdown::onValueChanged);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -22,7 +22,10 @@ class Toggle;
 // and its item (the object with the toggle) is copied once per option, with the option's text
 // and image. A full-screen blocker under the list closes it on a tap outside; choosing an item
 // sets the value and closes it.
-class Dropdown : public Selectable, public IPointerClickHandler, public ISubmitHandler, public ICancelHandler {
+class Dropdown : public Selectable,
+                 public IPointerClickHandler,
+                 public ISubmitHandler,
+                 public ICancelHandler {
     QELT_OBJECT(Dropdown)
 public:
     struct OptionData {
@@ -87,4 +90,4 @@ private:
     int value_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -25,15 +25,15 @@ std::shared_ptr<Data> expect(const std::shared_ptr<BaseEventData>& data) {
     if (!typed) throw std::invalid_argument("event data of the wrong kind for this handler");
     return typed;
 }
-} // namespace event_detail
+}  // namespace event_detail
 
-#define QELT_EVENT_HANDLER(Interface, Method, Data)                                              \
-    class Interface : public virtual IEventSystemHandler {                                       \
-    public:                                                                                      \
-        virtual void Method(const std::shared_ptr<Data>& eventData) = 0;                         \
-        static void dispatch(Interface& handler, const std::shared_ptr<BaseEventData>& data) {   \
-            handler.Method(event_detail::expect<Data>(data));                                    \
-        }                                                                                        \
+#define QELT_EVENT_HANDLER(Interface, Method, Data)                                            \
+    class Interface : public virtual IEventSystemHandler {                                     \
+    public:                                                                                    \
+        virtual void Method(const std::shared_ptr<Data>& eventData) = 0;                       \
+        static void dispatch(Interface& handler, const std::shared_ptr<BaseEventData>& data) { \
+            handler.Method(event_detail::expect<Data>(data));                                  \
+        }                                                                                      \
     };
 
 QELT_EVENT_HANDLER(IPointerEnterHandler, OnPointerEnter, PointerEventData)
@@ -56,4 +56,4 @@ QELT_EVENT_HANDLER(ICancelHandler, OnCancel, BaseEventData)
 
 #undef QELT_EVENT_HANDLER
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,7 +16,7 @@ std::vector<EventSystem*>& systems() {
     static std::vector<EventSystem*> list;
     return list;
 }
-} // namespace
+}  // namespace
 
 EventSystem::~EventSystem() {
     std::erase(systems(), this);
@@ -71,18 +71,21 @@ bool EventSystem::raycastComparer(const RaycastResult& a, const RaycastResult& b
     BaseRaycaster* ma = a.module.get();
     BaseRaycaster* mb = b.module.get();
     if (ma != mb && ma && mb) {
-        if (ma->sortOrderPriority() != mb->sortOrderPriority()) return ma->sortOrderPriority() > mb->sortOrderPriority();
+        if (ma->sortOrderPriority() != mb->sortOrderPriority())
+            return ma->sortOrderPriority() > mb->sortOrderPriority();
         if (ma->renderOrderPriority() != mb->renderOrderPriority())
             return ma->renderOrderPriority() > mb->renderOrderPriority();
     }
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer > b.sortingLayer;
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
-    if (a.depth != b.depth && ma && mb && ma->rootRaycaster() == mb->rootRaycaster()) return a.depth > b.depth;
+    if (a.depth != b.depth && ma && mb && ma->rootRaycaster() == mb->rootRaycaster())
+        return a.depth > b.depth;
     if (a.distance != b.distance) return a.distance < b.distance;
     return a.index < b.index;
 }
 
-void EventSystem::raycastAll(const std::shared_ptr<PointerEventData>& eventData, std::vector<RaycastResult>& results) {
+void EventSystem::raycastAll(const std::shared_ptr<PointerEventData>& eventData,
+                             std::vector<RaycastResult>& results) {
     results.clear();
     const std::vector<BaseRaycaster*> casters = BaseRaycaster::raycasters();
     for (BaseRaycaster* caster : casters) {
@@ -101,7 +104,8 @@ void EventSystem::updateModules() {
     modules_.clear();
     // A module that is being disabled or destroyed asks for this from its teardown step.
     for (BaseInputModule* m : getComponents<BaseInputModule>())
-        if (m->enabled() && m->gameObject()->activeInHierarchy() && !m->isBeingDestroyed()) modules_.emplace_back(m);
+        if (m->enabled() && m->gameObject()->activeInHierarchy() && !m->isBeingDestroyed())
+            modules_.emplace_back(m);
 }
 
 void EventSystem::onEnable() {
@@ -150,14 +154,16 @@ QELT_REFLECT(EventSystem) {
     cls.property("firstSelectedGameObject", &EventSystem::firstSelectedGameObject,
                  &EventSystem::setFirstSelectedGameObject);
     cls.property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject);
-    cls.property("sendNavigationEvents", &EventSystem::sendNavigationEvents, &EventSystem::setSendNavigationEvents);
+    cls.property("sendNavigationEvents", &EventSystem::sendNavigationEvents,
+                 &EventSystem::setSendNavigationEvents);
     cls.property("pixelDragThreshold", &EventSystem::pixelDragThreshold, &EventSystem::setPixelDragThreshold);
     cls.property("currentInputModule", &EventSystem::currentInputModule);
     cls.property("alreadySelecting", &EventSystem::alreadySelecting);
     cls.property("isFocused", &EventSystem::isFocused);
-    cls.method("SetSelectedGameObject", [](EventSystem& es, GameObject* go) { es.setSelectedGameObject(go); });
+    cls.method("SetSelectedGameObject",
+               [](EventSystem& es, GameObject* go) { es.setSelectedGameObject(go); });
     cls.method("IsPointerOverGameObject", &EventSystem::isPointerOverGameObject, defaults(-1));
     cls.method("UpdateModules", &EventSystem::updateModules);
 }
 
-} // namespace qelt
+}  // namespace qelt

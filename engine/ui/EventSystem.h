@@ -67,4 +67,4 @@ private:
     bool firstSelectionApplied_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -11,25 +11,57 @@ void EventTrigger::execute(EventTriggerType id, const std::shared_ptr<BaseEventD
         if (entry && entry->eventID == id) entry->callback.invoke(eventData);
 }
 
-void EventTrigger::OnPointerEnter(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::PointerEnter, e); }
-void EventTrigger::OnPointerExit(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::PointerExit, e); }
-void EventTrigger::OnPointerDown(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::PointerDown, e); }
-void EventTrigger::OnPointerUp(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::PointerUp, e); }
-void EventTrigger::OnPointerClick(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::PointerClick, e); }
+void EventTrigger::OnPointerEnter(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::PointerEnter, e);
+}
+void EventTrigger::OnPointerExit(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::PointerExit, e);
+}
+void EventTrigger::OnPointerDown(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::PointerDown, e);
+}
+void EventTrigger::OnPointerUp(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::PointerUp, e);
+}
+void EventTrigger::OnPointerClick(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::PointerClick, e);
+}
 void EventTrigger::OnInitializePotentialDrag(const std::shared_ptr<PointerEventData>& e) {
     execute(EventTriggerType::InitializePotentialDrag, e);
 }
-void EventTrigger::OnBeginDrag(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::BeginDrag, e); }
-void EventTrigger::OnDrag(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::Drag, e); }
-void EventTrigger::OnEndDrag(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::EndDrag, e); }
-void EventTrigger::OnDrop(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::Drop, e); }
-void EventTrigger::OnScroll(const std::shared_ptr<PointerEventData>& e) { execute(EventTriggerType::Scroll, e); }
-void EventTrigger::OnUpdateSelected(const std::shared_ptr<BaseEventData>& e) { execute(EventTriggerType::UpdateSelected, e); }
-void EventTrigger::OnSelect(const std::shared_ptr<BaseEventData>& e) { execute(EventTriggerType::Select, e); }
-void EventTrigger::OnDeselect(const std::shared_ptr<BaseEventData>& e) { execute(EventTriggerType::Deselect, e); }
-void EventTrigger::OnMove(const std::shared_ptr<AxisEventData>& e) { execute(EventTriggerType::Move, e); }
-void EventTrigger::OnSubmit(const std::shared_ptr<BaseEventData>& e) { execute(EventTriggerType::Submit, e); }
-void EventTrigger::OnCancel(const std::shared_ptr<BaseEventData>& e) { execute(EventTriggerType::Cancel, e); }
+void EventTrigger::OnBeginDrag(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::BeginDrag, e);
+}
+void EventTrigger::OnDrag(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::Drag, e);
+}
+void EventTrigger::OnEndDrag(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::EndDrag, e);
+}
+void EventTrigger::OnDrop(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::Drop, e);
+}
+void EventTrigger::OnScroll(const std::shared_ptr<PointerEventData>& e) {
+    execute(EventTriggerType::Scroll, e);
+}
+void EventTrigger::OnUpdateSelected(const std::shared_ptr<BaseEventData>& e) {
+    execute(EventTriggerType::UpdateSelected, e);
+}
+void EventTrigger::OnSelect(const std::shared_ptr<BaseEventData>& e) {
+    execute(EventTriggerType::Select, e);
+}
+void EventTrigger::OnDeselect(const std::shared_ptr<BaseEventData>& e) {
+    execute(EventTriggerType::Deselect, e);
+}
+void EventTrigger::OnMove(const std::shared_ptr<AxisEventData>& e) {
+    execute(EventTriggerType::Move, e);
+}
+void EventTrigger::OnSubmit(const std::shared_ptr<BaseEventData>& e) {
+    execute(EventTriggerType::Submit, e);
+}
+void EventTrigger::OnCancel(const std::shared_ptr<BaseEventData>& e) {
+    execute(EventTriggerType::Cancel, e);
+}
 
 QELT_REFLECT_ENUM(EventTriggerType, "EventTriggerType") {
     e.value("PointerEnter", EventTriggerType::PointerEnter)
@@ -62,8 +94,11 @@ QELT_REFLECT(EventTrigger) {
     cls.base<Behaviour>();
     cls.component();
     cls.nested<EventTrigger::Entry>();
-    cls.property("triggers", [](EventTrigger& t) { return t.triggers(); },
-                 [](EventTrigger& t, std::vector<std::shared_ptr<EventTrigger::Entry>> v) { t.setTriggers(std::move(v)); });
+    cls.property(
+        "triggers", [](EventTrigger& t) { return t.triggers(); },
+        [](EventTrigger& t, std::vector<std::shared_ptr<EventTrigger::Entry>> v) {
+            t.setTriggers(std::move(v));
+        });
     cls.method("OnPointerEnter", &EventTrigger::OnPointerEnter);
     cls.method("OnPointerExit", &EventTrigger::OnPointerExit);
     cls.method("OnPointerDown", &EventTrigger::OnPointerDown);
@@ -83,4 +118,4 @@ QELT_REFLECT(EventTrigger) {
     cls.method("OnCancel", &EventTrigger::OnCancel);
 }
 
-} // namespace qelt
+}  // namespace qelt

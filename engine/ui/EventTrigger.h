@@ -89,4 +89,4 @@ private:
     std::vector<std::shared_ptr<Entry>> triggers_;
 };
 
-} // namespace qelt
+}  // namespace qelt

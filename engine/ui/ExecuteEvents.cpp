@@ -19,4 +19,4 @@ void ExecuteEvents::logHandlerError(std::exception_ptr error) {
     if (Engine* engine = Engine::currentOrNull()) engine->logException(error);
 }
 
-} // namespace qelt
+}  // namespace qelt

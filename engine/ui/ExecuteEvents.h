@@ -86,4 +86,4 @@ GameObject* ExecuteEvents::getEventHandler(GameObject* root) {
     return nullptr;
 }
 
-} // namespace qelt
+}  // namespace qelt

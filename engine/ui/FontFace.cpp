@@ -26,7 +26,8 @@ namespace {
 
 // Faces share the library, so it outlives every face, also those still cached at exit.
 std::shared_ptr<FontFace::FreeTypeLibrary> library() {
-    static const std::shared_ptr<FontFace::FreeTypeLibrary> lib = std::make_shared<FontFace::FreeTypeLibrary>();
+    static const std::shared_ptr<FontFace::FreeTypeLibrary> lib =
+        std::make_shared<FontFace::FreeTypeLibrary>();
     return lib;
 }
 
@@ -47,7 +48,7 @@ FaceCache& cache() {
     return c;
 }
 
-} // namespace
+}  // namespace
 
 FontFace::~FontFace() {
     if (face_) {
@@ -70,7 +71,8 @@ std::shared_ptr<FontFace> FontFace::fromBytes(Bytes fontFile) {
         std::lock_guard lock(lib->mutex);
         if (!lib->library) return nullptr;
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(lib->library, result->bytes_.data(), static_cast<FT_Long>(result->bytes_.size()), 0, &face) != 0)
+        if (FT_New_Memory_Face(lib->library, result->bytes_.data(),
+                               static_cast<FT_Long>(result->bytes_.size()), 0, &face) != 0)
             return nullptr;
         result->face_ = face;
         result->library_ = std::move(lib);
@@ -94,8 +96,10 @@ std::shared_ptr<FontFace> FontFace::forFont(const std::shared_ptr<Font>& font) {
     FaceCache& c = cache();
     std::lock_guard lock(c.mutex);
     for (auto it = c.entries.begin(); it != c.entries.end();) {
-        if (it->second.font.expired()) it = c.entries.erase(it);
-        else ++it;
+        if (it->second.font.expired())
+            it = c.entries.erase(it);
+        else
+            ++it;
     }
     auto found = c.entries.find(font->instanceId());
     if (found != c.entries.end() && found->second.font.lock() == font) return found->second.face;
@@ -194,7 +198,8 @@ bool FontFace::rasterize(char32_t codePoint, int pixelSize, Bitmap& out) const {
     std::lock_guard lock(mutex_);
     const FT_UInt index = FT_Get_Char_Index(face_, static_cast<FT_ULong>(codePoint));
     if (index == 0 || FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) return false;
-    if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return false;
     const FT_Bitmap& bitmap = face_->glyph->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) return false;
     out.width = static_cast<int>(bitmap.width);
@@ -207,4 +212,4 @@ bool FontFace::rasterize(char32_t codePoint, int pixelSize, Bitmap& out) const {
     return true;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -22,10 +22,10 @@ class Font;
 class FontFace {
 public:
     struct Glyph {
-        bool present = false; // the font has this character
+        bool present = false;  // the font has this character
         float advance = 0.0f;
-        float bearingX = 0.0f; // left edge from the pen position
-        float bearingY = 0.0f; // top edge above the baseline
+        float bearingX = 0.0f;  // left edge from the pen position
+        float bearingY = 0.0f;  // top edge above the baseline
         float width = 0.0f;
         float height = 0.0f;
     };
@@ -84,4 +84,4 @@ private:
     mutable std::unordered_map<char32_t, Glyph> glyphs_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ICanvasRaycastFilter.h"
 
@@ -42,7 +42,8 @@ int Graphic::depth() const {
     return it == order.end() ? -1 : static_cast<int>(it - order.begin());
 }
 
-void Graphic::crossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB) {
+void Graphic::crossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha,
+                             bool useRGB) {
     (void)duration;
     (void)ignoreTimeScale;
     if (!useRGB && !useAlpha) return;
@@ -98,7 +99,8 @@ bool Graphic::raycast(const Vector2& screenPoint) const {
         for (std::size_t i = 0; i < go->componentCount(); ++i) {
             Component* c = go->componentAt(i);
             if (c->isDestroyed()) continue;
-            if (auto* canvas = dynamic_cast<Canvas*>(c); canvas && canvas->isActiveAndEnabled() && canvas->overrideSorting())
+            if (auto* canvas = dynamic_cast<Canvas*>(c);
+                canvas && canvas->isActiveAndEnabled() && canvas->overrideSorting())
                 stopAfterThis = true;
             auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c);
             if (!filter) continue;
@@ -146,4 +148,4 @@ QELT_REFLECT(Graphic) {
     cls.method("CrossFadeAlpha", &Graphic::crossFadeAlpha);
 }
 
-} // namespace qelt
+}  // namespace qelt

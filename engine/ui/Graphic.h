@@ -41,7 +41,8 @@ public:
     // The tint that selection transitions apply on top of color (the renderer's colour).
     const Color& canvasRendererColor() const noexcept { return rendererColor_; }
     // Headless, the fade completes at once; a drawing backend can tween later.
-    void crossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB = true);
+    void crossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha,
+                        bool useRGB = true);
     void crossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
 
     virtual std::shared_ptr<Texture2D> mainTexture() const { return nullptr; }
@@ -91,4 +92,4 @@ private:
     std::shared_ptr<Material> material_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,12 +17,14 @@ Canvas* GraphicRaycaster::canvas() const {
 
 int GraphicRaycaster::sortOrderPriority() const {
     Canvas* c = canvas();
-    return c && c->renderMode() == RenderMode::ScreenSpaceOverlay ? c->sortingOrder() : BaseRaycaster::sortOrderPriority();
+    return c && c->renderMode() == RenderMode::ScreenSpaceOverlay ? c->sortingOrder()
+                                                                  : BaseRaycaster::sortOrderPriority();
 }
 
 int GraphicRaycaster::renderOrderPriority() const {
     Canvas* c = canvas();
-    return c && c->renderMode() == RenderMode::ScreenSpaceOverlay ? c->sortingOrder() : BaseRaycaster::renderOrderPriority();
+    return c && c->renderMode() == RenderMode::ScreenSpaceOverlay ? c->sortingOrder()
+                                                                  : BaseRaycaster::renderOrderPriority();
 }
 
 BaseRaycaster* GraphicRaycaster::rootRaycaster() {
@@ -33,7 +35,8 @@ BaseRaycaster* GraphicRaycaster::rootRaycaster() {
     return rootCaster ? rootCaster : this;
 }
 
-void GraphicRaycaster::raycast(const std::shared_ptr<PointerEventData>& eventData, std::vector<RaycastResult>& results) {
+void GraphicRaycaster::raycast(const std::shared_ptr<PointerEventData>& eventData,
+                               std::vector<RaycastResult>& results) {
     Canvas* c = canvas();
     if (!c || !eventData || !c->isActiveAndEnabled()) return;
     const Vector2 point = eventData->position;
@@ -54,7 +57,8 @@ void GraphicRaycaster::raycast(const std::shared_ptr<PointerEventData>& eventDat
         if (!RectTransformUtility::screenPointToLocalPointInRectangle(*rt, point, local)) continue;
         Rect area = rt->rect();
         const Vector4 pad = g->raycastPadding();
-        area = Rect::minMaxRect(area.xMin() + pad.x, area.yMin() + pad.y, area.xMax() - pad.z, area.yMax() - pad.w);
+        area = Rect::minMaxRect(area.xMin() + pad.x, area.yMin() + pad.y, area.xMax() - pad.z,
+                                area.yMax() - pad.w);
         if (!area.contains(local)) continue;
         if (!g->raycast(point)) continue;
         if (ignoreReversed_) {
@@ -75,7 +79,8 @@ void GraphicRaycaster::raycast(const std::shared_ptr<PointerEventData>& eventDat
         r.sortingOrder = c->sortingOrder();
         r.screenPosition = point;
         Vector3 world;
-        if (RectTransformUtility::screenPointToWorldPointInRectangle(*h.graphic->rectTransform(), point, world))
+        if (RectTransformUtility::screenPointToWorldPointInRectangle(*h.graphic->rectTransform(), point,
+                                                                     world))
             r.worldPosition = world;
         r.worldNormal = h.graphic->rectTransform()->rotation() * Vector3::back;
         results.push_back(r);
@@ -89,4 +94,4 @@ QELT_REFLECT(GraphicRaycaster) {
                  &GraphicRaycaster::setIgnoreReversedGraphics);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,7 +17,8 @@ public:
     bool ignoreReversedGraphics() const noexcept { return ignoreReversed_; }
     void setIgnoreReversedGraphics(bool value) noexcept { ignoreReversed_ = value; }
 
-    void raycast(const std::shared_ptr<PointerEventData>& eventData, std::vector<RaycastResult>& results) override;
+    void raycast(const std::shared_ptr<PointerEventData>& eventData,
+                 std::vector<RaycastResult>& results) override;
     int sortOrderPriority() const override;
     int renderOrderPriority() const override;
     BaseRaycaster* rootRaycaster() override;
@@ -28,4 +29,4 @@ private:
     bool ignoreReversed_ = true;
 };
 
-} // namespace qelt
+}  // namespace qelt

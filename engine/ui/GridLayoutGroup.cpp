@@ -19,7 +19,7 @@ int fitting(float length, int padding, float cell, float spacing) {
     return std::max(1, static_cast<int>(std::floor((length - static_cast<float>(padding) + spacing + 0.001f) /
                                                    (cell + spacing))));
 }
-} // namespace
+}  // namespace
 
 void GridLayoutGroup::calculateLayoutInputHorizontal() {
     LayoutGroup::calculateLayoutInputHorizontal();
@@ -35,9 +35,10 @@ void GridLayoutGroup::calculateLayoutInputHorizontal() {
         preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
     }
     const float step = cellSize_.x + spacing_.x;
-    setLayoutInputForAxis(static_cast<float>(padding_.horizontal()) + step * static_cast<float>(minColumns) - spacing_.x,
-                          static_cast<float>(padding_.horizontal()) + step * static_cast<float>(preferredColumns) - spacing_.x,
-                          -1.0f, 0);
+    setLayoutInputForAxis(
+        static_cast<float>(padding_.horizontal()) + step * static_cast<float>(minColumns) - spacing_.x,
+        static_cast<float>(padding_.horizontal()) + step * static_cast<float>(preferredColumns) - spacing_.x,
+        -1.0f, 0);
 }
 
 void GridLayoutGroup::calculateLayoutInputVertical() {
@@ -53,7 +54,8 @@ void GridLayoutGroup::calculateLayoutInputVertical() {
         const int columns = fitting(width, padding_.horizontal(), cellSize_.x, spacing_.x);
         minRows = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(columns)));
     }
-    const float height = static_cast<float>(padding_.vertical()) + (cellSize_.y + spacing_.y) * static_cast<float>(minRows) - spacing_.y;
+    const float height = static_cast<float>(padding_.vertical()) +
+                         (cellSize_.y + spacing_.y) * static_cast<float>(minRows) - spacing_.y;
     setLayoutInputForAxis(height, height, -1.0f, 1);
 }
 
@@ -78,14 +80,19 @@ GridLayoutGroup::Placement GridLayoutGroup::placement() const {
     if (startAxis_ == Axis::Horizontal) {
         p.cellsPerMainAxis = cellCountX;
         p.columns = std::clamp(cellCountX, 1, most);
-        p.rows = std::clamp(cellCountY, 1, std::max(1, static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(cellCountX)))));
+        p.rows = std::clamp(
+            cellCountY, 1,
+            std::max(1, static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(cellCountX)))));
     } else {
         p.cellsPerMainAxis = cellCountY;
         p.rows = std::clamp(cellCountY, 1, most);
-        p.columns = std::clamp(cellCountX, 1, std::max(1, static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(cellCountY)))));
+        p.columns = std::clamp(
+            cellCountX, 1,
+            std::max(1, static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(cellCountY)))));
     }
-    const Vector2 required(static_cast<float>(p.columns) * cellSize_.x + static_cast<float>(p.columns - 1) * spacing_.x,
-                           static_cast<float>(p.rows) * cellSize_.y + static_cast<float>(p.rows - 1) * spacing_.y);
+    const Vector2 required(
+        static_cast<float>(p.columns) * cellSize_.x + static_cast<float>(p.columns - 1) * spacing_.x,
+        static_cast<float>(p.rows) * cellSize_.y + static_cast<float>(p.rows - 1) * spacing_.y);
     p.startOffset = Vector2(getStartOffset(0, required.x), getStartOffset(1, required.y));
     return p;
 }
@@ -116,8 +123,12 @@ void GridLayoutGroup::setCellsAlongAxis(int axis) {
         int column = 0;
         int row = 0;
         cellOf(p, static_cast<int>(i), column, row);
-        setChildAlongAxis(rectChildren_[i], 0, p.startOffset.x + (cellSize_.x + spacing_.x) * static_cast<float>(column), cellSize_.x);
-        setChildAlongAxis(rectChildren_[i], 1, p.startOffset.y + (cellSize_.y + spacing_.y) * static_cast<float>(row), cellSize_.y);
+        setChildAlongAxis(rectChildren_[i], 0,
+                          p.startOffset.x + (cellSize_.x + spacing_.x) * static_cast<float>(column),
+                          cellSize_.x);
+        setChildAlongAxis(rectChildren_[i], 1,
+                          p.startOffset.y + (cellSize_.y + spacing_.y) * static_cast<float>(row),
+                          cellSize_.y);
     }
 }
 
@@ -130,10 +141,10 @@ QELT_REFLECT(GridLayoutGroup) {
                                                         {"LowerRight", GridLayoutGroup::Corner::LowerRight}});
     cls.enumeration<GridLayoutGroup::Axis>("Axis", {{"Horizontal", GridLayoutGroup::Axis::Horizontal},
                                                     {"Vertical", GridLayoutGroup::Axis::Vertical}});
-    cls.enumeration<GridLayoutGroup::Constraint>("Constraint",
-                                                 {{"Flexible", GridLayoutGroup::Constraint::Flexible},
-                                                  {"FixedColumnCount", GridLayoutGroup::Constraint::FixedColumnCount},
-                                                  {"FixedRowCount", GridLayoutGroup::Constraint::FixedRowCount}});
+    cls.enumeration<GridLayoutGroup::Constraint>(
+        "Constraint", {{"Flexible", GridLayoutGroup::Constraint::Flexible},
+                       {"FixedColumnCount", GridLayoutGroup::Constraint::FixedColumnCount},
+                       {"FixedRowCount", GridLayoutGroup::Constraint::FixedRowCount}});
     cls.property("startCorner", &GridLayoutGroup::startCorner, &GridLayoutGroup::setStartCorner);
     cls.property("startAxis", &GridLayoutGroup::startAxis, &GridLayoutGroup::setStartAxis);
     cls.property("cellSize", &GridLayoutGroup::cellSize, &GridLayoutGroup::setCellSize);
@@ -142,4 +153,4 @@ QELT_REFLECT(GridLayoutGroup) {
     cls.property("constraintCount", &GridLayoutGroup::constraintCount, &GridLayoutGroup::setConstraintCount);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -16,17 +16,35 @@ public:
     GridLayoutGroup() = default;
 
     Corner startCorner() const noexcept { return startCorner_; }
-    void setStartCorner(Corner value) { startCorner_ = value; setDirty(); }
+    void setStartCorner(Corner value) {
+        startCorner_ = value;
+        setDirty();
+    }
     Axis startAxis() const noexcept { return startAxis_; }
-    void setStartAxis(Axis value) { startAxis_ = value; setDirty(); }
+    void setStartAxis(Axis value) {
+        startAxis_ = value;
+        setDirty();
+    }
     Vector2 cellSize() const noexcept { return cellSize_; }
-    void setCellSize(const Vector2& value) { cellSize_ = value; setDirty(); }
+    void setCellSize(const Vector2& value) {
+        cellSize_ = value;
+        setDirty();
+    }
     Vector2 spacing() const noexcept { return spacing_; }
-    void setSpacing(const Vector2& value) { spacing_ = value; setDirty(); }
+    void setSpacing(const Vector2& value) {
+        spacing_ = value;
+        setDirty();
+    }
     Constraint constraint() const noexcept { return constraint_; }
-    void setConstraint(Constraint value) { constraint_ = value; setDirty(); }
+    void setConstraint(Constraint value) {
+        constraint_ = value;
+        setDirty();
+    }
     int constraintCount() const noexcept { return constraintCount_; }
-    void setConstraintCount(int value) { constraintCount_ = value < 1 ? 1 : value; setDirty(); }
+    void setConstraintCount(int value) {
+        constraintCount_ = value < 1 ? 1 : value;
+        setDirty();
+    }
 
     void calculateLayoutInputHorizontal() override;
     void calculateLayoutInputVertical() override;
@@ -55,4 +73,4 @@ protected:
     int constraintCount_ = 2;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -9,4 +9,4 @@ QELT_REFLECT(HorizontalLayoutGroup) {
     cls.component();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -19,4 +19,4 @@ public:
     void setLayoutVertical() override { setChildrenAlongAxis(1, false); }
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -8,8 +8,8 @@
 
 namespace qelt {
 
-void HorizontalOrVerticalLayoutGroup::getChildSizes(RectTransform* child, int axis, float& min, float& preferred,
-                                                    float& flexible) const {
+void HorizontalOrVerticalLayoutGroup::getChildSizes(RectTransform* child, int axis, float& min,
+                                                    float& preferred, float& flexible) const {
     if (!control_[axis]) {
         min = preferred = axis == 0 ? child->sizeDelta().x : child->sizeDelta().y;
         flexible = 0.0f;
@@ -54,7 +54,8 @@ void HorizontalOrVerticalLayoutGroup::setChildrenAlongAxis(int axis, bool isVert
     const std::size_t n = rectChildren_.size();
     auto childAt = [&](std::size_t i) { return rectChildren_[reverse_ ? n - 1 - i : i]; };
     if (alongOtherAxis) {
-        const float inner = size - static_cast<float>(axis == 0 ? padding_.horizontal() : padding_.vertical());
+        const float inner =
+            size - static_cast<float>(axis == 0 ? padding_.horizontal() : padding_.vertical());
         for (std::size_t i = 0; i < n; ++i) {
             RectTransform* child = childAt(i);
             float min = 0, preferred = 0, flexible = 0;
@@ -78,11 +79,14 @@ void HorizontalOrVerticalLayoutGroup::setChildrenAlongAxis(int axis, bool isVert
     const float surplus = size - totalPreferred;
     if (surplus > 0) {
         if (totalFlexible == 0)
-            pos = getStartOffset(axis, totalPreferred - static_cast<float>(axis == 0 ? padding_.horizontal() : padding_.vertical()));
+            pos = getStartOffset(axis, totalPreferred - static_cast<float>(axis == 0 ? padding_.horizontal()
+                                                                                     : padding_.vertical()));
         else
             flexibleMultiplier = surplus / totalFlexible;
     }
-    const float minMaxLerp = totalMin != totalPreferred ? std::clamp((size - totalMin) / (totalPreferred - totalMin), 0.0f, 1.0f) : 0.0f;
+    const float minMaxLerp = totalMin != totalPreferred
+                                 ? std::clamp((size - totalMin) / (totalPreferred - totalMin), 0.0f, 1.0f)
+                                 : 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         RectTransform* child = childAt(i);
         float min = 0, preferred = 0, flexible = 0;
@@ -100,7 +104,8 @@ void HorizontalOrVerticalLayoutGroup::setChildrenAlongAxis(int axis, bool isVert
 
 QELT_REFLECT(HorizontalOrVerticalLayoutGroup) {
     cls.base<LayoutGroup>();
-    cls.property("spacing", &HorizontalOrVerticalLayoutGroup::spacing, &HorizontalOrVerticalLayoutGroup::setSpacing);
+    cls.property("spacing", &HorizontalOrVerticalLayoutGroup::spacing,
+                 &HorizontalOrVerticalLayoutGroup::setSpacing);
     cls.property("childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::childForceExpandWidth,
                  &HorizontalOrVerticalLayoutGroup::setChildForceExpandWidth);
     cls.property("childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::childForceExpandHeight,
@@ -113,4 +118,4 @@ QELT_REFLECT(HorizontalOrVerticalLayoutGroup) {
                  &HorizontalOrVerticalLayoutGroup::setReverseArrangement);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,17 +12,35 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
     QELT_OBJECT(HorizontalOrVerticalLayoutGroup)
 public:
     float spacing() const noexcept { return spacing_; }
-    void setSpacing(float value) { spacing_ = value; setDirty(); }
+    void setSpacing(float value) {
+        spacing_ = value;
+        setDirty();
+    }
     bool childForceExpandWidth() const noexcept { return forceExpand_[0]; }
-    void setChildForceExpandWidth(bool v) { forceExpand_[0] = v; setDirty(); }
+    void setChildForceExpandWidth(bool v) {
+        forceExpand_[0] = v;
+        setDirty();
+    }
     bool childForceExpandHeight() const noexcept { return forceExpand_[1]; }
-    void setChildForceExpandHeight(bool v) { forceExpand_[1] = v; setDirty(); }
+    void setChildForceExpandHeight(bool v) {
+        forceExpand_[1] = v;
+        setDirty();
+    }
     bool childControlWidth() const noexcept { return control_[0]; }
-    void setChildControlWidth(bool v) { control_[0] = v; setDirty(); }
+    void setChildControlWidth(bool v) {
+        control_[0] = v;
+        setDirty();
+    }
     bool childControlHeight() const noexcept { return control_[1]; }
-    void setChildControlHeight(bool v) { control_[1] = v; setDirty(); }
+    void setChildControlHeight(bool v) {
+        control_[1] = v;
+        setDirty();
+    }
     bool reverseArrangement() const noexcept { return reverse_; }
-    void setReverseArrangement(bool v) { reverse_ = v; setDirty(); }
+    void setReverseArrangement(bool v) {
+        reverse_ = v;
+        setDirty();
+    }
 
 protected:
     HorizontalOrVerticalLayoutGroup() = default;
@@ -39,4 +57,4 @@ private:
     bool reverse_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

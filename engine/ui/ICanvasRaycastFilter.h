@@ -12,4 +12,4 @@ public:
     virtual bool isRaycastLocationValid(const Vector2& screenPoint) const = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

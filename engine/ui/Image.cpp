@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/ui/SharedAsset.h"
 #include "engine/ui/Sprite.h"
 
@@ -16,7 +16,7 @@ std::shared_ptr<Sprite> spriteOf(Object* picture) {
     if (auto* texture = dynamic_cast<Texture2D*>(picture)) return Sprite::fromTexture(shareAsset(texture));
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 void Image::setSprite(std::shared_ptr<Sprite> sprite) {
     if (sprite_ == sprite) return;
@@ -197,18 +197,20 @@ void Image::onPopulateMesh(VertexHelper& helper) {
         return;
     }
     switch (type_) {
-    case Type::Sliced:
-        if (hasBorder()) populateSliced(helper, r);
-        else populateSimple(helper, r);
-        break;
-    case Type::Filled:
-        populateFilled(helper, r);
-        break;
-    case Type::Simple:
-    case Type::Tiled:
-        // Tiling repeats the picture in the shader's UV space; its quad is the same.
-        populateSimple(helper, r);
-        break;
+        case Type::Sliced:
+            if (hasBorder())
+                populateSliced(helper, r);
+            else
+                populateSimple(helper, r);
+            break;
+        case Type::Filled:
+            populateFilled(helper, r);
+            break;
+        case Type::Simple:
+        case Type::Tiled:
+            // Tiling repeats the picture in the shader's UV space; its quad is the same.
+            populateSimple(helper, r);
+            break;
     }
 }
 
@@ -225,10 +227,12 @@ QELT_REFLECT(Image) {
                                                       {"Radial180", Image::FillMethod::Radial180},
                                                       {"Radial360", Image::FillMethod::Radial360}});
     // Templates may name a texture of their bundle as the picture: it is shown whole.
-    cls.property("sprite", [](const Image& i) { return i.sprite().get(); },
-                 [](Image& i, Object* picture) { i.setSprite(spriteOf(picture)); });
-    cls.property("overrideSprite", [](const Image& i) { return i.overrideSprite().get(); },
-                 [](Image& i, Object* picture) { i.setOverrideSprite(spriteOf(picture)); });
+    cls.property(
+        "sprite", [](const Image& i) { return i.sprite().get(); },
+        [](Image& i, Object* picture) { i.setSprite(spriteOf(picture)); });
+    cls.property(
+        "overrideSprite", [](const Image& i) { return i.overrideSprite().get(); },
+        [](Image& i, Object* picture) { i.setOverrideSprite(spriteOf(picture)); });
     cls.property("type", &Image::type, &Image::setType);
     cls.property("preserveAspect", &Image::preserveAspect, &Image::setPreserveAspect);
     cls.property("fillCenter", &Image::fillCenter, &Image::setFillCenter);
@@ -239,4 +243,4 @@ QELT_REFLECT(Image) {
     cls.property("hasBorder", &Image::hasBorder);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -24,7 +24,9 @@ public:
     const std::shared_ptr<Sprite>& sprite() const noexcept { return sprite_; }
     void setSprite(std::shared_ptr<Sprite> sprite);
     // Shown instead of sprite while set (selection transitions swap it).
-    const std::shared_ptr<Sprite>& overrideSprite() const noexcept { return overrideSprite_ ? overrideSprite_ : sprite_; }
+    const std::shared_ptr<Sprite>& overrideSprite() const noexcept {
+        return overrideSprite_ ? overrideSprite_ : sprite_;
+    }
     void setOverrideSprite(std::shared_ptr<Sprite> sprite);
     Type type() const noexcept { return type_; }
     void setType(Type type);
@@ -68,4 +70,4 @@ private:
     bool fillClockwise_ = true;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,8 +12,12 @@
 namespace qelt {
 
 namespace {
-bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHigh(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLow(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 std::u16string toUtf16(const std::string& utf8) {
     std::u16string out;
@@ -37,16 +41,20 @@ std::string toUtf8(const std::u16string& utf16) {
             cp = 0x10000 + ((static_cast<char32_t>(utf16[i]) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
         } else if (isHigh(utf16[i]) || isLow(utf16[i])) {
-            cp = 0xFFFD; // a lone half cannot be written as UTF-8
+            cp = 0xFFFD;  // a lone half cannot be written as UTF-8
         }
         TextGenerator::appendUtf8(out, cp);
     }
     return out;
 }
 
-bool asciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool asciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-} // namespace
+bool asciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool asciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+}  // namespace
 
 InputField::~InputField() = default;
 
@@ -54,9 +62,13 @@ std::string InputField::text() const {
     return toUtf8(text_);
 }
 
-void InputField::setText(const std::string& value) { assign(toUtf16(value), true); }
+void InputField::setText(const std::string& value) {
+    assign(toUtf16(value), true);
+}
 
-void InputField::setTextWithoutNotify(const std::string& value) { assign(toUtf16(value), false); }
+void InputField::setTextWithoutNotify(const std::string& value) {
+    assign(toUtf16(value), false);
+}
 
 void InputField::assign(std::u16string value, bool notify) {
     std::u16string accepted;
@@ -78,14 +90,18 @@ void InputField::assign(std::u16string value, bool notify) {
     if (notify) sendValueChanged();
 }
 
-Text* InputField::textComponent() const { return textComponent_.get(); }
+Text* InputField::textComponent() const {
+    return textComponent_.get();
+}
 
 void InputField::setTextComponent(Text* text) {
     textComponent_ = text;
     updateLabel();
 }
 
-Graphic* InputField::placeholder() const { return placeholder_.get(); }
+Graphic* InputField::placeholder() const {
+    return placeholder_.get();
+}
 
 void InputField::setPlaceholder(Graphic* graphic) {
     placeholder_ = graphic;
@@ -95,16 +111,44 @@ void InputField::setPlaceholder(Graphic* graphic) {
 void InputField::setContentType(ContentType type) {
     contentType_ = type;
     switch (type) {
-    case ContentType::Standard: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::None; break;
-    case ContentType::Autocorrected: inputType_ = InputType::AutoCorrect; characterValidation_ = CharacterValidation::None; break;
-    case ContentType::IntegerNumber: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::Integer; break;
-    case ContentType::DecimalNumber: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::Decimal; break;
-    case ContentType::Alphanumeric: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::Alphanumeric; break;
-    case ContentType::Name: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::Name; break;
-    case ContentType::EmailAddress: inputType_ = InputType::Standard; characterValidation_ = CharacterValidation::EmailAddress; break;
-    case ContentType::Password: inputType_ = InputType::Password; characterValidation_ = CharacterValidation::None; break;
-    case ContentType::Pin: inputType_ = InputType::Password; characterValidation_ = CharacterValidation::Integer; break;
-    case ContentType::Custom: break;
+        case ContentType::Standard:
+            inputType_ = InputType::Standard;
+            characterValidation_ = CharacterValidation::None;
+            break;
+        case ContentType::Autocorrected:
+            inputType_ = InputType::AutoCorrect;
+            characterValidation_ = CharacterValidation::None;
+            break;
+        case ContentType::IntegerNumber:
+            inputType_ = InputType::Standard;
+            characterValidation_ = CharacterValidation::Integer;
+            break;
+        case ContentType::DecimalNumber:
+            inputType_ = InputType::Standard;
+            characterValidation_ = CharacterValidation::Decimal;
+            break;
+        case ContentType::Alphanumeric:
+            inputType_ = InputType::Standard;
+            characterValidation_ = CharacterValidation::Alphanumeric;
+            break;
+        case ContentType::Name:
+            inputType_ = InputType::Standard;
+            characterValidation_ = CharacterValidation::Name;
+            break;
+        case ContentType::EmailAddress:
+            inputType_ = InputType::Standard;
+            characterValidation_ = CharacterValidation::EmailAddress;
+            break;
+        case ContentType::Password:
+            inputType_ = InputType::Password;
+            characterValidation_ = CharacterValidation::None;
+            break;
+        case ContentType::Pin:
+            inputType_ = InputType::Password;
+            characterValidation_ = CharacterValidation::Integer;
+            break;
+        case ContentType::Custom:
+            break;
     }
     if (type != ContentType::Custom && type != ContentType::Standard && type != ContentType::Autocorrected &&
         type != ContentType::Password)
@@ -125,7 +169,9 @@ void InputField::setCaretPosition(int pos) {
     caret_ = anchor_ = clampPos(pos);
 }
 
-void InputField::setSelectionAnchorPosition(int pos) { anchor_ = clampPos(pos); }
+void InputField::setSelectionAnchorPosition(int pos) {
+    anchor_ = clampPos(pos);
+}
 
 std::string InputField::selectedText() const {
     const int a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
@@ -142,43 +188,46 @@ char16_t InputField::validate(const std::u16string& text, int pos, char16_t ch) 
     const bool hasMinus = !text.empty() && text[0] == u'-';
     const bool caretAfterMinus = hasMinus && pos == 0 && anchor_ == caret_;
     switch (characterValidation_) {
-    case CharacterValidation::Integer:
-    case CharacterValidation::Decimal: {
-        if (caretAfterMinus) return 0; // nothing goes in front of the sign
-        if (asciiDigit(ch)) return ch;
-        if (ch == u'-' && pos == 0 && !hasMinus) return ch;
-        if (characterValidation_ == CharacterValidation::Decimal && (ch == u'.' || ch == u',') &&
-            text.find(u'.') == std::u16string::npos && text.find(u',') == std::u16string::npos)
-            return ch;
-        return 0;
-    }
-    case CharacterValidation::Alphanumeric:
-        return asciiLetter(ch) || asciiDigit(ch) ? ch : 0;
-    case CharacterValidation::Name: {
-        const char16_t prev = pos > 0 ? text[static_cast<std::size_t>(pos - 1)] : u' ';
-        if (asciiLetter(ch) || ch > 0x7F) {
-            if (isHigh(ch) || isLow(ch)) return 0;
-            // Each word starts with a capital, the rest are small.
-            if (ch >= u'a' && ch <= u'z' && prev == u' ') return static_cast<char16_t>(ch - u'a' + u'A');
-            if (ch >= u'A' && ch <= u'Z' && prev != u' ' && prev != u'\'') return static_cast<char16_t>(ch - u'A' + u'a');
-            return ch;
+        case CharacterValidation::Integer:
+        case CharacterValidation::Decimal: {
+            if (caretAfterMinus) return 0;  // nothing goes in front of the sign
+            if (asciiDigit(ch)) return ch;
+            if (ch == u'-' && pos == 0 && !hasMinus) return ch;
+            if (characterValidation_ == CharacterValidation::Decimal && (ch == u'.' || ch == u',') &&
+                text.find(u'.') == std::u16string::npos && text.find(u',') == std::u16string::npos)
+                return ch;
+            return 0;
         }
-        if ((ch == u' ' || ch == u'\'') && prev != u' ' && prev != u'\'' && pos > 0) return ch;
-        return 0;
-    }
-    case CharacterValidation::EmailAddress: {
-        if (asciiLetter(ch) || asciiDigit(ch)) return ch;
-        if (ch == u'@') return text.find(u'@') == std::u16string::npos ? ch : 0;
-        static const std::u16string allowed = u"!#$%&'*+-/=?^_`{|}~";
-        if (allowed.find(ch) != std::u16string::npos) return ch;
-        if (ch == u'.') {
+        case CharacterValidation::Alphanumeric:
+            return asciiLetter(ch) || asciiDigit(ch) ? ch : 0;
+        case CharacterValidation::Name: {
             const char16_t prev = pos > 0 ? text[static_cast<std::size_t>(pos - 1)] : u' ';
-            const char16_t next = pos < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(pos)] : u'\n';
-            return prev != u'.' && next != u'.' ? ch : 0;
+            if (asciiLetter(ch) || ch > 0x7F) {
+                if (isHigh(ch) || isLow(ch)) return 0;
+                // Each word starts with a capital, the rest are small.
+                if (ch >= u'a' && ch <= u'z' && prev == u' ') return static_cast<char16_t>(ch - u'a' + u'A');
+                if (ch >= u'A' && ch <= u'Z' && prev != u' ' && prev != u'\'')
+                    return static_cast<char16_t>(ch - u'A' + u'a');
+                return ch;
+            }
+            if ((ch == u' ' || ch == u'\'') && prev != u' ' && prev != u'\'' && pos > 0) return ch;
+            return 0;
         }
-        return 0;
-    }
-    case CharacterValidation::None: break;
+        case CharacterValidation::EmailAddress: {
+            if (asciiLetter(ch) || asciiDigit(ch)) return ch;
+            if (ch == u'@') return text.find(u'@') == std::u16string::npos ? ch : 0;
+            static const std::u16string allowed = u"!#$%&'*+-/=?^_`{|}~";
+            if (allowed.find(ch) != std::u16string::npos) return ch;
+            if (ch == u'.') {
+                const char16_t prev = pos > 0 ? text[static_cast<std::size_t>(pos - 1)] : u' ';
+                const char16_t next =
+                    pos < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(pos)] : u'\n';
+                return prev != u'.' && next != u'.' ? ch : 0;
+            }
+            return 0;
+        }
+        case CharacterValidation::None:
+            break;
     }
     return ch;
 }
@@ -211,7 +260,7 @@ bool InputField::insertCodePoint(char32_t cp) {
     std::u16string probe = base;
     for (char16_t u : units) {
         const char16_t v = runValidator(probe, a + static_cast<int>(accepted.size()), u);
-        if (v == 0) return false; // half a character never enters
+        if (v == 0) return false;  // half a character never enters
         accepted.push_back(v);
         probe.insert(static_cast<std::size_t>(a) + accepted.size() - 1, 1, v);
     }
@@ -235,7 +284,9 @@ void InputField::backspace() {
         deleteSelection();
     } else if (caret_ > 0) {
         int from = caret_ - 1;
-        if (from > 0 && isLow(text_[static_cast<std::size_t>(from)]) && isHigh(text_[static_cast<std::size_t>(from - 1)])) --from;
+        if (from > 0 && isLow(text_[static_cast<std::size_t>(from)]) &&
+            isHigh(text_[static_cast<std::size_t>(from - 1)]))
+            --from;
         text_.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(caret_ - from));
         caret_ = anchor_ = from;
     } else {
@@ -250,7 +301,9 @@ void InputField::forwardDelete() {
         deleteSelection();
     } else if (caret_ < static_cast<int>(text_.size())) {
         int to = caret_ + 1;
-        if (to < static_cast<int>(text_.size()) && isHigh(text_[static_cast<std::size_t>(caret_)]) && isLow(text_[static_cast<std::size_t>(to)])) ++to;
+        if (to < static_cast<int>(text_.size()) && isHigh(text_[static_cast<std::size_t>(caret_)]) &&
+            isLow(text_[static_cast<std::size_t>(to)]))
+            ++to;
         text_.erase(static_cast<std::size_t>(caret_), static_cast<std::size_t>(to - caret_));
     } else {
         return;
@@ -334,10 +387,11 @@ void InputField::OnUpdateSelected(const std::shared_ptr<BaseEventData>& eventDat
     if (in.getKeyDown(KeyCode::LeftArrow)) moveCaret(-1, shift);
     if (in.getKeyDown(KeyCode::RightArrow)) moveCaret(1, shift);
     if (ctrl && in.getKeyDown(KeyCode::A)) selectAll();
-    if (in.getKeyDown(KeyCode::Return) && lineType_ == LineType::MultiLineNewline && insertCodePoint(U'\n')) sendValueChanged();
+    if (in.getKeyDown(KeyCode::Return) && lineType_ == LineType::MultiLineNewline && insertCodePoint(U'\n'))
+        sendValueChanged();
     bool changed = false;
     for (char32_t cp : TextGenerator::decodeUtf8(in.inputString())) {
-        if (cp == U'\b' || cp == U'\r' || cp == U'\n') continue; // the key events carry these
+        if (cp == U'\b' || cp == U'\r' || cp == U'\n') continue;  // the key events carry these
         if (insertCodePoint(cp)) changed = true;
     }
     if (changed) sendValueChanged();
@@ -371,27 +425,37 @@ void InputField::onDisable() {
 QELT_REFLECT(InputField) {
     cls.base<Selectable>();
     cls.component();
-    cls.enumeration<InputField::ContentType>(
-        "ContentType", {{"Standard", InputField::ContentType::Standard}, {"Autocorrected", InputField::ContentType::Autocorrected},
-                        {"IntegerNumber", InputField::ContentType::IntegerNumber}, {"DecimalNumber", InputField::ContentType::DecimalNumber},
-                        {"Alphanumeric", InputField::ContentType::Alphanumeric}, {"Name", InputField::ContentType::Name},
-                        {"EmailAddress", InputField::ContentType::EmailAddress}, {"Password", InputField::ContentType::Password},
-                        {"Pin", InputField::ContentType::Pin}, {"Custom", InputField::ContentType::Custom}});
+    cls.enumeration<InputField::ContentType>("ContentType",
+                                             {{"Standard", InputField::ContentType::Standard},
+                                              {"Autocorrected", InputField::ContentType::Autocorrected},
+                                              {"IntegerNumber", InputField::ContentType::IntegerNumber},
+                                              {"DecimalNumber", InputField::ContentType::DecimalNumber},
+                                              {"Alphanumeric", InputField::ContentType::Alphanumeric},
+                                              {"Name", InputField::ContentType::Name},
+                                              {"EmailAddress", InputField::ContentType::EmailAddress},
+                                              {"Password", InputField::ContentType::Password},
+                                              {"Pin", InputField::ContentType::Pin},
+                                              {"Custom", InputField::ContentType::Custom}});
     cls.enumeration<InputField::InputType>("InputType", {{"Standard", InputField::InputType::Standard},
                                                          {"AutoCorrect", InputField::InputType::AutoCorrect},
                                                          {"Password", InputField::InputType::Password}});
     cls.enumeration<InputField::CharacterValidation>(
-        "CharacterValidation", {{"None", InputField::CharacterValidation::None}, {"Integer", InputField::CharacterValidation::Integer},
-                                {"Decimal", InputField::CharacterValidation::Decimal}, {"Alphanumeric", InputField::CharacterValidation::Alphanumeric},
-                                {"Name", InputField::CharacterValidation::Name}, {"EmailAddress", InputField::CharacterValidation::EmailAddress}});
-    cls.enumeration<InputField::LineType>("LineType", {{"SingleLine", InputField::LineType::SingleLine},
-                                                       {"MultiLineSubmit", InputField::LineType::MultiLineSubmit},
-                                                       {"MultiLineNewline", InputField::LineType::MultiLineNewline}});
+        "CharacterValidation", {{"None", InputField::CharacterValidation::None},
+                                {"Integer", InputField::CharacterValidation::Integer},
+                                {"Decimal", InputField::CharacterValidation::Decimal},
+                                {"Alphanumeric", InputField::CharacterValidation::Alphanumeric},
+                                {"Name", InputField::CharacterValidation::Name},
+                                {"EmailAddress", InputField::CharacterValidation::EmailAddress}});
+    cls.enumeration<InputField::LineType>("LineType",
+                                          {{"SingleLine", InputField::LineType::SingleLine},
+                                           {"MultiLineSubmit", InputField::LineType::MultiLineSubmit},
+                                           {"MultiLineNewline", InputField::LineType::MultiLineNewline}});
     cls.property("text", &InputField::text, &InputField::setText);
     cls.property("textComponent", &InputField::textComponent, &InputField::setTextComponent);
     cls.property("placeholder", &InputField::placeholder, &InputField::setPlaceholder);
     cls.property("contentType", &InputField::contentType, &InputField::setContentType);
-    cls.property("characterValidation", &InputField::characterValidation, &InputField::setCharacterValidation);
+    cls.property("characterValidation", &InputField::characterValidation,
+                 &InputField::setCharacterValidation);
     cls.property("inputType", &InputField::inputType, &InputField::setInputType);
     cls.property("lineType", &InputField::lineType, &InputField::setLineType);
     cls.property("multiLine", &InputField::multiLine);
@@ -400,8 +464,10 @@ QELT_REFLECT(InputField) {
     cls.field("restoreOriginalTextOnEscape", &InputField::restoreOriginalTextOnEscape);
     cls.property("isFocused", &InputField::isFocused);
     cls.property("caretPosition", &InputField::caretPosition, &InputField::setCaretPosition);
-    cls.property("selectionAnchorPosition", &InputField::selectionAnchorPosition, &InputField::setSelectionAnchorPosition);
-    cls.property("selectionFocusPosition", &InputField::selectionFocusPosition, &InputField::setSelectionFocusPosition);
+    cls.property("selectionAnchorPosition", &InputField::selectionAnchorPosition,
+                 &InputField::setSelectionAnchorPosition);
+    cls.property("selectionFocusPosition", &InputField::selectionFocusPosition,
+                 &InputField::setSelectionFocusPosition);
     cls.property("selectedText", &InputField::selectedText);
     cls.field("onValueChanged", &InputField::onValueChanged);
     cls.field("onEndEdit", &InputField::onEndEdit);
@@ -414,4 +480,4 @@ QELT_REFLECT(InputField) {
     cls.method("OnSubmit", &InputField::OnSubmit);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -24,11 +24,26 @@ class InputField : public Selectable,
     QELT_OBJECT(InputField)
 public:
     enum class ContentType : int {
-        Standard = 0, Autocorrected = 1, IntegerNumber = 2, DecimalNumber = 3, Alphanumeric = 4,
-        Name = 5, EmailAddress = 6, Password = 7, Pin = 8, Custom = 9
+        Standard = 0,
+        Autocorrected = 1,
+        IntegerNumber = 2,
+        DecimalNumber = 3,
+        Alphanumeric = 4,
+        Name = 5,
+        EmailAddress = 6,
+        Password = 7,
+        Pin = 8,
+        Custom = 9
     };
     enum class InputType : int { Standard = 0, AutoCorrect = 1, Password = 2 };
-    enum class CharacterValidation : int { None = 0, Integer = 1, Decimal = 2, Alphanumeric = 3, Name = 4, EmailAddress = 5 };
+    enum class CharacterValidation : int {
+        None = 0,
+        Integer = 1,
+        Decimal = 2,
+        Alphanumeric = 3,
+        Name = 4,
+        EmailAddress = 5
+    };
     enum class LineType : int { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
     // (text so far, insertion index, added code unit) -> the unit to insert, or 0 to drop it.
     using OnValidateInput = std::function<char16_t(const std::string&, int, char16_t)>;
@@ -51,9 +66,16 @@ public:
     ContentType contentType() const noexcept { return contentType_; }
     void setContentType(ContentType type);
     CharacterValidation characterValidation() const noexcept { return characterValidation_; }
-    void setCharacterValidation(CharacterValidation v) { characterValidation_ = v; contentType_ = ContentType::Custom; }
+    void setCharacterValidation(CharacterValidation v) {
+        characterValidation_ = v;
+        contentType_ = ContentType::Custom;
+    }
     InputType inputType() const noexcept { return inputType_; }
-    void setInputType(InputType v) { inputType_ = v; contentType_ = ContentType::Custom; updateLabel(); }
+    void setInputType(InputType v) {
+        inputType_ = v;
+        contentType_ = ContentType::Custom;
+        updateLabel();
+    }
     LineType lineType() const noexcept { return lineType_; }
     void setLineType(LineType v) { lineType_ = v; }
     bool multiLine() const noexcept { return lineType_ != LineType::SingleLine; }
@@ -121,4 +143,4 @@ private:
     bool focused_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

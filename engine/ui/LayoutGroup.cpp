@@ -36,11 +36,12 @@ float LayoutGroup::getAlignmentOnAxis(int axis) const {
 }
 
 float LayoutGroup::getStartOffset(int axis, float requiredSpaceWithoutPadding) const {
-    const float required =
-        requiredSpaceWithoutPadding + static_cast<float>(axis == 0 ? padding_.horizontal() : padding_.vertical());
+    const float required = requiredSpaceWithoutPadding +
+                           static_cast<float>(axis == 0 ? padding_.horizontal() : padding_.vertical());
     RectTransform* rt = rectTransform();
     const float available = rt ? (axis == 0 ? rt->rect().width : rt->rect().height) : 0.0f;
-    return static_cast<float>(axis == 0 ? padding_.left : padding_.top) + (available - required) * getAlignmentOnAxis(axis);
+    return static_cast<float>(axis == 0 ? padding_.left : padding_.top) +
+           (available - required) * getAlignmentOnAxis(axis);
 }
 
 void LayoutGroup::setLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible, int axis) {
@@ -51,7 +52,8 @@ void LayoutGroup::setLayoutInputForAxis(float totalMin, float totalPreferred, fl
 
 void LayoutGroup::setChildAlongAxis(RectTransform* rect, int axis, float pos, float size) {
     if (!rect) return;
-    rect->setInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, pos, size);
+    rect->setInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, pos,
+                                        size);
 }
 
 void LayoutGroup::setChildAlongAxis(RectTransform* rect, int axis, float pos) {
@@ -60,7 +62,8 @@ void LayoutGroup::setChildAlongAxis(RectTransform* rect, int axis, float pos) {
 }
 
 void LayoutGroup::layoutNow() {
-    if (auto* fitter = gameObject()->getComponent<ContentSizeFitter>(); fitter && fitter->isActiveAndEnabled())
+    if (auto* fitter = gameObject()->getComponent<ContentSizeFitter>();
+        fitter && fitter->isActiveAndEnabled())
         fitter->fitNow();
     calculateLayoutInputHorizontal();
     setLayoutHorizontal();
@@ -84,14 +87,34 @@ void LayoutGroup::lateUpdate() {
 QELT_REFLECT(LayoutGroup) {
     cls.base<Behaviour>();
     cls.property("childAlignment", &LayoutGroup::childAlignment, &LayoutGroup::setChildAlignment);
-    cls.property("paddingLeft", [](const LayoutGroup& g) { return g.padding().left; },
-                 [](LayoutGroup& g, int v) { RectOffset p = g.padding(); p.left = v; g.setPadding(p); });
-    cls.property("paddingRight", [](const LayoutGroup& g) { return g.padding().right; },
-                 [](LayoutGroup& g, int v) { RectOffset p = g.padding(); p.right = v; g.setPadding(p); });
-    cls.property("paddingTop", [](const LayoutGroup& g) { return g.padding().top; },
-                 [](LayoutGroup& g, int v) { RectOffset p = g.padding(); p.top = v; g.setPadding(p); });
-    cls.property("paddingBottom", [](const LayoutGroup& g) { return g.padding().bottom; },
-                 [](LayoutGroup& g, int v) { RectOffset p = g.padding(); p.bottom = v; g.setPadding(p); });
+    cls.property(
+        "paddingLeft", [](const LayoutGroup& g) { return g.padding().left; },
+        [](LayoutGroup& g, int v) {
+            RectOffset p = g.padding();
+            p.left = v;
+            g.setPadding(p);
+        });
+    cls.property(
+        "paddingRight", [](const LayoutGroup& g) { return g.padding().right; },
+        [](LayoutGroup& g, int v) {
+            RectOffset p = g.padding();
+            p.right = v;
+            g.setPadding(p);
+        });
+    cls.property(
+        "paddingTop", [](const LayoutGroup& g) { return g.padding().top; },
+        [](LayoutGroup& g, int v) {
+            RectOffset p = g.padding();
+            p.top = v;
+            g.setPadding(p);
+        });
+    cls.property(
+        "paddingBottom", [](const LayoutGroup& g) { return g.padding().bottom; },
+        [](LayoutGroup& g, int v) {
+            RectOffset p = g.padding();
+            p.bottom = v;
+            g.setPadding(p);
+        });
     cls.property("minWidth", &LayoutGroup::minWidth);
     cls.property("preferredWidth", &LayoutGroup::preferredWidth);
     cls.property("minHeight", &LayoutGroup::minHeight);
@@ -104,4 +127,4 @@ QELT_REFLECT(LayoutGroup) {
     cls.method("LayoutNow", &LayoutGroup::layoutNow);
 }
 
-} // namespace qelt
+}  // namespace qelt

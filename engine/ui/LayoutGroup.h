@@ -83,4 +83,4 @@ private:
     std::size_t laidOutChildren_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -13,14 +13,15 @@ namespace {
 LayoutGroup* groupOf(RectTransform* rect, int axis) {
     auto* g = rect->gameObject()->getComponent<LayoutGroup>();
     if (!g || !g->isActiveAndEnabled()) return nullptr;
-    if (axis == 0) g->calculateLayoutInputHorizontal();
+    if (axis == 0)
+        g->calculateLayoutInputHorizontal();
     else {
         g->calculateLayoutInputHorizontal();
         g->calculateLayoutInputVertical();
     }
     return g;
 }
-} // namespace
+}  // namespace
 
 float LayoutUtility::getMinSize(RectTransform* rect, int axis) {
     if (!rect) return 0.0f;
@@ -39,8 +40,9 @@ float LayoutUtility::getPreferredSize(RectTransform* rect, int axis) {
 
 float LayoutUtility::getFlexibleSize(RectTransform* rect, int axis) {
     if (!rect) return 0.0f;
-    if (LayoutGroup* g = groupOf(rect, axis)) return std::max(0.0f, axis == 0 ? g->flexibleWidth() : g->flexibleHeight());
+    if (LayoutGroup* g = groupOf(rect, axis))
+        return std::max(0.0f, axis == 0 ? g->flexibleWidth() : g->flexibleHeight());
     return 0.0f;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -13,4 +13,4 @@ public:
     static float getFlexibleSize(RectTransform* rect, int axis);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -42,7 +42,8 @@ QELT_REFLECT(Mask) {
     cls.property("showMaskGraphic", &Mask::showMaskGraphic, &Mask::setShowMaskGraphic);
     cls.property("graphic", &Mask::graphic);
     cls.method("MaskEnabled", &Mask::maskEnabled);
-    cls.method("IsRaycastLocationValid", [](const Mask& m, const Vector2& p) { return m.isRaycastLocationValid(p); });
+    cls.method("IsRaycastLocationValid",
+               [](const Mask& m, const Vector2& p) { return m.isRaycastLocationValid(p); });
 }
 
-} // namespace qelt
+}  // namespace qelt

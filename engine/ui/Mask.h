@@ -32,4 +32,4 @@ private:
     bool showMaskGraphic_ = true;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,4 +12,4 @@ QELT_REFLECT(MaskableGraphic) {
     cls.property("maskable", &MaskableGraphic::maskable, &MaskableGraphic::setMaskable);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -21,4 +21,4 @@ private:
     bool maskable_ = true;
 };
 
-} // namespace qelt
+}  // namespace qelt

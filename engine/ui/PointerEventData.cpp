@@ -24,11 +24,12 @@ void PointerEventData::setPointerPress(GameObject* pressed) {
 
 std::string PointerEventData::toString() const {
     auto nameOf = [](GameObject* go) { return go ? go->name() : std::string("Null"); };
-    return fmt::format("<b>Position</b>: ({:.1f}, {:.1f})\n<b>delta</b>: ({:.1f}, {:.1f})\n<b>eligibleForClick</b>: {}\n"
-                       "<b>pointerEnter</b>: {}\n<b>pointerPress</b>: {}\n<b>lastPointerPress</b>: {}\n"
-                       "<b>pointerDrag</b>: {}\n<b>Use Drag Threshold</b>: {}\n",
-                       position.x, position.y, delta.x, delta.y, eligibleForClick, nameOf(pointerEnter.get()),
-                       nameOf(pointerPress()), nameOf(lastPress()), nameOf(pointerDrag.get()), useDragThreshold);
+    return fmt::format(
+        "<b>Position</b>: ({:.1f}, {:.1f})\n<b>delta</b>: ({:.1f}, {:.1f})\n<b>eligibleForClick</b>: {}\n"
+        "<b>pointerEnter</b>: {}\n<b>pointerPress</b>: {}\n<b>lastPointerPress</b>: {}\n"
+        "<b>pointerDrag</b>: {}\n<b>Use Drag Threshold</b>: {}\n",
+        position.x, position.y, delta.x, delta.y, eligibleForClick, nameOf(pointerEnter.get()),
+        nameOf(pointerPress()), nameOf(lastPress()), nameOf(pointerDrag.get()), useDragThreshold);
 }
 
 QELT_REFLECT(PointerEventData) {
@@ -68,4 +69,4 @@ QELT_REFLECT(PointerEventData) {
     cls.constructor([](EventSystem* eventSystem) { return std::make_shared<PointerEventData>(eventSystem); });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -53,4 +53,4 @@ private:
     Ref<GameObject> lastPress_;
 };
 
-} // namespace qelt
+}  // namespace qelt

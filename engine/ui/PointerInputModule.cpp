@@ -38,7 +38,8 @@ void PointerInputModule::removePointerData(const std::shared_ptr<PointerEventDat
     if (data) pointerData_.erase(data->pointerId);
 }
 
-std::shared_ptr<PointerEventData> PointerInputModule::getTouchPointerEventData(const Touch& touch, bool& pressed,
+std::shared_ptr<PointerEventData> PointerInputModule::getTouchPointerEventData(const Touch& touch,
+                                                                               bool& pressed,
                                                                                bool& released) {
     std::shared_ptr<PointerEventData> data;
     const bool created = getPointerData(touch.fingerId, data, true);
@@ -98,11 +99,13 @@ const PointerInputModule::MouseState& PointerInputModule::getMousePointerEventDa
         return d;
     };
     std::shared_ptr<PointerEventData> right = copyFrom(kMouseRightId, PointerEventData::InputButton::Right);
-    std::shared_ptr<PointerEventData> middle = copyFrom(kMouseMiddleId, PointerEventData::InputButton::Middle);
+    std::shared_ptr<PointerEventData> middle =
+        copyFrom(kMouseMiddleId, PointerEventData::InputButton::Middle);
 
     mouseState_.left = ButtonState{PointerEventData::InputButton::Left, left, stateForMouseButton(in, 0)};
     mouseState_.right = ButtonState{PointerEventData::InputButton::Right, right, stateForMouseButton(in, 1)};
-    mouseState_.middle = ButtonState{PointerEventData::InputButton::Middle, middle, stateForMouseButton(in, 2)};
+    mouseState_.middle =
+        ButtonState{PointerEventData::InputButton::Middle, middle, stateForMouseButton(in, 2)};
     return mouseState_;
 }
 
@@ -120,7 +123,8 @@ void PointerInputModule::processDrag(const std::shared_ptr<PointerEventData>& da
     if (!data->isPointerMoving() || !data->pointerDrag) return;
     EventSystem* es = eventSystem();
     const float threshold = es ? static_cast<float>(es->pixelDragThreshold()) : 10.0f;
-    if (!data->dragging && shouldStartDrag(data->pressPosition, data->position, threshold, data->useDragThreshold)) {
+    if (!data->dragging &&
+        shouldStartDrag(data->pressPosition, data->position, threshold, data->useDragThreshold)) {
         ExecuteEvents::execute<IBeginDragHandler>(data->pointerDrag.get(), data);
         data->dragging = true;
     }
@@ -150,7 +154,8 @@ void PointerInputModule::deselectIfSelectionChanged(GameObject* currentOverGo,
                                                     const std::shared_ptr<BaseEventData>& pointerEvent) {
     GameObject* selectHandler = ExecuteEvents::getEventHandler<ISelectHandler>(currentOverGo);
     EventSystem* es = eventSystem();
-    if (es && selectHandler != es->currentSelectedGameObject()) es->setSelectedGameObject(nullptr, pointerEvent);
+    if (es && selectHandler != es->currentSelectedGameObject())
+        es->setSelectedGameObject(nullptr, pointerEvent);
 }
 
 QELT_REFLECT(PointerInputModule) {
@@ -161,4 +166,4 @@ QELT_REFLECT(PointerInputModule) {
     cls.constant("kFakeTouchesId", PointerInputModule::kFakeTouchesId);
 }
 
-} // namespace qelt
+}  // namespace qelt

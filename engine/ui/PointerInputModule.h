@@ -53,13 +53,15 @@ protected:
     // Returns true when the record was created now.
     bool getPointerData(int id, std::shared_ptr<PointerEventData>& data, bool create);
     void removePointerData(const std::shared_ptr<PointerEventData>& data);
-    std::shared_ptr<PointerEventData> getTouchPointerEventData(const Touch& touch, bool& pressed, bool& released);
+    std::shared_ptr<PointerEventData> getTouchPointerEventData(const Touch& touch, bool& pressed,
+                                                               bool& released);
     const MouseState& getMousePointerEventData();
 
     void processMove(const std::shared_ptr<PointerEventData>& data);
     void processDrag(const std::shared_ptr<PointerEventData>& data);
     void clearSelection();
-    void deselectIfSelectionChanged(GameObject* currentOverGo, const std::shared_ptr<BaseEventData>& pointerEvent);
+    void deselectIfSelectionChanged(GameObject* currentOverGo,
+                                    const std::shared_ptr<BaseEventData>& pointerEvent);
     static bool shouldStartDrag(const Vector2& pressPos, const Vector2& currentPos, float threshold,
                                 bool useDragThreshold);
     static PointerEventData::FramePressState stateForMouseButton(const Input& input, int button);
@@ -70,4 +72,4 @@ private:
     MouseState mouseState_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/ui/SharedAsset.h"
 
 namespace qelt {
@@ -47,9 +47,10 @@ void RawImage::onPopulateMesh(VertexHelper& helper) {
 QELT_REFLECT(RawImage) {
     cls.base<MaskableGraphic>();
     cls.component();
-    cls.property("texture", [](const RawImage& r) { return r.texture().get(); },
-                 [](RawImage& r, Texture2D* texture) { r.setTexture(shareAsset(texture)); });
+    cls.property(
+        "texture", [](const RawImage& r) { return r.texture().get(); },
+        [](RawImage& r, Texture2D* texture) { r.setTexture(shareAsset(texture)); });
     cls.property("uvRect", &RawImage::uvRect, &RawImage::setUvRect);
 }
 
-} // namespace qelt
+}  // namespace qelt

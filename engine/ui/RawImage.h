@@ -30,4 +30,4 @@ private:
     Rect uvRect_{0.0f, 0.0f, 1.0f, 1.0f};
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -26,4 +26,4 @@ QELT_REFLECT(RaycastResult) {
     cls.method("Clear", &RaycastResult::clear);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -27,4 +27,4 @@ struct RaycastResult {
     void clear() { *this = RaycastResult(); }
 };
 
-} // namespace qelt
+}  // namespace qelt

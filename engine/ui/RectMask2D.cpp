@@ -61,7 +61,8 @@ QELT_REFLECT(RectMask2D) {
     cls.component();
     cls.property("rectTransform", &RectMask2D::rectTransform);
     cls.property("canvasRect", &RectMask2D::canvasRect);
-    cls.method("IsRaycastLocationValid", [](const RectMask2D& m, const Vector2& p) { return m.isRaycastLocationValid(p); });
+    cls.method("IsRaycastLocationValid",
+               [](const RectMask2D& m, const Vector2& p) { return m.isRaycastLocationValid(p); });
 }
 
-} // namespace qelt
+}  // namespace qelt

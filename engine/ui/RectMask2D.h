@@ -33,4 +33,4 @@ private:
     void dirtyBelow() const;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -7,8 +7,9 @@
 
 namespace qelt {
 
-bool RectTransformUtility::screenPointToWorldPointInRectangle(const RectTransform& rect, const Vector2& screenPoint,
-                                                             Vector3& worldPoint) {
+bool RectTransformUtility::screenPointToWorldPointInRectangle(const RectTransform& rect,
+                                                              const Vector2& screenPoint,
+                                                              Vector3& worldPoint) {
     const Vector3 normal = rect.rotation() * Vector3::back;
     const Plane plane(normal, rect.position());
     // The line through the screen point along the view axis, met wherever it crosses the plane.
@@ -20,8 +21,9 @@ bool RectTransformUtility::screenPointToWorldPointInRectangle(const RectTransfor
     return true;
 }
 
-bool RectTransformUtility::screenPointToLocalPointInRectangle(const RectTransform& rect, const Vector2& screenPoint,
-                                                             Vector2& localPoint) {
+bool RectTransformUtility::screenPointToLocalPointInRectangle(const RectTransform& rect,
+                                                              const Vector2& screenPoint,
+                                                              Vector2& localPoint) {
     Vector3 world;
     if (!screenPointToWorldPointInRectangle(rect, screenPoint, world)) return false;
     const Vector3 local = rect.inverseTransformPoint(world);
@@ -29,10 +31,11 @@ bool RectTransformUtility::screenPointToLocalPointInRectangle(const RectTransfor
     return true;
 }
 
-bool RectTransformUtility::rectangleContainsScreenPoint(const RectTransform& rect, const Vector2& screenPoint) {
+bool RectTransformUtility::rectangleContainsScreenPoint(const RectTransform& rect,
+                                                        const Vector2& screenPoint) {
     Vector2 local;
     if (!screenPointToLocalPointInRectangle(rect, screenPoint, local)) return false;
     return rect.rect().contains(local);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -20,4 +20,4 @@ public:
     static Vector2 worldToScreenPoint(const Vector3& worldPoint) { return {worldPoint.x, worldPoint.y}; }
 };
 
-} // namespace qelt
+}  // namespace qelt

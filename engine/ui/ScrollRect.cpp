@@ -19,17 +19,35 @@ float rubberDelta(float overStretching, float viewSize) {
     return (1.0f - (1.0f / ((std::fabs(overStretching) * 0.55f / viewSize) + 1.0f))) * viewSize *
            (overStretching < 0.0f ? -1.0f : 1.0f);
 }
-float& at(Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
-float at(const Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
-bool leftButton(const PointerEventData& e) { return e.button == PointerEventData::InputButton::Left; }
-} // namespace
+float& at(Vector2& v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
+float at(const Vector2& v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
+bool leftButton(const PointerEventData& e) {
+    return e.button == PointerEventData::InputButton::Left;
+}
+}  // namespace
 
-RectTransform* ScrollRect::content() const noexcept { return content_.get(); }
-void ScrollRect::setContent(RectTransform* rect) { content_ = rect; }
-RectTransform* ScrollRect::viewport() const noexcept { return viewport_.get(); }
-void ScrollRect::setViewport(RectTransform* rect) { viewport_ = rect; }
-Scrollbar* ScrollRect::horizontalScrollbar() const noexcept { return horizontalScrollbar_.get(); }
-Scrollbar* ScrollRect::verticalScrollbar() const noexcept { return verticalScrollbar_.get(); }
+RectTransform* ScrollRect::content() const noexcept {
+    return content_.get();
+}
+void ScrollRect::setContent(RectTransform* rect) {
+    content_ = rect;
+}
+RectTransform* ScrollRect::viewport() const noexcept {
+    return viewport_.get();
+}
+void ScrollRect::setViewport(RectTransform* rect) {
+    viewport_ = rect;
+}
+Scrollbar* ScrollRect::horizontalScrollbar() const noexcept {
+    return horizontalScrollbar_.get();
+}
+Scrollbar* ScrollRect::verticalScrollbar() const noexcept {
+    return verticalScrollbar_.get();
+}
 
 RectTransform* ScrollRect::viewRect() const {
     if (RectTransform* v = viewport_.get()) return v;
@@ -38,17 +56,19 @@ RectTransform* ScrollRect::viewRect() const {
 
 void ScrollRect::setHorizontalScrollbar(Scrollbar* bar) {
     horizontalScrollbar_ = bar;
-    if (bar) bar->onValueChanged.addListener([this](float v) {
-        if (!updatingScrollbars_) setNormalizedPositionOnAxis(v, 0);
-    });
+    if (bar)
+        bar->onValueChanged.addListener([this](float v) {
+            if (!updatingScrollbars_) setNormalizedPositionOnAxis(v, 0);
+        });
     updateScrollbars();
 }
 
 void ScrollRect::setVerticalScrollbar(Scrollbar* bar) {
     verticalScrollbar_ = bar;
-    if (bar) bar->onValueChanged.addListener([this](float v) {
-        if (!updatingScrollbars_) setNormalizedPositionOnAxis(v, 1);
-    });
+    if (bar)
+        bar->onValueChanged.addListener([this](float v) {
+            if (!updatingScrollbars_) setNormalizedPositionOnAxis(v, 1);
+        });
     updateScrollbars();
 }
 
@@ -92,14 +112,18 @@ Vector2 ScrollRect::calculateOffset(const Vector2& delta) const {
     if (horizontal) {
         const float minOffset = viewBounds_.xMin() - (contentBounds_.xMin() + delta.x);
         const float maxOffset = viewBounds_.xMax() - (contentBounds_.xMax() + delta.x);
-        if (minOffset < -0.001f) offset.x = minOffset;
-        else if (maxOffset > 0.001f) offset.x = maxOffset;
+        if (minOffset < -0.001f)
+            offset.x = minOffset;
+        else if (maxOffset > 0.001f)
+            offset.x = maxOffset;
     }
     if (vertical) {
         const float minOffset = viewBounds_.yMin() - (contentBounds_.yMin() + delta.y);
         const float maxOffset = viewBounds_.yMax() - (contentBounds_.yMax() + delta.y);
-        if (maxOffset > 0.001f) offset.y = maxOffset;
-        else if (minOffset < -0.001f) offset.y = minOffset;
+        if (maxOffset > 0.001f)
+            offset.y = maxOffset;
+        else if (minOffset < -0.001f)
+            offset.y = minOffset;
     }
     return offset;
 }
@@ -125,7 +149,8 @@ void ScrollRect::OnBeginDrag(const std::shared_ptr<PointerEventData>& eventData)
     if (!leftButton(*eventData) || !isActiveAndEnabled() || !view || !content_) return;
     updateBounds();
     pointerStartLocalCursor_ = Vector2::zero;
-    RectTransformUtility::screenPointToLocalPointInRectangle(*view, eventData->position, pointerStartLocalCursor_);
+    RectTransformUtility::screenPointToLocalPointInRectangle(*view, eventData->position,
+                                                             pointerStartLocalCursor_);
     contentStartPosition_ = content_->anchoredPosition();
     dragging_ = true;
 }
@@ -134,7 +159,8 @@ void ScrollRect::OnDrag(const std::shared_ptr<PointerEventData>& eventData) {
     RectTransform* view = viewRect();
     if (!dragging_ || !leftButton(*eventData) || !isActiveAndEnabled() || !view || !content_) return;
     Vector2 localCursor;
-    if (!RectTransformUtility::screenPointToLocalPointInRectangle(*view, eventData->position, localCursor)) return;
+    if (!RectTransformUtility::screenPointToLocalPointInRectangle(*view, eventData->position, localCursor))
+        return;
     updateBounds();
     Vector2 position = contentStartPosition_ + (localCursor - pointerStartLocalCursor_);
     const Vector2 offset = calculateOffset(position - content_->anchoredPosition());
@@ -166,7 +192,8 @@ void ScrollRect::OnScroll(const std::shared_ptr<PointerEventData>& eventData) {
     }
     if (eventData->isScrolling()) scrolling_ = true;
     Vector2 position = content_->anchoredPosition() + delta * scrollSensitivity;
-    if (movementType == MovementType::Clamped) position = position + calculateOffset(position - content_->anchoredPosition());
+    if (movementType == MovementType::Clamped)
+        position = position + calculateOffset(position - content_->anchoredPosition());
     setContentAnchoredPosition(position);
 }
 
@@ -195,7 +222,8 @@ void ScrollRect::lateUpdate() {
                 at(velocity_, axis) = 0.0f;
             }
         }
-        if (movementType == MovementType::Clamped) position = position + calculateOffset(position - content->anchoredPosition());
+        if (movementType == MovementType::Clamped)
+            position = position + calculateOffset(position - content->anchoredPosition());
         setContentAnchoredPosition(position);
     }
     if (dragging_ && inertia && dt > 0.0f) {
@@ -226,11 +254,19 @@ void ScrollRect::updateScrollbars() {
     if (!content_) return;
     updatingScrollbars_ = true;
     if (Scrollbar* bar = horizontalScrollbar_.get()) {
-        bar->setSize(contentBounds_.width > 0 ? std::clamp((viewBounds_.width - std::fabs(calculateOffset(Vector2::zero).x)) / contentBounds_.width, 0.0f, 1.0f) : 1.0f);
+        bar->setSize(contentBounds_.width > 0
+                         ? std::clamp((viewBounds_.width - std::fabs(calculateOffset(Vector2::zero).x)) /
+                                          contentBounds_.width,
+                                      0.0f, 1.0f)
+                         : 1.0f);
         bar->setValue(horizontalNormalizedPosition());
     }
     if (Scrollbar* bar = verticalScrollbar_.get()) {
-        bar->setSize(contentBounds_.height > 0 ? std::clamp((viewBounds_.height - std::fabs(calculateOffset(Vector2::zero).y)) / contentBounds_.height, 0.0f, 1.0f) : 1.0f);
+        bar->setSize(contentBounds_.height > 0
+                         ? std::clamp((viewBounds_.height - std::fabs(calculateOffset(Vector2::zero).y)) /
+                                          contentBounds_.height,
+                                      0.0f, 1.0f)
+                         : 1.0f);
         bar->setValue(verticalNormalizedPosition());
     }
     updatingScrollbars_ = false;
@@ -238,14 +274,16 @@ void ScrollRect::updateScrollbars() {
 
 float ScrollRect::horizontalNormalizedPosition() {
     updateBounds();
-    if (contentBounds_.width <= viewBounds_.width || std::fabs(contentBounds_.width - viewBounds_.width) < 1e-4f)
+    if (contentBounds_.width <= viewBounds_.width ||
+        std::fabs(contentBounds_.width - viewBounds_.width) < 1e-4f)
         return viewBounds_.xMin() > contentBounds_.xMin() ? 1.0f : 0.0f;
     return (viewBounds_.xMin() - contentBounds_.xMin()) / (contentBounds_.width - viewBounds_.width);
 }
 
 float ScrollRect::verticalNormalizedPosition() {
     updateBounds();
-    if (contentBounds_.height <= viewBounds_.height || std::fabs(contentBounds_.height - viewBounds_.height) < 1e-4f)
+    if (contentBounds_.height <= viewBounds_.height ||
+        std::fabs(contentBounds_.height - viewBounds_.height) < 1e-4f)
         return viewBounds_.yMin() > contentBounds_.yMin() ? 1.0f : 0.0f;
     return (viewBounds_.yMin() - contentBounds_.yMin()) / (contentBounds_.height - viewBounds_.height);
 }
@@ -279,12 +317,14 @@ void ScrollRect::setNormalizedPositionOnAxis(float value, int axis) {
 QELT_REFLECT(ScrollRect) {
     cls.base<Behaviour>();
     cls.component();
-    cls.enumeration<ScrollRect::MovementType>("MovementType", {{"Unrestricted", ScrollRect::MovementType::Unrestricted},
-                                                               {"Elastic", ScrollRect::MovementType::Elastic},
-                                                               {"Clamped", ScrollRect::MovementType::Clamped}});
+    cls.enumeration<ScrollRect::MovementType>("MovementType",
+                                              {{"Unrestricted", ScrollRect::MovementType::Unrestricted},
+                                               {"Elastic", ScrollRect::MovementType::Elastic},
+                                               {"Clamped", ScrollRect::MovementType::Clamped}});
     cls.property("content", &ScrollRect::content, &ScrollRect::setContent);
     cls.property("viewport", &ScrollRect::viewport, &ScrollRect::setViewport);
-    cls.property("horizontalScrollbar", &ScrollRect::horizontalScrollbar, &ScrollRect::setHorizontalScrollbar);
+    cls.property("horizontalScrollbar", &ScrollRect::horizontalScrollbar,
+                 &ScrollRect::setHorizontalScrollbar);
     cls.property("verticalScrollbar", &ScrollRect::verticalScrollbar, &ScrollRect::setVerticalScrollbar);
     cls.field("horizontal", &ScrollRect::horizontal);
     cls.field("vertical", &ScrollRect::vertical);
@@ -307,4 +347,4 @@ QELT_REFLECT(ScrollRect) {
     cls.method("OnScroll", &ScrollRect::OnScroll);
 }
 
-} // namespace qelt
+}  // namespace qelt

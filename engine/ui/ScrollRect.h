@@ -97,4 +97,4 @@ private:
     bool updatingScrollbars_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -8,7 +8,9 @@
 
 namespace qelt {
 
-RectTransform* Scrollbar::handleRect() const noexcept { return handleRect_.get(); }
+RectTransform* Scrollbar::handleRect() const noexcept {
+    return handleRect_.get();
+}
 
 void Scrollbar::setHandleRect(RectTransform* rect) {
     handleRect_ = rect;
@@ -94,4 +96,4 @@ QELT_REFLECT(Scrollbar) {
     cls.method("OnDrag", &Scrollbar::OnDrag);
 }
 
-} // namespace qelt
+}  // namespace qelt

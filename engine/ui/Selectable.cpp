@@ -26,7 +26,7 @@ Vector3 centreOf(Transform* t) {
     }
     return t->position();
 }
-} // namespace
+}  // namespace
 
 Selectable::~Selectable() {
     std::erase(enabledSelectables(), this);
@@ -99,36 +99,55 @@ void Selectable::doStateTransition(SelectionState state, bool instant) {
     (void)instant;
     Graphic* target = targetGraphic_.get();
     switch (transition_) {
-    case Transition::ColorTint: {
-        if (!target) return;
-        Color tint;
-        switch (state) {
-        case SelectionState::Normal: tint = colors_.normalColor; break;
-        case SelectionState::Highlighted: tint = colors_.highlightedColor; break;
-        case SelectionState::Pressed: tint = colors_.pressedColor; break;
-        case SelectionState::Selected: tint = colors_.selectedColor; break;
-        case SelectionState::Disabled: tint = colors_.disabledColor; break;
+        case Transition::ColorTint: {
+            if (!target) return;
+            Color tint;
+            switch (state) {
+                case SelectionState::Normal:
+                    tint = colors_.normalColor;
+                    break;
+                case SelectionState::Highlighted:
+                    tint = colors_.highlightedColor;
+                    break;
+                case SelectionState::Pressed:
+                    tint = colors_.pressedColor;
+                    break;
+                case SelectionState::Selected:
+                    tint = colors_.selectedColor;
+                    break;
+                case SelectionState::Disabled:
+                    tint = colors_.disabledColor;
+                    break;
+            }
+            target->crossFadeColor(tint * colors_.colorMultiplier, colors_.fadeDuration, true, true);
+            break;
         }
-        target->crossFadeColor(tint * colors_.colorMultiplier, colors_.fadeDuration, true, true);
-        break;
-    }
-    case Transition::SpriteSwap: {
-        Image* img = image();
-        if (!img) return;
-        std::shared_ptr<Sprite> sprite;
-        switch (state) {
-        case SelectionState::Normal: break;
-        case SelectionState::Highlighted: sprite = spriteState_.highlightedSprite; break;
-        case SelectionState::Pressed: sprite = spriteState_.pressedSprite; break;
-        case SelectionState::Selected: sprite = spriteState_.selectedSprite; break;
-        case SelectionState::Disabled: sprite = spriteState_.disabledSprite; break;
+        case Transition::SpriteSwap: {
+            Image* img = image();
+            if (!img) return;
+            std::shared_ptr<Sprite> sprite;
+            switch (state) {
+                case SelectionState::Normal:
+                    break;
+                case SelectionState::Highlighted:
+                    sprite = spriteState_.highlightedSprite;
+                    break;
+                case SelectionState::Pressed:
+                    sprite = spriteState_.pressedSprite;
+                    break;
+                case SelectionState::Selected:
+                    sprite = spriteState_.selectedSprite;
+                    break;
+                case SelectionState::Disabled:
+                    sprite = spriteState_.disabledSprite;
+                    break;
+            }
+            img->setOverrideSprite(sprite);
+            break;
         }
-        img->setOverrideSprite(sprite);
-        break;
-    }
-    case Transition::None:
-    case Transition::Animation:
-        break;
+        case Transition::None:
+        case Transition::Animation:
+            break;
     }
 }
 
@@ -197,11 +216,20 @@ void Selectable::navigate(const std::shared_ptr<AxisEventData>& eventData, Selec
 
 void Selectable::OnMove(const std::shared_ptr<AxisEventData>& eventData) {
     switch (eventData->moveDir) {
-    case MoveDirection::Right: navigate(eventData, findSelectableOnRight()); break;
-    case MoveDirection::Up: navigate(eventData, findSelectableOnUp()); break;
-    case MoveDirection::Left: navigate(eventData, findSelectableOnLeft()); break;
-    case MoveDirection::Down: navigate(eventData, findSelectableOnDown()); break;
-    case MoveDirection::None: break;
+        case MoveDirection::Right:
+            navigate(eventData, findSelectableOnRight());
+            break;
+        case MoveDirection::Up:
+            navigate(eventData, findSelectableOnUp());
+            break;
+        case MoveDirection::Left:
+            navigate(eventData, findSelectableOnLeft());
+            break;
+        case MoveDirection::Down:
+            navigate(eventData, findSelectableOnDown());
+            break;
+        case MoveDirection::None:
+            break;
     }
 }
 
@@ -326,4 +354,4 @@ QELT_REFLECT(Selectable) {
     cls.method("OnMove", &Selectable::OnMove);
 }
 
-} // namespace qelt
+}  // namespace qelt

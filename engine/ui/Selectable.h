@@ -126,4 +126,4 @@ private:
     bool hasSelection_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,4 +17,4 @@ std::shared_ptr<T> shareAsset(T* asset) {
     return std::shared_ptr<T>(std::shared_ptr<T>(), asset);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -14,7 +14,7 @@ namespace {
 RectTransform* parentRect(RectTransform* rt) {
     return rt ? dynamic_cast<RectTransform*>(rt->parent()) : nullptr;
 }
-} // namespace
+}  // namespace
 
 RectTransform* Slider::fillRect() const noexcept {
     return fillRect_.get();
@@ -116,7 +116,8 @@ void Slider::updateVisuals() {
 }
 
 bool Slider::mayDrag(const std::shared_ptr<PointerEventData>& eventData) const {
-    return isActiveAndEnabled() && isInteractable() && eventData->button == PointerEventData::InputButton::Left;
+    return isActiveAndEnabled() && isInteractable() &&
+           eventData->button == PointerEventData::InputButton::Left;
 }
 
 void Slider::updateDrag(const std::shared_ptr<PointerEventData>& eventData) {
@@ -128,7 +129,8 @@ void Slider::updateDrag(const std::shared_ptr<PointerEventData>& eventData) {
     const float size = a == 0 ? r.width : r.height;
     if (!(size > 0.0f)) return;
     Vector2 local;
-    if (!RectTransformUtility::screenPointToLocalPointInRectangle(*clickRect, eventData->position, local)) return;
+    if (!RectTransformUtility::screenPointToLocalPointInRectangle(*clickRect, eventData->position, local))
+        return;
     local = local - r.position() - offset_;
     const float v = std::clamp(local[a] / size, 0.0f, 1.0f);
     setNormalizedValue(reverseValue() ? 1.0f - v : v);
@@ -166,24 +168,32 @@ void Slider::OnMove(const std::shared_ptr<AxisEventData>& eventData) {
     const bool horizontal = axis() == 0;
     const float step = stepSize();
     switch (eventData->moveDir) {
-    case MoveDirection::Left:
-        if (horizontal && !findSelectableOnLeft()) set(reverseValue() ? value() + step : value() - step, true);
-        else Selectable::OnMove(eventData);
-        break;
-    case MoveDirection::Right:
-        if (horizontal && !findSelectableOnRight()) set(reverseValue() ? value() - step : value() + step, true);
-        else Selectable::OnMove(eventData);
-        break;
-    case MoveDirection::Up:
-        if (!horizontal && !findSelectableOnUp()) set(reverseValue() ? value() - step : value() + step, true);
-        else Selectable::OnMove(eventData);
-        break;
-    case MoveDirection::Down:
-        if (!horizontal && !findSelectableOnDown()) set(reverseValue() ? value() + step : value() - step, true);
-        else Selectable::OnMove(eventData);
-        break;
-    case MoveDirection::None:
-        break;
+        case MoveDirection::Left:
+            if (horizontal && !findSelectableOnLeft())
+                set(reverseValue() ? value() + step : value() - step, true);
+            else
+                Selectable::OnMove(eventData);
+            break;
+        case MoveDirection::Right:
+            if (horizontal && !findSelectableOnRight())
+                set(reverseValue() ? value() - step : value() + step, true);
+            else
+                Selectable::OnMove(eventData);
+            break;
+        case MoveDirection::Up:
+            if (!horizontal && !findSelectableOnUp())
+                set(reverseValue() ? value() - step : value() + step, true);
+            else
+                Selectable::OnMove(eventData);
+            break;
+        case MoveDirection::Down:
+            if (!horizontal && !findSelectableOnDown())
+                set(reverseValue() ? value() + step : value() - step, true);
+            else
+                Selectable::OnMove(eventData);
+            break;
+        case MoveDirection::None:
+            break;
     }
 }
 
@@ -216,4 +226,4 @@ QELT_REFLECT(Slider) {
     cls.method("OnMove", &Slider::OnMove);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -48,8 +48,12 @@ protected:
     void onRectTransformDimensionsChange() override { updateVisuals(); }
 
 private:
-    int axis() const noexcept { return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1; }
-    bool reverseValue() const noexcept { return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom; }
+    int axis() const noexcept {
+        return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1;
+    }
+    bool reverseValue() const noexcept {
+        return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;
+    }
     float clampValue(float input) const;
     float stepSize() const;
     void set(float input, bool sendCallback);
@@ -67,4 +71,4 @@ private:
     Vector2 offset_{};
 };
 
-} // namespace qelt
+}  // namespace qelt

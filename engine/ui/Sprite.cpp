@@ -1,26 +1,30 @@
 #include "engine/ui/Sprite.h"
 
-#include "engine/core/reflect/Registry.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/reflect/Registry.h"
 
 namespace qelt {
 
-Sprite::Sprite(std::string name, std::shared_ptr<Texture2D> texture, const Rect& rect, const Vector2& pivot, float ppu,
-               const Vector4& border)
-    : Asset(std::move(name)), texture_(std::move(texture)), rect_(rect), pivot_(pivot), pixelsPerUnit_(ppu),
+Sprite::Sprite(std::string name, std::shared_ptr<Texture2D> texture, const Rect& rect, const Vector2& pivot,
+               float ppu, const Vector4& border)
+    : Asset(std::move(name)),
+      texture_(std::move(texture)),
+      rect_(rect),
+      pivot_(pivot),
+      pixelsPerUnit_(ppu),
       border_(border) {}
 
-std::shared_ptr<Sprite> Sprite::create(std::shared_ptr<Texture2D> texture, const Rect& rect, const Vector2& pivot,
-                                       float pixelsPerUnit, const Vector4& border) {
+std::shared_ptr<Sprite> Sprite::create(std::shared_ptr<Texture2D> texture, const Rect& rect,
+                                       const Vector2& pivot, float pixelsPerUnit, const Vector4& border) {
     std::string name = texture ? texture->name() : std::string();
-    return std::shared_ptr<Sprite>(
-        new Sprite(std::move(name), std::move(texture), rect, pivot, pixelsPerUnit > 0.0f ? pixelsPerUnit : 100.0f,
-                   border));
+    return std::shared_ptr<Sprite>(new Sprite(std::move(name), std::move(texture), rect, pivot,
+                                              pixelsPerUnit > 0.0f ? pixelsPerUnit : 100.0f, border));
 }
 
 std::shared_ptr<Sprite> Sprite::fromTexture(std::shared_ptr<Texture2D> texture) {
     Rect whole;
-    if (texture) whole = Rect(0.0f, 0.0f, static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+    if (texture)
+        whole = Rect(0.0f, 0.0f, static_cast<float>(texture->width()), static_cast<float>(texture->height()));
     return create(std::move(texture), whole);
 }
 
@@ -51,4 +55,4 @@ QELT_REFLECT(Sprite) {
     });
 }
 
-} // namespace qelt
+}  // namespace qelt

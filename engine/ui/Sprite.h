@@ -19,8 +19,8 @@ class Sprite final : public Asset {
 public:
     // `rect` is in texture pixels (origin bottom-left); `pivot` is normalised within it.
     static std::shared_ptr<Sprite> create(std::shared_ptr<Texture2D> texture, const Rect& rect,
-                                          const Vector2& pivot = Vector2(0.5f, 0.5f), float pixelsPerUnit = 100.0f,
-                                          const Vector4& border = Vector4());
+                                          const Vector2& pivot = Vector2(0.5f, 0.5f),
+                                          float pixelsPerUnit = 100.0f, const Vector4& border = Vector4());
     // A sprite over the whole texture, named after it.
     static std::shared_ptr<Sprite> fromTexture(std::shared_ptr<Texture2D> texture);
 
@@ -38,8 +38,8 @@ public:
     Vector4 innerUV() const;
 
 private:
-    Sprite(std::string name, std::shared_ptr<Texture2D> texture, const Rect& rect, const Vector2& pivot, float ppu,
-           const Vector4& border);
+    Sprite(std::string name, std::shared_ptr<Texture2D> texture, const Rect& rect, const Vector2& pivot,
+           float ppu, const Vector4& border);
     void releaseContent() noexcept override { texture_.reset(); }
 
     std::shared_ptr<Texture2D> texture_;
@@ -49,4 +49,4 @@ private:
     Vector4 border_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -87,8 +87,8 @@ void StandaloneInputModule::processTouchPress(const std::shared_ptr<PointerEvent
     }
 }
 
-void StandaloneInputModule::beginPress(const std::shared_ptr<PointerEventData>& data, GameObject* currentOverGo,
-                                       bool enterFirst) {
+void StandaloneInputModule::beginPress(const std::shared_ptr<PointerEventData>& data,
+                                       GameObject* currentOverGo, bool enterFirst) {
     data->eligibleForClick = true;
     data->delta = Vector2::zero;
     data->dragging = false;
@@ -105,8 +105,10 @@ void StandaloneInputModule::beginPress(const std::shared_ptr<PointerEventData>& 
     if (!newPressed) newPressed = newClick;
     const float time = unscaledTime();
     if (newPressed == data->lastPress()) {
-        if (time - data->clickTime < 0.3f) ++data->clickCount;
-        else data->clickCount = 1;
+        if (time - data->clickTime < 0.3f)
+            ++data->clickCount;
+        else
+            data->clickCount = 1;
     } else {
         data->clickCount = 1;
     }
@@ -115,22 +117,26 @@ void StandaloneInputModule::beginPress(const std::shared_ptr<PointerEventData>& 
     data->pointerClick = newClick;
     data->clickTime = time;
     data->pointerDrag = ExecuteEvents::getEventHandler<IDragHandler>(currentOverGo);
-    if (GameObject* drag = data->pointerDrag.get()) ExecuteEvents::execute<IInitializePotentialDragHandler>(drag, data);
+    if (GameObject* drag = data->pointerDrag.get())
+        ExecuteEvents::execute<IInitializePotentialDragHandler>(drag, data);
 }
 
-void StandaloneInputModule::endPress(const std::shared_ptr<PointerEventData>& data, GameObject* currentOverGo) {
+void StandaloneInputModule::endPress(const std::shared_ptr<PointerEventData>& data,
+                                     GameObject* currentOverGo) {
     ExecuteEvents::execute<IPointerUpHandler>(data->pointerPress(), data);
     // A click needs the release over the object that took the press.
     GameObject* clickHandler = ExecuteEvents::getEventHandler<IPointerClickHandler>(currentOverGo);
     GameObject* pressedGo = data->pointerPress();
     if (pressedGo && pressedGo == clickHandler && data->eligibleForClick)
         ExecuteEvents::execute<IPointerClickHandler>(pressedGo, data);
-    if (data->pointerDrag && data->dragging) ExecuteEvents::executeHierarchy<IDropHandler>(currentOverGo, data);
+    if (data->pointerDrag && data->dragging)
+        ExecuteEvents::executeHierarchy<IDropHandler>(currentOverGo, data);
     data->eligibleForClick = false;
     data->setPointerPress(nullptr);
     data->rawPointerPress.reset();
     data->pointerClick.reset();
-    if (data->pointerDrag && data->dragging) ExecuteEvents::execute<IEndDragHandler>(data->pointerDrag.get(), data);
+    if (data->pointerDrag && data->dragging)
+        ExecuteEvents::execute<IEndDragHandler>(data->pointerDrag.get(), data);
     data->dragging = false;
     data->pointerDrag.reset();
 }
@@ -188,12 +194,14 @@ bool StandaloneInputModule::sendMoveEventToSelectedObject() {
     const Input& in = input();
     const bool pressedNow = in.getKeyDown(KeyCode::LeftArrow) || in.getKeyDown(KeyCode::RightArrow) ||
                             in.getKeyDown(KeyCode::UpArrow) || in.getKeyDown(KeyCode::DownArrow) ||
-                            in.getKeyDown(KeyCode::A) || in.getKeyDown(KeyCode::D) || in.getKeyDown(KeyCode::W) ||
-                            in.getKeyDown(KeyCode::S);
+                            in.getKeyDown(KeyCode::A) || in.getKeyDown(KeyCode::D) ||
+                            in.getKeyDown(KeyCode::W) || in.getKeyDown(KeyCode::S);
     bool allow = pressedNow;
     if (!allow) {
-        if (similarDir && consecutiveMoves_ == 1) allow = time > prevActionTime_ + repeatDelay_;
-        else allow = actionsPerSecond_ > 0.0f && time > prevActionTime_ + 1.0f / actionsPerSecond_;
+        if (similarDir && consecutiveMoves_ == 1)
+            allow = time > prevActionTime_ + repeatDelay_;
+        else
+            allow = actionsPerSecond_ > 0.0f && time > prevActionTime_ + 1.0f / actionsPerSecond_;
     }
     if (!allow) return false;
     std::shared_ptr<AxisEventData> axis = getAxisEventData(move.x, move.y, 0.6f);
@@ -234,4 +242,4 @@ QELT_REFLECT(StandaloneInputModule) {
                  &StandaloneInputModule::setForceModuleActive);
 }
 
-} // namespace qelt
+}  // namespace qelt

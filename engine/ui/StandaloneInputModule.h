@@ -29,7 +29,8 @@ public:
 private:
     bool processTouchEvents();
     void processTouchPress(const std::shared_ptr<PointerEventData>& data, bool pressed, bool released);
-    void beginPress(const std::shared_ptr<PointerEventData>& data, GameObject* currentOverGo, bool enterFirst);
+    void beginPress(const std::shared_ptr<PointerEventData>& data, GameObject* currentOverGo,
+                    bool enterFirst);
     void endPress(const std::shared_ptr<PointerEventData>& data, GameObject* currentOverGo);
     void processMouseEvent();
     void processMousePress(const ButtonState& button);
@@ -49,4 +50,4 @@ private:
     Vector2 mousePosition_{};
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -1,8 +1,8 @@
 #include "engine/ui/Text.h"
 
+#include "engine/assets/Font.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/assets/Font.h"
 #include "engine/ui/SharedAsset.h"
 
 namespace qelt {
@@ -123,7 +123,8 @@ float Text::preferredWidth() {
 }
 
 float Text::preferredHeight() {
-    return measure_.getPreferredHeight(text_, getGenerationSettings(Vector2(pixelAdjustedRect().width, 0.0f)));
+    return measure_.getPreferredHeight(text_,
+                                       getGenerationSettings(Vector2(pixelAdjustedRect().width, 0.0f)));
 }
 
 void Text::onPopulateMesh(VertexHelper& helper) {
@@ -170,8 +171,9 @@ QELT_REFLECT_ENUM(FontStyle, "FontStyle") {
 QELT_REFLECT(Text) {
     cls.base<MaskableGraphic>();
     cls.component();
-    cls.property("font", [](const Text& t) { return t.font().get(); },
-                 [](Text& t, Font* font) { t.setFont(shareAsset(font)); });
+    cls.property(
+        "font", [](const Text& t) { return t.font().get(); },
+        [](Text& t, Font* font) { t.setFont(shareAsset(font)); });
     cls.property("text", &Text::text, &Text::setText);
     cls.property("fontSize", &Text::fontSize, &Text::setFontSize);
     cls.property("fontStyle", &Text::fontStyle, &Text::setFontStyle);
@@ -188,4 +190,4 @@ QELT_REFLECT(Text) {
     cls.property("preferredHeight", &Text::preferredHeight);
 }
 
-} // namespace qelt
+}  // namespace qelt

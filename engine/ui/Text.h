@@ -77,4 +77,4 @@ private:
     TextGenerator measure_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -32,10 +32,14 @@ bool parseHexColor(std::string_view v, Color32& out) {
         for (std::size_t k = 1; k <= 2; ++k) {
             const char ch = v[i + k];
             int digit;
-            if (ch >= '0' && ch <= '9') digit = ch - '0';
-            else if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
-            else if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
-            else return false;
+            if (ch >= '0' && ch <= '9')
+                digit = ch - '0';
+            else if (ch >= 'a' && ch <= 'f')
+                digit = ch - 'a' + 10;
+            else if (ch >= 'A' && ch <= 'F')
+                digit = ch - 'A' + 10;
+            else
+                return false;
             value = value * 16 + digit;
         }
         channels[i / 2] = static_cast<std::uint8_t>(value);
@@ -50,12 +54,12 @@ bool parseColorName(std::string_view v, Color32& out) {
         const char* hex;
     };
     static constexpr Named names[] = {
-        {"aqua", "#00ffff"},   {"black", "#000000"},   {"blue", "#0000ff"},      {"brown", "#a52a2a"},
-        {"cyan", "#00ffff"},   {"darkblue", "#0000a0"}, {"fuchsia", "#ff00ff"},  {"green", "#008000"},
-        {"grey", "#808080"},   {"gray", "#808080"},    {"lightblue", "#add8e6"}, {"lime", "#00ff00"},
-        {"magenta", "#ff00ff"}, {"maroon", "#800000"}, {"navy", "#000080"},      {"olive", "#808000"},
-        {"orange", "#ffa500"}, {"purple", "#800080"},  {"red", "#ff0000"},       {"silver", "#c0c0c0"},
-        {"teal", "#008080"},   {"white", "#ffffff"},   {"yellow", "#ffff00"},
+        {"aqua", "#00ffff"},    {"black", "#000000"},    {"blue", "#0000ff"},      {"brown", "#a52a2a"},
+        {"cyan", "#00ffff"},    {"darkblue", "#0000a0"}, {"fuchsia", "#ff00ff"},   {"green", "#008000"},
+        {"grey", "#808080"},    {"gray", "#808080"},     {"lightblue", "#add8e6"}, {"lime", "#00ff00"},
+        {"magenta", "#ff00ff"}, {"maroon", "#800000"},   {"navy", "#000080"},      {"olive", "#808000"},
+        {"orange", "#ffa500"},  {"purple", "#800080"},   {"red", "#ff0000"},       {"silver", "#c0c0c0"},
+        {"teal", "#008080"},    {"white", "#ffffff"},    {"yellow", "#ffff00"},
     };
     for (const Named& n : names)
         if (n.name == v) return parseHexColor(n.hex, out);
@@ -63,7 +67,8 @@ bool parseColorName(std::string_view v, Color32& out) {
 }
 
 std::string_view trimQuotes(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
     return v;
 }
 
@@ -74,7 +79,7 @@ struct TagState {
     int size = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::u32string TextGenerator::decodeUtf8(std::string_view text) {
     std::u32string out;
@@ -187,11 +192,16 @@ void TextGenerator::parse(std::string_view text, const TextGenerationSettings& s
                 }
                 bool consumed = false;
                 TagState state{};
-                if (name == "b") state.kind = TagState::Kind::Bold, consumed = true;
-                else if (name == "i") state.kind = TagState::Kind::Italic, consumed = true;
-                else if (name == "color") state.kind = TagState::Kind::Color, consumed = true;
-                else if (name == "size") state.kind = TagState::Kind::Size, consumed = true;
-                else if (name == "material") state.kind = TagState::Kind::Material, consumed = true;
+                if (name == "b")
+                    state.kind = TagState::Kind::Bold, consumed = true;
+                else if (name == "i")
+                    state.kind = TagState::Kind::Italic, consumed = true;
+                else if (name == "color")
+                    state.kind = TagState::Kind::Color, consumed = true;
+                else if (name == "size")
+                    state.kind = TagState::Kind::Size, consumed = true;
+                else if (name == "material")
+                    state.kind = TagState::Kind::Material, consumed = true;
                 if (consumed && closing) {
                     consumed = !stack.empty() && stack.back().kind == state.kind && value.empty();
                     if (consumed) stack.pop_back();
@@ -228,12 +238,13 @@ float TextGenerator::advanceOf(const FontFace& face, const Char& c) const {
     return face.glyph(c.codePoint).advance * static_cast<float>(c.size);
 }
 
-std::vector<TextGenerator::Line> TextGenerator::breakLines(const FontFace& face, float maxWidth, bool wrap) const {
+std::vector<TextGenerator::Line> TextGenerator::breakLines(const FontFace& face, float maxWidth,
+                                                           bool wrap) const {
     std::vector<Line> lines;
     const int n = static_cast<int>(parsed_.size());
     int lineStart = 0;
     float x = 0.0f;
-    int breakAt = -1; // a line may end before this character
+    int breakAt = -1;  // a line may end before this character
     auto finish = [&](int end) {
         Line line{lineStart, end, 0.0f, 0};
         for (int k = lineStart; k < end; ++k) {
@@ -333,7 +344,9 @@ bool TextGenerator::populate(std::string_view text, const TextGenerationSettings
         const Line& line = lines[li];
         const float h = lineHeightOf(face, line, settings.lineSpacing);
         const int size = line.maxSize > 0 ? line.maxSize : fontSizeUsed_;
-        const float xStart = left + (column == 0 ? 0.0f : column == 1 ? (W - line.width) * 0.5f : W - line.width);
+        const float xStart = left + (column == 0   ? 0.0f
+                                     : column == 1 ? (W - line.width) * 0.5f
+                                                   : W - line.width);
         const float baseline = lineTop - face.ascender() * static_cast<float>(size);
         const bool shown = li < kept;
         if (shown) {
@@ -424,4 +437,4 @@ float TextGenerator::getPreferredHeight(std::string_view text, const TextGenerat
     return extents_.height;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -88,7 +88,8 @@ public:
     // Character i's code point and font size in pixels (rich-text sizes included), for drawing
     // its glyph; 0 for indices out of range.
     char32_t characterCodePoint(int index) const noexcept {
-        return index >= 0 && index < characterCount() ? parsed_[static_cast<std::size_t>(index)].codePoint : 0;
+        return index >= 0 && index < characterCount() ? parsed_[static_cast<std::size_t>(index)].codePoint
+                                                      : 0;
     }
     int characterFontSize(int index) const noexcept {
         return index >= 0 && index < characterCount() ? parsed_[static_cast<std::size_t>(index)].size : 0;
@@ -134,4 +135,4 @@ private:
     Rect extents_{};
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -10,11 +10,17 @@ Toggle::~Toggle() {
     if (ToggleGroup* g = group_.get()) g->unregisterToggle(this);
 }
 
-ToggleGroup* Toggle::group() const noexcept { return group_.get(); }
+ToggleGroup* Toggle::group() const noexcept {
+    return group_.get();
+}
 
-void Toggle::setIsOn(bool value) { set(value, true); }
+void Toggle::setIsOn(bool value) {
+    set(value, true);
+}
 
-void Toggle::setIsOnWithoutNotify(bool value) { set(value, false); }
+void Toggle::setIsOnWithoutNotify(bool value) {
+    set(value, false);
+}
 
 void Toggle::set(bool value, bool notify) {
     if (value == isOn_) return;
@@ -35,7 +41,9 @@ void Toggle::setGroup(ToggleGroup* group) {
 }
 
 void Toggle::OnPointerClick(const std::shared_ptr<PointerEventData>& eventData) {
-    if (eventData->button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !isInteractable()) return;
+    if (eventData->button != PointerEventData::InputButton::Left || !isActiveAndEnabled() ||
+        !isInteractable())
+        return;
     setIsOn(!isOn_);
 }
 
@@ -54,4 +62,4 @@ QELT_REFLECT(Toggle) {
     cls.method("OnSubmit", &Toggle::OnSubmit);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -39,4 +39,4 @@ private:
     Ref<ToggleGroup> group_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,7 +17,9 @@ std::vector<Toggle*> ToggleGroup::activeToggles() const {
     return out;
 }
 
-bool ToggleGroup::anyTogglesOn() const { return !activeToggles().empty(); }
+bool ToggleGroup::anyTogglesOn() const {
+    return !activeToggles().empty();
+}
 
 void ToggleGroup::setAllTogglesOff() {
     const bool old = allowSwitchOff;
@@ -28,11 +30,13 @@ void ToggleGroup::setAllTogglesOff() {
 }
 
 void ToggleGroup::registerToggle(Toggle* toggle) {
-    if (std::find(toggles_.begin(), toggles_.end(), Ref<Toggle>(toggle)) == toggles_.end()) toggles_.emplace_back(toggle);
+    if (std::find(toggles_.begin(), toggles_.end(), Ref<Toggle>(toggle)) == toggles_.end())
+        toggles_.emplace_back(toggle);
 }
 
 void ToggleGroup::unregisterToggle(Toggle* toggle) {
-    std::erase_if(toggles_, [toggle](const Ref<Toggle>& r) { return r.getEvenIfDestroyed() == toggle || r.isNull(); });
+    std::erase_if(toggles_,
+                  [toggle](const Ref<Toggle>& r) { return r.getEvenIfDestroyed() == toggle || r.isNull(); });
 }
 
 void ToggleGroup::notifyToggleOn(Toggle* toggle) {
@@ -63,4 +67,4 @@ QELT_REFLECT(ToggleGroup) {
     cls.method("NotifyToggleOn", &ToggleGroup::notifyToggleOn);
 }
 
-} // namespace qelt
+}  // namespace qelt

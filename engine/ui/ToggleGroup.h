@@ -32,4 +32,4 @@ private:
     std::vector<Ref<Toggle>> toggles_;
 };
 
-} // namespace qelt
+}  // namespace qelt

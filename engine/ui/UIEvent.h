@@ -38,7 +38,8 @@ public:
     void addListeners(const UIEvent& other) {
         if (!other.listeners_ || other.listeners_->empty()) return;
         auto next = copyList();
-        for (const Listener& l : *other.listeners_) next->push_back(Listener{++lastId_, l.function, l.target});
+        for (const Listener& l : *other.listeners_)
+            next->push_back(Listener{++lastId_, l.function, l.target});
         listeners_ = std::move(next);
     }
 
@@ -104,8 +105,10 @@ private:
             if (!match((*listeners_)[i])) continue;
             auto next = copyList();
             next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-            if (next->empty()) listeners_.reset();
-            else listeners_ = std::move(next);
+            if (next->empty())
+                listeners_.reset();
+            else
+                listeners_ = std::move(next);
             return true;
         }
         return false;
@@ -123,7 +126,8 @@ private:
 template <class... Args>
 struct MulticastTraits<UIEvent<Args...>> {
     using Signature = void(Args...);
-    static void add(UIEvent<Args...>& event, std::function<Signature> function, std::shared_ptr<CallTarget> target) {
+    static void add(UIEvent<Args...>& event, std::function<Signature> function,
+                    std::shared_ptr<CallTarget> target) {
         event.addListener(std::move(function), std::move(target));
     }
     static void remove(UIEvent<Args...>& event, const CallTarget& target) { event.removeListener(target); }
@@ -132,4 +136,4 @@ struct MulticastTraits<UIEvent<Args...>> {
     static void clear(UIEvent<Args...>& event) { event.removeAllListeners(); }
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -34,7 +34,8 @@ void VertexHelper::addUIVertexStream(const std::vector<UIVertex>& vertices, cons
     const int start = currentVertCount();
     vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
     for (int i : indices) {
-        if (i < 0 || i >= static_cast<int>(vertices.size())) throw std::out_of_range("vertex index outside the stream");
+        if (i < 0 || i >= static_cast<int>(vertices.size()))
+            throw std::out_of_range("vertex index outside the stream");
         indices_.push_back(start + i);
     }
 }
@@ -96,4 +97,4 @@ QELT_REFLECT(VertexHelper) {
     cls.method("AddTriangle", &VertexHelper::addTriangle);
 }
 
-} // namespace qelt
+}  // namespace qelt

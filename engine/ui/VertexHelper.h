@@ -60,8 +60,12 @@ public:
     void addUIVertexTriangleStream(const std::vector<UIVertex>& vertices);
 
     // Out-of-range indices throw std::out_of_range.
-    void populateUIVertex(UIVertex& vertex, int index) const { vertex = vertices_.at(static_cast<std::size_t>(index)); }
-    void setUIVertex(const UIVertex& vertex, int index) { vertices_.at(static_cast<std::size_t>(index)) = vertex; }
+    void populateUIVertex(UIVertex& vertex, int index) const {
+        vertex = vertices_.at(static_cast<std::size_t>(index));
+    }
+    void setUIVertex(const UIVertex& vertex, int index) {
+        vertices_.at(static_cast<std::size_t>(index)) = vertex;
+    }
 
     // The triangle list expanded to three vertices per triangle.
     void getUIVertexStream(std::vector<UIVertex>& stream) const;
@@ -86,4 +90,4 @@ public:
     virtual void modifyMesh(VertexHelper& helper) = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

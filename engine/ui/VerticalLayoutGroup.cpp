@@ -9,4 +9,4 @@ QELT_REFLECT(VerticalLayoutGroup) {
     cls.component();
 }
 
-} // namespace qelt
+}  // namespace qelt

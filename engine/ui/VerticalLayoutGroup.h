@@ -19,4 +19,4 @@ public:
     void setLayoutVertical() override { setChildrenAlongAxis(1, true); }
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -14,8 +14,7 @@
 
 namespace http = boost::beast::http;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using qelt::FuzzHost;
     using qelt::UriText;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -29,20 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t offset = 0;
     while (!parser.is_done() && offset < size) {
         const std::size_t used = parser.put(boost::asio::buffer(data + offset, size - offset), ec);
-        if (ec || used == 0)
-            break;
+        if (ec || used == 0) break;
         offset += used;
     }
-    if (ec || !parser.is_header_done())
-        return 0;
+    if (ec || !parser.is_header_done()) return 0;
     const auto& request = parser.get();
     const std::string_view target(request.target().data(), request.target().size());
     (void)boost::beast::websocket::is_upgrade(request);
     const std::string_view path = target.substr(0, target.find('?'));
     FuzzHost::check(path.size() <= target.size());
     const auto header = request.find("X-LuaMon-Key");
-    const std::string_view headerKey = header == request.end() ? std::string_view{}
-                                                               : std::string_view(header->value().data(), header->value().size());
+    const std::string_view headerKey = header == request.end()
+                                           ? std::string_view{}
+                                           : std::string_view(header->value().data(), header->value().size());
     const std::string key = qelt::WebSocketServer::presentedKey(target, headerKey);
     if (!headerKey.empty())
         FuzzHost::check(key == headerKey);

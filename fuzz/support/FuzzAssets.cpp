@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
-#include "engine/core/Object.h"
-#include "engine/io/AssetBundle.h"
-#include "engine/io/AssetBundleWriter.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/io/AssetBundle.h"
+#include "engine/io/AssetBundleWriter.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/TextGenerator.h"
 #include "fuzz/support/FuzzHost.h"
@@ -28,10 +28,18 @@ Bytes FuzzAssets::buildBundle(std::string_view description) {
             std::string name = "a" + std::to_string(index++);
             Bytes data = toBytes(record.substr(1));
             switch (record.front()) {
-            case 'p': writer.addPicture(name, std::move(data)); break;
-            case 'f': writer.addFont(name, std::move(data)); break;
-            case 'j': writer.addTemplate(name, toText(data)); break;
-            default: writer.addBytes(name, std::move(data)); break;
+                case 'p':
+                    writer.addPicture(name, std::move(data));
+                    break;
+                case 'f':
+                    writer.addFont(name, std::move(data));
+                    break;
+                case 'j':
+                    writer.addTemplate(name, toText(data));
+                    break;
+                default:
+                    writer.addBytes(name, std::move(data));
+                    break;
             }
         }
         if (cut == std::string_view::npos) break;
@@ -52,11 +60,12 @@ void FuzzAssets::exercise(AssetBundle& bundle) {
 
     std::vector<std::string> texts{"Loading 加载中 <b>bold</b> <color=#ff0000>red</color>"};
     for (const auto& asset : assets)
-        if (auto text = std::dynamic_pointer_cast<TextAsset>(asset)) texts.emplace_back(text->text().substr(0, 512));
+        if (auto text = std::dynamic_pointer_cast<TextAsset>(asset))
+            texts.emplace_back(text->text().substr(0, 512));
     for (const auto& asset : assets) {
         if (auto texture = std::dynamic_pointer_cast<Texture2D>(asset)) {
-            FuzzHost::check(texture->pixels().size() ==
-                            static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * 4);
+            FuzzHost::check(texture->pixels().size() == static_cast<std::size_t>(texture->width()) *
+                                                            static_cast<std::size_t>(texture->height()) * 4);
         } else if (auto font = std::dynamic_pointer_cast<Font>(asset)) {
             std::shared_ptr<FontFace> face = FontFace::forFont(font);
             for (char32_t c : {U'A', U'g', U'中', U' ', U'\n'}) (void)face->glyph(c);
@@ -76,4 +85,4 @@ void FuzzAssets::exercise(AssetBundle& bundle) {
     bundle.unload(true);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -24,4 +24,4 @@ public:
     static void exercise(AssetBundle& bundle);
 };
 
-} // namespace qelt
+}  // namespace qelt

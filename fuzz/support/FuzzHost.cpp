@@ -11,8 +11,8 @@
 #include "engine/core/Console.h"
 #include "engine/core/Engine.h"
 #include "engine/io/SettingsStore.h"
-#include "src/diagnostics/Log.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/diagnostics/Log.h"
 #include "src/launcher/LauncherPaths.h"
 
 namespace qelt {
@@ -43,7 +43,8 @@ FuzzHost::~FuzzHost() {
     std::filesystem::remove_all(dataFolder_, ignored);
 }
 
-std::filesystem::path FuzzHost::writeScratch(std::string_view name, std::span<const std::uint8_t> bytes) const {
+std::filesystem::path FuzzHost::writeScratch(std::string_view name,
+                                             std::span<const std::uint8_t> bytes) const {
     std::filesystem::path file = dataFolder_ / name;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -59,4 +60,4 @@ void FuzzHost::check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -37,4 +37,4 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
-} // namespace qelt
+}  // namespace qelt

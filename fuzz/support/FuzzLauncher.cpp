@@ -17,4 +17,4 @@ UpdateWork& FuzzLauncher::instance() {
     return *work;
 }
 
-} // namespace qelt
+}  // namespace qelt

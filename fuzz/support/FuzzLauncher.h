@@ -11,4 +11,4 @@ public:
     static UpdateWork& instance();
 };
 
-} // namespace qelt
+}  // namespace qelt

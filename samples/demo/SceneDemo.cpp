@@ -13,11 +13,14 @@ namespace qelt::demo {
 
 std::string stamp() {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "[frame %d, t=%.2f]", Time::current().frameCount(), Time::current().time());
+    std::snprintf(buf, sizeof buf, "[frame %d, t=%.2f]", Time::current().frameCount(),
+                  Time::current().time());
     return buf;
 }
 
-void say(const std::string& line) { Console::current().log(stamp() + " " + line); }
+void say(const std::string& line) {
+    Console::current().log(stamp() + " " + line);
+}
 
 // Counts its updates and moves along x, so the spawner has something to wait for.
 class Ticker : public Behaviour {
@@ -32,7 +35,8 @@ protected:
     void update() override {
         ++ticks;
         transform()->translate({1, 0, 0});
-        say(name() + ": update " + std::to_string(ticks) + ", x=" + std::to_string(transform()->position().x));
+        say(name() + ": update " + std::to_string(ticks) +
+            ", x=" + std::to_string(transform()->position().x));
     }
     void onDisable() override { say(name() + ": onDisable"); }
     void onDestroy() override { say(name() + ": onDestroy"); }
@@ -68,13 +72,13 @@ private:
     Ref<Ticker> ticker_;
 };
 
-} // namespace qelt::demo
+}  // namespace qelt::demo
 
 int main() {
     using namespace qelt;
     auto clock = std::make_unique<ManualClock>();
     Engine engine(std::move(clock));
-    engine.application().setTargetFrameRate(10); // paced on the manual clock: 0.1 s per frame, instantly
+    engine.application().setTargetFrameRate(10);  // paced on the manual clock: 0.1 s per frame, instantly
     engine.application().quitting.add([] { demo::say("application: quitting"); });
     GameObject::create("spawner")->addComponent<demo::Spawner>();
     const int code = engine.frameLoop().run(100);

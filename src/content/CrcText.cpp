@@ -9,8 +9,7 @@
 
 namespace qelt {
 
-std::string CrcText::Of(std::uint32_t crc)
-{
+std::string CrcText::Of(std::uint32_t crc) {
     static constexpr char digits[] = "0123456789abcdef";
     char buffer[8];
     char* end = buffer + sizeof buffer;
@@ -22,21 +21,17 @@ std::string CrcText::Of(std::uint32_t crc)
     return std::string(p, end);
 }
 
-std::string CrcText::CRC32string(std::span<const std::uint8_t> bytes)
-{
+std::string CrcText::CRC32string(std::span<const std::uint8_t> bytes) {
     return Of(Crc32::compute(bytes));
 }
 
-std::string CrcText::CRC32string(std::string_view bytes)
-{
+std::string CrcText::CRC32string(std::string_view bytes) {
     return Of(Crc32::compute(bytes));
 }
 
-std::string CrcText::CRC32file(const std::string& path)
-{
+std::string CrcText::CRC32file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::system_error(errno ? errno : ENOENT, std::generic_category(), "cannot open " + path);
+    if (!in) throw std::system_error(errno ? errno : ENOENT, std::generic_category(), "cannot open " + path);
     std::uint32_t crc = 0;
     std::vector<std::uint8_t> buffer(1 << 16);
     while (in) {
@@ -44,9 +39,8 @@ std::string CrcText::CRC32file(const std::string& path)
         std::size_t got = static_cast<std::size_t>(in.gcount());
         crc = Crc32::update(crc, {buffer.data(), got});
     }
-    if (in.bad())
-        throw std::system_error(EIO, std::generic_category(), "cannot read " + path);
+    if (in.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + path);
     return Of(crc);
 }
 
-} // namespace qelt
+}  // namespace qelt

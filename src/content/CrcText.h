@@ -19,4 +19,4 @@ public:
     static std::string Of(std::uint32_t crc);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -7,25 +7,21 @@
 
 namespace qelt {
 
-DurableWriter::DurableWriter(Post results, std::size_t threads) : results_(std::move(results))
-{
+DurableWriter::DurableWriter(Post results, std::size_t threads) : results_(std::move(results)) {
     for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
         threads_.emplace_back([this] { run(); });
 }
 
-DurableWriter::~DurableWriter()
-{
+DurableWriter::~DurableWriter() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_)
-        thread.join();
+    for (std::thread& thread : threads_) thread.join();
 }
 
-void DurableWriter::submit(std::filesystem::path target, Bytes bytes, std::string needCRC, Done done)
-{
+void DurableWriter::submit(std::filesystem::path target, Bytes bytes, std::string needCRC, Done done) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(Job{std::move(target), std::move(bytes), std::move(needCRC), std::move(done)});
@@ -33,16 +29,14 @@ void DurableWriter::submit(std::filesystem::path target, Bytes bytes, std::strin
     wake_.notify_one();
 }
 
-void DurableWriter::run()
-{
+void DurableWriter::run() {
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             // Queued writes still run when stopping: a verified file is not dropped on the way out.
-            if (jobs_.empty())
-                return;
+            if (jobs_.empty()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
@@ -67,23 +61,19 @@ void DurableWriter::run()
     }
 }
 
-void DurableWriter::post(Finished finished)
-{
+void DurableWriter::post(Finished finished) {
     results_([finished = std::move(finished)] {
-        if (finished.done)
-            finished.done(finished.outcome);
+        if (finished.done) finished.done(finished.outcome);
     });
 }
 
-void DurableWriter::flushThenPost(std::filesystem::path folder, Finished finished)
-{
+void DurableWriter::flushThenPost(std::filesystem::path folder, Finished finished) {
     std::unique_lock lock(flushMutex_);
     unflushed_.push_back(std::move(finished));
     if (std::find(unflushedFolders_.begin(), unflushedFolders_.end(), folder) == unflushedFolders_.end())
         unflushedFolders_.push_back(std::move(folder));
     // The flushing thread takes this file in its next round, which begins after this rename.
-    if (flushing_)
-        return;
+    if (flushing_) return;
     flushing_ = true;
     while (!unflushed_.empty()) {
         std::vector<Finished> batch;
@@ -91,13 +81,11 @@ void DurableWriter::flushThenPost(std::filesystem::path folder, Finished finishe
         batch.swap(unflushed_);
         folders.swap(unflushedFolders_);
         lock.unlock();
-        for (const std::filesystem::path& each : folders)
-            SafeFiles::SyncFolder(each);
-        for (Finished& each : batch)
-            post(std::move(each));
+        for (const std::filesystem::path& each : folders) SafeFiles::SyncFolder(each);
+        for (Finished& each : batch) post(std::move(each));
         lock.lock();
     }
     flushing_ = false;
 }
 
-} // namespace qelt
+}  // namespace qelt

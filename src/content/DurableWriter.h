@@ -1,8 +1,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -19,8 +19,8 @@ namespace qelt {
 // threads, so that the flushes of many files overlap instead of queueing on the main thread. The
 // folder flush that makes a rename durable is shared: one thread at a time flushes the folders of
 // every file renamed since its last round, while the other threads go on writing. Each result is
-// handed back through the caller's queue (the client's main-thread queue), where the caller's callback runs, only once its file
-// and its name are on disk.
+// handed back through the caller's queue (the client's main-thread queue), where the caller's callback runs,
+// only once its file and its name are on disk.
 class DurableWriter {
 public:
     using Bytes = std::vector<std::uint8_t>;
@@ -28,9 +28,9 @@ public:
     // Hands a piece of work to the thread that wants the results; called from the worker threads.
     using Post = std::function<void(Work)>;
     struct Outcome {
-        std::string crc;                 // CRC-32 text of the bytes
-        bool crcMatched = false;         // false: nothing was written
-        std::exception_ptr writeFailure; // set when the write failed
+        std::string crc;                  // CRC-32 text of the bytes
+        bool crcMatched = false;          // false: nothing was written
+        std::exception_ptr writeFailure;  // set when the write failed
         std::size_t size = 0;
     };
     using Done = std::function<void(const Outcome&)>;
@@ -38,12 +38,10 @@ public:
     DurableWriter(Post results, std::size_t threads);
     // Any queue with a thread-safe post(Work), such as the engine's main-thread queue.
     template <class Queue>
-        requires requires(Queue& queue, Work work) { queue.post(std::move(work)); }
+    requires requires(Queue& queue, Work work) { queue.post(std::move(work)); }
     DurableWriter(Queue& results, std::size_t threads)
-        : DurableWriter(Post([&results](Work work) { results.post(std::move(work)); }), threads)
-    {
-    }
-    ~DurableWriter(); // finishes every queued write before it returns
+        : DurableWriter(Post([&results](Work work) { results.post(std::move(work)); }), threads) {}
+    ~DurableWriter();  // finishes every queued write before it returns
     DurableWriter(const DurableWriter&) = delete;
     DurableWriter& operator=(const DurableWriter&) = delete;
 
@@ -80,4 +78,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-} // namespace qelt
+}  // namespace qelt

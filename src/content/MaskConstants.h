@@ -13,4 +13,4 @@ inline constexpr std::uint32_t LuaBundleC = 1013904223u;
 // One-byte mask of masked texts; below 0x08 so that every UTF-8 lead byte keeps its length class.
 inline constexpr std::uint8_t StringXorMask = 0x07;
 
-} // namespace qelt::mask
+}  // namespace qelt::mask

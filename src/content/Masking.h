@@ -16,7 +16,8 @@ public:
     // The key bytes of a key text: groups of three characters from the start (the last may be
     // shorter), each a decimal byte. A group that is not one rejects the whole key: the result is
     // empty and `rejection`, when given, says which group.
-    static std::vector<std::uint8_t> ParseXorKey(std::string_view xorKeyStr, std::string* rejection = nullptr);
+    static std::vector<std::uint8_t> ParseXorKey(std::string_view xorKeyStr,
+                                                 std::string* rejection = nullptr);
     // In place: data[i] ^= keyData[i % key length]; an empty key leaves the data as it is.
     static void SimpleXor(std::span<std::uint8_t> data, std::span<const std::uint8_t> keyData);
     // Every byte of the UTF-8 text XOR-ed with the one-byte text mask.
@@ -28,4 +29,4 @@ public:
     static void _MaskData(std::span<std::uint8_t> data);
 };
 
-} // namespace qelt
+}  // namespace qelt

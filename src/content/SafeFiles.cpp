@@ -15,51 +15,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const fs::path& path, int error)
-{
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
 constexpr std::string_view TemporarySuffix = ".part";
 
-std::string temporaryName(const fs::path& target)
-{
+std::string temporaryName(const fs::path& target) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    return "." + target.filename().string() + "." + std::to_string(random() & 0xffffffffu) + std::string(TemporarySuffix);
+    return "." + target.filename().string() + "." + std::to_string(random() & 0xffffffffu) +
+           std::string(TemporarySuffix);
 }
 
-[[noreturn]] void refuse(const fs::path& path, std::string_view why)
-{
+[[noreturn]] void refuse(const fs::path& path, std::string_view why) {
     throw std::invalid_argument("refused path " + std::string(why) + ": " + path.string());
 }
 
-bool lexicallyWithin(const fs::path& root, const fs::path& path)
-{
+bool lexicallyWithin(const fs::path& root, const fs::path& path) {
     fs::path normalRoot = root.lexically_normal();
     fs::path normalPath = path.lexically_normal();
-    if (!normalRoot.empty() && !normalRoot.has_filename())
-        normalRoot = normalRoot.parent_path();
+    if (!normalRoot.empty() && !normalRoot.has_filename()) normalRoot = normalRoot.parent_path();
     fs::path rel = normalPath.lexically_relative(normalRoot);
-    if (rel.empty())
-        return false;
+    if (rel.empty()) return false;
     return *rel.begin() != "..";
 }
 
-} // namespace
+}  // namespace
 
-void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t> bytes, bool syncFolder)
-{
+void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t> bytes, bool syncFolder) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     const fs::path temp = folder / temporaryName(target);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fail("cannot create file", temp, errno);
+    if (fd < 0) fail("cannot create file", temp, errno);
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             int error = n < 0 ? errno : ENOSPC;
             ::close(fd);
@@ -86,22 +78,18 @@ void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t
         fail("cannot replace file", target, error);
     }
     // The rename itself must reach the disk too, or a power cut may bring back the old name.
-    if (syncFolder)
-        SyncFolder(folder);
+    if (syncFolder) SyncFolder(folder);
 }
 
-bool SafeFiles::SyncFolder(const fs::path& folder)
-{
+bool SafeFiles::SyncFolder(const fs::path& folder) {
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return false;
+    if (dir < 0) return false;
     bool synced = ::fsync(dir) == 0;
     ::close(dir);
     return synced;
 }
 
-fs::path SafeFiles::Inside(const fs::path& base, std::string_view relative)
-{
+fs::path SafeFiles::Inside(const fs::path& base, std::string_view relative) {
     fs::path rel(relative);
     if (relative.empty() || rel.is_absolute() || rel.has_root_name() || rel.has_root_directory())
         throw std::invalid_argument("refused path outside its folder: " + std::string(relative));
@@ -111,27 +99,22 @@ fs::path SafeFiles::Inside(const fs::path& base, std::string_view relative)
     return base / normal;
 }
 
-fs::path SafeFiles::ResolveWithin(const fs::path& root, const fs::path& path, bool followLast)
-{
-    if (root.empty() || !path.is_absolute())
-        refuse(path, "outside the data folder");
+fs::path SafeFiles::ResolveWithin(const fs::path& root, const fs::path& path, bool followLast) {
+    if (root.empty() || !path.is_absolute()) refuse(path, "outside the data folder");
     std::error_code ec;
     const fs::path realRoot = fs::weakly_canonical(root, ec);
-    if (ec)
-        refuse(path, "under an unreadable data folder");
+    if (ec) refuse(path, "under an unreadable data folder");
 
     // Walked one name at a time as the system does, so that ".." after a link climbs from where
     // the link leads, not from where it stands.
     const fs::path relative = path.relative_path();
     std::vector<fs::path> parts(relative.begin(), relative.end());
-    while (!parts.empty() && (parts.back().empty() || parts.back() == "."))
-        parts.pop_back();
+    while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
     fs::path resolved = path.root_path();
     bool missing = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const fs::path& part = parts[i];
-        if (part.empty() || part == ".")
-            continue;
+        if (part.empty() || part == ".") continue;
         if (part == "..") {
             resolved = resolved.parent_path();
             continue;
@@ -142,39 +125,33 @@ fs::path SafeFiles::ResolveWithin(const fs::path& root, const fs::path& path, bo
             fs::file_status status = fs::symlink_status(next, ec);
             if (fs::is_symlink(status)) {
                 next = fs::canonical(next, ec);
-                if (ec)
-                    refuse(path, "through a link that leads nowhere");
+                if (ec) refuse(path, "through a link that leads nowhere");
             } else if (!fs::exists(status)) {
                 missing = true;
             }
         }
         resolved = std::move(next);
     }
-    if (!lexicallyWithin(realRoot, resolved))
-        refuse(path, "outside the data folder");
+    if (!lexicallyWithin(realRoot, resolved)) refuse(path, "outside the data folder");
     return resolved;
 }
 
-bool SafeFiles::IsTemporaryName(std::string_view name)
-{
+bool SafeFiles::IsTemporaryName(std::string_view name) {
     // "." + the target's name + "." + decimal digits + ".part"
-    if (name.size() < 1 + 1 + 1 + 1 + TemporarySuffix.size() || name.front() != '.' || !name.ends_with(TemporarySuffix))
+    if (name.size() < 1 + 1 + 1 + 1 + TemporarySuffix.size() || name.front() != '.' ||
+        !name.ends_with(TemporarySuffix))
         return false;
     name.remove_suffix(TemporarySuffix.size());
     std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot < 2 || dot + 1 == name.size())
-        return false;
+    if (dot == std::string_view::npos || dot < 2 || dot + 1 == name.size()) return false;
     for (char c : name.substr(dot + 1))
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
     return true;
 }
 
-std::size_t SafeFiles::RemoveTemporaries(const fs::path& folder)
-{
+std::size_t SafeFiles::RemoveTemporaries(const fs::path& folder) {
     std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(folder, ec)))
-        return 0;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) return 0;
     std::vector<fs::path> found;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -183,9 +160,8 @@ std::size_t SafeFiles::RemoveTemporaries(const fs::path& folder)
     }
     std::size_t removed = 0;
     for (const fs::path& file : found)
-        if (fs::remove(file, ec))
-            ++removed;
+        if (fs::remove(file, ec)) ++removed;
     return removed;
 }
 
-} // namespace qelt
+}  // namespace qelt

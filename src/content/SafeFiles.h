@@ -26,8 +26,8 @@ public:
     // when it then lies outside `root`, or when a link on the way leads nowhere. With followLast
     // false a link in the last place is kept as it is: it is replaced or removed as a link, which
     // never touches what it points at.
-    static std::filesystem::path ResolveWithin(const std::filesystem::path& root, const std::filesystem::path& path,
-                                               bool followLast);
+    static std::filesystem::path ResolveWithin(const std::filesystem::path& root,
+                                               const std::filesystem::path& path, bool followLast);
     // Whether `name` has the form of WriteAtomic's temporary files.
     static bool IsTemporaryName(std::string_view name);
     // Removes the temporary files that killed writes left anywhere below `folder` (links are not
@@ -35,4 +35,4 @@ public:
     static std::size_t RemoveTemporaries(const std::filesystem::path& folder);
 };
 
-} // namespace qelt
+}  // namespace qelt

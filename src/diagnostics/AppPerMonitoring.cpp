@@ -14,8 +14,8 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/io/WebForm.h"
 #include "engine/io/WebRequest.h"
-#include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/diagnostics/FirstRecordMsg.h"
 
 namespace qelt {
 

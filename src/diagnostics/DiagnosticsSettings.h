@@ -24,4 +24,4 @@ public:
     static inline std::optional<std::string> eventUrl;
 };
 
-} // namespace qelt
+}  // namespace qelt

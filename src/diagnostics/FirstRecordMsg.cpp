@@ -1,5 +1,5 @@
-#include "engine/core/Text.h"
 #include "src/diagnostics/FirstRecordMsg.h"
+#include "engine/core/Text.h"
 
 #include <deque>
 #include <mutex>
@@ -7,10 +7,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/reflect/Registry.h"
 #include "src/diagnostics/AppPerMonitoring.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/diagnostics/NewerEventMgr.h"
-#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/platform/PlatformUtil.h"
 #include "src/platform/crash/BuglyAgent.h"
 

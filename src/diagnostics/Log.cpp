@@ -1,11 +1,11 @@
-#include "engine/core/Text.h"
 #include "src/diagnostics/Log.h"
+#include "engine/core/Text.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <atomic>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 
 enum class ConsoleChannel { Info, Warning, Error, Exception };
 
-std::mutex& fileMutex()
-{
+std::mutex& fileMutex() {
     static std::mutex mutex;
     return mutex;
 }
@@ -35,35 +34,30 @@ std::int64_t logFilePosition = 0;
 
 std::atomic<Log::Clock> clockOverride{nullptr};
 
-std::chrono::system_clock::time_point now()
-{
+std::chrono::system_clock::time_point now() {
     Log::Clock clock = clockOverride.load();
     return clock ? clock() : std::chrono::system_clock::now();
 }
 
-std::tm localTime(std::chrono::system_clock::time_point at)
-{
+std::tm localTime(std::chrono::system_clock::time_point at) {
     std::time_t t = std::chrono::system_clock::to_time_t(at);
     std::tm tm{};
     localtime_r(&t, &tm);
     return tm;
 }
 
-std::string formatTime(const std::tm& tm, const char* format)
-{
+std::string formatTime(const std::tm& tm, const char* format) {
     char buffer[64];
     std::size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
     return std::string(buffer, n);
 }
 
-std::string dayName(std::chrono::year_month_day day)
-{
+std::string dayName(std::chrono::year_month_day day) {
     return fmt::format("{:04}{:02}{:02}", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
                        static_cast<unsigned>(day.day()));
 }
 
-std::chrono::year_month_day localDate(const std::tm& tm)
-{
+std::chrono::year_month_day localDate(const std::tm& tm) {
     return std::chrono::year_month_day{std::chrono::year{tm.tm_year + 1900},
                                        std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)},
                                        std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
@@ -71,15 +65,22 @@ std::chrono::year_month_day localDate(const std::tm& tm)
 
 // The engine console when an engine runs (so the log-message event sees the line), else the
 // standard streams.
-void toConsole(ConsoleChannel channel, std::string_view text)
-{
+void toConsole(ConsoleChannel channel, std::string_view text) {
     if (Engine* engine = Engine::currentOrNull()) {
         Console& console = engine->console();
         switch (channel) {
-        case ConsoleChannel::Info: console.log(text); break;
-        case ConsoleChannel::Warning: console.warning(text); break;
-        case ConsoleChannel::Error: console.error(text); break;
-        case ConsoleChannel::Exception: console.exception(text); break;
+            case ConsoleChannel::Info:
+                console.log(text);
+                break;
+            case ConsoleChannel::Warning:
+                console.warning(text);
+                break;
+            case ConsoleChannel::Error:
+                console.error(text);
+                break;
+            case ConsoleChannel::Exception:
+                console.exception(text);
+                break;
         }
         return;
     }
@@ -91,21 +92,18 @@ void toConsole(ConsoleChannel channel, std::string_view text)
 }
 
 // Line form B: local date and time, four tabs, "#", the message.
-std::string stampedLine(std::string_view message)
-{
+std::string stampedLine(std::string_view message) {
     return formatTime(localTime(now()), "%Y-%m-%d %H:%M:%S") + "\t\t\t\t#" + std::string(message);
 }
 
-std::string persistentLogDir()
-{
+std::string persistentLogDir() {
     Engine* engine = Engine::currentOrNull();
     std::string data = engine ? engine->application().persistentDataPath() : std::string{};
     return ((data.empty() ? fs::current_path() : fs::path(data)) / "log").string();
 }
 
 // Keeps the newest `count` days; names outside the "20*.txt" pattern are not ours to delete.
-void removeOldDayFiles(const fs::path& dir, std::chrono::year_month_day today, int count)
-{
+void removeOldDayFiles(const fs::path& dir, std::chrono::year_month_day today, int count) {
     std::set<std::string> kept;
     std::chrono::sys_days day{today};
     for (int i = 0; i < count; ++i)
@@ -115,8 +113,7 @@ void removeOldDayFiles(const fs::path& dir, std::chrono::year_month_day today, i
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
         std::string name = path.filename().string();
-        if (name.size() < 6 || name.compare(0, 2, "20") != 0 || path.extension() != ".txt")
-            continue;
+        if (name.size() < 6 || name.compare(0, 2, "20") != 0 || path.extension() != ".txt") continue;
         if (kept.count(path.stem().string()) == 0) {
             std::error_code removeError;
             fs::remove(path, removeError);
@@ -124,19 +121,14 @@ void removeOldDayFiles(const fs::path& dir, std::chrono::year_month_day today, i
     }
 }
 
-bool openLogFileStreamLocked()
-{
-    if (!DiagnosticsSettings::IsShowLog)
-        return false;
-    if (Log::LOG_DIR.empty())
-        Log::LOG_DIR = persistentLogDir();
-    if (Log::LOG_FILE_COUNT <= 0)
-        return false;
+bool openLogFileStreamLocked() {
+    if (!DiagnosticsSettings::IsShowLog) return false;
+    if (Log::LOG_DIR.empty()) Log::LOG_DIR = persistentLogDir();
+    if (Log::LOG_FILE_COUNT <= 0) return false;
 
     std::chrono::year_month_day today = localDate(localTime(now()));
     std::string todayName = dayName(today);
-    if (todayName == openDay && logFileStream != nullptr)
-        return true;
+    if (todayName == openDay && logFileStream != nullptr) return true;
 
     if (logFileStream != nullptr) {
         std::fclose(logFileStream);
@@ -157,90 +149,70 @@ bool openLogFileStreamLocked()
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool Log::OpenLogFileStream()
-{
+bool Log::OpenLogFileStream() {
     std::lock_guard lock(fileMutex());
     return openLogFileStreamLocked();
 }
 
-bool Log::BeginDebug()
-{
+bool Log::BeginDebug() {
     std::lock_guard lock(fileMutex());
     openLogFileStreamLocked();
     return DiagnosticsSettings::IsShowLog || logFileStream != nullptr;
 }
 
-void Log::WriteDebugLine(std::string message)
-{
+void Log::WriteDebugLine(std::string message) {
     std::string line = formatTime(localTime(now()), "%H:%M:%S") + "\t#" + std::string(text::trimEnd(message));
     toConsole(ConsoleChannel::Info, line);
 
     std::lock_guard lock(fileMutex());
-    if (logFileStream == nullptr || logFilePosition >= LOG_FILE_MAXSIZE)
-        return;
+    if (logFileStream == nullptr || logFilePosition >= LOG_FILE_MAXSIZE) return;
     line += '\n';
     std::size_t written = std::fwrite(line.data(), 1, line.size(), logFileStream);
     std::fflush(logFileStream);
     logFilePosition += static_cast<std::int64_t>(written);
 }
 
-void Log::Debug(std::string_view message)
-{
-    if (!BeginDebug())
-        return;
+void Log::Debug(std::string_view message) {
+    if (!BeginDebug()) return;
     WriteDebugLine(std::string(message));
 }
 
-void Log::Debug(std::string_view message, std::span<const Value> args)
-{
-    if (!BeginDebug())
-        return;
+void Log::Debug(std::string_view message, std::span<const Value> args) {
+    if (!BeginDebug()) return;
     WriteDebugLine(args.empty() ? std::string(message) : CompositeFormat::Format(message, args));
 }
 
-void Log::Warn(std::string_view message)
-{
-    if (IsShowLog())
-        toConsole(ConsoleChannel::Warning, stampedLine(message));
+void Log::Warn(std::string_view message) {
+    if (IsShowLog()) toConsole(ConsoleChannel::Warning, stampedLine(message));
 }
 
-void Log::Record(std::string_view message)
-{
-    if (LogLevel <= RECORD)
-        toConsole(ConsoleChannel::Info, stampedLine(message));
+void Log::Record(std::string_view message) {
+    if (LogLevel <= RECORD) toConsole(ConsoleChannel::Info, stampedLine(message));
 }
 
-void Log::ErrorDebug(std::string_view message)
-{
-    if (IsShowLog())
-        toConsole(ConsoleChannel::Error, message);
+void Log::ErrorDebug(std::string_view message) {
+    if (IsShowLog()) toConsole(ConsoleChannel::Error, message);
 }
 
-void Log::Error(std::string_view message)
-{
-    if (LogLevel <= ERROR)
-        toConsole(ConsoleChannel::Error, message);
+void Log::Error(std::string_view message) {
+    if (LogLevel <= ERROR) toConsole(ConsoleChannel::Error, message);
 }
 
-void Log::Exception(const std::exception& exception)
-{
-    if (LogLevel > EXCEPTION)
-        return;
+void Log::Exception(const std::exception& exception) {
+    if (LogLevel > EXCEPTION) return;
     if (Engine* engine = Engine::currentOrNull())
         engine->console().exception(exception);
     else
         toConsole(ConsoleChannel::Exception, exception.what());
 }
 
-bool Log::IsShowLog()
-{
+bool Log::IsShowLog() {
     return DiagnosticsSettings::IsShowLog;
 }
 
-bool Log::IsDevelopmentBuild()
-{
+bool Log::IsDevelopmentBuild() {
 #ifdef NDEBUG
     return false;
 #else
@@ -248,22 +220,18 @@ bool Log::IsDevelopmentBuild()
 #endif
 }
 
-std::string Log::logFileDate()
-{
+std::string Log::logFileDate() {
     std::lock_guard lock(fileMutex());
     return logFileStream != nullptr ? openDay : std::string{};
 }
 
-void Log::SetClock(Clock clock)
-{
+void Log::SetClock(Clock clock) {
     clockOverride.store(clock);
 }
 
-void Log::CloseLogFile()
-{
+void Log::CloseLogFile() {
     std::lock_guard lock(fileMutex());
-    if (logFileStream != nullptr)
-        std::fclose(logFileStream);
+    if (logFileStream != nullptr) std::fclose(logFileStream);
     logFileStream = nullptr;
     openDay.clear();
     logFilePosition = 0;
@@ -273,15 +241,13 @@ namespace {
 
 // A script value's text form as the platform writes it: numbers in their general form, booleans as
 // "True" and "False", none as the empty text.
-std::string textOf(const Value& value)
-{
+std::string textOf(const Value& value) {
     return CompositeFormat::FormatValue(value, {}).value_or(value.toString());
 }
 
-} // namespace
+}  // namespace
 
-QELT_REFLECT(Log)
-{
+QELT_REFLECT(Log) {
     cls.constant("TRACE", Log::TRACE);
     cls.constant("DEBUG", Log::DEBUG);
     cls.constant("INFO", Log::INFO);
@@ -306,4 +272,4 @@ QELT_REFLECT(Log)
     cls.staticMethod("OpenLogFileStream", &Log::OpenLogFileStream);
 }
 
-} // namespace qelt
+}  // namespace qelt

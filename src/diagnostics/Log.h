@@ -43,22 +43,17 @@ public:
     // do not fit is written as it is, since a log line must never fail its caller.
     static void Debug(std::string_view message, std::span<const Value> args);
     template <class... A>
-        requires(sizeof...(A) > 0 &&
-                 !(sizeof...(A) == 1 && (std::is_convertible_v<const A&, std::span<const Value>> && ...)))
-    static void Debug(std::string_view message, const A&... args)
-    {
-        if (!BeginDebug())
-            return;
+    requires(sizeof...(A) > 0 &&
+             !(sizeof...(A) == 1 && (std::is_convertible_v<const A&, std::span<const Value>> &&
+                                     ...))) static void Debug(std::string_view message, const A&... args) {
+        if (!BeginDebug()) return;
         WriteDebugLine(CompositeFormat::Format(message, args...));
     }
 
     // An object's text form as the message, taken unchanged.
     template <class T>
-        requires(!std::is_convertible_v<const T&, std::string_view>)
-    static void Debug(const T& obj)
-    {
-        if (!BeginDebug())
-            return;
+    requires(!std::is_convertible_v<const T&, std::string_view>) static void Debug(const T& obj) {
+        if (!BeginDebug()) return;
         WriteDebugLine(fmt::format("{}", obj));
     }
 
@@ -87,4 +82,4 @@ private:
     static void WriteDebugLine(std::string message);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -1,5 +1,5 @@
-#include "engine/core/Text.h"
 #include "src/diagnostics/NewerEventMgr.h"
+#include "engine/core/Text.h"
 
 #include <ctime>
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/anim/AnimationClip.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
-#include "engine/anim/AnimationClip.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
@@ -49,7 +49,9 @@ void forEachObject(const std::function<void(GameObject&)>& visit) {
 
 }  // namespace
 
-CaptureScreen::~CaptureScreen() { detach(); }
+CaptureScreen::~CaptureScreen() {
+    detach();
+}
 
 std::string CaptureScreen::SavePath() const {
     const std::filesystem::path data = Engine::current().application().persistentDataPath();
@@ -122,7 +124,8 @@ void CaptureScreen::capture() {
     const std::string folder = SavePath();
     if (folder.empty()) {
         _refused = true;
-        Console::current().error("CaptureScreen: the capture folder lies outside the data folder: " + savePath);
+        Console::current().error("CaptureScreen: the capture folder lies outside the data folder: " +
+                                 savePath);
         return;
     }
     _texture = _target->readPixels();

@@ -10,7 +10,8 @@ void EffectChildren::setActive(Transform* parent, bool active) {
     // A child's activation runs its handlers, which may reparent children: walk a snapshot.
     std::vector<GameObject*> children;
     children.reserve(parent->childCount());
-    for (std::size_t i = 0; i < parent->childCount(); ++i) children.push_back(parent->getChild(i)->gameObject());
+    for (std::size_t i = 0; i < parent->childCount(); ++i)
+        children.push_back(parent->getChild(i)->gameObject());
     for (GameObject* child : children)
         if (!child->isDestroyed()) child->setActive(active);
 }

@@ -32,7 +32,9 @@ void EffectDelay::Restart() {
     SetChildActive(false);
 }
 
-void EffectDelay::SetChildActive(bool value) { EffectChildren::setActive(_trans ? _trans : transform(), value); }
+void EffectDelay::SetChildActive(bool value) {
+    EffectChildren::setActive(_trans ? _trans : transform(), value);
+}
 
 void EffectDelay::update() {
     if (_done) return;

@@ -6,7 +6,9 @@
 
 namespace qelt {
 
-void EffectRotation::awake() { _trans = transform(); }
+void EffectRotation::awake() {
+    _trans = transform();
+}
 
 void EffectRotation::update() {
     if (_trans == nullptr) _trans = transform();

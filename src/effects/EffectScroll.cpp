@@ -29,7 +29,9 @@ void EffectScroll::ResetTransform() {
     }
 }
 
-void EffectScroll::onTransformChildrenChanged() { GetTransforms(false); }
+void EffectScroll::onTransformChildrenChanged() {
+    GetTransforms(false);
+}
 
 void EffectScroll::update() {
     passLength += static_cast<float>(Time::current().deltaTime()) * Speed * (Front ? -1.0f : 1.0f);
@@ -46,7 +48,7 @@ void EffectScroll::update() {
                 b -= cycle * std::floor(b / cycle);
         }
         const float z = b - PassCheck;
-        if (i == 0) passLength = z; // keeps the running sum bounded
+        if (i == 0) passLength = z;  // keeps the running sum bounded
         v3 = Vector3(0.0f, 0.0f, z);
         if (Transform* t = trans[i].get()) t->setLocalPosition(v3);
     }

@@ -31,7 +31,9 @@ void EffectTranslate::Restart() {
     if (_trans) _trans->setLocalPosition(_startPos);
 }
 
-void EffectTranslate::SetChildActive(bool value) { EffectChildren::setActive(_trans ? _trans : transform(), value); }
+void EffectTranslate::SetChildActive(bool value) {
+    EffectChildren::setActive(_trans ? _trans : transform(), value);
+}
 
 void EffectTranslate::finish() {
     if (HideAfterDone) SetChildActive(false);

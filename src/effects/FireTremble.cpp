@@ -27,7 +27,7 @@ void FireTremble::UpdateParameters() {
     float h = 0, s = 0, v = 0;
     Color::RGBToHSV(_initialCol, h, s, v);
     h += HueShift;
-    h -= std::floor(h); // hue wraps around
+    h -= std::floor(h);  // hue wraps around
     _trembleCol = Color::HSVToRGB(h, s, v);
     _trembleCol.a = _initialCol.a;
     _omega1 = TrembleSeed * Frequency;
@@ -38,7 +38,9 @@ void FireTremble::UpdateParameters() {
     _phi3 = TrembleSeed * TremblePhase * 1.376f;
 }
 
-void FireTremble::onValidate() { UpdateParameters(); }
+void FireTremble::onValidate() {
+    UpdateParameters();
+}
 
 void FireTremble::MakeRandom() {
     static std::mt19937 engine{std::random_device{}()};
@@ -52,12 +54,15 @@ void FireTremble::update() {
     if (light == nullptr) return;
     const float t = static_cast<float>(Time::current().time());
     const float u = std::fmod(t, 5.0f);
-    const float k = (0.7f * std::sin(t * _omega1 + _phi1) + 0.3f * std::sin(u * u * _omega2 + _phi2)) * 0.5f + 0.5f;
+    const float k =
+        (0.7f * std::sin(t * _omega1 + _phi1) + 0.3f * std::sin(u * u * _omega2 + _phi2)) * 0.5f + 0.5f;
     light->setColor(Color::lerp(_initialCol, _trembleCol, k));
     light->setIntensity(_initialIntensity * Mathf::lerp(1.0f, IntensityScale, k));
-    light->setRange(_initialRange * Mathf::lerp(1.0f, RangeScale, 0.5f * std::sin(t * _omega3 + _phi3) + 0.5f));
+    light->setRange(_initialRange *
+                    Mathf::lerp(1.0f, RangeScale, 0.5f * std::sin(t * _omega3 + _phi3) + 0.5f));
     for (const Ref<Behaviour>& ref : PointLights)
-        if (auto* target = dynamic_cast<FireTrembleTarget*>(ref.get())) target->Tremble(light, &_matPropertyBlock);
+        if (auto* target = dynamic_cast<FireTrembleTarget*>(ref.get()))
+            target->Tremble(light, &_matPropertyBlock);
 }
 
 QELT_REFLECT(FireTremble) {

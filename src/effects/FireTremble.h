@@ -12,7 +12,8 @@ namespace qelt {
 class Light;
 
 // A fire's flicker on the light of its object: colour, intensity and range follow a few sine waves of
-// game time, and every listed point-light slot (a behaviour that is a FireTrembleTarget, such as a PointLight) follows along.
+// game time, and every listed point-light slot (a behaviour that is a FireTrembleTarget, such as a
+// PointLight) follows along.
 class FireTremble : public Behaviour {
     QELT_OBJECT(FireTremble)
 public:

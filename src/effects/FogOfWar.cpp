@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LayerMask.h"
 #include "engine/core/Transform.h"
 #include "engine/core/reflect/Registry.h"
 #include "engine/math/Quaternion.h"
@@ -12,11 +13,12 @@
 #include "engine/render/RenderContext.h"
 #include "engine/render/Shader.h"
 #include "src/effects/EffectShaders.h"
-#include "engine/core/LayerMask.h"
 
 namespace qelt {
 
-FogOfWar::~FogOfWar() { detachCamera(); }
+FogOfWar::~FogOfWar() {
+    detachCamera();
+}
 
 void FogOfWar::start() {
     mCenter = transform();
@@ -31,14 +33,17 @@ void FogOfWar::start() {
     // The ratio is truncated first: a 25 x 10 area gets a 768-pixel-wide texture, not 960.
     const int ratio = halfHeight > 0.0f ? static_cast<int>(halfWidth / halfHeight) : 0;
     const int width = ratio * FOG_TEXTURE_HEIGHT;
-    mFogBuff = std::make_shared<RenderTexture>(width, FOG_TEXTURE_HEIGHT, 0, RenderTexture::Format::R8, "FogBuff");
-    mFogBuff2 = std::make_shared<RenderTexture>(width, FOG_TEXTURE_HEIGHT, 0, RenderTexture::Format::R8, "FogBuff2");
+    mFogBuff =
+        std::make_shared<RenderTexture>(width, FOG_TEXTURE_HEIGHT, 0, RenderTexture::Format::R8, "FogBuff");
+    mFogBuff2 =
+        std::make_shared<RenderTexture>(width, FOG_TEXTURE_HEIGHT, 0, RenderTexture::Format::R8, "FogBuff2");
     mCamForFog->setTargetTexture(mFogBuff);
 
     const int layer = LayerMask::NameToLayer(warEyeLayer);
     mCamForFog->setCullingMask(layer >= 0 ? (1 << layer) : 0);
 
-    Shader::setGlobalMatrix("g_WarFogVP", mCamForFog->gpuProjectionMatrix(false) * mCamForFog->worldToCameraMatrix());
+    Shader::setGlobalMatrix("g_WarFogVP",
+                            mCamForFog->gpuProjectionMatrix(false) * mCamForFog->worldToCameraMatrix());
     Shader::setGlobalTexture("g_WarFog", ShaderTexture{nullptr, mFogBuff2, nullptr});
     publishColor();
 
@@ -84,11 +89,17 @@ void FogOfWar::blur() {
     RenderTexture::releaseTemporary(other);
 }
 
-void FogOfWar::onEnable() { Shader::enableKeyword("WAR_FOG_ON"); }
+void FogOfWar::onEnable() {
+    Shader::enableKeyword("WAR_FOG_ON");
+}
 
-void FogOfWar::onDisable() { Shader::disableKeyword("WAR_FOG_ON"); }
+void FogOfWar::onDisable() {
+    Shader::disableKeyword("WAR_FOG_ON");
+}
 
-void FogOfWar::onDestroy() { detachCamera(); }
+void FogOfWar::onDestroy() {
+    detachCamera();
+}
 
 void FogOfWar::onValidate() {
     publishColor();

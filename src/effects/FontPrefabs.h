@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
 #include "engine/assets/Font.h"
+#include "engine/core/Behaviour.h"
 
 namespace qelt {
 

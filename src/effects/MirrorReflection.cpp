@@ -109,7 +109,8 @@ void MirrorReflection::Resize() {
     EffectShaders::ensureRegistered();
     if (_rtMirror) _rtMirror->release();
     const int edge = std::max(1, static_cast<int>(TextureSize));
-    _rtMirror = std::make_shared<RenderTexture>(edge, edge, 16, RenderTexture::Format::ARGB32, "MirrorReflection");
+    _rtMirror =
+        std::make_shared<RenderTexture>(edge, edge, 16, RenderTexture::Format::ARGB32, "MirrorReflection");
     bindReflection(ShaderTexture{nullptr, _rtMirror, nullptr});
 }
 
@@ -144,13 +145,18 @@ void MirrorReflection::UpdateCommandCache() {
     }
     for (CommandCache& entry : *_commands) {
         if (!entry.mat || entry.mat->shader() == entry.shader) continue;
-        entry = CommandCache::make(entry.renderer.get(), entry.mat, entry.subMeshIdx, entry.lightmapScaleOffset);
+        entry =
+            CommandCache::make(entry.renderer.get(), entry.mat, entry.subMeshIdx, entry.lightmapScaleOffset);
     }
 }
 
-void MirrorReflection::SetCommandCache(std::vector<CommandCache> commands) { _commands = std::move(commands); }
+void MirrorReflection::SetCommandCache(std::vector<CommandCache> commands) {
+    _commands = std::move(commands);
+}
 
-void MirrorReflection::onWillRenderObject(Component*) { CallOnWillRenderObject(luaFuncName); }
+void MirrorReflection::onWillRenderObject(Component*) {
+    CallOnWillRenderObject(luaFuncName);
+}
 
 void MirrorReflection::onDestroy() {
     // Cameras outlive the mirror: their lists must not keep drawing for a surface that is gone.

@@ -8,7 +8,9 @@
 
 namespace qelt {
 
-PostEffect::~PostEffect() { detach(); }
+PostEffect::~PostEffect() {
+    detach();
+}
 
 void PostEffect::onEnable() {
     detach();
@@ -21,7 +23,9 @@ void PostEffect::onEnable() {
     });
 }
 
-void PostEffect::onDisable() { detach(); }
+void PostEffect::onDisable() {
+    detach();
+}
 
 void PostEffect::detach() {
     if (_token != 0) Camera::onPostRenderAll().remove(_token);
@@ -37,9 +41,10 @@ void PostEffect::onRenderImage(Camera& camera) {
     if (!destination) destination = context->screen();
     if (!destination) return;
     // The callback draws into the destination while reading the source, so the source is a copy.
-    auto source = RenderTexture::getTemporary(destination->width(), destination->height(), 0, destination->format());
+    auto source =
+        RenderTexture::getTemporary(destination->width(), destination->height(), 0, destination->format());
     context->blit(destination, source, nullptr);
-    Callback callback = _callback; // it may replace itself while it runs
+    Callback callback = _callback;  // it may replace itself while it runs
     callback(source.get(), destination.get());
     RenderTexture::releaseTemporary(source);
 }

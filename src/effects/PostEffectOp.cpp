@@ -6,7 +6,9 @@
 
 namespace qelt {
 
-PostEffectOp::~PostEffectOp() { detach(); }
+PostEffectOp::~PostEffectOp() {
+    detach();
+}
 
 void PostEffectOp::onEnable() {
     detach();
@@ -26,7 +28,9 @@ void PostEffectOp::onEnable() {
     });
 }
 
-void PostEffectOp::onDisable() { detach(); }
+void PostEffectOp::onDisable() {
+    detach();
+}
 
 void PostEffectOp::detach() {
     if (Camera* camera = _camera.get()) {

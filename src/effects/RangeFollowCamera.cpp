@@ -24,7 +24,9 @@ void RangeFollowCamera::start() {
         mainCamTrans = cam->transform();
 }
 
-void RangeFollowCamera::SetCamera(Camera* cam) { mainCamTrans = Object::isNull(cam) ? nullptr : cam->transform(); }
+void RangeFollowCamera::SetCamera(Camera* cam) {
+    mainCamTrans = Object::isNull(cam) ? nullptr : cam->transform();
+}
 
 void RangeFollowCamera::update() {
     const Transform* cam = mainCamTrans.get();

@@ -30,9 +30,13 @@ void Trail::AddJoint() {
     _pointList.push_back(std::move(joint));
 }
 
-void Trail::SetLimitMaxScale(float _target) { limitMaxScale = _target; }
+void Trail::SetLimitMaxScale(float _target) {
+    limitMaxScale = _target;
+}
 
-void Trail::Dispose() { qelt::destroy(gameObject()); }
+void Trail::Dispose() {
+    qelt::destroy(gameObject());
+}
 
 void Trail::update() {
     const float dt = static_cast<float>(Time::current().deltaTime());

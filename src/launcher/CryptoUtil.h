@@ -12,9 +12,8 @@ namespace qelt {
 class ArgumentMissingError : public std::invalid_argument {
 public:
     explicit ArgumentMissingError(std::string paramName)
-        : std::invalid_argument("Value cannot be null. (Parameter '" + paramName + "')"), paramName_(std::move(paramName))
-    {
-    }
+        : std::invalid_argument("Value cannot be null. (Parameter '" + paramName + "')"),
+          paramName_(std::move(paramName)) {}
     const std::string& paramName() const noexcept { return paramName_; }
 
 private:
@@ -56,4 +55,4 @@ public:
     static FilterKey CdnFilterKey();
 };
 
-} // namespace qelt
+}  // namespace qelt

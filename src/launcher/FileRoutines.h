@@ -29,9 +29,10 @@ public:
     static void AppendLine(std::string_view msg);
     static void WriteMsg();
     // A GET request whose body streams into the file outPath of the platform folder; not yet sent.
-    static std::shared_ptr<WebRequest> GetDownloadHandlerFile(const std::string& loadPath, const std::string& outPath);
+    static std::shared_ptr<WebRequest> GetDownloadHandlerFile(const std::string& loadPath,
+                                                              const std::string& outPath);
 
     static inline std::string sb;
 };
 
-} // namespace qelt
+}  // namespace qelt

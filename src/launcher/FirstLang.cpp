@@ -39,7 +39,10 @@ std::string FirstLang::FIRST_MSG_34;
 
 namespace {
 
-#define QELT_FIRST_TEXT(n) std::pair<std::string_view, std::string*>{"FIRST_MSG_" #n, &FirstLang::FIRST_MSG_##n}
+#define QELT_FIRST_TEXT(n)                         \
+    std::pair<std::string_view, std::string*> {    \
+        "FIRST_MSG_" #n, &FirstLang::FIRST_MSG_##n \
+    }
 
 const std::array<std::pair<std::string_view, std::string*>, 27> texts{
     QELT_FIRST_TEXT(1),  QELT_FIRST_TEXT(2),  QELT_FIRST_TEXT(4),  QELT_FIRST_TEXT(8),  QELT_FIRST_TEXT(10),
@@ -53,55 +56,44 @@ const std::array<std::pair<std::string_view, std::string*>, 27> texts{
 #undef QELT_FIRST_TEXT
 
 // Pieces between the '=' signs, empty pieces dropped.
-std::vector<std::string_view> splitAtEquals(std::string_view line)
-{
+std::vector<std::string_view> splitAtEquals(std::string_view line) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
     while (start <= line.size()) {
         std::size_t end = line.find('=', start);
-        if (end == std::string_view::npos)
-            end = line.size();
-        if (end > start)
-            pieces.push_back(line.substr(start, end - start));
+        if (end == std::string_view::npos) end = line.size();
+        if (end > start) pieces.push_back(line.substr(start, end - start));
         start = end + 1;
     }
     return pieces;
 }
 
-} // namespace
+}  // namespace
 
-std::string* FirstLang::Find(std::string_view name)
-{
+std::string* FirstLang::Find(std::string_view name) {
     for (const auto& [textName, text] : texts)
-        if (textName == name)
-            return text;
+        if (textName == name) return text;
     return nullptr;
 }
 
-void FirstLang::Load(std::string_view fileText)
-{
+void FirstLang::Load(std::string_view fileText) {
     for (const std::string& line : FileRoutines::ReadAllLines(fileText)) {
         std::vector<std::string_view> pieces = splitAtEquals(line);
-        if (pieces.size() < 2)
-            continue;
+        if (pieces.size() < 2) continue;
         std::string value(pieces[1]);
         for (std::size_t i = 2; i < pieces.size(); ++i) {
             value += '=';
             value += pieces[i];
         }
-        if (std::string* text = Find(pieces[0]))
-            *text = std::move(value);
+        if (std::string* text = Find(pieces[0])) *text = std::move(value);
     }
 }
 
-void FirstLang::Clear()
-{
-    for (const auto& entry : texts)
-        entry.second->clear();
+void FirstLang::Clear() {
+    for (const auto& entry : texts) entry.second->clear();
 }
 
-QELT_REFLECT(FirstLang)
-{
+QELT_REFLECT(FirstLang) {
     cls.staticField("FIRST_MSG_1", &FirstLang::FIRST_MSG_1);
     cls.staticField("FIRST_MSG_2", &FirstLang::FIRST_MSG_2);
     cls.staticField("FIRST_MSG_4", &FirstLang::FIRST_MSG_4);
@@ -131,4 +123,4 @@ QELT_REFLECT(FirstLang)
     cls.staticField("FIRST_MSG_34", &FirstLang::FIRST_MSG_34);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -44,4 +44,4 @@ public:
     static void Clear();
 };
 
-} // namespace qelt
+}  // namespace qelt

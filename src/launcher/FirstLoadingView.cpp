@@ -2,18 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/core/CompositeFormat.h"
 #include "engine/core/Engine.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "src/launcher/FirstLang.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/FirstLang.h"
 #include "src/launcher/LauncherExit.h"
 #include "src/launcher/LauncherLog.h"
 #include "src/launcher/LauncherSettings.h"
@@ -25,7 +25,7 @@ namespace qelt {
 namespace {
 constexpr float kAnimationStep = 0.1f;
 constexpr const char* kFramePath = "GameObject/slider_updatecr/go_fillAreacr/go_runcr/";
-} // namespace
+}  // namespace
 
 template <class T>
 Ref<T> FirstLoadingView::findComponent(const std::string& path) const {
@@ -60,24 +60,23 @@ void FirstLoadingView::awake() {
     go_runcr = findObject("GameObject/slider_updatecr/go_fillAreacr/go_runcr");
     go_fillAreacr = findObject("GameObject/slider_updatecr/go_fillAreacr");
     tipsBg = findComponent<Image>("GameObject/Image");
-    for (std::size_t i = 0; i < gays.size(); ++i) gays[i] = findObject(fmt::format("{0}image_gay{1}", kFramePath, i + 1));
-    for (std::size_t i = 0; i < pigs.size(); ++i) pigs[i] = findObject(fmt::format("{0}image_pig{1}", kFramePath, i + 1));
+    for (std::size_t i = 0; i < gays.size(); ++i)
+        gays[i] = findObject(fmt::format("{0}image_gay{1}", kFramePath, i + 1));
+    for (std::size_t i = 0; i < pigs.size(); ++i)
+        pigs[i] = findObject(fmt::format("{0}image_pig{1}", kFramePath, i + 1));
 
     go_runcr->setActive(true);
     slider_updatecr->setValue(0.0f);
-    UIEventListener::Get(btnClearcr->gameObject())->AddClickEvent([this](const std::shared_ptr<PointerEventData>&) {
-        OnClear();
-    });
-    UIEventListener::Get(btn_forceupdatecr->gameObject())->AddClickEvent(
-        [this](const std::shared_ptr<PointerEventData>&) { OnForceUpdate(); });
-    UIEventListener::Get(btn_inrescr->gameObject())->AddClickEvent([this](const std::shared_ptr<PointerEventData>&) {
-        OnResIn();
-    });
-    UIEventListener::Get(btn_logcr->gameObject())->AddClickEvent([this](const std::shared_ptr<PointerEventData>&) {
-        OnLog();
-    });
-    UIEventListener::Get(bgLoading->gameObject())->onDrag.addListener(
-        [this](std::int32_t, const std::shared_ptr<PointerEventData>&) { OnDrag(); });
+    UIEventListener::Get(btnClearcr->gameObject())
+        ->AddClickEvent([this](const std::shared_ptr<PointerEventData>&) { OnClear(); });
+    UIEventListener::Get(btn_forceupdatecr->gameObject())
+        ->AddClickEvent([this](const std::shared_ptr<PointerEventData>&) { OnForceUpdate(); });
+    UIEventListener::Get(btn_inrescr->gameObject())
+        ->AddClickEvent([this](const std::shared_ptr<PointerEventData>&) { OnResIn(); });
+    UIEventListener::Get(btn_logcr->gameObject())
+        ->AddClickEvent([this](const std::shared_ptr<PointerEventData>&) { OnLog(); });
+    UIEventListener::Get(bgLoading->gameObject())
+        ->onDrag.addListener([this](std::int32_t, const std::shared_ptr<PointerEventData>&) { OnDrag(); });
     slider_updatecr->onValueChanged.addListener([this](float v) { SliderChanged(v); });
     _width = dynamic_cast<RectTransform*>(go_fillAreacr->transform())->rect().width;
     if (LauncherSettings::BgLoading) bgLoading->setTexture(LauncherSettings::BgLoading);
@@ -294,4 +293,4 @@ QELT_REFLECT(FirstLoadingView) {
     cls.method("ShowMsg", &FirstLoadingView::ShowMsg);
 }
 
-} // namespace qelt
+}  // namespace qelt

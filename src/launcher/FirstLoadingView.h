@@ -104,4 +104,4 @@ private:
     int _pigIndex = 1;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -13,8 +13,7 @@ std::map<std::string, std::string> FirstResource::CheckDic;
 std::map<std::string, std::string> FirstResource::HotUpdateSizeDic;
 std::map<std::string, std::string> FirstResource::FirstResReplaceDic;
 
-QELT_REFLECT(FirstResource)
-{
+QELT_REFLECT(FirstResource) {
     cls.staticField("ResourceKey", &FirstResource::ResourceKey);
     cls.staticField("PackageKey", &FirstResource::PackageKey);
     cls.staticField("UpdateUrlDic", &FirstResource::UpdateUrlDic);
@@ -25,4 +24,4 @@ QELT_REFLECT(FirstResource)
     cls.staticField("FirstResReplaceDic", &FirstResource::FirstResReplaceDic);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -19,4 +19,4 @@ public:
     static std::map<std::string, std::string> FirstResReplaceDic;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -27,28 +27,26 @@ std::array<std::uint32_t, 256> FirstUtil::CRC32Table = Crc32::MakeCRC32Table();
 
 namespace {
 
-Value optionalText(const std::optional<std::string>& field)
-{
+Value optionalText(const std::optional<std::string>& field) {
     return field ? Value(*field) : Value();
 }
 
-void setOptionalText(std::optional<std::string>& field, const Value& value)
-{
+void setOptionalText(std::optional<std::string>& field, const Value& value) {
     if (value.isNull())
         field.reset();
     else
         field = value.isText() ? value.asText() : value.toString();
 }
 
-} // namespace
+}  // namespace
 
-#define QELT_OPTIONAL_TEXT(Owner, Name)                                                                 \
-    cls.staticProperty(                                                                                \
-        #Name, [] { return optionalText(Owner::Name); }, [](Value value) { setOptionalText(Owner::Name, value); })
+#define QELT_OPTIONAL_TEXT(Owner, Name)                  \
+    cls.staticProperty(                                  \
+        #Name, [] { return optionalText(Owner::Name); }, \
+        [](Value value) { setOptionalText(Owner::Name, value); })
 
 // The scripts' one FirstUtil class: every member forwards to the class that now holds it.
-QELT_REFLECT(FirstUtil)
-{
+QELT_REFLECT(FirstUtil) {
     cls.constant("LangKey", std::string(LauncherSettings::LangKey));
     cls.constant("UIDKey", std::string(LauncherSettings::UIDKey));
     cls.constant("ScreenKey", std::string(LauncherSettings::ScreenKey));
@@ -72,13 +70,12 @@ QELT_REFLECT(FirstUtil)
     cls.staticField("ApkUrl", &LauncherSettings::ApkUrl);
     cls.staticField("ApkId", &LauncherSettings::ApkId);
     cls.staticField("PackageName", &LauncherSettings::PackageName);
-    cls.staticProperty("PriorityList",
+    cls.staticProperty(
+        "PriorityList",
         [] {
-            if (!LauncherSettings::PriorityList)
-                return Value();
+            if (!LauncherSettings::PriorityList) return Value();
             Value::Array items;
-            for (const std::string& item : *LauncherSettings::PriorityList)
-                items.emplace_back(item);
+            for (const std::string& item : *LauncherSettings::PriorityList) items.emplace_back(item);
             return Value(std::move(items));
         },
         [](Value value) {
@@ -149,28 +146,37 @@ QELT_REFLECT(FirstUtil)
     cls.staticMethod("GetStreamingAssetsPathNoTarget", &LauncherPaths::GetStreamingAssetsPathNoTarget);
     cls.staticMethod("GetStreamingAssetsPath", &LauncherPaths::GetStreamingAssetsPath);
     cls.staticMethod("GetStreamingAssetsPathABLoad", &LauncherPaths::GetStreamingAssetsPathABLoad);
-    cls.staticMethod("GetStreamingAssetsPathNoTargetReplace", &LauncherPaths::GetStreamingAssetsPathNoTargetReplace);
+    cls.staticMethod("GetStreamingAssetsPathNoTargetReplace",
+                     &LauncherPaths::GetStreamingAssetsPathNoTargetReplace);
     cls.staticMethod("GetStreamingAssetsPathReplace", &LauncherPaths::GetStreamingAssetsPathReplace);
-    cls.staticMethod("GetStreamingAssetsPathABLoadReplace", &LauncherPaths::GetStreamingAssetsPathABLoadReplace);
+    cls.staticMethod("GetStreamingAssetsPathABLoadReplace",
+                     &LauncherPaths::GetStreamingAssetsPathABLoadReplace);
 
     cls.staticMethod("MakeCRC32Table", [] { FirstUtil::CRC32Table = Crc32::MakeCRC32Table(); });
-    cls.staticMethod("CRC32", [](const Bytes& bytes) { return Crc32::compute(std::span<const std::uint8_t>(bytes)); });
-    cls.staticMethod("CRC32string",
-                     [](const Bytes& bytes) { return CrcText::CRC32string(std::span<const std::uint8_t>(bytes)); });
+    cls.staticMethod("CRC32",
+                     [](const Bytes& bytes) { return Crc32::compute(std::span<const std::uint8_t>(bytes)); });
+    cls.staticMethod("CRC32string", [](const Bytes& bytes) {
+        return CrcText::CRC32string(std::span<const std::uint8_t>(bytes));
+    });
     cls.staticMethod("CRC32file", &CrcText::CRC32file);
-    cls.staticMethod("ParseXorKey", [](const std::string& xorKeyStr) { return MaskKey::ParseXorKey(xorKeyStr); });
-    cls.staticMethod("SimpleXor", [](Bytes& data, const Bytes& keyData) { Masking::SimpleXor(data, keyData); });
+    cls.staticMethod("ParseXorKey",
+                     [](const std::string& xorKeyStr) { return MaskKey::ParseXorKey(xorKeyStr); });
+    cls.staticMethod("SimpleXor",
+                     [](Bytes& data, const Bytes& keyData) { Masking::SimpleXor(data, keyData); });
     cls.staticMethod("SimpleStringXor", [](const std::string& c) { return Masking::SimpleStringXor(c); });
     cls.staticMethod("_MaskData", [](Bytes& data) { Masking::_MaskData(data); });
 
     cls.staticMethod("CreateDirectory", &FileRoutines::CreateDirectory);
     cls.staticMethod("CreateFileDirectory", &FileRoutines::CreateFileDirectory);
     cls.staticMethod("ReadAllLines", [](const std::string& txt) { return FileRoutines::ReadAllLines(txt); });
-    cls.staticMethod("ReadAllText", [](const std::string& path) { return optionalText(FileRoutines::ReadAllText(path)); });
-    cls.staticMethod("WriteOutText",
-                     [](const std::string& path, const std::string& text) { FileRoutines::WriteOutText(path, text); });
-    cls.staticMethod("WriteAllBytes",
-                     [](const std::string& path, const Bytes& buff) { FileRoutines::WriteAllBytes(path, buff); });
+    cls.staticMethod("ReadAllText",
+                     [](const std::string& path) { return optionalText(FileRoutines::ReadAllText(path)); });
+    cls.staticMethod("WriteOutText", [](const std::string& path, const std::string& text) {
+        FileRoutines::WriteOutText(path, text);
+    });
+    cls.staticMethod("WriteAllBytes", [](const std::string& path, const Bytes& buff) {
+        FileRoutines::WriteAllBytes(path, buff);
+    });
     cls.staticMethod("AppendLine", [](const std::string& msg) { FileRoutines::AppendLine(msg); });
     cls.staticMethod("WriteMsg", &FileRoutines::WriteMsg);
     cls.staticMethod("GetDownloadHandlerFile", &FileRoutines::GetDownloadHandlerFile);
@@ -196,4 +202,4 @@ QELT_REFLECT(FirstUtil)
 
 #undef QELT_OPTIONAL_TEXT
 
-} // namespace qelt
+}  // namespace qelt

@@ -17,4 +17,4 @@ public:
     static std::array<std::uint32_t, 256> CRC32Table;
 };
 
-} // namespace qelt
+}  // namespace qelt

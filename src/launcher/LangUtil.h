@@ -43,4 +43,4 @@ private:
     static std::string MainReplace(std::string_view literal, std::string_view content);
 };
 
-} // namespace qelt
+}  // namespace qelt

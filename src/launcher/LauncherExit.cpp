@@ -13,30 +13,26 @@ namespace qelt {
 
 namespace fs = std::filesystem;
 
-void LauncherExit::ReleaseAndExit(bool isRemoveOut)
-{
+void LauncherExit::ReleaseAndExit(bool isRemoveOut) {
     LauncherSettings::IsRemoveOut = isRemoveOut;
     LauncherHost::Release([isRemoveOut] { ExitApp(isRemoveOut); });
 }
 
-void LauncherExit::ExitApp(bool isRemoveOut)
-{
+void LauncherExit::ExitApp(bool isRemoveOut) {
     const std::string& outDir = LauncherSettings::OutDir;
     if (isRemoveOut && !outDir.empty()) {
         std::error_code ec;
         // Without its trailing separator, so that an out folder which is a link goes as a link and
         // never takes what it points at with it.
         fs::path out = fs::path(outDir).lexically_normal();
-        if (!out.has_filename())
-            out = out.parent_path();
+        if (!out.has_filename()) out = out.parent_path();
         if (fs::exists(fs::symlink_status(out, ec))) {
             fs::remove_all(out, ec);
             // The process ends either way; a folder left behind is only logged.
-            if (ec)
-                Log::Error(fmt::format("ExitApp: cannot delete {0}: {1}", outDir, ec.message()));
+            if (ec) Log::Error(fmt::format("ExitApp: cannot delete {0}: {1}", outDir, ec.message()));
         }
     }
     LauncherHost::Quit();
 }
 
-} // namespace qelt
+}  // namespace qelt

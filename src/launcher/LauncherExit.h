@@ -11,4 +11,4 @@ public:
     static void ExitApp(bool isRemoveOut);
 };
 
-} // namespace qelt
+}  // namespace qelt

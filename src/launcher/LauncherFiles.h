@@ -20,4 +20,4 @@ public:
     static bool ParseInt(std::string_view text, int& value);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -36,4 +36,4 @@ public:
     static inline std::optional<std::string> SystemLanguageOverride;
 };
 
-} // namespace qelt
+}  // namespace qelt

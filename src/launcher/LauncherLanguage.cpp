@@ -17,8 +17,7 @@
 
 namespace qelt {
 
-void LauncherLanguage::SetLang()
-{
+void LauncherLanguage::SetLang() {
     const std::string system = LauncherHost::SystemLanguage();
     const std::string& family = DiagnosticsSettings::DefaultLang;
     std::string lang = "en";
@@ -40,8 +39,7 @@ void LauncherLanguage::SetLang()
     LauncherSettings::CurrLang = lang;
 }
 
-void LauncherLanguage::CheckLang(const std::string& lang)
-{
+void LauncherLanguage::CheckLang(const std::string& lang) {
     static constexpr std::string_view accepted[] = {"th", "vn", "cn", "de", "id", "fr", "pt", "es", "tr"};
     for (std::string_view code : accepted) {
         if (lang == code) {
@@ -55,8 +53,7 @@ void LauncherLanguage::CheckLang(const std::string& lang)
 namespace {
 
 // The language member of the parameter object that a PC launcher passes as the second argument.
-std::optional<std::string> languageFromArgument(const std::string& argument)
-{
+std::optional<std::string> languageFromArgument(const std::string& argument) {
     static constexpr std::string_view separator = "\"}&";
     std::string_view rest = argument;
     std::string piece;
@@ -67,30 +64,24 @@ std::optional<std::string> languageFromArgument(const std::string& argument)
             piece = std::string(candidate);
             break;
         }
-        if (at == std::string_view::npos)
-            throw std::invalid_argument("the argument holds no parameter text");
+        if (at == std::string_view::npos) throw std::invalid_argument("the argument holds no parameter text");
         rest.remove_prefix(at + separator.size());
     }
     std::string jsonStr = piece + "\"}";
     Log::Debug("jsonStr:" + jsonStr);
     nlohmann::json param = nlohmann::json::parse(jsonStr);
-    if (!param.is_object())
-        throw std::invalid_argument("the parameter text is not an object");
+    if (!param.is_object()) throw std::invalid_argument("the parameter text is not an object");
     auto language = param.find("language");
-    if (language == param.end() || language->is_null())
-        return std::nullopt;
-    if (!language->is_string())
-        throw std::invalid_argument("the language member is not a text");
+    if (language == param.end() || language->is_null()) return std::nullopt;
+    if (!language->is_string()) throw std::invalid_argument("the language member is not a text");
     return language->get<std::string>();
 }
 
-} // namespace
+}  // namespace
 
-void LauncherLanguage::SetPcLang()
-{
+void LauncherLanguage::SetPcLang() {
     std::vector<std::string> args = LauncherHost::CommandLineArgs();
-    for (const std::string& arg : args)
-        LauncherLog::WriteDebugConsole(arg);
+    for (const std::string& arg : args) LauncherLog::WriteDebugConsole(arg);
 
     std::string& currLang = LauncherSettings::CurrLang;
     SettingsStore& store = SettingsStore::current();
@@ -125,16 +116,13 @@ void LauncherLanguage::SetPcLang()
     store.save();
 }
 
-std::string LauncherLanguage::GetFirstLangPath()
-{
-    if (!LauncherSettings::IsMultLang || LauncherSettings::CurrLang == "cn")
-        return "FirstLang.txt";
+std::string LauncherLanguage::GetFirstLangPath() {
+    if (!LauncherSettings::IsMultLang || LauncherSettings::CurrLang == "cn") return "FirstLang.txt";
     return fmt::format("Langs/{0}/FirstLang.txt", LauncherSettings::CurrLang);
 }
 
-void LauncherLanguage::SetCurrLangFile(const std::string& filePath)
-{
+void LauncherLanguage::SetCurrLangFile(const std::string& filePath) {
     LauncherSettings::CurrLangDic[filePath] = 1;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -19,4 +19,4 @@ public:
     static void SetCurrLangFile(const std::string& filePath);
 };
 
-} // namespace qelt
+}  // namespace qelt

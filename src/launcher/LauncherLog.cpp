@@ -9,24 +9,20 @@
 
 namespace qelt {
 
-void LauncherLog::WriteLog(std::string_view msg)
-{
-    if (DiagnosticsSettings::IsShowLog)
-        WriteDebugConsole(msg);
+void LauncherLog::WriteLog(std::string_view msg) {
+    if (DiagnosticsSettings::IsShowLog) WriteDebugConsole(msg);
 }
 
-void LauncherLog::WriteDebugConsole(std::string_view line)
-{
+void LauncherLog::WriteDebugConsole(std::string_view line) {
     LauncherHost::ConsoleLog(line);
 }
 
-void LauncherLog::AddStepLog(std::string_view log)
-{
-    StepLogList.push_back(fmt::format("{0}==={1}", log, static_cast<float>(LauncherHost::RealtimeSinceStartup())));
+void LauncherLog::AddStepLog(std::string_view log) {
+    StepLogList.push_back(
+        fmt::format("{0}==={1}", log, static_cast<float>(LauncherHost::RealtimeSinceStartup())));
 }
 
-void LauncherLog::SendStepLogList()
-{
+void LauncherLog::SendStepLogList() {
     std::string text;
     for (const std::string& entry : StepLogList) {
         text += entry;
@@ -38,4 +34,4 @@ void LauncherLog::SendStepLogList()
     BuglyAgent::ReportException("EnterGameLog", "EnterGameLog", text);
 }
 
-} // namespace qelt
+}  // namespace qelt

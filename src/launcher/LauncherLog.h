@@ -16,11 +16,8 @@ public:
     static void WriteLog(std::string_view msg);
     // msg is a composite format filled from args; it is formatted only while the switch is on.
     template <class... A>
-        requires(sizeof...(A) > 0)
-    static void WriteLog(std::string_view msg, const A&... args)
-    {
-        if (DiagnosticsSettings::IsShowLog)
-            WriteDebugConsole(CompositeFormat::Format(msg, args...));
+    requires(sizeof...(A) > 0) static void WriteLog(std::string_view msg, const A&... args) {
+        if (DiagnosticsSettings::IsShowLog) WriteDebugConsole(CompositeFormat::Format(msg, args...));
     }
     // A console line whatever the switch.
     static void WriteDebugConsole(std::string_view line);
@@ -33,4 +30,4 @@ public:
     static inline std::vector<std::string> StepLogList;
 };
 
-} // namespace qelt
+}  // namespace qelt

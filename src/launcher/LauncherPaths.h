@@ -29,4 +29,4 @@ public:
     static inline std::optional<std::string> _assetPathAbLoad;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -80,7 +80,8 @@ public:
     static inline int ErrorUrlNum = 0;
     static inline bool IsRemoveOut = false;
     static inline std::map<std::string, int> CurrLangDic;
-    // The persistent data folder combined with "out/" and "out_tmp/"; LauncherPaths::ResetOutPaths fills them.
+    // The persistent data folder combined with "out/" and "out_tmp/"; LauncherPaths::ResetOutPaths fills
+    // them.
     static inline std::string OutDir;
     static inline std::string OutTmpPath;
     static inline int XorKey = 0;
@@ -88,4 +89,4 @@ public:
     static inline std::string XorKeyStr = "000";
 };
 
-} // namespace qelt
+}  // namespace qelt

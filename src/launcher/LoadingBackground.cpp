@@ -8,17 +8,14 @@
 
 namespace qelt {
 
-void LoadingBackground::SetLoadingBgSize(Graphic* bgLoading)
-{
-    if (!bgLoading || bgLoading->isDestroyed())
-        return;
+void LoadingBackground::SetLoadingBgSize(Graphic* bgLoading) {
+    if (!bgLoading || bgLoading->isDestroyed()) return;
     RectTransform* picture = bgLoading->rectTransform();
     // The interface root is the interface parent the launcher places its screens under.
     Canvas* canvas = bgLoading->canvas();
     Canvas* root = canvas ? canvas->rootCanvas() : nullptr;
     RectTransform* uiParent = root ? root->rectTransform() : nullptr;
-    if (!picture || !uiParent)
-        return;
+    if (!picture || !uiParent) return;
     const Screen& screen = bgLoading->gameObject()->engine().screen();
     const float ratio = static_cast<float>(screen.height()) / static_cast<float>(screen.width());
     const double r = ratio;
@@ -33,4 +30,4 @@ void LoadingBackground::SetLoadingBgSize(Graphic* bgLoading)
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

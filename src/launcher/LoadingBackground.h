@@ -13,4 +13,4 @@ public:
     static void SetLoadingBgSize(Graphic* bgLoading);
 };
 
-} // namespace qelt
+}  // namespace qelt

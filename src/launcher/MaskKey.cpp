@@ -7,13 +7,11 @@
 
 namespace qelt {
 
-Bytes MaskKey::ParseXorKey(std::string_view xorKeyStr)
-{
+Bytes MaskKey::ParseXorKey(std::string_view xorKeyStr) {
     std::string rejection;
     Bytes key = Masking::ParseXorKey(xorKeyStr, &rejection);
-    if (!rejection.empty())
-        Log::Error(rejection);
+    if (!rejection.empty()) Log::Error(rejection);
     return key;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -13,4 +13,4 @@ public:
     static Bytes ParseXorKey(std::string_view xorKeyStr);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "engine/assets/Bytes.h"
 #include "engine/core/Component.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Routine.h"
-#include "engine/assets/Bytes.h"
 #include "src/launcher/LauncherLog.h"
 #include "src/launcher/UpdateWorkHosts.h"
 #include "src/luahost/SingletonBehaviour.h"
@@ -36,7 +36,15 @@ class WebRequest;
 class UpdateWork final : public SingletonBehaviour<UpdateWork> {
     QELT_OBJECT(UpdateWork)
 public:
-    enum class LoadType : std::int32_t { Text = 0, TextOrNull = 1, Texture = 2, Bundle = 3, Lua = 4, Byte = 5, OriginBytes = 6 };
+    enum class LoadType : std::int32_t {
+        Text = 0,
+        TextOrNull = 1,
+        Texture = 2,
+        Bundle = 3,
+        Lua = 4,
+        Byte = 5,
+        OriginBytes = 6
+    };
 
     // What GetWebData turns a request into; monostate is "no result".
     using WebData = std::variant<std::monostate, std::string, bool, Bytes, std::shared_ptr<Texture2D>,
@@ -56,8 +64,8 @@ public:
 
     // Services that belong to other subsystems or to the platform; the application binds them.
     // Unbound, the step they serve is skipped.
-    static inline std::function<void(GameObject&)> AddNativeReceiver;           // the native-callback receiver
-    static inline std::function<void(const std::string& method)> InvokeSdk;     // the platform SDK's invoke
+    static inline std::function<void(GameObject&)> AddNativeReceiver;        // the native-callback receiver
+    static inline std::function<void(const std::string& method)> InvokeSdk;  // the platform SDK's invoke
     static inline std::function<void(const std::string& serverlist)> FindRegionName;
     static inline std::function<void(Component& camera, float size)> SetOrthographicSize;
     // Whether the launcher adds the Lua host when its work is done (off for hosts that drive it themselves).
@@ -95,7 +103,8 @@ public:
     void StartInitInfos();
     void ResetInitPack();
     void WriteOutText(const std::string& path, const std::string& text);
-    bool WriteOutFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback, bool isPlatform);
+    bool WriteOutFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback,
+                      bool isPlatform);
     bool WriteTmpFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback);
     void DeleteFile(const std::string& path);
     void DeleteRootFile(const std::string& path);
@@ -109,8 +118,8 @@ public:
     std::string GetAbPath(const std::string& fileName, bool& isLocal, bool isPlatform) const;
 
     // ---- requests ----
-    std::shared_ptr<WebRequest> GetWebRequest(const std::string& path, LoadType loadType, bool isXor, bool isWriteLog,
-                                              int timeout);
+    std::shared_ptr<WebRequest> GetWebRequest(const std::string& path, LoadType loadType, bool isXor,
+                                              bool isWriteLog, int timeout);
     WebData GetWebData(const std::shared_ptr<WebRequest>& www, LoadType loadType, bool isXor, int msgType);
     static std::string GetErrorInfo(const WebRequest& www, const std::string& keyInfo);
 
@@ -129,11 +138,12 @@ public:
     void LoadAgain();
     std::string GetUrl(const std::string& fileName, bool isRoot, bool isBakHost);
     std::string ChangePath(const std::string& fileName, std::string version, bool isBakHost);
-    int WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std::string& path, const std::string& needCRC,
-                       const TextCallback& diskFullCallback, bool isTmp, const BundleCallback& callback,
-                       bool isPlatform);
-    int WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const std::string& path, const std::string& needCRC,
-                          const TextCallback& diskFullCallback, const BundleCallback& callback);
+    int WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std::string& path,
+                       const std::string& needCRC, const TextCallback& diskFullCallback, bool isTmp,
+                       const BundleCallback& callback, bool isPlatform);
+    int WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const std::string& path,
+                          const std::string& needCRC, const TextCallback& diskFullCallback,
+                          const BundleCallback& callback);
     // WriteHttpOutAsset for many files at once: waits for the request (sending it if need be), then
     // checks the CRC and writes the file crash-safe on a worker thread, so that the flushes of
     // several files overlap. `done` gets the same result codes on the main thread once the file is
@@ -141,8 +151,8 @@ public:
     // `downloaded`, if given, runs on the main thread as soon as the body has arrived and gone to the
     // writer, so that a caller may start its next download while this file is still being written.
     void WriteHttpOutAssetAsync(const std::shared_ptr<WebRequest>& www, const std::string& path,
-                                const std::string& needCRC, TextCallback diskFullCallback, ResultCallback done,
-                                std::function<void()> downloaded = nullptr);
+                                const std::string& needCRC, TextCallback diskFullCallback,
+                                ResultCallback done, std::function<void()> downloaded = nullptr);
     bool CopyOutTmpFile(const std::vector<std::string>& fileList);
     void LoadHttpAssetByWWW(const std::string& path, int loadType, AssetCallback callback);
     void WebPost(const std::string& url, const WebForm& form, PostCallback callback);
@@ -150,8 +160,7 @@ public:
                             const std::string& eTag);
     void GetLocalCDNFilterString(const std::string& savePath, const LocalCdnCallback& callback);
 
-    static std::string ExpandRoot(std::string_view root, std::string_view value)
-    {
+    static std::string ExpandRoot(std::string_view root, std::string_view value) {
         return UpdateWorkHosts::ExpandRoot(root, value);
     }
     static std::string TimeValue() { return UpdateWorkHosts::TimeValue(); }
@@ -165,8 +174,7 @@ public:
     const std::string& loadRootPath() const noexcept { return _hosts.loadRootPath(); }
     const std::string& loadRootMain() const noexcept { return _hosts.loadRootMain(); }
     const std::string& loadRootMainBak() const noexcept { return _hosts.loadRootMainBak(); }
-    void setLoadRoots(std::string path, std::string main, std::string mainBak)
-    {
+    void setLoadRoots(std::string path, std::string main, std::string mainBak) {
         _hosts.setLoadRoots(std::move(path), std::move(main), std::move(mainBak));
     }
     const std::string& grayUpdateUrl() const noexcept { return _hosts.grayUpdateUrl(); }
@@ -192,9 +200,11 @@ private:
     Routine WorkerThenHandOver();
     Routine FetchAsset(std::string path, int loadType, AssetCallback callback);
     Routine VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::string path, std::string needCRC,
-                              TextCallback diskFullCallback, ResultCallback done, std::function<void()> downloaded);
+                              TextCallback diskFullCallback, ResultCallback done,
+                              std::function<void()> downloaded);
     // The failure handling of WriteOutFile: disk-full callback, error record 1003.
-    void ReportWriteFailure(const std::exception& e, const std::string& path, const TextCallback& diskFullCallback);
+    void ReportWriteFailure(const std::exception& e, const std::string& path,
+                            const TextCallback& diskFullCallback);
     Routine PostForm(std::string url, std::string body, PostCallback callback);
     Routine FetchCdnFilter(std::string url, CdnCallback callback, std::string savePath, std::string eTag);
     Routine DownloadFirstLua();
@@ -224,9 +234,8 @@ private:
 };
 
 template <class... A>
-void UpdateWork::WriteLog(std::string_view msg, const A&... args)
-{
+void UpdateWork::WriteLog(std::string_view msg, const A&... args) {
     LauncherLog::WriteLog(msg, args...);
 }
 
-} // namespace qelt
+}  // namespace qelt

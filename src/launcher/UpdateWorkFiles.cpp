@@ -5,15 +5,15 @@
 #include "engine/core/Engine.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/WebRequest.h"
+#include "src/content/CrcText.h"
+#include "src/content/DurableWriter.h"
+#include "src/content/SafeFiles.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
-#include "src/content/DurableWriter.h"
-#include "src/launcher/FirstResource.h"
-#include "src/content/SafeFiles.h"
-#include "src/content/CrcText.h"
-#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/launcher/FileRoutines.h"
+#include "src/launcher/FirstResource.h"
 #include "src/launcher/LauncherPaths.h"
 #include "src/launcher/LauncherSettings.h"
 
@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // ASCII encoding as the platform does it: every character outside ASCII becomes one "?".
-std::string toAscii(std::string_view text)
-{
+std::string toAscii(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -45,28 +44,23 @@ std::string toAscii(std::string_view text)
 }
 
 // Download failures go to the debug log (its day file as well as the console) while the switch is on.
-void debugLog(std::string_view line)
-{
-    if (DiagnosticsSettings::IsShowLog)
-        Log::Debug(line);
+void debugLog(std::string_view line) {
+    if (DiagnosticsSettings::IsShowLog) Log::Debug(line);
 }
 
-} // namespace
+}  // namespace
 
 // ---- file and path operations ---------------------------------------------------------------------
 
-void UpdateWork::StartInitInfos()
-{
+void UpdateWork::StartInitInfos() {
     startCoroutine(InitInfos());
 }
 
-void UpdateWork::ResetInitPack()
-{
+void UpdateWork::ResetInitPack() {
     WriteOutText("initPack.txt", "0");
 }
 
-void UpdateWork::WriteOutText(const std::string& path, const std::string& text)
-{
+void UpdateWork::WriteOutText(const std::string& path, const std::string& text) {
     try {
         fs::path target = InDataFolder(SafeFiles::Inside(LauncherSettings::OutDir, path));
         FileRoutines::CreateFileDirectory(target.string());
@@ -79,10 +73,10 @@ void UpdateWork::WriteOutText(const std::string& path, const std::string& text)
 }
 
 bool UpdateWork::WriteOutFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback,
-                              bool isPlatform)
-{
+                              bool isPlatform) {
     try {
-        fs::path target = InDataFolder(SafeFiles::Inside(isPlatform ? LauncherSettings::TargetPath : LauncherSettings::OutDir, path));
+        fs::path target = InDataFolder(
+            SafeFiles::Inside(isPlatform ? LauncherSettings::TargetPath : LauncherSettings::OutDir, path));
         fs::create_directories(target.parent_path());
         SafeFiles::WriteAtomic(target, buf);
         return true;
@@ -93,15 +87,13 @@ bool UpdateWork::WriteOutFile(const std::string& path, const Bytes& buf, const T
 }
 
 void UpdateWork::ReportWriteFailure(const std::exception& e, const std::string& path,
-                                    const TextCallback& diskFullCallback)
-{
-    if (diskFullCallback)
-        diskFullCallback(e.what());
+                                    const TextCallback& diskFullCallback) {
+    if (diskFullCallback) diskFullCallback(e.what());
     SendFileException(e, path, MsgType::WriteFileError);
 }
 
-bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const TextCallback& diskFullCallback)
-{
+bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf,
+                              const TextCallback& diskFullCallback) {
     try {
         fs::path target = InDataFolder(SafeFiles::Inside(LauncherSettings::OutTmpPath, path));
         fs::create_directories(target.parent_path());
@@ -114,47 +106,40 @@ bool UpdateWork::WriteTmpFile(const std::string& path, const Bytes& buf, const T
     }
 }
 
-void UpdateWork::DeleteFile(const std::string& path)
-{
+void UpdateWork::DeleteFile(const std::string& path) {
     DeleteFileUnder(LauncherSettings::TargetPath, path);
 }
 
-void UpdateWork::DeleteRootFile(const std::string& path)
-{
+void UpdateWork::DeleteRootFile(const std::string& path) {
     DeleteFileUnder(LauncherSettings::OutDir, path);
 }
 
-void UpdateWork::DeleteFileUnder(const std::string& root, const std::string& path)
-{
+void UpdateWork::DeleteFileUnder(const std::string& root, const std::string& path) {
     WriteLog("delete File :" + path);
     try {
         fs::path target = InDataFolder(SafeFiles::Inside(root, path));
-        if (fs::exists(fs::symlink_status(target)))
-            fs::remove(target);
+        if (fs::exists(fs::symlink_status(target))) fs::remove(target);
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
     }
 }
 
-void UpdateWork::RemoveDir(const std::string& path)
-{
+void UpdateWork::RemoveDir(const std::string& path) {
     try {
         fs::path target = InDataFolder(path);
         if (fs::is_symlink(fs::symlink_status(target)))
             fs::remove(target);
         else if (fs::exists(target))
-            fs::remove_all(target); // links inside are removed as links, never followed
+            fs::remove_all(target);  // links inside are removed as links, never followed
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
     }
 }
 
-bool UpdateWork::DeleteDir(const std::string& path)
-{
+bool UpdateWork::DeleteDir(const std::string& path) {
     try {
         fs::path folder = InDataFolder(path, true);
-        if (!fs::is_directory(folder))
-            return false;
+        if (!fs::is_directory(folder)) return false;
         std::vector<fs::path> folders;
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.is_directory() && !entry.is_symlink())
@@ -162,8 +147,7 @@ bool UpdateWork::DeleteDir(const std::string& path)
             else
                 fs::remove(entry.path());
         }
-        for (const fs::path& sub : folders)
-            fs::remove_all(sub);
+        for (const fs::path& sub : folders) fs::remove_all(sub);
         return true;
     } catch (const std::exception& e) {
         SendFileException(e, path, MsgType::HandleFileException);
@@ -171,17 +155,15 @@ bool UpdateWork::DeleteDir(const std::string& path)
     }
 }
 
-void UpdateWork::SendFileException(const std::exception& e, const std::string& path, int msgType)
-{
-    if (Engine* engine = Engine::currentOrNull())
-        engine->console().error(e.what());
+void UpdateWork::SendFileException(const std::exception& e, const std::string& path, int msgType) {
+    if (Engine* engine = Engine::currentOrNull()) engine->console().error(e.what());
     // No stack trace travels with a C++ exception; its type stands in for it.
-    FirstRecordMsg::Error(fmt::format("Message:{0} ::: Stack:{1} ::: Path:{2}", e.what(), typeid(e).name(), path),
-                          msgType, true);
+    FirstRecordMsg::Error(
+        fmt::format("Message:{0} ::: Stack:{1} ::: Path:{2}", e.what(), typeid(e).name(), path), msgType,
+        true);
 }
 
-std::string UpdateWork::GetPathNoTarget(const std::string& fileName, bool& isLocal) const
-{
+std::string UpdateWork::GetPathNoTarget(const std::string& fileName, bool& isLocal) const {
     std::string outPath = (fs::path(LauncherSettings::OutDir) / fileName).string();
     std::error_code ec;
     if (fs::exists(outPath, ec)) {
@@ -192,15 +174,14 @@ std::string UpdateWork::GetPathNoTarget(const std::string& fileName, bool& isLoc
     return GetStreamingAssetsPathNoTarget(fileName);
 }
 
-std::string UpdateWork::GetStreamingAssetsPathNoTarget(const std::string& fileName) const
-{
+std::string UpdateWork::GetStreamingAssetsPathNoTarget(const std::string& fileName) const {
     return LauncherPaths::GetStreamingAssetsPathNoTargetReplace(fileName);
 }
 
-std::string UpdateWork::GetAbPath(const std::string& fileName, bool& isLocal, bool isPlatform) const
-{
+std::string UpdateWork::GetAbPath(const std::string& fileName, bool& isLocal, bool isPlatform) const {
     std::string bundleName = fileName + std::string(ABExtension);
-    std::string relative = isPlatform ? (fs::path(LauncherSettings::Platform) / bundleName).string() : bundleName;
+    std::string relative =
+        isPlatform ? (fs::path(LauncherSettings::Platform) / bundleName).string() : bundleName;
     std::string outPath = (fs::path(LauncherSettings::OutDir) / relative).string();
     std::error_code ec;
     if (fs::exists(outPath, ec)) {
@@ -219,25 +200,24 @@ std::string UpdateWork::GetAbPath(const std::string& fileName, bool& isLocal, bo
 namespace {
 
 // The body of a finished download, or none (with the failure logged and recorded under failCode).
-std::optional<Bytes> downloadedBytes(const std::shared_ptr<WebRequest>& www, int failCode, std::string& address)
-{
+std::optional<Bytes> downloadedBytes(const std::shared_ptr<WebRequest>& www, int failCode,
+                                     std::string& address) {
     address = www ? www->url() : std::string{};
     std::optional<Bytes> bytes;
     if (!www || www->isHttpError() || www->isNetworkError() || !www->isDone() ||
         www->result() != WebRequestResult::Success) {
-        std::string text = fmt::format("{0} download error: {1}", address, www ? www->error() : std::string{});
+        std::string text =
+            fmt::format("{0} download error: {1}", address, www ? www->error() : std::string{});
         debugLog(text);
         FirstRecordMsg::Error(text, failCode, true);
     } else {
         bytes = www->data();
     }
-    if (www)
-        www->dispose();
+    if (www) www->dispose();
     return bytes;
 }
 
-void reportOutCrcError(const std::string& path, const std::string& crc, const std::string& needCRC)
-{
+void reportOutCrcError(const std::string& path, const std::string& crc, const std::string& needCRC) {
     std::string text = fmt::format("{0} crc error! down:{1}  need:{2}", path, crc, needCRC);
     debugLog(text);
     FirstRecordMsg::Error(text, MsgType::CrcError, true);
@@ -246,26 +226,23 @@ void reportOutCrcError(const std::string& path, const std::string& crc, const st
 // Flushes overlap on the disk, so a few writers at once keep it busy without crowding the machine.
 constexpr std::size_t DurableWriteThreads = 8;
 
-} // namespace
+}  // namespace
 
 int UpdateWork::WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std::string& path,
                                const std::string& needCRC, const TextCallback& diskFullCallback, bool isTmp,
-                               const BundleCallback& callback, bool isPlatform)
-{
+                               const BundleCallback& callback, bool isPlatform) {
     std::string address;
     std::optional<Bytes> bytes = downloadedBytes(www, MsgType::DownLoadNetFileFail, address);
-    if (!bytes)
-        return 1;
+    if (!bytes) return 1;
     std::string crc = CrcText::CRC32string(*bytes);
     if (crc != needCRC) {
-        std::string text =
-            fmt::format("{0} crc error! down:{1}  need:{2} len:{3} url:{4}", path, crc, needCRC, bytes->size(), address);
+        std::string text = fmt::format("{0} crc error! down:{1}  need:{2} len:{3} url:{4}", path, crc,
+                                       needCRC, bytes->size(), address);
         debugLog(text);
         FirstRecordMsg::Error(text, MsgType::CrcError, true);
         return 2;
     }
-    if (callback)
-        callback(AssetBundle::loadFromMemory(*bytes, nullptr, path));
+    if (callback) callback(AssetBundle::loadFromMemory(*bytes, nullptr, path));
     bool written = isTmp ? WriteTmpFile(path, *bytes, diskFullCallback)
                          : WriteOutFile(path, *bytes, diskFullCallback, isPlatform);
     return written ? 0 : 3;
@@ -273,43 +250,35 @@ int UpdateWork::WriteHttpAsset(const std::shared_ptr<WebRequest>& www, const std
 
 int UpdateWork::WriteHttpOutAsset(const std::shared_ptr<WebRequest>& www, const std::string& path,
                                   const std::string& needCRC, const TextCallback& diskFullCallback,
-                                  const BundleCallback& callback)
-{
+                                  const BundleCallback& callback) {
     std::string address;
     std::optional<Bytes> bytes = downloadedBytes(www, MsgType::DownLoadNetFileFail2, address);
-    if (!bytes)
-        return 1;
+    if (!bytes) return 1;
     std::string crc = CrcText::CRC32string(*bytes);
     if (crc != needCRC) {
         reportOutCrcError(path, crc, needCRC);
         return 2;
     }
-    if (callback)
-        callback(AssetBundle::loadFromMemory(*bytes, nullptr, path));
+    if (callback) callback(AssetBundle::loadFromMemory(*bytes, nullptr, path));
     return WriteOutFile(path, *bytes, diskFullCallback, true) ? 0 : 3;
 }
 
 void UpdateWork::WriteHttpOutAssetAsync(const std::shared_ptr<WebRequest>& www, const std::string& path,
-                                        const std::string& needCRC, TextCallback diskFullCallback, ResultCallback done,
-                                        std::function<void()> downloaded)
-{
-    startCoroutine(
-        VerifyAndWriteOut(www, path, needCRC, std::move(diskFullCallback), std::move(done), std::move(downloaded)));
+                                        const std::string& needCRC, TextCallback diskFullCallback,
+                                        ResultCallback done, std::function<void()> downloaded) {
+    startCoroutine(VerifyAndWriteOut(www, path, needCRC, std::move(diskFullCallback), std::move(done),
+                                     std::move(downloaded)));
 }
 
 Routine UpdateWork::VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::string path, std::string needCRC,
                                       TextCallback diskFullCallback, ResultCallback done,
-                                      std::function<void()> downloaded)
-{
-    if (www && !www->isSent())
-        www->send();
-    if (www)
-        co_await *www;
+                                      std::function<void()> downloaded) {
+    if (www && !www->isSent()) www->send();
+    if (www) co_await *www;
     std::string address;
     std::optional<Bytes> bytes = downloadedBytes(www, MsgType::DownLoadNetFileFail2, address);
     if (!bytes) {
-        if (done)
-            done(1);
+        if (done) done(1);
         co_return;
     }
     fs::path target;
@@ -317,8 +286,7 @@ Routine UpdateWork::VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::stri
         target = InDataFolder(SafeFiles::Inside(LauncherSettings::TargetPath, path));
     } catch (const std::exception& e) {
         ReportWriteFailure(e, path, diskFullCallback);
-        if (done)
-            done(3);
+        if (done) done(3);
         co_return;
     }
     if (!_writer)
@@ -341,15 +309,12 @@ Routine UpdateWork::VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::stri
                                     diskFullCallback(e.what());
                             }
                         }
-                        if (done)
-                            done(result);
+                        if (done) done(result);
                     });
-    if (downloaded)
-        downloaded();
+    if (downloaded) downloaded();
 }
 
-bool UpdateWork::CopyOutTmpFile(const std::vector<std::string>& fileList)
-{
+bool UpdateWork::CopyOutTmpFile(const std::vector<std::string>& fileList) {
     try {
         for (const std::string& name : fileList) {
             fs::path destination = InDataFolder(SafeFiles::Inside(LauncherSettings::TargetPath, name));
@@ -364,4 +329,4 @@ bool UpdateWork::CopyOutTmpFile(const std::vector<std::string>& fileList)
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

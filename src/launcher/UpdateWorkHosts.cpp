@@ -8,12 +8,12 @@
 
 #include "engine/core/CompositeFormat.h"
 #include "engine/core/Text.h"
-#include "src/diagnostics/Log.h"
-#include "src/launcher/FirstResource.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/diagnostics/Log.h"
 #include "src/launcher/FileRoutines.h"
-#include "src/launcher/LauncherSettings.h"
+#include "src/launcher/FirstResource.h"
 #include "src/launcher/LauncherFiles.h"
+#include "src/launcher/LauncherSettings.h"
 
 namespace qelt {
 
@@ -24,52 +24,44 @@ using text::trim;
 
 // Key texts are parsed as views into the one copy of the text: a huge line must not be copied once
 // per way of splitting it.
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
+std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (true) {
         std::size_t at = text.find(separator, start);
-        parts.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos)
-            return parts;
+        parts.emplace_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) return parts;
         start = at + 1;
     }
 }
 
 // The lines of a text as FileRoutines::ReadAllLines cuts them, without copying any.
 template <class F>
-void forEachLine(std::string_view text, F&& handle)
-{
+void forEachLine(std::string_view text, F&& handle) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (end > start)
-            handle(text.substr(start, end - start));
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) handle(text.substr(start, end - start));
         start = end + 1;
     }
 }
 
-void countBackupRequest(int switchTo)
-{
+void countBackupRequest(int switchTo) {
     LauncherSettings::ErrorUrlNum += 1;
-    if (LauncherSettings::ErrorUrlNum >= 3)
-        LauncherSettings::UseUrlType = switchTo;
+    if (LauncherSettings::ErrorUrlNum >= 3) LauncherSettings::UseUrlType = switchTo;
 }
 
-} // namespace
+}  // namespace
 
-void UpdateWorkHosts::setLoadRoots(std::string path, std::string main, std::string mainBak)
-{
+void UpdateWorkHosts::setLoadRoots(std::string path, std::string main, std::string mainBak) {
     _loadRootPath = std::move(path);
     _loadRootMain = std::move(main);
     _loadRootMainBak = std::move(mainBak);
 }
 
-void UpdateWorkHosts::SetIntSetting(std::string_view key, std::string_view value, int& field)
-{
+void UpdateWorkHosts::SetIntSetting(std::string_view key, std::string_view value, int& field) {
     int parsed = 0;
     if (LauncherFiles::ParseInt(value, parsed))
         field = parsed;
@@ -77,22 +69,19 @@ void UpdateWorkHosts::SetIntSetting(std::string_view key, std::string_view value
         Log::Error(fmt::format("gameDefine {0} is not a decimal integer: {1}", key, value));
 }
 
-std::string UpdateWorkHosts::ExpandRoot(std::string_view root, std::string_view value)
-{
+std::string UpdateWorkHosts::ExpandRoot(std::string_view root, std::string_view value) {
     return CompositeFormat::Format(root, value);
 }
 
-std::string UpdateWorkHosts::TimeValue()
-{
+std::string UpdateWorkHosts::TimeValue() {
     constexpr long long secondsFrom1601To1970 = 11644473600LL;
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     return std::to_string(now.count() + secondsFrom1601To1970);
 }
 
-void UpdateWorkHosts::InitCheck(std::string_view txt, std::string_view did, std::string_view uid)
-{
-    if (LauncherSettings::NoCheck == 1)
-        return;
+void UpdateWorkHosts::InitCheck(std::string_view txt, std::string_view did, std::string_view uid) {
+    if (LauncherSettings::NoCheck == 1) return;
     LauncherSettings::CheckTxt = std::string(txt);
     auto put = [](std::map<std::string, std::string>& dic, std::string_view key, std::string_view value) {
         dic.insert_or_assign(std::string(key), std::string(value));
@@ -100,26 +89,18 @@ void UpdateWorkHosts::InitCheck(std::string_view txt, std::string_view did, std:
     forEachLine(txt, [&](std::string_view line) {
         std::vector<std::string_view> fields = split(line, ';');
         const std::string_view key = fields[0];
-        if (fields.size() > 1 && !fields[1].empty())
-            put(FirstResource::UpdateUrlDic, key, fields[1]);
-        if (fields.size() > 2 && !fields[2].empty())
-            put(FirstResource::ServerListDic, key, fields[2]);
-        if (fields.size() > 3)
-            put(FirstResource::CheckDic, key, fields[3]);
-        if (fields.size() > 4)
-            put(FirstResource::SpcCheckDic, key, fields[4]);
-        if (fields.size() > 5)
-            put(FirstResource::HotUpdateSizeDic, key, fields[5]);
+        if (fields.size() > 1 && !fields[1].empty()) put(FirstResource::UpdateUrlDic, key, fields[1]);
+        if (fields.size() > 2 && !fields[2].empty()) put(FirstResource::ServerListDic, key, fields[2]);
+        if (fields.size() > 3) put(FirstResource::CheckDic, key, fields[3]);
+        if (fields.size() > 4) put(FirstResource::SpcCheckDic, key, fields[4]);
+        if (fields.size() > 5) put(FirstResource::HotUpdateSizeDic, key, fields[5]);
 
         std::vector<std::string_view> bars = split(line, '|');
-        if (bars.size() > 1 && !bars[1].empty())
-            put(FirstResource::UpdateUrlDic, bars[0], bars[1]);
-        if (bars.size() > 2 && !bars[2].empty())
-            put(FirstResource::ServerListDic, bars[0], bars[2]);
+        if (bars.size() > 1 && !bars[1].empty()) put(FirstResource::UpdateUrlDic, bars[0], bars[1]);
+        if (bars.size() > 2 && !bars[2].empty()) put(FirstResource::ServerListDic, bars[0], bars[2]);
 
         std::vector<std::string_view> commas = split(line, ',');
-        if (commas.size() < 3)
-            return;
+        if (commas.size() < 3) return;
         if (commas[0] == "ctr") {
             LauncherSettings::CtrPara1 = std::string(commas[1]);
             LauncherSettings::CtrPara2 = std::string(commas[2]);
@@ -129,19 +110,17 @@ void UpdateWorkHosts::InitCheck(std::string_view txt, std::string_view did, std:
                          (!uid.empty() && ids.find(uid) != std::string_view::npos);
             if (match) {
                 _grayUpdateUrl = std::string(commas[2]);
-                if (commas.size() > 3)
-                    _grayUpdateServerListUrl = std::string(commas[3]);
+                if (commas.size() > 3) _grayUpdateServerListUrl = std::string(commas[3]);
             }
         }
     });
 }
 
-void UpdateWorkHosts::SetCheckData()
-{
+void UpdateWorkHosts::SetCheckData() {
     FirstResource::ResourceKey = LauncherSettings::ApkId + "_" + LauncherSettings::PackVersion;
     FirstResource::PackageKey = LauncherSettings::PackageName + "_" + LauncherSettings::PackVersion;
-    const std::string keys[] = {FirstResource::PackageKey, LauncherSettings::PackageName, FirstResource::ResourceKey,
-                                LauncherSettings::ApkId};
+    const std::string keys[] = {FirstResource::PackageKey, LauncherSettings::PackageName,
+                                FirstResource::ResourceKey, LauncherSettings::ApkId};
     for (const std::string& key : keys) {
         auto found = FirstResource::UpdateUrlDic.find(key);
         if (found != FirstResource::UpdateUrlDic.end()) {
@@ -149,8 +128,7 @@ void UpdateWorkHosts::SetCheckData()
             break;
         }
     }
-    if (!_grayUpdateUrl.empty())
-        _updateUrl = _grayUpdateUrl;
+    if (!_grayUpdateUrl.empty()) _updateUrl = _grayUpdateUrl;
     for (const std::string& key : keys) {
         auto found = FirstResource::ServerListDic.find(key);
         if (found != FirstResource::ServerListDic.end()) {
@@ -158,19 +136,16 @@ void UpdateWorkHosts::SetCheckData()
             break;
         }
     }
-    if (!_grayUpdateServerListUrl.empty())
-        LauncherSettings::ServerlistUrl = _grayUpdateServerListUrl;
+    if (!_grayUpdateServerListUrl.empty()) LauncherSettings::ServerlistUrl = _grayUpdateServerListUrl;
 
     auto pick = [](const std::map<std::string, std::string>& dic) -> const std::string* {
         for (const std::string* key : {&FirstResource::PackageKey, &FirstResource::ResourceKey}) {
             auto found = dic.find(*key);
-            if (found != dic.end())
-                return &found->second;
+            if (found != dic.end()) return &found->second;
         }
         return nullptr;
     };
-    if (const std::string* check = pick(FirstResource::CheckDic))
-        LauncherSettings::CheckYCCtr = *check;
+    if (const std::string* check = pick(FirstResource::CheckDic)) LauncherSettings::CheckYCCtr = *check;
     DiagnosticsSettings::IsShenHe = LauncherSettings::CheckYCCtr == "1";
     if (const std::string* spc = pick(FirstResource::SpcCheckDic))
         SetIntSetting("spcType", *spc, LauncherSettings::SpcType);
@@ -178,13 +153,11 @@ void UpdateWorkHosts::SetCheckData()
         SetIntSetting("hotUpdateSize", *size, LauncherSettings::HotUpdateSize);
 }
 
-void UpdateWorkHosts::InitServerVersion(std::string_view serverVersion)
-{
+void UpdateWorkHosts::InitServerVersion(std::string_view serverVersion) {
     const std::string langKey = "firstVersion" + LauncherSettings::CurrLang;
     forEachLine(serverVersion, [&](std::string_view line) {
         std::vector<std::string_view> parts = split(line, '=');
-        if (parts.size() < 2)
-            return;
+        if (parts.size() < 2) return;
         std::string_view key = trim(parts[0]);
         std::string_view value = trim(parts[1]);
         if (key == "firstVersion")
@@ -196,8 +169,7 @@ void UpdateWorkHosts::InitServerVersion(std::string_view serverVersion)
     });
 }
 
-void UpdateWorkHosts::SetVersionRoots(const std::string& version, bool languageFolders)
-{
+void UpdateWorkHosts::SetVersionRoots(const std::string& version, bool languageFolders) {
     _loadRootPath = _updateUrl + version + "/";
     if (languageFolders) {
         _loadRootPath += LauncherSettings::CurrLang + "/";
@@ -207,35 +179,29 @@ void UpdateWorkHosts::SetVersionRoots(const std::string& version, bool languageF
     InitLoadRootPathBakHost();
 }
 
-void UpdateWorkHosts::InitBakHost() const
-{
+void UpdateWorkHosts::InitBakHost() const {
     if (LauncherSettings::IsBakHost == 1)
         LauncherSettings::BakHost = replaceAll(_updateUrl, "cdnres", "cdnres-bak");
 }
 
-void UpdateWorkHosts::InitLoadRootPathBakHost()
-{
-    if (LauncherSettings::IsBakHost != 1)
-        return;
+void UpdateWorkHosts::InitLoadRootPathBakHost() {
+    if (LauncherSettings::IsBakHost != 1) return;
     LauncherSettings::LoadRootPathBakHost = replaceAll(_loadRootPath, "cdnres", "cdnres-bak");
-    if (!_loadRootMain.empty())
-        _loadRootMainBak = replaceAll(_loadRootMain, "cdnres", "cdnres-bak");
+    if (!_loadRootMain.empty()) _loadRootMainBak = replaceAll(_loadRootMain, "cdnres", "cdnres-bak");
 }
 
-void UpdateWorkHosts::SetCmdUpdateUrl()
-{
+void UpdateWorkHosts::SetCmdUpdateUrl() {
     _updateUrl = replaceAll(_updateUrl, "//qelt-cdnres", "//in-qelt-cdnres");
 }
 
-std::string UpdateWorkHosts::GetUrl(std::string_view fileName, bool isRoot, bool isBakHost, std::string_view time)
-{
+std::string UpdateWorkHosts::GetUrl(std::string_view fileName, bool isRoot, bool isBakHost,
+                                    std::string_view time) {
     const std::string& main = isRoot ? _updateUrl : _loadRootPath;
-    const std::string backup = isRoot ? LauncherSettings::BakHost : LauncherSettings::LoadRootPathBakHost.value_or(std::string{});
-    if (LauncherSettings::IsPcIn)
-        return fmt::format("{0}{1}?{2}", main, fileName, time);
+    const std::string backup =
+        isRoot ? LauncherSettings::BakHost : LauncherSettings::LoadRootPathBakHost.value_or(std::string{});
+    if (LauncherSettings::IsPcIn) return fmt::format("{0}{1}?{2}", main, fileName, time);
     if (LauncherSettings::UseUrlType != 1) {
-        if (isBakHost)
-            countBackupRequest(1);
+        if (isBakHost) countBackupRequest(1);
         return ExpandRoot(backup, time) + std::string(fileName);
     }
     if (isBakHost) {
@@ -247,12 +213,9 @@ std::string UpdateWorkHosts::GetUrl(std::string_view fileName, bool isRoot, bool
 }
 
 std::string UpdateWorkHosts::ChangePath(std::string_view fileName, std::string_view version, bool isBakHost,
-                                        std::string_view time)
-{
-    if (version.empty())
-        version = time;
-    if (LauncherSettings::IsPcIn)
-        return fmt::format("{0}{1}?{2}", _loadRootPath, fileName, version);
+                                        std::string_view time) {
+    if (version.empty()) version = time;
+    if (LauncherSettings::IsPcIn) return fmt::format("{0}{1}?{2}", _loadRootPath, fileName, version);
     const std::string bakRoot = LauncherSettings::LoadRootPathBakHost.value_or(std::string{});
     std::string root;
     if (LauncherSettings::IsMultLang) {
@@ -265,8 +228,7 @@ std::string UpdateWorkHosts::ChangePath(std::string_view fileName, std::string_v
                 root = isLangFile ? _loadRootPath : _loadRootMain;
             }
         } else {
-            if (isBakHost)
-                countBackupRequest(1);
+            if (isBakHost) countBackupRequest(1);
             root = isLangFile ? bakRoot : _loadRootMainBak;
         }
     } else if (LauncherSettings::UseUrlType == 1) {
@@ -277,11 +239,10 @@ std::string UpdateWorkHosts::ChangePath(std::string_view fileName, std::string_v
             root = _loadRootPath;
         }
     } else {
-        if (isBakHost)
-            countBackupRequest(1);
+        if (isBakHost) countBackupRequest(1);
         root = bakRoot;
     }
     return fmt::format("{0}{1}", ExpandRoot(root, version), fileName);
 }
 
-} // namespace qelt
+}  // namespace qelt

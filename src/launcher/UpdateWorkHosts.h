@@ -54,4 +54,4 @@ private:
     std::string _grayUpdateServerListUrl;
 };
 
-} // namespace qelt
+}  // namespace qelt

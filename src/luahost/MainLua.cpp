@@ -1,9 +1,9 @@
 #include "src/luahost/MainLua.h"
 
+#include "engine/assets/TextAsset.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "engine/assets/TextAsset.h"
 #include "src/diagnostics/monitor/LuaMonManager.h"
 #include "src/luahost/CommonVar.h"
 #include "src/net/ClientCmd.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/assets/TextAsset.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/io/AssetBundle.h"
-#include "engine/assets/TextAsset.h"
 #include "src/luahost/CommonVar.h"
 
 namespace qelt {

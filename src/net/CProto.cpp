@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/reflect/Registry.h"
 #include "engine/assets/Bytes.h"
+#include "engine/core/reflect/Registry.h"
 
 namespace qelt {
 

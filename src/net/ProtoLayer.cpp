@@ -218,11 +218,11 @@ void ProtoLayer::checkStalledFrame() {
     stalledSince_.reset();
     emptyBuffer();
     client->IsSockeException.store(true);
-    SocketLayer::SendAPM(fmt::format("Receive4==Message:{0} Stack:{1}",
-                                     fmt::format("a frame stayed incomplete with {} of its bytes for {} ms",
-                                                 pending, waited),
-                                     "at ProtoLayer.ReceiveAll"),
-                         MsgType::SocketReceiveException, false);
+    SocketLayer::SendAPM(
+        fmt::format("Receive4==Message:{0} Stack:{1}",
+                    fmt::format("a frame stayed incomplete with {} of its bytes for {} ms", pending, waited),
+                    "at ProtoLayer.ReceiveAll"),
+        MsgType::SocketReceiveException, false);
 }
 
 std::int32_t ProtoLayer::checkBack(std::optional<Bytes>& recConnectPack, bool freshConnection) {

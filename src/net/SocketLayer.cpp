@@ -24,8 +24,8 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 
-#include "engine/core/reflect/Registry.h"
 #include "engine/assets/Bytes.h"
+#include "engine/core/reflect/Registry.h"
 #include "engine/io/HostResolver.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/Log.h"

@@ -6,7 +6,7 @@ namespace qelt {
 
 void AnimEventReceiver::PlayEffect(const std::string& boneName) {
     if (!OnPlayEffect) return;
-    auto callback = OnPlayEffect; // a copy: the callback may replace itself
+    auto callback = OnPlayEffect;  // a copy: the callback may replace itself
     callback(boneName);
 }
 

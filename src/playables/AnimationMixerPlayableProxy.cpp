@@ -2,9 +2,8 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AvatarMask.h"
-#include "engine/anim/AnimationClip.h"
-#include "src/playables/AnimationClipPlayableProxy.h"
 #include "engine/core/reflect/Registry.h"
+#include "src/playables/AnimationClipPlayableProxy.h"
 
 namespace qelt {
 

@@ -19,7 +19,9 @@ public:
     Animator* GetTarget() const { return _output.GetTarget(); }
     void SetTarget(Animator* target) const { _output.SetTarget(target); }
     PlayableHandle GetSourcePlayable() const { return _output.GetSourcePlayable(); }
-    void SetSourcePlayable(const PlayableHandle& source, int port = 0) const { _output.SetSourcePlayable(source, port); }
+    void SetSourcePlayable(const PlayableHandle& source, int port = 0) const {
+        _output.SetSourcePlayable(source, port);
+    }
     void SetSourcePlayableMix(const std::shared_ptr<AnimationMixerPlayableProxy>& mixer, int port = 0) const {
         _output.SetSourcePlayable(mixer ? mixer->GetPlayable() : PlayableHandle{}, port);
     }

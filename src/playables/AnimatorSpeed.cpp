@@ -7,7 +7,9 @@
 
 namespace qelt {
 
-void AnimatorSpeed::awake() { animator = getComponent<Animator>(); }
+void AnimatorSpeed::awake() {
+    animator = getComponent<Animator>();
+}
 
 void AnimatorSpeed::update() {
     Animator* a = animator.get();

@@ -20,12 +20,14 @@ int PlayableNodeProxy::AddInputClipProxy(const std::shared_ptr<AnimationClipPlay
     return handle_.AddInput(handleOf(source), port, weight);
 }
 
-bool PlayableNodeProxy::ConnectInputClipProxy(int inputIndex, const std::shared_ptr<AnimationClipPlayableProxy>& source,
+bool PlayableNodeProxy::ConnectInputClipProxy(int inputIndex,
+                                              const std::shared_ptr<AnimationClipPlayableProxy>& source,
                                               int port, float weight) const {
     return handle_.ConnectInput(inputIndex, handleOf(source), port, weight);
 }
 
-void PlayableNodeProxy::SetInputWeightClipProxy(const std::shared_ptr<AnimationClipPlayableProxy>& input, float weight) const {
+void PlayableNodeProxy::SetInputWeightClipProxy(const std::shared_ptr<AnimationClipPlayableProxy>& input,
+                                                float weight) const {
     handle_.SetInputWeight(handleOf(input), weight);
 }
 

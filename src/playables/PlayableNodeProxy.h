@@ -17,7 +17,8 @@ public:
     int AddInput(const PlayableHandle& source, int sourceOutputIndex, float weight) const {
         return handle_.AddInput(source, sourceOutputIndex, weight);
     }
-    bool ConnectInput(int inputIndex, const PlayableHandle& source, int sourceOutputIndex, float weight) const {
+    bool ConnectInput(int inputIndex, const PlayableHandle& source, int sourceOutputIndex,
+                      float weight) const {
         return handle_.ConnectInput(inputIndex, source, sourceOutputIndex, weight);
     }
     void DisConnectInput(int inputPort) const { handle_.DisconnectInput(inputPort); }
@@ -54,14 +55,20 @@ public:
     void SetOutputCount(int value) const { handle_.SetOutputCount(value); }
     float GetInputWeight(int inputIndex) const { return handle_.GetInputWeight(inputIndex); }
     void SetInputWeight(int inputIndex, float weight) const { handle_.SetInputWeight(inputIndex, weight); }
-    void SetInputWeightOf(const PlayableHandle& input, float weight) const { handle_.SetInputWeight(input, weight); }
-    void SetAnimatedProperties(const std::shared_ptr<AnimationClip>& clip) const { handle_.SetAnimatedProperties(clip); }
+    void SetInputWeightOf(const PlayableHandle& input, float weight) const {
+        handle_.SetInputWeight(input, weight);
+    }
+    void SetAnimatedProperties(const std::shared_ptr<AnimationClip>& clip) const {
+        handle_.SetAnimatedProperties(clip);
+    }
 
     // The clip proxy forms that mixers and layer mixers offer.
-    int AddInputClipProxy(const std::shared_ptr<AnimationClipPlayableProxy>& source, int sourceOutputIndex, float weight) const;
+    int AddInputClipProxy(const std::shared_ptr<AnimationClipPlayableProxy>& source, int sourceOutputIndex,
+                          float weight) const;
     bool ConnectInputClipProxy(int inputIndex, const std::shared_ptr<AnimationClipPlayableProxy>& source,
                                int sourceOutputIndex, float weight) const;
-    void SetInputWeightClipProxy(const std::shared_ptr<AnimationClipPlayableProxy>& input, float weight) const;
+    void SetInputWeightClipProxy(const std::shared_ptr<AnimationClipPlayableProxy>& input,
+                                 float weight) const;
 
 protected:
     PlayableHandle handle_;

@@ -28,7 +28,9 @@ Vector3 Block::GetVector3Pos(std::int32_t x, std::int32_t z) {
     return {SCALE * static_cast<float>(x), 0.0f, SCALE * static_cast<float>(z)};
 }
 
-std::int32_t Block::ChangeWorldValue2LogicValue(float value) { return BlockMesh::RoundHalfEven(_scale * value); }
+std::int32_t Block::ChangeWorldValue2LogicValue(float value) {
+    return BlockMesh::RoundHalfEven(_scale * value);
+}
 
 std::array<Vector3, 4> Block::GetVector3Positions(std::int32_t x, std::int32_t z, std::int32_t height) {
     const float e = 1.0f / _scale;
@@ -52,32 +54,39 @@ void Block::CreateBlocksRender(std::vector<std::int32_t> codes) {
     numBlocks = blockHeight > 0 ? (_height + blockHeight - 1) / blockHeight : 0;
     PixelWidth = SCALE * static_cast<float>(_width);
     PixelHeight = SCALE * static_cast<float>(_height);
-    const BlockMesh::Layout layout{_width, _height, blockHeight, numBlocks, SCALE,
-                                   static_cast<std::int32_t>(_blockCodeList.size())};
-    _goBlockList = BlockMesh::BuildChunks(*this, layout, "block_", "blocks",
-                                          [this](std::int32_t cell) { return pictureOf(_blockCodeList, cell); });
+    const BlockMesh::Layout layout{_width,    _height, blockHeight,
+                                   numBlocks, SCALE,   static_cast<std::int32_t>(_blockCodeList.size())};
+    _goBlockList = BlockMesh::BuildChunks(*this, layout, "block_", "blocks", [this](std::int32_t cell) {
+        return pictureOf(_blockCodeList, cell);
+    });
 }
 
 void Block::SetBlocksRenderData(std::int32_t width, std::int32_t rows, std::vector<Vector2>& uv,
-                                std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles, std::int32_t k) {
-    BlockMesh::SetRenderData(width, rows, uv, vertices, triangles, k, static_cast<std::int32_t>(_blockCodeList.size()),
-                             SCALE, [this](std::int32_t cell) { return pictureOf(_blockCodeList, cell); });
+                                std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles,
+                                std::int32_t k) {
+    BlockMesh::SetRenderData(width, rows, uv, vertices, triangles, k,
+                             static_cast<std::int32_t>(_blockCodeList.size()), SCALE,
+                             [this](std::int32_t cell) { return pictureOf(_blockCodeList, cell); });
 }
 
 void Block::SetBlocks(float xBegin, float yBegin, std::int32_t code) {
-    const BlockMesh::Layout layout{_width, _height, blockHeight, numBlocks, SCALE,
-                                   static_cast<std::int32_t>(_blockCodeList.size())};
+    const BlockMesh::Layout layout{_width,    _height, blockHeight,
+                                   numBlocks, SCALE,   static_cast<std::int32_t>(_blockCodeList.size())};
     const auto tile = BlockMesh::CollisionTile(code);
     BlockMesh::Paint(_goBlockList, layout, xBegin, yBegin, _brushSize,
                      [&](std::int32_t cell, BlockMesh::CellUV& uv) {
-                         if (tile) uv = *tile;
-                         else BlockMesh::ReportBadCode(enumInfo<BlockType>(), code);
+                         if (tile)
+                             uv = *tile;
+                         else
+                             BlockMesh::ReportBadCode(enumInfo<BlockType>(), code);
                          if (cell >= 0 && static_cast<std::size_t>(cell) < _blockCodeList.size())
                              _blockCodeList[static_cast<std::size_t>(cell)] = code;
                      });
 }
 
-void Block::RePain() { BlockMesh::RePaint(*gameObject()); }
+void Block::RePain() {
+    BlockMesh::RePaint(*gameObject());
+}
 
 QELT_REFLECT(Block) {
     cls.base<Behaviour>();

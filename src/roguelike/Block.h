@@ -42,7 +42,8 @@ public:
     void ChangeScaleInfo(float scale);
     void CreateBlocksRender(std::vector<std::int32_t> codes);
     void SetBlocksRenderData(std::int32_t width, std::int32_t rows, std::vector<Vector2>& uv,
-                             std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles, std::int32_t k);
+                             std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles,
+                             std::int32_t k);
     void SetBlocks(float xBegin, float yBegin, std::int32_t code);
     void RePain();
 

@@ -18,12 +18,18 @@ namespace qelt {
 
 std::optional<BlockMesh::CellUV> BlockMesh::CollisionTile(std::int32_t code) {
     switch (code) {
-        case 0: return CellUV{{{0.0f, 0.75f}, {0.25f, 0.75f}, {0.0f, 1.0f}, {0.25f, 1.0f}}};
-        case 1: return CellUV{{{0.25f, 0.75f}, {0.25f, 1.0f}, {0.5f, 0.75f}, {0.5f, 1.0f}}};
-        case 2: return CellUV{{{0.0f, 0.5f}, {0.25f, 0.5f}, {0.0f, 0.75f}, {0.25f, 0.75f}}};
-        case 3: return CellUV{{{0.25f, 0.5f}, {0.25f, 0.75f}, {0.5f, 0.5f}, {0.5f, 0.75f}}};
-        case 4: return CellUV{{{0.0f, 0.25f}, {0.0f, 0.5f}, {0.25f, 0.25f}, {0.25f, 0.5f}}};
-        default: break;
+        case 0:
+            return CellUV{{{0.0f, 0.75f}, {0.25f, 0.75f}, {0.0f, 1.0f}, {0.25f, 1.0f}}};
+        case 1:
+            return CellUV{{{0.25f, 0.75f}, {0.25f, 1.0f}, {0.5f, 0.75f}, {0.5f, 1.0f}}};
+        case 2:
+            return CellUV{{{0.0f, 0.5f}, {0.25f, 0.5f}, {0.0f, 0.75f}, {0.25f, 0.75f}}};
+        case 3:
+            return CellUV{{{0.25f, 0.5f}, {0.25f, 0.75f}, {0.5f, 0.5f}, {0.5f, 0.75f}}};
+        case 4:
+            return CellUV{{{0.0f, 0.25f}, {0.0f, 0.5f}, {0.25f, 0.25f}, {0.25f, 0.5f}}};
+        default:
+            break;
     }
     if (code < 11 || code > 20) return std::nullopt;
     // Grass carries its strength in the coordinates rather than in a tile.
@@ -39,7 +45,8 @@ BlockMesh::CellUV BlockMesh::ObjectTile(std::int32_t code, float r0, float r1) {
 void BlockMesh::ReportBadCode(const EnumInfo& names, std::int32_t code) {
     Registry::instance().ensureReady();
     const std::string_view name = names.nameOf(code);
-    Console::current().error("异常碰撞区域类型：" + (name.empty() ? std::to_string(code) : std::string(name)));
+    Console::current().error("异常碰撞区域类型：" +
+                             (name.empty() ? std::to_string(code) : std::string(name)));
 }
 
 std::int32_t BlockMesh::RoundHalfEven(double value) {
@@ -47,8 +54,9 @@ std::int32_t BlockMesh::RoundHalfEven(double value) {
 }
 
 void BlockMesh::SetRenderData(std::int32_t width, std::int32_t rows, std::vector<Vector2>& uv,
-                              std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles, std::int32_t k,
-                              std::int32_t cellCount, float scale, const CellPicture& picture) {
+                              std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles,
+                              std::int32_t k, std::int32_t cellCount, float scale,
+                              const CellPicture& picture) {
     const std::int64_t base = std::int64_t(k) * rows * width;
     std::int32_t n = 0;
     for (std::int32_t r = 0; r < rows; ++r) {
@@ -61,14 +69,16 @@ void BlockMesh::SetRenderData(std::int32_t width, std::int32_t rows, std::vector
             const float z1 = z0 + scale;
             vertices.insert(vertices.end(), {{x0, 0.1f, z0}, {x1, 0.1f, z0}, {x0, 0.1f, z1}, {x1, 0.1f, z1}});
             triangles.insert(triangles.end(), {n, n + 2, n + 1, n + 1, n + 2, n + 3});
-            if (auto cell = picture(static_cast<std::int32_t>(i))) uv.insert(uv.end(), cell->begin(), cell->end());
+            if (auto cell = picture(static_cast<std::int32_t>(i)))
+                uv.insert(uv.end(), cell->begin(), cell->end());
             n += 4;
         }
     }
 }
 
-std::vector<Ref<GameObject>> BlockMesh::BuildChunks(Component& owner, const Layout& layout, const std::string& prefix,
-                                                    const std::string& meshName, const CellPicture& picture) {
+std::vector<Ref<GameObject>> BlockMesh::BuildChunks(Component& owner, const Layout& layout,
+                                                    const std::string& prefix, const std::string& meshName,
+                                                    const CellPicture& picture) {
     Transform* own = owner.transform();
     std::vector<GameObject*> old;
     for (std::size_t i = 0; i < own->childCount(); ++i) old.push_back(own->getChild(i)->gameObject());
@@ -81,8 +91,8 @@ std::vector<Ref<GameObject>> BlockMesh::BuildChunks(Component& owner, const Layo
         std::vector<Vector2> uv;
         std::vector<Vector3> vertices;
         std::vector<std::int32_t> triangles;
-        SetRenderData(layout.width, layout.rowsPerChunk, uv, vertices, triangles, k, layout.cellCount, layout.scale,
-                      picture);
+        SetRenderData(layout.width, layout.rowsPerChunk, uv, vertices, triangles, k, layout.cellCount,
+                      layout.scale, picture);
         GameObject* chunk = GameObject::create(prefix + std::to_string(k));
         auto mesh = std::make_shared<Mesh>(meshName);
         mesh->setVertices(std::move(vertices));
@@ -103,8 +113,8 @@ std::vector<Ref<GameObject>> BlockMesh::BuildChunks(Component& owner, const Layo
     return chunks;
 }
 
-void BlockMesh::Paint(const std::vector<Ref<GameObject>>& chunks, const Layout& layout, float xBegin, float yBegin,
-                      std::int32_t brushSize, const CellPaint& paint) {
+void BlockMesh::Paint(const std::vector<Ref<GameObject>>& chunks, const Layout& layout, float xBegin,
+                      float yBegin, std::int32_t brushSize, const CellPaint& paint) {
     if (layout.rowsPerChunk <= 0) return;
     const float scale = layout.scale;
     const std::int32_t x0 = RoundHalfEven((scale * 0.5f + xBegin) / scale);
@@ -121,9 +131,11 @@ void BlockMesh::Paint(const std::vector<Ref<GameObject>>& chunks, const Layout& 
             auto* filter = chunkObject ? chunkObject->getComponent<MeshFilter>() : nullptr;
             if (!filter || !filter->sharedMesh()) continue;
             auto found = changed.find(std::size_t(chunk));
-            const std::vector<Vector2>& current = found != changed.end() ? found->second : filter->sharedMesh()->uv();
+            const std::vector<Vector2>& current =
+                found != changed.end() ? found->second : filter->sharedMesh()->uv();
             const std::int64_t b = (j + row * width) * 4;
-            if (b < 0 || b + 3 >= std::int64_t(current.size()) || b < row * 4 * width || b >= (row * 4 + 4) * width)
+            if (b < 0 || b + 3 >= std::int64_t(current.size()) || b < row * 4 * width ||
+                b >= (row * 4 + 4) * width)
                 continue;
             if (found == changed.end()) found = changed.emplace(std::size_t(chunk), current).first;
             CellUV uv{found->second[b], found->second[b + 1], found->second[b + 2], found->second[b + 3]};
@@ -131,7 +143,8 @@ void BlockMesh::Paint(const std::vector<Ref<GameObject>>& chunks, const Layout& 
             std::copy(uv.begin(), uv.end(), found->second.begin() + b);
         }
     }
-    for (auto& [chunk, uv] : changed) chunks[chunk]->getComponent<MeshFilter>()->sharedMesh()->setUV(std::move(uv));
+    for (auto& [chunk, uv] : changed)
+        chunks[chunk]->getComponent<MeshFilter>()->sharedMesh()->setUV(std::move(uv));
 }
 
 void BlockMesh::RePaint(GameObject& root) {

@@ -41,8 +41,9 @@ public:
 
     // Appends one chunk's cells (rows × width from chunk k) while cell indexes stay below cellCount.
     static void SetRenderData(std::int32_t width, std::int32_t rows, std::vector<Vector2>& uv,
-                              std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles, std::int32_t k,
-                              std::int32_t cellCount, float scale, const CellPicture& picture);
+                              std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles,
+                              std::int32_t k, std::int32_t cellCount, float scale,
+                              const CellPicture& picture);
 
     struct Layout {
         std::int32_t width;
@@ -54,15 +55,16 @@ public:
     };
     // Removes the owner's children and builds its chunk objects named prefix + k, with meshes named
     // meshName, drawn with the owner's materials and carrying mesh colliders.
-    static std::vector<Ref<GameObject>> BuildChunks(Component& owner, const Layout& layout, const std::string& prefix,
-                                                    const std::string& meshName, const CellPicture& picture);
+    static std::vector<Ref<GameObject>> BuildChunks(Component& owner, const Layout& layout,
+                                                    const std::string& prefix, const std::string& meshName,
+                                                    const CellPicture& picture);
 
     // Paints the brush square from world point (xBegin, yBegin): `paint` gets each covered cell that
     // lies inside the grid and has coordinates, and writes the new ones (or leaves them). Each changed
     // chunk mesh is written back once.
     using CellPaint = std::function<void(std::int32_t cellIndex, CellUV& uv)>;
-    static void Paint(const std::vector<Ref<GameObject>>& chunks, const Layout& layout, float xBegin, float yBegin,
-                      std::int32_t brushSize, const CellPaint& paint);
+    static void Paint(const std::vector<Ref<GameObject>>& chunks, const Layout& layout, float xBegin,
+                      float yBegin, std::int32_t brushSize, const CellPaint& paint);
 
     // Writes every mesh's texture coordinates back unchanged (owner and descendants), for a new upload.
     static void RePaint(GameObject& root);

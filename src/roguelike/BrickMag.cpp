@@ -24,7 +24,9 @@ std::int32_t BrickMag::GetKeyIndex(std::int32_t key) {
 }
 
 QELT_REFLECT(BrickMag) {
-    cls.staticProperty("brickDir", []() -> std::map<std::int32_t, Ref<GameObject>> { return BrickMag::brickDir.value_or(BrickMag::Table{}); });
+    cls.staticProperty("brickDir", []() -> std::map<std::int32_t, Ref<GameObject>> {
+        return BrickMag::brickDir.value_or(BrickMag::Table{});
+    });
     cls.staticMethod("AddBrick", &BrickMag::AddBrick);
     cls.staticMethod("RemoveBrick", &BrickMag::RemoveBrick);
     cls.staticMethod("clearDic", &BrickMag::clearDic);

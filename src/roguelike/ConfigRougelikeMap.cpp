@@ -8,11 +8,20 @@ std::vector<Vector2> ConfigRougelikeMap::GetMeshUI(std::int32_t type) {
     float a = 0.0f;
     float b = 0.0f;
     switch (type) {
-        case 1: a = 1.0f, b = 0.875f; break;
-        case 2: a = 0.75f, b = 0.615f; break;
-        case 3: a = 0.875f, b = 0.75f; break;
-        case 4: a = 0.615f, b = 0.5f; break;
-        default: return std::vector<Vector2>(6, Vector2(0.0f, 0.0f));
+        case 1:
+            a = 1.0f, b = 0.875f;
+            break;
+        case 2:
+            a = 0.75f, b = 0.615f;
+            break;
+        case 3:
+            a = 0.875f, b = 0.75f;
+            break;
+        case 4:
+            a = 0.615f, b = 0.5f;
+            break;
+        default:
+            return std::vector<Vector2>(6, Vector2(0.0f, 0.0f));
     }
     const float u0 = 0.25f;
     const float u1 = 0.365f;

@@ -18,9 +18,13 @@ namespace {
 // A row is a table literal; anything near this many instructions is not one.
 constexpr int kRowInstructionBudget = 1'000'000;
 
-void budgetHook(lua_State* L, lua_Debug*) { luaL_error(L, "row statement runs too long"); }
+void budgetHook(lua_State* L, lua_Debug*) {
+    luaL_error(L, "row statement runs too long");
+}
 
-bool startsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& line, const char* prefix) {
+    return line.rfind(prefix, 0) == 0;
+}
 
 }  // namespace
 
@@ -81,7 +85,8 @@ void ConfigTableReader::Read(const std::string& relativePath, const std::vector<
             std::size_t from = 0;
             while (true) {
                 const auto comma = inner.find(',', from);
-                const std::string piece = inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+                const std::string piece =
+                    inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
                 for (std::size_t c = 0; c < columns.size(); ++c)
                     if (piece == "\"" + columns[c].name + "\"") positions[c] = index;
                 if (comma == std::string::npos) break;
@@ -105,7 +110,8 @@ void ConfigTableReader::Read(const std::string& relativePath, const std::vector<
     if (file.bad()) Fail(path, "read error");
 }
 
-ConfigTableReader::Row ConfigTableReader::evaluateRow(const std::string& statement, const std::vector<Column>& columns,
+ConfigTableReader::Row ConfigTableReader::evaluateRow(const std::string& statement,
+                                                      const std::vector<Column>& columns,
                                                       const std::vector<int>& positions) {
     lua_State* L = env_->state();
     const int base = lua_gettop(L);
@@ -147,7 +153,8 @@ ConfigTableReader::Row ConfigTableReader::evaluateRow(const std::string& stateme
         }
         if (column.kind == Kind::Integer) {
             int isInteger = 0;
-            const lua_Integer value = lua_type(L, slot) == LUA_TNUMBER ? lua_tointegerx(L, slot, &isInteger) : 0;
+            const lua_Integer value =
+                lua_type(L, slot) == LUA_TNUMBER ? lua_tointegerx(L, slot, &isInteger) : 0;
             if (!isInteger) throw ConfigTableError("column " + column.name + " holds no integer");
             cell.integer = static_cast<std::int32_t>(value);
         } else if (lua_isnil(L, slot)) {

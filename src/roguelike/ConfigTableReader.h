@@ -63,7 +63,8 @@ public:
               const std::function<void(const Row&)>& onRow);
 
 private:
-    Row evaluateRow(const std::string& statement, const std::vector<Column>& columns, const std::vector<int>& positions);
+    Row evaluateRow(const std::string& statement, const std::vector<Column>& columns,
+                    const std::vector<int>& positions);
 
     std::unique_ptr<lua::LuaEnv> own_;
     lua::LuaEnv* env_;

@@ -35,8 +35,12 @@ std::int32_t DecorationMag::GetKeyIndex(std::int32_t key, std::int32_t layer) {
 }
 
 QELT_REFLECT(DecorationMag) {
-    cls.staticProperty("decorationDir", []() -> std::map<std::int32_t, Ref<GameObject>> { return DecorationMag::decorationDir.value_or(DecorationMag::Table{}); });
-    cls.staticProperty("decorationDir2", []() -> std::map<std::int32_t, Ref<GameObject>> { return DecorationMag::decorationDir2.value_or(DecorationMag::Table{}); });
+    cls.staticProperty("decorationDir", []() -> std::map<std::int32_t, Ref<GameObject>> {
+        return DecorationMag::decorationDir.value_or(DecorationMag::Table{});
+    });
+    cls.staticProperty("decorationDir2", []() -> std::map<std::int32_t, Ref<GameObject>> {
+        return DecorationMag::decorationDir2.value_or(DecorationMag::Table{});
+    });
     cls.staticMethod("AddDecoration", &DecorationMag::AddDecoration);
     cls.staticMethod("RemoveDecoration", &DecorationMag::RemoveDecoration);
     cls.staticMethod("clearDecoration", &DecorationMag::clearDecoration);

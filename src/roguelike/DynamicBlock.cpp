@@ -37,7 +37,8 @@ std::int32_t DynamicBlock::ChangeWorldValue2LogicValue(float value) {
     return BlockMesh::RoundHalfEven(_scale * value);
 }
 
-std::array<Vector3, 4> DynamicBlock::GetVector3Positions(std::int32_t x, std::int32_t z, std::int32_t height) {
+std::array<Vector3, 4> DynamicBlock::GetVector3Positions(std::int32_t x, std::int32_t z,
+                                                         std::int32_t height) {
     const float e = 1.0f / _scale;
     const float bx = static_cast<float>(x) / _scale - e / 2.0f;
     const float bz = static_cast<float>(z) / _scale - e / 2.0f;
@@ -46,7 +47,8 @@ std::array<Vector3, 4> DynamicBlock::GetVector3Positions(std::int32_t x, std::in
 }
 
 bool DynamicBlock::IsDynamicObjType(std::int32_t kind) {
-    return kind == static_cast<std::int32_t>(ObjType::Npc) || kind == static_cast<std::int32_t>(ObjType::怪物);
+    return kind == static_cast<std::int32_t>(ObjType::Npc) ||
+           kind == static_cast<std::int32_t>(ObjType::怪物);
 }
 
 void DynamicBlock::ChangeScaleInfo(float scale) {
@@ -61,7 +63,8 @@ std::optional<BlockMesh::CellUV> DynamicBlock::pictureOf(std::int32_t cell) cons
     const std::int32_t code = _dynamicBlockCodeList[static_cast<std::size_t>(cell)];
     if (code > DYNAMIC_BLOCK_VALUE) {
         if (auto kind = _dynamicObjTypeDict.find(cell); kind != _dynamicObjTypeDict.end())
-            if (auto row = objectRow(kind->second)) return BlockMesh::ObjectTile(code, row->first, row->second);
+            if (auto row = objectRow(kind->second))
+                return BlockMesh::ObjectTile(code, row->first, row->second);
     }
     auto uv = plainTile(code);
     if (!uv) BlockMesh::ReportBadCode(enumInfo<DynamicBlockType>(), code);
@@ -69,29 +72,33 @@ std::optional<BlockMesh::CellUV> DynamicBlock::pictureOf(std::int32_t cell) cons
 }
 
 void DynamicBlock::CreateDynamicBlocksRender(std::vector<std::int32_t> codes) {
-    if (!codes.empty()) _dynamicBlockCodeList = std::move(codes);
-    else _dynamicBlockCodeList.clear();
+    if (!codes.empty())
+        _dynamicBlockCodeList = std::move(codes);
+    else
+        _dynamicBlockCodeList.clear();
     DynamicBlockHeight = _width > 0 ? BlockMesh::kChunkCells / _width : 0;
     numDynamicBlocks = DynamicBlockHeight > 0 ? (_height + DynamicBlockHeight - 1) / DynamicBlockHeight : 0;
     PixelWidth = SCALE * static_cast<float>(_width);
     PixelHeight = SCALE * static_cast<float>(_height);
-    const BlockMesh::Layout layout{_width, _height, DynamicBlockHeight, numDynamicBlocks, SCALE,
-                                   static_cast<std::int32_t>(_dynamicBlockCodeList.size())};
+    const BlockMesh::Layout layout{
+        _width,           _height, DynamicBlockHeight,
+        numDynamicBlocks, SCALE,   static_cast<std::int32_t>(_dynamicBlockCodeList.size())};
     _goDynamicBlockList = BlockMesh::BuildChunks(*this, layout, "DynamicBlock_", "DynamicBlocks",
                                                  [this](std::int32_t cell) { return pictureOf(cell); });
 }
 
 void DynamicBlock::SetDynamicBlocksRenderData(std::int32_t width, std::int32_t rows, std::vector<Vector2>& uv,
-                                              std::vector<Vector3>& vertices, std::vector<std::int32_t>& triangles,
-                                              std::int32_t k) {
+                                              std::vector<Vector3>& vertices,
+                                              std::vector<std::int32_t>& triangles, std::int32_t k) {
     BlockMesh::SetRenderData(width, rows, uv, vertices, triangles, k,
                              static_cast<std::int32_t>(_dynamicBlockCodeList.size()), SCALE,
                              [this](std::int32_t cell) { return pictureOf(cell); });
 }
 
 void DynamicBlock::SetDynamicBlocks(float xBegin, float yBegin, std::int32_t code) {
-    const BlockMesh::Layout layout{_width, _height, DynamicBlockHeight, numDynamicBlocks, SCALE,
-                                   static_cast<std::int32_t>(_dynamicBlockCodeList.size())};
+    const BlockMesh::Layout layout{
+        _width,           _height, DynamicBlockHeight,
+        numDynamicBlocks, SCALE,   static_cast<std::int32_t>(_dynamicBlockCodeList.size())};
     BlockMesh::Paint(_goDynamicBlockList, layout, xBegin, yBegin, _brushSize,
                      [&](std::int32_t cell, BlockMesh::CellUV& uv) {
                          if (code > DYNAMIC_BLOCK_VALUE) {
@@ -103,8 +110,10 @@ void DynamicBlock::SetDynamicBlocks(float xBegin, float yBegin, std::int32_t cod
                                  _dynamicObjTypeDict.erase(cell);
                              }
                          } else {
-                             if (auto tile = plainTile(code)) uv = *tile;
-                             else BlockMesh::ReportBadCode(enumInfo<DynamicBlockType>(), code);
+                             if (auto tile = plainTile(code))
+                                 uv = *tile;
+                             else
+                                 BlockMesh::ReportBadCode(enumInfo<DynamicBlockType>(), code);
                              _dynamicObjTypeDict[cell] = Type;
                          }
                          if (cell >= 0 && static_cast<std::size_t>(cell) < _dynamicBlockCodeList.size())
@@ -112,7 +121,9 @@ void DynamicBlock::SetDynamicBlocks(float xBegin, float yBegin, std::int32_t cod
                      });
 }
 
-void DynamicBlock::RePain() { BlockMesh::RePaint(*gameObject()); }
+void DynamicBlock::RePain() {
+    BlockMesh::RePaint(*gameObject());
+}
 
 QELT_REFLECT(DynamicBlock) {
     cls.base<Behaviour>();

@@ -61,7 +61,9 @@ void EditorAssetLoader::BindFolder(const std::string& root) {
     loader = [root = fs::path(root)](const std::string& path) { return loadUnder(root, path); };
 }
 
-void EditorAssetLoader::Unbind() { loader = nullptr; }
+void EditorAssetLoader::Unbind() {
+    loader = nullptr;
+}
 
 EditorAssetLoader::Answer EditorAssetLoader::Load(const std::string& path) {
     return loader ? loader(path) : Answer{};

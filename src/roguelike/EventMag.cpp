@@ -24,7 +24,9 @@ std::int32_t EventMag::GetKeyIndex(std::int32_t key) {
 }
 
 QELT_REFLECT(EventMag) {
-    cls.staticProperty("eventDir", []() -> std::map<std::int32_t, Ref<GameObject>> { return EventMag::eventDir.value_or(EventMag::Table{}); });
+    cls.staticProperty("eventDir", []() -> std::map<std::int32_t, Ref<GameObject>> {
+        return EventMag::eventDir.value_or(EventMag::Table{});
+    });
     cls.staticMethod("AddBrick", &EventMag::AddBrick);
     cls.staticMethod("RemoveBrick", &EventMag::RemoveBrick);
     cls.staticMethod("clearDic", &EventMag::clearDic);

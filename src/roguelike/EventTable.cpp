@@ -13,11 +13,12 @@ void EventTable::LoadOnce(Cache& cache, Columns columns) {
     std::function<void(ConfigRoguelikeEvent&, const Row&)> fill;
     switch (columns) {
         case Columns::Events:
-            wanted = {{"id", K::Integer},   {"type", K::Integer},  {"map_id", K::Integer}, {"Atlas", K::Text},
-                      {"icon", K::Text},    {"moveY", K::Integer}, {"Layout", K::Integer}};
+            wanted = {{"id", K::Integer}, {"type", K::Integer},  {"map_id", K::Integer}, {"Atlas", K::Text},
+                      {"icon", K::Text},  {"moveY", K::Integer}, {"Layout", K::Integer}};
             fill = [](ConfigRoguelikeEvent& e, const Row& row) {
                 e.EventId = row[0].integer, e.type = row[1].integer, e.MapId = row[2].integer;
-                e.Atlas = row[3].text, e.Icon = row[4].text, e.MoveY = row[5].integer, e.Layout = row[6].integer;
+                e.Atlas = row[3].text, e.Icon = row[4].text, e.MoveY = row[5].integer,
+                e.Layout = row[6].integer;
             };
             break;
         case Columns::Decorations:
@@ -31,7 +32,8 @@ void EventTable::LoadOnce(Cache& cache, Columns columns) {
         case Columns::Choices:
             wanted = {{"id", K::Integer}, {"type", K::Integer}, {"map_id", K::Integer}, {"name", K::Text}};
             fill = [](ConfigRoguelikeEvent& e, const Row& row) {
-                e.EventId = row[0].integer, e.type = row[1].integer, e.MapId = row[2].integer, e.name = row[3].text;
+                e.EventId = row[0].integer, e.type = row[1].integer, e.MapId = row[2].integer,
+                e.name = row[3].text;
             };
             break;
     }

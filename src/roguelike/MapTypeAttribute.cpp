@@ -62,9 +62,11 @@ void MapTypeAttribute::Init() {
     std::size_t from = 0;
     for (int piece = 1;; ++piece) {
         const auto comma = text.find(',', from);
-        const std::string part = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        const std::string part =
+            text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         const auto equals = part.find('=');
-        if (equals == std::string::npos) ConfigTableReader::Fail(path, "piece " + std::to_string(piece) + " has no '='");
+        if (equals == std::string::npos)
+            ConfigTableReader::Fail(path, "piece " + std::to_string(piece) + " has no '='");
         // Only the text up to a second '=' is the type, as a split at every '=' gives it.
         const auto type = parseType(part.substr(equals + 1, part.find('=', equals + 1) - equals - 1));
         if (!type) ConfigTableReader::Fail(path, "piece " + std::to_string(piece) + " has no integer type");

@@ -25,29 +25,30 @@ void MonsterTypeAttribute::ParseLuaConfig(lua::LuaEnv& env, const std::string& r
                                           std::vector<std::int32_t>* flatIds) {
     using K = ConfigTableReader::Kind;
     ConfigTableReader reader(env, 4);
-    reader.Read(relativePath,
-                {{"id", K::Integer}, {"name", K::Text}, {"Prefab", K::OptionalText}, {"level", K::Integer, -1}},
-                [&](const ConfigTableReader::Row& row) {
-                    auto config = std::make_shared<ObjConfig>();
-                    config->typeId = row[0].integer;
-                    config->name = row[1].text;
-                    config->Prefab = row[2].text;
-                    config->level = row[3].present ? row[3].integer : -1;
-                    records[config->typeId] = config;
-                    if (flatNames && flatIds) {
-                        flatNames->push_back(config->name);
-                        flatIds->push_back(config->typeId);
-                        return;
-                    }
-                    const std::string id = std::to_string(config->typeId);
-                    if (id.size() < 3)
-                        ConfigTableReader::Fail(ConfigTableReader::TablePath(relativePath),
-                                                "type id " + id + " is too short to name its map");
-                    const std::string key = id.substr(0, 3);
-                    if (!byMap->names.count(key)) byMap->keys.push_back(key);
-                    byMap->names[key].push_back(config->name);
-                    byMap->ids[key].push_back(config->typeId);
-                });
+    reader.Read(
+        relativePath,
+        {{"id", K::Integer}, {"name", K::Text}, {"Prefab", K::OptionalText}, {"level", K::Integer, -1}},
+        [&](const ConfigTableReader::Row& row) {
+            auto config = std::make_shared<ObjConfig>();
+            config->typeId = row[0].integer;
+            config->name = row[1].text;
+            config->Prefab = row[2].text;
+            config->level = row[3].present ? row[3].integer : -1;
+            records[config->typeId] = config;
+            if (flatNames && flatIds) {
+                flatNames->push_back(config->name);
+                flatIds->push_back(config->typeId);
+                return;
+            }
+            const std::string id = std::to_string(config->typeId);
+            if (id.size() < 3)
+                ConfigTableReader::Fail(ConfigTableReader::TablePath(relativePath),
+                                        "type id " + id + " is too short to name its map");
+            const std::string key = id.substr(0, 3);
+            if (!byMap->names.count(key)) byMap->keys.push_back(key);
+            byMap->names[key].push_back(config->name);
+            byMap->ids[key].push_back(config->typeId);
+        });
 }
 
 void MonsterTypeAttribute::Init() {
@@ -66,26 +67,36 @@ void MonsterTypeAttribute::Init() {
     TransConfigs.emplace();
     TransNames.clear();
     TransId.clear();
-    ParseLuaConfig(env, std::string(kExcel) + "dt_transport.lua", *TransConfigs, nullptr, &TransNames, &TransId);
+    ParseLuaConfig(env, std::string(kExcel) + "dt_transport.lua", *TransConfigs, nullptr, &TransNames,
+                   &TransId);
 }
 
 const MonsterTypeAttribute::ByMap* MonsterTypeAttribute::byMapOf(std::int32_t kind) {
     switch (static_cast<ObjType>(kind)) {
-        case ObjType::怪物: return &Monsters;
-        case ObjType::Npc: return &Npcs;
-        case ObjType::采集物: return &Collects;
-        default: return nullptr;
+        case ObjType::怪物:
+            return &Monsters;
+        case ObjType::Npc:
+            return &Npcs;
+        case ObjType::采集物:
+            return &Collects;
+        default:
+            return nullptr;
     }
 }
 
 const std::optional<MonsterTypeAttribute::Records>& MonsterTypeAttribute::recordsOf(std::int32_t kind) {
     static const std::optional<Records> none;
     switch (static_cast<ObjType>(kind)) {
-        case ObjType::怪物: return MonsterConfigs;
-        case ObjType::Npc: return NpcConfigs;
-        case ObjType::采集物: return CollectConfigs;
-        case ObjType::跳转点: return TransConfigs;
-        default: return none;
+        case ObjType::怪物:
+            return MonsterConfigs;
+        case ObjType::Npc:
+            return NpcConfigs;
+        case ObjType::采集物:
+            return CollectConfigs;
+        case ObjType::跳转点:
+            return TransConfigs;
+        default:
+            return none;
     }
 }
 
@@ -113,16 +124,20 @@ std::vector<std::string> MonsterTypeAttribute::GetNames(std::int32_t kind, const
     return labels;
 }
 
-std::int32_t MonsterTypeAttribute::GetTypeId(std::int32_t kind, std::int32_t index, const std::string& mapKey) {
+std::int32_t MonsterTypeAttribute::GetTypeId(std::int32_t kind, std::int32_t index,
+                                             const std::string& mapKey) {
     Init();
     const std::vector<std::int32_t>* ids = nullptr;
-    if (kind == static_cast<std::int32_t>(ObjType::跳转点)) ids = &TransId;
-    else if (const ByMap* byMap = byMapOf(kind); byMap && byMap->ids.count(mapKey)) ids = &byMap->ids.at(mapKey);
+    if (kind == static_cast<std::int32_t>(ObjType::跳转点))
+        ids = &TransId;
+    else if (const ByMap* byMap = byMapOf(kind); byMap && byMap->ids.count(mapKey))
+        ids = &byMap->ids.at(mapKey);
     if (!ids || index < 0 || static_cast<std::size_t>(index) >= ids->size()) return 0;
     return (*ids)[static_cast<std::size_t>(index)];
 }
 
-std::int32_t MonsterTypeAttribute::GetDefaultIndex(std::int32_t kind, std::int32_t typeId, const std::string& mapKey) {
+std::int32_t MonsterTypeAttribute::GetDefaultIndex(std::int32_t kind, std::int32_t typeId,
+                                                   const std::string& mapKey) {
     Init();
     if (kind == static_cast<std::int32_t>(ObjType::跳转点)) return indexOf(TransId, typeId);
     const ByMap* byMap = byMapOf(kind);
@@ -146,10 +161,18 @@ void MonsterTypeAttribute::Clear() {
 }
 
 QELT_REFLECT(MonsterTypeAttribute) {
-    cls.staticProperty("MonsterConfigs", [] { return MonsterTypeAttribute::MonsterConfigs.value_or(MonsterTypeAttribute::Records{}); });
-    cls.staticProperty("NpcConfigs", [] { return MonsterTypeAttribute::NpcConfigs.value_or(MonsterTypeAttribute::Records{}); });
-    cls.staticProperty("CollectConfigs", [] { return MonsterTypeAttribute::CollectConfigs.value_or(MonsterTypeAttribute::Records{}); });
-    cls.staticProperty("TransConfigs", [] { return MonsterTypeAttribute::TransConfigs.value_or(MonsterTypeAttribute::Records{}); });
+    cls.staticProperty("MonsterConfigs", [] {
+        return MonsterTypeAttribute::MonsterConfigs.value_or(MonsterTypeAttribute::Records{});
+    });
+    cls.staticProperty("NpcConfigs", [] {
+        return MonsterTypeAttribute::NpcConfigs.value_or(MonsterTypeAttribute::Records{});
+    });
+    cls.staticProperty("CollectConfigs", [] {
+        return MonsterTypeAttribute::CollectConfigs.value_or(MonsterTypeAttribute::Records{});
+    });
+    cls.staticProperty("TransConfigs", [] {
+        return MonsterTypeAttribute::TransConfigs.value_or(MonsterTypeAttribute::Records{});
+    });
     cls.staticProperty("TransNames", [] { return MonsterTypeAttribute::TransNames; });
     cls.staticProperty("TransId", [] { return MonsterTypeAttribute::TransId; });
     cls.staticMethod("Init", &MonsterTypeAttribute::Init);

@@ -45,8 +45,9 @@ public:
     static std::shared_ptr<ObjConfig> GetConfigByTypeId(std::int32_t kind, std::int32_t typeId);
     static void Clear();
     // Reads one object table into `records` and either the flat lists (when given) or `byMap`.
-    static void ParseLuaConfig(lua::LuaEnv& env, const std::string& relativePath, Records& records, ByMap* byMap,
-                               std::vector<std::string>* flatNames, std::vector<std::int32_t>* flatIds);
+    static void ParseLuaConfig(lua::LuaEnv& env, const std::string& relativePath, Records& records,
+                               ByMap* byMap, std::vector<std::string>* flatNames,
+                               std::vector<std::int32_t>* flatIds);
 
 private:
     static const ByMap* byMapOf(std::int32_t kind);

@@ -53,7 +53,8 @@ void RoguelikeBlock::initRBrickConfigs() {
     RBrickConfigs.create();
     using K = ConfigTableReader::Kind;
     ConfigTableReader reader(4);
-    reader.Read(kBrickTable, {{"id", K::Integer}, {"Atlas", K::Text}, {"icon", K::Text}, {"moveY", K::Integer}},
+    reader.Read(kBrickTable,
+                {{"id", K::Integer}, {"Atlas", K::Text}, {"icon", K::Text}, {"moveY", K::Integer}},
                 [](const ConfigTableReader::Row& row) {
                     auto brick = std::make_shared<ConfigRogueBrick>();
                     brick->BrickId = row[0].integer;
@@ -78,11 +79,13 @@ void RoguelikeBlock::CreateMoveBlock(std::int32_t brickId) {
     initLayout();
     initRBrickConfigs();
     auto brick = RBrickConfigs.find(brickId);
-    if (!brick) throw std::invalid_argument("brick " + std::to_string(brickId) + " is not in the brick table");
+    if (!brick)
+        throw std::invalid_argument("brick " + std::to_string(brickId) + " is not in the brick table");
     _layout3Id = brick->BrickId;
     const std::int32_t key = RoguelikeLayer::CellKey(PosX, PosY);
     GameObject* object = placeInLayer(3, _layout3.get(), BrickMag::GetKeyIndex(key));
-    object->transform()->setPosition(transform()->position() + Vector3(0.0f, static_cast<float>(brick->MoveY), 0.0f));
+    object->transform()->setPosition(transform()->position() +
+                                     Vector3(0.0f, static_cast<float>(brick->MoveY), 0.0f));
     BrickMag::AddBrick(key, object);
     _layout3Brick = object;
     auto* image = object->addComponent<Image>();
@@ -93,11 +96,20 @@ void RoguelikeBlock::CreateMoveBlock(std::int32_t brickId) {
 
 void RoguelikeBlock::SetLayoutId(std::int32_t layer, std::int32_t id) {
     switch (layer) {
-        case 3: _layout3Id = id; break;
-        case 4: _layout4Id = id; break;
-        case 5: _layout5Id = id; break;
-        case 6: _layout6Id = id; break;
-        default: break;
+        case 3:
+            _layout3Id = id;
+            break;
+        case 4:
+            _layout4Id = id;
+            break;
+        case 5:
+            _layout5Id = id;
+            break;
+        case 6:
+            _layout6Id = id;
+            break;
+        default:
+            break;
     }
 }
 
@@ -129,8 +141,8 @@ GameObject* RoguelikeBlock::createDecoration(std::int32_t layer) {
     mark = true;
     initLayout();
     const std::int32_t key = RoguelikeLayer::CellKey(PosX, PosY);
-    GameObject* object = placeInLayer(layer, (layer == 4 ? _layout4 : _layout6).get(),
-                                      DecorationMag::GetKeyIndex(key, layer));
+    GameObject* object =
+        placeInLayer(layer, (layer == 4 ? _layout4 : _layout6).get(), DecorationMag::GetKeyIndex(key, layer));
     DecorationMag::AddDecoration(key, object, layer);
     (layer == 4 ? _layout4DecorationAfter : _layout6DecorationBefore) = object;
     object->addComponent<Image>();
@@ -142,8 +154,12 @@ GameObject* RoguelikeBlock::createDecoration(std::int32_t layer) {
     return object;
 }
 
-GameObject* RoguelikeBlock::CreateDecorationAfterBlock() { return createDecoration(4); }
-GameObject* RoguelikeBlock::CreateDecorationBeforeBlock() { return createDecoration(6); }
+GameObject* RoguelikeBlock::CreateDecorationAfterBlock() {
+    return createDecoration(4);
+}
+GameObject* RoguelikeBlock::CreateDecorationBeforeBlock() {
+    return createDecoration(6);
+}
 
 void RoguelikeBlock::clearLayer(std::int32_t layer) {
     const std::int32_t key = RoguelikeLayer::CellKey(PosX, PosY);
@@ -176,13 +192,20 @@ void RoguelikeBlock::clearLayer(std::int32_t layer) {
             _layout6Id = 0;
             DecorationMag::RemoveDecoration(key, 6);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
-void RoguelikeBlock::ClearEvent() { clearLayer(5); }
-void RoguelikeBlock::ClearDecorationAfter() { clearLayer(4); }
-void RoguelikeBlock::ClearDecorationBefore() { clearLayer(6); }
+void RoguelikeBlock::ClearEvent() {
+    clearLayer(5);
+}
+void RoguelikeBlock::ClearDecorationAfter() {
+    clearLayer(4);
+}
+void RoguelikeBlock::ClearDecorationBefore() {
+    clearLayer(6);
+}
 
 void RoguelikeBlock::ClearBlock() {
     for (std::int32_t layer : {3, 4, 5, 6}) clearLayer(layer);

@@ -9,8 +9,8 @@
 
 namespace qelt {
 
-void RoguelikeDecoration::SetDate(RoguelikeBlock* block, std::int32_t posX, std::int32_t posY, std::int32_t mapId,
-                                  std::int32_t layer) {
+void RoguelikeDecoration::SetDate(RoguelikeBlock* block, std::int32_t posX, std::int32_t posY,
+                                  std::int32_t mapId, std::int32_t layer) {
     Block = block;
     PosX = posX;
     PosY = posY;

@@ -22,7 +22,8 @@ public:
     static inline EventTable::Cache REventConfigs;
     std::int32_t LayoutIndex = 0;
 
-    void SetDate(RoguelikeBlock* block, std::int32_t posX, std::int32_t posY, std::int32_t mapId, std::int32_t layer);
+    void SetDate(RoguelikeBlock* block, std::int32_t posX, std::int32_t posY, std::int32_t mapId,
+                 std::int32_t layer);
     void SetEventId(std::int32_t id) { EventID = id; }
     void UpdateEvent();
     // Clears both decoration layers of the cell, whichever this one stands in.

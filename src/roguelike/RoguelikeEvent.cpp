@@ -10,7 +10,8 @@
 
 namespace qelt {
 
-void RoguelikeEvent::SetDate(RoguelikeBlock* block, std::int32_t posX, std::int32_t posY, std::int32_t mapId) {
+void RoguelikeEvent::SetDate(RoguelikeBlock* block, std::int32_t posX, std::int32_t posY,
+                             std::int32_t mapId) {
     Block = block;
     PosX = posX;
     PosY = posY;

@@ -44,4 +44,4 @@ QELT_REFLECT(Batch) {
     cls.staticMethod("GetNum", &Batch::GetNum);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -44,4 +44,4 @@ public:
     static std::int32_t GetNum(float size, float tileSzie);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -22,4 +22,4 @@ QELT_REFLECT(ChangeMaterial) {
     cls.method("Change", &ChangeMaterial::Change);
 }
 
-} // namespace qelt
+}  // namespace qelt

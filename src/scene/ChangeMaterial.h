@@ -21,4 +21,4 @@ public:
     void Change(int idx);
 };
 
-} // namespace qelt
+}  // namespace qelt

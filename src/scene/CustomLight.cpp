@@ -9,4 +9,4 @@ QELT_REFLECT(CustomLight) {
     cls.component();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -11,4 +11,4 @@ public:
     CustomLight() = default;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -8,7 +8,8 @@ namespace qelt {
 
 void CustomPigmentMap::UpdateShader() {
     if (!pigmentMap) return;
-    Shader::setGlobalVector("_PigmentTrans", Vector4(terrainsCorner.x, terrainsCorner.z, terrainsWidth, terrainsLength));
+    Shader::setGlobalVector("_PigmentTrans",
+                            Vector4(terrainsCorner.x, terrainsCorner.z, terrainsWidth, terrainsLength));
     Shader::setGlobalTexture("_PigmentMap", ShaderTexture{pigmentMap, nullptr, nullptr});
 }
 
@@ -22,4 +23,4 @@ QELT_REFLECT(CustomPigmentMap) {
     cls.method("UpdateShader", &CustomPigmentMap::UpdateShader);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -26,4 +26,4 @@ protected:
     void onEnable() override { UpdateShader(); }
 };
 
-} // namespace qelt
+}  // namespace qelt

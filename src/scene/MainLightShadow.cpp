@@ -10,4 +10,4 @@ QELT_REFLECT(MainLightShadow) {
     cls.field("idx", &MainLightShadow::idx);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -14,4 +14,4 @@ public:
     std::int32_t idx = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -9,4 +9,4 @@ QELT_REFLECT(NoPointLight) {
     cls.component();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -11,4 +11,4 @@ public:
     NoPointLight() = default;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,10 +12,12 @@ namespace qelt {
 namespace {
 
 struct Ids {
-    std::array<int, 4> color{Shader::propertyToID("_MobileLightColor1"), Shader::propertyToID("_MobileLightColor2"),
-                             Shader::propertyToID("_MobileLightColor3"), Shader::propertyToID("_MobileLightColor4")};
+    std::array<int, 4> color{
+        Shader::propertyToID("_MobileLightColor1"), Shader::propertyToID("_MobileLightColor2"),
+        Shader::propertyToID("_MobileLightColor3"), Shader::propertyToID("_MobileLightColor4")};
     std::array<int, 4> pos{Shader::propertyToID("_CustomLightPosX"), Shader::propertyToID("_CustomLightPosY"),
-                           Shader::propertyToID("_CustomLightPosZ"), Shader::propertyToID("_CustomLightRangeRsq")};
+                           Shader::propertyToID("_CustomLightPosZ"),
+                           Shader::propertyToID("_CustomLightRangeRsq")};
     int secondColor = Shader::propertyToID("_KX2SecondLightColor");
     int secondPos = Shader::propertyToID("_KX2SecondLightPos");
 };
@@ -26,7 +28,8 @@ const Ids& ids() {
     return value;
 }
 
-using MaterialMap = std::map<std::weak_ptr<Material>, std::weak_ptr<Material>, std::owner_less<std::weak_ptr<Material>>>;
+using MaterialMap =
+    std::map<std::weak_ptr<Material>, std::weak_ptr<Material>, std::owner_less<std::weak_ptr<Material>>>;
 
 // MatsNoLight: source material -> its point-light copy, both held weakly.
 MaterialMap& matsNoLight() {
@@ -50,18 +53,21 @@ Color lerpColor(Light* a, Light* b, float t) {
     return Color(c.r * i, c.g * i, c.b * i, i);
 }
 
-} // namespace
+}  // namespace
 
 float PointLight::Rsquare(float r) {
     const float m = std::max(r, 0.01f);
     return 1.0f / (m * m);
 }
 
-void PointLight::ClearMatsDic() { matsNoLight().clear(); }
+void PointLight::ClearMatsDic() {
+    matsNoLight().clear();
+}
 
 std::size_t PointLight::sharedCopyCount() {
     auto& map = matsNoLight();
-    return static_cast<std::size_t>(std::count_if(map.begin(), map.end(), [](auto& e) { return !e.second.expired(); }));
+    return static_cast<std::size_t>(
+        std::count_if(map.begin(), map.end(), [](auto& e) { return !e.second.expired(); }));
 }
 
 Light* PointLight::at(const std::vector<Ref<Light>>& lights, int idx) {
@@ -93,7 +99,9 @@ void PointLight::start() {
     }
 }
 
-bool PointLight::skipped(bool action) const { return !_visible && !action; }
+bool PointLight::skipped(bool action) const {
+    return !_visible && !action;
+}
 
 PointLight::Packed PointLight::LitCustom(Light* light) {
     if (!light) return {};
@@ -134,10 +142,14 @@ void PointLight::LitDir2(Light* startLight, Light* endLight, float t, MaterialPr
 
 void PointLight::apply(const std::array<Packed, MaxLightNum>& packed, MaterialPropertyBlock& mpb) {
     auto& props = mpb.properties();
-    for (int i = 0; i < MaxLightNum; ++i) props.setColor(ids().color[static_cast<std::size_t>(i)], packed[static_cast<std::size_t>(i)].color);
-    props.setVector(ids().pos[0], Vector4(packed[0].position.x, packed[1].position.x, packed[2].position.x, packed[3].position.x));
-    props.setVector(ids().pos[1], Vector4(packed[0].position.y, packed[1].position.y, packed[2].position.y, packed[3].position.y));
-    props.setVector(ids().pos[2], Vector4(packed[0].position.z, packed[1].position.z, packed[2].position.z, packed[3].position.z));
+    for (int i = 0; i < MaxLightNum; ++i)
+        props.setColor(ids().color[static_cast<std::size_t>(i)], packed[static_cast<std::size_t>(i)].color);
+    props.setVector(ids().pos[0], Vector4(packed[0].position.x, packed[1].position.x, packed[2].position.x,
+                                          packed[3].position.x));
+    props.setVector(ids().pos[1], Vector4(packed[0].position.y, packed[1].position.y, packed[2].position.y,
+                                          packed[3].position.y));
+    props.setVector(ids().pos[2], Vector4(packed[0].position.z, packed[1].position.z, packed[2].position.z,
+                                          packed[3].position.z));
     props.setVector(ids().pos[3], Vector4(packed[0].rsq, packed[1].rsq, packed[2].rsq, packed[3].rsq));
     if (qelt::Renderer* renderer = Renderer.get()) renderer->setPropertyBlock(mpb);
 }
@@ -160,7 +172,8 @@ void PointLight::LitLerp(int start, int endIdx, float t, MaterialPropertyBlock* 
     LitDir2(at(DirLights, start), at(DirLights, endIdx), t, *mpb);
     std::array<Packed, MaxLightNum> packed;
     const auto lists = slots();
-    for (std::size_t i = 0; i < lists.size(); ++i) packed[i] = LitCustom2(at(*lists[i], start), at(*lists[i], endIdx), t);
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        packed[i] = LitCustom2(at(*lists[i], start), at(*lists[i], endIdx), t);
     apply(packed, *mpb);
 }
 
@@ -202,4 +215,4 @@ QELT_REFLECT(PointLight) {
     cls.method("Tremble", &PointLight::Tremble);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
-#include "src/scene/FireTrembleTarget.h"
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
 #include "engine/render/Light.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Renderer.h"
+#include "src/scene/FireTrembleTarget.h"
 
 namespace qelt {
 
@@ -63,7 +63,9 @@ private:
     static void LitDir(Light* dirLight, MaterialPropertyBlock& mpb);
     static void LitDir2(Light* startLight, Light* endLight, float t, MaterialPropertyBlock& mpb);
     void UpdateColorAndRange(Light* light, int idx, MaterialPropertyBlock& mpb);
-    std::array<const std::vector<Ref<Light>>*, MaxLightNum> slots() const { return {&Light1, &Light2, &Light3, &Light4}; }
+    std::array<const std::vector<Ref<Light>>*, MaxLightNum> slots() const {
+        return {&Light1, &Light2, &Light3, &Light4};
+    }
     static Light* at(const std::vector<Ref<Light>>& lights, int idx);
     void apply(const std::array<Packed, MaxLightNum>& packed, MaterialPropertyBlock& mpb);
     bool skipped(bool action) const;
@@ -72,4 +74,4 @@ private:
     bool _visible = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

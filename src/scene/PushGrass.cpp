@@ -20,7 +20,9 @@ void PushGrass::update() {
     }
 }
 
-void PushGrass::onDisable() { Shader::setGlobalFloat(useForCharacter ? "_PushStrength" : "_PushStrength2", 0.0f); }
+void PushGrass::onDisable() {
+    Shader::setGlobalFloat(useForCharacter ? "_PushStrength" : "_PushStrength2", 0.0f);
+}
 
 QELT_REFLECT(PushGrass) {
     cls.base<Behaviour>();
@@ -30,4 +32,4 @@ QELT_REFLECT(PushGrass) {
     cls.field("pushRadius", &PushGrass::pushRadius);
 }
 
-} // namespace qelt
+}  // namespace qelt

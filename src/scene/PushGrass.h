@@ -19,4 +19,4 @@ protected:
     void onDisable() override;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -9,4 +9,4 @@ namespace qelt {
 // Generated at configure time from the files in shaders/.
 const std::vector<std::pair<std::string, std::string>>& sceneShaderSources();
 
-} // namespace qelt
+}  // namespace qelt

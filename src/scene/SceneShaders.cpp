@@ -6,7 +6,9 @@
 
 namespace qelt {
 
-const std::vector<std::pair<std::string, std::string>>& SceneShaders::sources() { return sceneShaderSources(); }
+const std::vector<std::pair<std::string, std::string>>& SceneShaders::sources() {
+    return sceneShaderSources();
+}
 
 bool SceneShaders::Register(std::vector<std::string>* errors) {
     bool ok = true;
@@ -20,10 +22,12 @@ bool SceneShaders::Register(std::vector<std::string>* errors) {
     return ok;
 }
 
-static bool registerForScripts() { return SceneShaders::Register(); }
+static bool registerForScripts() {
+    return SceneShaders::Register();
+}
 
 QELT_REFLECT(SceneShaders) {
     cls.staticMethod("Register", &registerForScripts);
 }
 
-} // namespace qelt
+}  // namespace qelt

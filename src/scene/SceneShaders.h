@@ -15,4 +15,4 @@ public:
     static const std::vector<std::pair<std::string, std::string>>& sources();
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -30,7 +30,7 @@ float readFloat(const std::uint8_t* p) {
 // Smallest tile record: no draw calls, the centre and an instance length of 0.
 constexpr std::size_t MinTileRecord = 1 + 12 + 4;
 
-} // namespace
+}  // namespace
 
 bool TileBlockReader::readHeaders(std::span<const std::uint8_t> block, std::vector<TileData>& tiles,
                                   std::string& error) {
@@ -63,7 +63,8 @@ bool TileBlockReader::readHeaders(std::span<const std::uint8_t> block, std::vect
         std::vector<bool> used(n, false);
         for (std::size_t i = 0; i < n; ++i, pos += 9) {
             const std::size_t slot = block[pos];
-            if (slot >= n || used[slot]) return fail(fmt::format("draw-call slot {} of {} is out of place", slot, n));
+            if (slot >= n || used[slot])
+                return fail(fmt::format("draw-call slot {} of {} is out of place", slot, n));
             used[slot] = true;
             const std::int32_t word = readInt32(&block[pos + 1]);
             const std::int32_t num = readInt32(&block[pos + 5]);
@@ -111,9 +112,10 @@ void TileBlockReader::decodeInstances(std::span<const std::uint8_t> block, TileD
     const std::size_t end = static_cast<std::size_t>(tile.init);
     tile.init = 0;
     std::vector<std::size_t> filled(tile.drawcalls.size(), 0);
-    for (DrawCall& dc : tile.drawcalls) dc.matrices.assign(static_cast<std::size_t>(dc.num), Matrix4x4::identity);
-    for (std::size_t at = static_cast<std::size_t>(tile.start); at + InstanceRecordSize <= end && end <= block.size();
-         at += InstanceRecordSize) {
+    for (DrawCall& dc : tile.drawcalls)
+        dc.matrices.assign(static_cast<std::size_t>(dc.num), Matrix4x4::identity);
+    for (std::size_t at = static_cast<std::size_t>(tile.start);
+         at + InstanceRecordSize <= end && end <= block.size(); at += InstanceRecordSize) {
         const std::size_t slot = block[at];
         if (slot >= tile.drawcalls.size()) continue;
         DrawCall& dc = tile.drawcalls[slot];
@@ -124,11 +126,12 @@ void TileBlockReader::decodeInstances(std::span<const std::uint8_t> block, TileD
 
 Matrix4x4 TileBlockReader::instanceMatrix(const std::uint8_t* r) {
     const Vector3 position(readInt16(r + 1) * 0.01f, readInt16(r + 3) * 0.01f, readInt16(r + 5) * 0.01f);
-    const Quaternion rotation = Quaternion::euler(readInt16(r + 7) * 0.01f, readFloat(r + 9), readInt16(r + 13) * 0.01f);
+    const Quaternion rotation =
+        Quaternion::euler(readInt16(r + 7) * 0.01f, readFloat(r + 9), readInt16(r + 13) * 0.01f);
     const Vector3 scale(readInt16(r + 15) * 0.001f, readInt16(r + 17) * 0.001f, readInt16(r + 19) * 0.001f);
     Matrix4x4 m = Matrix4x4::trs(position, rotation, scale);
     m.m33 = static_cast<float>(r[21]) / 255.0f;
     return m;
 }
 
-} // namespace qelt
+}  // namespace qelt

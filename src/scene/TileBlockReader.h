@@ -19,7 +19,8 @@ public:
 
     // Fills `tiles` with the tile headers and leaves the instance records undecoded. Returns false
     // with the reason in `error` (and `tiles` empty) when the block contradicts itself anywhere.
-    static bool readHeaders(std::span<const std::uint8_t> block, std::vector<TileData>& tiles, std::string& error);
+    static bool readHeaders(std::span<const std::uint8_t> block, std::vector<TileData>& tiles,
+                            std::string& error);
 
     // Builds the matrices of a tile whose headers readHeaders accepted; does nothing once decoded.
     static void decodeInstances(std::span<const std::uint8_t> block, TileData& tile);
@@ -29,4 +30,4 @@ public:
     static Matrix4x4 instanceMatrix(const std::uint8_t* record);
 };
 
-} // namespace qelt
+}  // namespace qelt

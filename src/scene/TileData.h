@@ -27,4 +27,4 @@ struct TileData {
     std::int32_t init = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

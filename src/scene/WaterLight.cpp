@@ -10,16 +10,18 @@ namespace qelt {
 namespace {
 template <class T>
 const T& entry(const std::vector<T>& values, int idx) {
-    return values[idx >= 0 && static_cast<std::size_t>(idx) < values.size() ? static_cast<std::size_t>(idx) : 0];
+    return values[idx >= 0 && static_cast<std::size_t>(idx) < values.size() ? static_cast<std::size_t>(idx)
+                                                                            : 0];
 }
-} // namespace
+}  // namespace
 
 void WaterLight::LitLerp(int start, int endIdx, float t, MaterialPropertyBlock* mpb) {
     if (!mpb) return;
     mpb->clear();
     // Entry 0 is the fallback for every index, so empty arrays leave the property out.
     if (!LightColors.empty())
-        mpb->setColor("_SpecularColor", Color::lerp(entry(LightColors, start), entry(LightColors, endIdx), t));
+        mpb->setColor("_SpecularColor",
+                      Color::lerp(entry(LightColors, start), entry(LightColors, endIdx), t));
     if (!LightPos.empty())
         mpb->setVector("_LightPos", Vector4::lerp(entry(LightPos, start), entry(LightPos, endIdx), t));
     if (auto* renderer = gameObject()->getComponent<Renderer>()) renderer->setPropertyBlock(*mpb);
@@ -33,4 +35,4 @@ QELT_REFLECT(WaterLight) {
     cls.method("LitLerp", &WaterLight::LitLerp);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -23,4 +23,4 @@ public:
     void LitLerp(int start, int endIdx, float t, MaterialPropertyBlock* mpb);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -40,4 +40,4 @@ struct WeatherModel {
     float triggerDistance = 0.0f;
 };
 
-} // namespace qelt
+}  // namespace qelt

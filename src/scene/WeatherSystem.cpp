@@ -28,18 +28,23 @@ void forEachAlive(std::vector<Ref<T>>& list, F&& f) {
         if (T* alive = item.get()) f(*alive);
 }
 
-} // namespace
+}  // namespace
 
-void WeatherSystem::InitPointLights(GameObject* sceneGo) { PointLights = collect<PointLight>(sceneGo); }
+void WeatherSystem::InitPointLights(GameObject* sceneGo) {
+    PointLights = collect<PointLight>(sceneGo);
+}
 
-void WeatherSystem::InitWaterLights(GameObject* sceneGo) { WaterLights = collect<WaterLight>(sceneGo); }
+void WeatherSystem::InitWaterLights(GameObject* sceneGo) {
+    WaterLights = collect<WaterLight>(sceneGo);
+}
 
 void WeatherSystem::RefreshPointLights(int idx, MaterialPropertyBlock* mpb, bool action) {
     pointLightsLen = static_cast<std::int32_t>(PointLights.size());
     forEachAlive(PointLights, [&](PointLight& p) { p.Refresh(idx, mpb, action); });
 }
 
-void WeatherSystem::LitLerpPointLights(int start, int endIdx, float t, MaterialPropertyBlock* mpb, bool action) {
+void WeatherSystem::LitLerpPointLights(int start, int endIdx, float t, MaterialPropertyBlock* mpb,
+                                       bool action) {
     pointLightsLen = static_cast<std::int32_t>(PointLights.size());
     forEachAlive(PointLights, [&](PointLight& p) { p.LitLerp(start, endIdx, t, mpb, action); });
 }
@@ -111,4 +116,4 @@ QELT_REFLECT(WeatherSystem) {
     cls.method("LitLerpWaterLights", &WeatherSystem::LitLerpWaterLights);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -68,4 +68,4 @@ private:
     [[maybe_unused]] float mTriggerinTime = 0.0f;
 };
 
-} // namespace qelt
+}  // namespace qelt

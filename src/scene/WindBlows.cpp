@@ -20,7 +20,7 @@ namespace qelt {
 namespace {
 constexpr int BatchSize = CommandBuffer::MaxInstances;
 constexpr int MatrixStride = 64;
-}
+}  // namespace
 
 void WindBlows::Init() {
     if (TileDatas.empty()) return;
@@ -57,7 +57,9 @@ void WindBlows::Init() {
     _inited = true;
 }
 
-void WindBlows::InitTileData(TileData& itemTile) { TileBlockReader::decodeInstances(TileDatas, itemTile); }
+void WindBlows::InitTileData(TileData& itemTile) {
+    TileBlockReader::decodeInstances(TileDatas, itemTile);
+}
 
 void WindBlows::StateChange(const CullingGroupEvent& ev) {
     if (ev.index < 0 || static_cast<std::size_t>(ev.index) >= _tiles.size()) return;
@@ -89,7 +91,8 @@ bool WindBlows::takesPart(const TileData& tile, const Vector3& eye) const {
 void WindBlows::recordInstanced(std::uint16_t key, const std::vector<Matrix4x4>& matrices, int count) {
     // Tables are script data that may be shorter than the block's bytes ask for: such draws are left out.
     const std::size_t mesh = key >> 8, mat = key & 0xFF;
-    if (count < 1 || mesh >= Meshes.size() || mat >= Materials.size() || !Meshes[mesh] || !Materials[mat]) return;
+    if (count < 1 || mesh >= Meshes.size() || mat >= Materials.size() || !Meshes[mesh] || !Materials[mat])
+        return;
     for (int first = 0; first < count; first += BatchSize) {
         const int n = std::min(BatchSize, count - first);
         if (first == 0) {
@@ -191,8 +194,9 @@ void WindBlows::recordIndirect() {
         static const int nameIdMatrixBuffer = Shader::propertyToID("_MatrixBuffer");
         _materialPropertyBlock.setBuffer(nameIdMatrixBuffer, buffer);
         auto& args = _dicArgsBuffers[key];
-        if (!args) args = std::make_shared<ComputeBuffer>(1, ComputeBuffer::IndirectArgumentsStride,
-                                                          ComputeBuffer::Type::IndirectArguments);
+        if (!args)
+            args = std::make_shared<ComputeBuffer>(1, ComputeBuffer::IndirectArgumentsStride,
+                                                   ComputeBuffer::Type::IndirectArguments);
         const std::size_t mesh = key >> 8, mat = key & 0xFF;
         const Mesh::SubMesh sub = mesh < Meshes.size() && Meshes[mesh] && Meshes[mesh]->subMeshCount() > 0
                                       ? Meshes[mesh]->subMesh(0)
@@ -206,7 +210,9 @@ void WindBlows::recordIndirect() {
     }
 }
 
-void WindBlows::SetIndirectMaterials(std::vector<std::shared_ptr<Material>> mats) { _indirectMats = std::move(mats); }
+void WindBlows::SetIndirectMaterials(std::vector<std::shared_ptr<Material>> mats) {
+    _indirectMats = std::move(mats);
+}
 
 void WindBlows::SetIsUseIndirect(bool isUseIndirect) {
     _isUseIndirect = isUseIndirect;
@@ -264,4 +270,4 @@ QELT_REFLECT(WindBlows) {
     cls.method("RefreshNatureProperties", &WindBlows::RefreshNatureProperties);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -106,4 +106,4 @@ private:
     std::vector<std::shared_ptr<Material>> _indirectMats;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -36,11 +36,21 @@ int CameraUtil::GetVPMatrixNoGc(lua_State* L) {
     return 1;
 }
 
-int CameraUtil::GetViewMatrixNoGc(lua_State* L) { return readMatrix<&Camera::worldToCameraMatrix>(L); }
-int CameraUtil::GetProjectionMatrixNoGc(lua_State* L) { return readMatrix<&Camera::projectionMatrix>(L); }
-int CameraUtil::WorldToScreenPointNoGc(lua_State* L) { return convertPoint<&Camera::worldToScreenPoint>(L); }
-int CameraUtil::WorldToViewportPointNoGc(lua_State* L) { return convertPoint<&Camera::worldToViewportPoint>(L); }
-int CameraUtil::ViewportToWorldPointNoGc(lua_State* L) { return convertPoint<&Camera::viewportToWorldPoint>(L); }
+int CameraUtil::GetViewMatrixNoGc(lua_State* L) {
+    return readMatrix<&Camera::worldToCameraMatrix>(L);
+}
+int CameraUtil::GetProjectionMatrixNoGc(lua_State* L) {
+    return readMatrix<&Camera::projectionMatrix>(L);
+}
+int CameraUtil::WorldToScreenPointNoGc(lua_State* L) {
+    return convertPoint<&Camera::worldToScreenPoint>(L);
+}
+int CameraUtil::WorldToViewportPointNoGc(lua_State* L) {
+    return convertPoint<&Camera::worldToViewportPoint>(L);
+}
+int CameraUtil::ViewportToWorldPointNoGc(lua_State* L) {
+    return convertPoint<&Camera::viewportToWorldPoint>(L);
+}
 
 QELT_REFLECT(CameraUtil) {
     static const std::pair<const char*, lua_CFunction> functions[] = {

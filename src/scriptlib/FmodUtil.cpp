@@ -27,7 +27,8 @@ void FmodUtil::PlayOneShot(const std::string& path, float volume, const Vector3&
     StartEvent(path, position, true).setVolume(volume);
 }
 
-void FmodUtil::PlayOneShot1(const std::string& path, std::int32_t key, float volume, const Vector3& position) {
+void FmodUtil::PlayOneShot1(const std::string& path, std::int32_t key, float volume,
+                            const Vector3& position) {
     EventInstance instance = StartEvent(path, position, true);
     instance.setVolume(volume);
     _instances[key] = instance;
@@ -50,7 +51,8 @@ void FmodUtil::SetVolume(std::int32_t key, float value) {
 
 std::string FmodUtil::GetBankPath(const std::string& bankName) {
     const std::string relative = "music/" + bankName + ".bank";
-    std::string downloaded = fmt::format("{0}{1}/{2}", LauncherSettings::OutDir, LauncherPaths::GetTargetPath(), relative);
+    std::string downloaded =
+        fmt::format("{0}{1}/{2}", LauncherSettings::OutDir, LauncherPaths::GetTargetPath(), relative);
     std::error_code ec;
     if (std::filesystem::is_regular_file(downloaded, ec)) return downloaded;
     // The package's platform folder: the launcher's address of it, which applies its replacement map too.
@@ -70,7 +72,8 @@ void FmodUtil::UnloadBank(const std::string& bankName, bool isSure) {
 QELT_REFLECT(FmodUtil) {
     cls.staticMethod("Play", [](const std::string& path, std::int32_t key) { FmodUtil::Play(path, key); });
     cls.staticMethod("Play", &FmodUtil::Play);
-    cls.staticMethod("PlayOneShot", [](const std::string& path, float volume) { FmodUtil::PlayOneShot(path, volume); });
+    cls.staticMethod("PlayOneShot",
+                     [](const std::string& path, float volume) { FmodUtil::PlayOneShot(path, volume); });
     cls.staticMethod("PlayOneShot", &FmodUtil::PlayOneShot);
     cls.staticMethod("PlayOneShot1", [](const std::string& path, std::int32_t key, float volume) {
         FmodUtil::PlayOneShot1(path, key, volume);

@@ -3,10 +3,10 @@
 #include <lauxlib.h>
 #include <lua.h>
 #include <signal.h>
-#include <unistd.h>
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -55,8 +55,8 @@ bool LuaCallHostUtil::RaycastLayerMask(const Ray& ray, std::int32_t layerMask, R
     return true;
 }
 
-bool LuaCallHostUtil::Raycast(const Vector3& origin, const Vector3& direction, Vector3& hitPos, float maxDistance,
-                              std::int32_t layerMask) {
+bool LuaCallHostUtil::Raycast(const Vector3& origin, const Vector3& direction, Vector3& hitPos,
+                              float maxDistance, std::int32_t layerMask) {
     RaycastHit hit;
     PhysicsRayExtend::Raycast(origin, direction, hit, maxDistance, layerMask);
     const bool found = hit.collider.get() != nullptr;
@@ -70,8 +70,8 @@ void LuaCallHostUtil::InitRaycastHitArray(std::int32_t count) {
 }
 
 std::vector<RaycastHit>& LuaCallHostUtil::RaycastAllNonAlloc(const Vector3& origin, const Vector3& direction,
-                                                            float maxDistance, std::int32_t layerMask,
-                                                            std::int32_t& count) {
+                                                             float maxDistance, std::int32_t layerMask,
+                                                             std::int32_t& count) {
     if (_raycastHits.empty()) throw std::logic_error("RaycastAllNonAlloc needs InitRaycastHitArray first");
     count = PhysicsRayExtend::RaycastNonAlloc(origin, direction, _raycastHits, maxDistance, layerMask);
     return _raycastHits;
@@ -115,7 +115,8 @@ namespace {
 // Steps 2 to 5 of aligning a child under its parent; the layer step is the caller's.
 void alignUnder(Transform& child, GameObject& parent, bool isRect, bool adoptLayer) {
     child.setParent(parent.transform(), false);
-    if (adoptLayer && child.gameObject()->layer() != parent.layer()) LuaCallHostUtil::SetLayer(&child, parent.layer());
+    if (adoptLayer && child.gameObject()->layer() != parent.layer())
+        LuaCallHostUtil::SetLayer(&child, parent.layer());
     child.setLocalPosition(Vector3::zero);
     child.setLocalRotation(Quaternion::identity);
     child.setLocalScale(Vector3::one);
@@ -129,7 +130,8 @@ void alignUnder(Transform& child, GameObject& parent, bool isRect, bool adoptLay
 }
 }  // namespace
 
-void LuaCallHostUtil::SetParentAndAlign(GameObject* child, GameObject* parent, bool isRect, bool changeLayer) {
+void LuaCallHostUtil::SetParentAndAlign(GameObject* child, GameObject* parent, bool isRect,
+                                        bool changeLayer) {
     if (Object::isNull(parent) || Object::isNull(child)) return;
     alignUnder(*child->transform(), *parent, isRect, changeLayer);
 }
@@ -149,7 +151,8 @@ void LuaCallHostUtil::RemoveChild(Transform* parent) {
     // child list must not be walked while it is being torn down.
     std::vector<GameObject*> children;
     children.reserve(parent->childCount());
-    for (std::size_t i = 0; i < parent->childCount(); ++i) children.push_back(parent->getChild(i)->gameObject());
+    for (std::size_t i = 0; i < parent->childCount(); ++i)
+        children.push_back(parent->getChild(i)->gameObject());
     for (GameObject* child : children) destroy(child);
     children.clear();
 }
@@ -183,7 +186,8 @@ Transform* requireDescendant(Transform* parent, const std::string& path) {
 }
 }  // namespace
 
-Component* LuaCallHostUtil::FindChildComponent(Transform* parent, const std::string& path, const std::string& type) {
+Component* LuaCallHostUtil::FindChildComponent(Transform* parent, const std::string& path,
+                                               const std::string& type) {
     Transform* at = descendant(parent, path);
     if (!at) return nullptr;
     if (Component* own = findComponentByType(*at->gameObject(), type)) return own;
@@ -205,7 +209,8 @@ GameObject* LuaCallHostUtil::FGO(Transform* parent, const std::string& path) {
 }
 
 Vector3 LuaCallHostUtil::GetValue(const std::vector<Vector3>& list, std::int32_t index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) throw std::out_of_range("GetValue: index out of range");
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+        throw std::out_of_range("GetValue: index out of range");
     return list[static_cast<std::size_t>(index)];
 }
 
@@ -237,16 +242,20 @@ Bytes LuaCallHostUtil::ConvertStringToBytes(const std::string& text, const std::
     std::string name;
     for (char ch : encoding) name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     // The platform's names for the UTF-16 and UTF-32 encodings carry no byte-order mark.
-    if (name == "unicode" || name == "utf-16") name = "UTF-16LE";
-    else if (name == "bigendianunicode") name = "UTF-16BE";
-    else if (name == "utf-32") name = "UTF-32LE";
+    if (name == "unicode" || name == "utf-16")
+        name = "UTF-16LE";
+    else if (name == "bigendianunicode")
+        name = "UTF-16BE";
+    else if (name == "utf-32")
+        name = "UTF-32LE";
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(name.c_str(), &status);
     if (U_FAILURE(status) || !converter) throw std::invalid_argument("unknown encoding '" + encoding + "'");
     const icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
-    Bytes out(static_cast<std::size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(source.length(), ucnv_getMaxCharSize(converter))));
-    const int32_t written = source.extract(reinterpret_cast<char*>(out.data()), static_cast<int32_t>(out.size()),
-                                           converter, status);
+    Bytes out(static_cast<std::size_t>(
+        UCNV_GET_MAX_BYTES_FOR_STRING(source.length(), ucnv_getMaxCharSize(converter))));
+    const int32_t written = source.extract(reinterpret_cast<char*>(out.data()),
+                                           static_cast<int32_t>(out.size()), converter, status);
     ucnv_close(converter);
     if (U_FAILURE(status)) throw std::invalid_argument("cannot encode the text as '" + encoding + "'");
     out.resize(static_cast<std::size_t>(written));
@@ -273,7 +282,8 @@ Bytes LuaCallHostUtil::Texture2DEncodeToPNG(const std::shared_ptr<Texture2D>& te
     return texture ? texture->encodeToPNG() : Bytes();
 }
 
-std::shared_ptr<Texture3D> LuaCallHostUtil::NoiseFileToBytes(const std::shared_ptr<TextAsset>& obj, std::int32_t size) {
+std::shared_ptr<Texture3D> LuaCallHostUtil::NoiseFileToBytes(const std::shared_ptr<TextAsset>& obj,
+                                                             std::int32_t size) {
     Console& console = Engine::current().console();
     if (!obj) {
         console.error("Fail to open Noise 3D Data");
@@ -315,7 +325,9 @@ Matrix4x4 LuaCallHostUtil::CalculateReflectionMatrix(const Vector4& p) {
     return m;
 }
 
-float LuaCallHostUtil::sgn(float a) { return a > 0.0f ? 1.0f : a < 0.0f ? -1.0f : 0.0f; }
+float LuaCallHostUtil::sgn(float a) {
+    return a > 0.0f ? 1.0f : a < 0.0f ? -1.0f : 0.0f;
+}
 
 void LuaCallHostUtil::CalculateObliqueMatrix(Matrix4x4& projection, const Vector4& clipPlane) {
     const Vector4 q = projection.inverse() * Vector4(sgn(clipPlane.x), sgn(clipPlane.y), 1.0f, 1.0f);
@@ -356,12 +368,14 @@ void LuaCallHostUtil::CalculateLightCameraFrustom(Camera* lightCamera, const Vec
     }
 }
 
-void LuaCallHostUtil::CalculateFrustumCornersWorld(Camera* camera, const Vector3* localCorners, Vector3* worldCorners) {
+void LuaCallHostUtil::CalculateFrustumCornersWorld(Camera* camera, const Vector3* localCorners,
+                                                   Vector3* worldCorners) {
     if (Object::isNull(camera)) throw std::invalid_argument("CalculateFrustumCornersWorld: no camera");
     for (int i = 0; i < 4; ++i) worldCorners[i] = camera->transform()->transformPoint(localCorners[i]);
 }
 
-Matrix4x4 LuaCallHostUtil::OffsetVPMatrix(Camera* camera, bool renderIntoTexture, const Matrix4x4& offsetMatrix) {
+Matrix4x4 LuaCallHostUtil::OffsetVPMatrix(Camera* camera, bool renderIntoTexture,
+                                          const Matrix4x4& offsetMatrix) {
     if (Object::isNull(camera)) throw std::invalid_argument("OffsetVPMatrix: no camera");
     return offsetMatrix * camera->gpuProjectionMatrix(renderIntoTexture) * camera->worldToCameraMatrix();
 }
@@ -382,13 +396,14 @@ void LuaCallHostUtil::ExitApp() {
     if (Engine* engine = Engine::currentOrNull()) engine->application().quit();
 }
 
-void LuaCallHostUtil::GetCDNFilterString(const std::string& url, CdnCallback callback, const std::string& savePath,
-                                         const std::string& eTag) {
+void LuaCallHostUtil::GetCDNFilterString(const std::string& url, CdnCallback callback,
+                                         const std::string& savePath, const std::string& eTag) {
     UpdateWork* work = UpdateWork::Instance();
     if (!work) throw std::logic_error("GetCDNFilterString: the launcher is not running");
     work->GetCDNFilterString(
         url,
-        [callback = std::move(callback)](int code, const std::string& text, const std::optional<std::string>& tag) {
+        [callback = std::move(callback)](int code, const std::string& text,
+                                         const std::optional<std::string>& tag) {
             if (callback) callback(code, text, tag.value_or(std::string()));
         },
         savePath, eTag);
@@ -397,9 +412,10 @@ void LuaCallHostUtil::GetCDNFilterString(const std::string& url, CdnCallback cal
 void LuaCallHostUtil::GetLocalCDNFilterString(const std::string& savePath, LocalCdnCallback callback) {
     UpdateWork* work = UpdateWork::Instance();
     if (!work) throw std::logic_error("GetLocalCDNFilterString: the launcher is not running");
-    work->GetLocalCDNFilterString(savePath, [callback = std::move(callback)](int code, const std::string& text) {
-        if (callback) callback(code, text);
-    });
+    work->GetLocalCDNFilterString(savePath,
+                                  [callback = std::move(callback)](int code, const std::string& text) {
+                                      if (callback) callback(code, text);
+                                  });
 }
 
 namespace {
@@ -441,7 +457,8 @@ public:
         lua_rawseti(L_, index_, static_cast<lua_Integer>(i) + 1);
     }
     void require(std::size_t n, const char* what) const {
-        if (size() < n) luaL_error(L_, "%s needs an array of at least %d elements", what, static_cast<int>(n));
+        if (size() < n)
+            luaL_error(L_, "%s needs an array of at least %d elements", what, static_cast<int>(n));
     }
 
 private:
@@ -450,12 +467,15 @@ private:
     std::vector<T>* vector_ = nullptr;
 };
 
-Camera* cameraAt(lua_State* L, int index) { return lua::checkObject<Camera>(L, index); }
+Camera* cameraAt(lua_State* L, int index) {
+    return lua::checkObject<Camera>(L, index);
+}
 
 int lightFrustumFunction(lua_State* L) {
     Camera* camera = cameraAt(L, 1);
     ScriptList<Vector3> nearList(L, 2), farList(L, 3), lightNear(L, 4), lightFar(L, 5);
-    for (auto* list : {&nearList, &farList, &lightNear, &lightFar}) list->require(4, "CalculateLightCameraFrustom");
+    for (auto* list : {&nearList, &farList, &lightNear, &lightFar})
+        list->require(4, "CalculateLightCameraFrustom");
     Vector3 nearCorners[4], farCorners[4], outNear[4], outFar[4];
     for (std::size_t i = 0; i < 4; ++i) {
         nearCorners[i] = nearList.get(i);
@@ -503,7 +523,8 @@ int raycastAllNonAllocFunction(lua_State* L) {
     const auto maxDistance = static_cast<float>(luaL_checknumber(L, 3));
     const auto layerMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(luaL_checkinteger(L, 4)));
     std::int32_t count = 0;
-    std::vector<RaycastHit>& hits = LuaCallHostUtil::RaycastAllNonAlloc(origin, direction, maxDistance, layerMask, count);
+    std::vector<RaycastHit>& hits =
+        LuaCallHostUtil::RaycastAllNonAlloc(origin, direction, maxDistance, layerMask, count);
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kHitBufferKey) == LUA_TNIL) {
         lua_pop(L, 1);
         static const lua::Owner staticStorage{};
@@ -532,15 +553,15 @@ int getCsArrayFunction(lua_State* L) {
     const std::string_view type = luaL_checkstring(L, 2);
     using Maker = void (*)(lua_State*, lua_Integer);
     static const std::pair<std::string_view, Maker> makers[] = {
-        {"int", &pushArray<std::int32_t>},     {"Int32", &pushArray<std::int32_t>},
-        {"long", &pushArray<std::int64_t>},    {"Int64", &pushArray<std::int64_t>},
-        {"float", &pushArray<float>},          {"Single", &pushArray<float>},
-        {"double", &pushArray<double>},        {"Double", &pushArray<double>},
-        {"string", &pushArray<std::string>},   {"String", &pushArray<std::string>},
-        {"Vector2", &pushArray<Vector2>},      {"Vector3", &pushArray<Vector3>},
-        {"Vector4", &pushArray<Vector4>},      {"Color", &pushArray<Color>},
+        {"int", &pushArray<std::int32_t>},      {"Int32", &pushArray<std::int32_t>},
+        {"long", &pushArray<std::int64_t>},     {"Int64", &pushArray<std::int64_t>},
+        {"float", &pushArray<float>},           {"Single", &pushArray<float>},
+        {"double", &pushArray<double>},         {"Double", &pushArray<double>},
+        {"string", &pushArray<std::string>},    {"String", &pushArray<std::string>},
+        {"Vector2", &pushArray<Vector2>},       {"Vector3", &pushArray<Vector3>},
+        {"Vector4", &pushArray<Vector4>},       {"Color", &pushArray<Color>},
         {"Quaternion", &pushArray<Quaternion>}, {"Matrix4x4", &pushArray<Matrix4x4>},
-        {"Plane", &pushArray<Plane>},          {"Bounds", &pushArray<Bounds>},
+        {"Plane", &pushArray<Plane>},           {"Bounds", &pushArray<Bounds>},
         {"RaycastHit", &pushArray<RaycastHit>}, {"GameObject", &pushArray<GameObject*>},
         {"Transform", &pushArray<Transform*>},
     };
@@ -561,23 +582,25 @@ QELT_REFLECT(LuaCallHostUtil) {
     cls.staticField("planes", &LuaCallHostUtil::planes);
 
     cls.staticMethod("Raycast", static_cast<bool (*)(const Ray&, RaycastHit&)>(&LuaCallHostUtil::Raycast));
-    cls.staticMethod("Raycast", static_cast<bool (*)(const Vector3&, const Vector3&, Vector3&, float, std::int32_t)>(
-                                    &LuaCallHostUtil::Raycast));
+    cls.staticMethod("Raycast",
+                     static_cast<bool (*)(const Vector3&, const Vector3&, Vector3&, float, std::int32_t)>(
+                         &LuaCallHostUtil::Raycast));
     cls.staticMethod("RaycastLayerMask", &LuaCallHostUtil::RaycastLayerMask);
     cls.staticMethod("InitRaycastHitArray", &LuaCallHostUtil::InitRaycastHitArray);
     lua::RawMethods::addStatic<LuaCallHostUtil>("RaycastAllNonAlloc", raycastAllNonAllocFunction);
     cls.staticMethod("UIRaycastAll", &LuaCallHostUtil::UIRaycastAll);
 
-    cls.staticMethod("SetLayer", static_cast<void (*)(GameObject*, std::int32_t)>(&LuaCallHostUtil::SetLayer));
+    cls.staticMethod("SetLayer",
+                     static_cast<void (*)(GameObject*, std::int32_t)>(&LuaCallHostUtil::SetLayer));
     cls.staticMethod("SetLayer", static_cast<void (*)(Transform*, std::int32_t)>(&LuaCallHostUtil::SetLayer));
-    cls.staticMethod("AddChild",
-                     static_cast<GameObject* (*)(GameObject*, GameObject*, bool, bool)>(&LuaCallHostUtil::AddChild));
-    cls.staticMethod("AddChild",
-                     static_cast<GameObject* (*)(Transform*, GameObject*, bool, bool)>(&LuaCallHostUtil::AddChild));
+    cls.staticMethod("AddChild", static_cast<GameObject* (*)(GameObject*, GameObject*, bool, bool)>(
+                                     &LuaCallHostUtil::AddChild));
+    cls.staticMethod("AddChild", static_cast<GameObject* (*)(Transform*, GameObject*, bool, bool)>(
+                                     &LuaCallHostUtil::AddChild));
     cls.staticMethod("SetParentAndAlign", static_cast<void (*)(GameObject*, GameObject*, bool, bool)>(
                                               &LuaCallHostUtil::SetParentAndAlign));
-    cls.staticMethod("SetParentAndAlign",
-                     static_cast<void (*)(Transform*, GameObject*, bool)>(&LuaCallHostUtil::SetParentAndAlign));
+    cls.staticMethod("SetParentAndAlign", static_cast<void (*)(Transform*, GameObject*, bool)>(
+                                              &LuaCallHostUtil::SetParentAndAlign));
     cls.staticMethod("RemoveChild", static_cast<void (*)(GameObject*)>(&LuaCallHostUtil::RemoveChild));
     cls.staticMethod("RemoveChild", static_cast<void (*)(Transform*)>(&LuaCallHostUtil::RemoveChild));
     cls.staticMethod("GetCurrToggle", &LuaCallHostUtil::GetCurrToggle);
@@ -606,7 +629,8 @@ QELT_REFLECT(LuaCallHostUtil) {
 
     cls.staticMethod("CalculateReflectionMatrix", &LuaCallHostUtil::CalculateReflectionMatrix);
     cls.staticMethod("CalculateReflectionMatrix", [](const Plane& plane) {
-        return LuaCallHostUtil::CalculateReflectionMatrix(Vector4(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance));
+        return LuaCallHostUtil::CalculateReflectionMatrix(
+            Vector4(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance));
     });
     cls.staticMethod("sgn", &LuaCallHostUtil::sgn);
     cls.staticMethod("CalculateObliqueMatrix", &LuaCallHostUtil::CalculateObliqueMatrix);

@@ -48,7 +48,8 @@ public:
     // Fills _raycastHits from the front (records behind count are stale) and returns it; throws
     // std::logic_error while there is no buffer.
     static std::vector<RaycastHit>& RaycastAllNonAlloc(const Vector3& origin, const Vector3& direction,
-                                                       float maxDistance, std::int32_t layerMask, std::int32_t& count);
+                                                       float maxDistance, std::int32_t layerMask,
+                                                       std::int32_t& count);
     // Every interface element under the pointer, in the current event system's order.
     static std::vector<RaycastResult> UIRaycastAll();
 
@@ -86,16 +87,19 @@ public:
     static Bytes Texture2DEncodeToPNG(const std::shared_ptr<Texture2D>& texture);
     // A size³ volume of single-byte alpha texels from the asset's bytes; null (an error on the
     // console) when the asset is missing or its size is not size³.
-    static std::shared_ptr<Texture3D> NoiseFileToBytes(const std::shared_ptr<TextAsset>& obj, std::int32_t size);
+    static std::shared_ptr<Texture3D> NoiseFileToBytes(const std::shared_ptr<TextAsset>& obj,
+                                                       std::int32_t size);
 
     // ---- rendering maths and render targets
     static Matrix4x4 CalculateReflectionMatrix(const Vector4& plane);
     static float sgn(float a);
     static void CalculateObliqueMatrix(Matrix4x4& projection, const Vector4& clipPlane);
     static bool TestPlanesAABB(Camera* camera, const Bounds& bounds);
-    static void CalculateLightCameraFrustom(Camera* lightCamera, const Vector3* nearCorners, const Vector3* farCorners,
-                                            Vector3* lightNearCorners, Vector3* lightFarCorners);
-    static void CalculateFrustumCornersWorld(Camera* camera, const Vector3* localCorners, Vector3* worldCorners);
+    static void CalculateLightCameraFrustom(Camera* lightCamera, const Vector3* nearCorners,
+                                            const Vector3* farCorners, Vector3* lightNearCorners,
+                                            Vector3* lightFarCorners);
+    static void CalculateFrustumCornersWorld(Camera* camera, const Vector3* localCorners,
+                                             Vector3* worldCorners);
     static Matrix4x4 OffsetVPMatrix(Camera* camera, bool renderIntoTexture, const Matrix4x4& offsetMatrix);
     static void ClearTargetBuffers(Camera* camera);
 

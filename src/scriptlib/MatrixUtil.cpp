@@ -20,7 +20,8 @@ int MatrixUtil::MultiplyPointNoGc(lua_State* L) {
 
 QELT_REFLECT(MatrixUtil) {
     lua::RawMethods::add<Matrix4x4>("MultiplyPointNoGc", &NoGcCall::guarded<&MatrixUtil::MultiplyPointNoGc>);
-    lua::RawMethods::addStatic<MatrixUtil>("MultiplyPointNoGc", &NoGcCall::guarded<&MatrixUtil::MultiplyPointNoGc>);
+    lua::RawMethods::addStatic<MatrixUtil>("MultiplyPointNoGc",
+                                           &NoGcCall::guarded<&MatrixUtil::MultiplyPointNoGc>);
 }
 
 }  // namespace qelt

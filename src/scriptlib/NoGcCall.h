@@ -58,8 +58,8 @@ private:
         using std::runtime_error::runtime_error;
     };
     [[noreturn]] static void fail(lua_State* L, int index, std::string_view expected) {
-        throw ArgumentError("argument #" + std::to_string(index) + ": " + std::string(expected) + " expected, got " +
-                            lua::describeValue(L, index));
+        throw ArgumentError("argument #" + std::to_string(index) + ": " + std::string(expected) +
+                            " expected, got " + lua::describeValue(L, index));
     }
 };
 

@@ -12,7 +12,9 @@
 namespace qelt {
 
 namespace {
-PhysicsWorld& world() { return PhysicsWorld::current(); }
+PhysicsWorld& world() {
+    return PhysicsWorld::current();
+}
 }  // namespace
 
 bool PhysicsRayExtend::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
@@ -37,18 +39,19 @@ RaycastHit& PhysicsRayExtend::Raycast(const Ray& ray, RaycastHit& hitInfo, float
 }
 
 std::vector<RaycastHit> PhysicsRayExtend::RaycastAll(const Vector3& origin, const Vector3& direction,
-                                                     float maxDistance, std::int32_t layerMask, Triggers triggers) {
+                                                     float maxDistance, std::int32_t layerMask,
+                                                     Triggers triggers) {
     return world().raycastAll(origin, direction, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> PhysicsRayExtend::RaycastAll(const Ray& ray, float maxDistance, std::int32_t layerMask,
-                                                     Triggers triggers) {
+std::vector<RaycastHit> PhysicsRayExtend::RaycastAll(const Ray& ray, float maxDistance,
+                                                     std::int32_t layerMask, Triggers triggers) {
     return RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, triggers);
 }
 
 int PhysicsRayExtend::RaycastNonAlloc(const Vector3& origin, const Vector3& direction,
-                                      std::vector<RaycastHit>& hits, float maxDistance, std::int32_t layerMask,
-                                      Triggers triggers) {
+                                      std::vector<RaycastHit>& hits, float maxDistance,
+                                      std::int32_t layerMask, Triggers triggers) {
     return world().raycastNonAlloc(origin, direction, hits, maxDistance, layerMask, triggers);
 }
 
@@ -69,7 +72,8 @@ namespace {
 // The optional trailing arguments of every family, read by position; nil or absent takes the
 // world's default, as the shorter overloads do.
 float optDistance(lua_State* L, int index) {
-    return lua_isnoneornil(L, index) ? PhysicsRayExtend::kInfinity : static_cast<float>(luaL_checknumber(L, index));
+    return lua_isnoneornil(L, index) ? PhysicsRayExtend::kInfinity
+                                     : static_cast<float>(luaL_checknumber(L, index));
 }
 
 std::int32_t optMask(lua_State* L, int index) {

@@ -23,19 +23,21 @@ public:
 
     static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
                         std::int32_t layerMask = kDefaultLayers, Triggers triggers = Triggers::UseGlobal);
-    static bool Raycast(const Ray& ray, float maxDistance = kInfinity, std::int32_t layerMask = kDefaultLayers,
-                        Triggers triggers = Triggers::UseGlobal);
+    static bool Raycast(const Ray& ray, float maxDistance = kInfinity,
+                        std::int32_t layerMask = kDefaultLayers, Triggers triggers = Triggers::UseGlobal);
     // The nearest hit within maxDistance, or the record as the world leaves it (its collider
     // empty for a fresh record) when nothing is hit.
     static RaycastHit& Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hitInfo,
                                float maxDistance = kInfinity, std::int32_t layerMask = kDefaultLayers,
                                Triggers triggers = Triggers::UseGlobal);
     static RaycastHit& Raycast(const Ray& ray, RaycastHit& hitInfo, float maxDistance = kInfinity,
-                               std::int32_t layerMask = kDefaultLayers, Triggers triggers = Triggers::UseGlobal);
+                               std::int32_t layerMask = kDefaultLayers,
+                               Triggers triggers = Triggers::UseGlobal);
 
     // Every collider along the ray, in the world's order (nearest first).
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
-                                              float maxDistance = kInfinity, std::int32_t layerMask = kDefaultLayers,
+                                              float maxDistance = kInfinity,
+                                              std::int32_t layerMask = kDefaultLayers,
                                               Triggers triggers = Triggers::UseGlobal);
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
                                               std::int32_t layerMask = kDefaultLayers,
@@ -48,7 +50,8 @@ public:
     static bool Linecast(const Vector3& start, const Vector3& end, std::int32_t layerMask = kDefaultLayers,
                          Triggers triggers = Triggers::UseGlobal);
     static RaycastHit& Linecast(const Vector3& start, const Vector3& end, RaycastHit& hitInfo,
-                                std::int32_t layerMask = kDefaultLayers, Triggers triggers = Triggers::UseGlobal);
+                                std::int32_t layerMask = kDefaultLayers,
+                                Triggers triggers = Triggers::UseGlobal);
 };
 
 }  // namespace qelt

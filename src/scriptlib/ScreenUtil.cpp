@@ -38,13 +38,16 @@ void setWindowBrightness(const AndroidJavaObject& activity, float value) {
 
 }  // namespace
 
-void ScreenUtil::SetMaxBrightness(float value) { maxBrightness = value; }
+void ScreenUtil::SetMaxBrightness(float value) {
+    maxBrightness = value;
+}
 
 std::int32_t ScreenUtil::TryGetBrightness() {
     AndroidJavaObject activity = currentActivity();
     AndroidJavaClass settings{std::string(kSettingsClass)};
     const std::int32_t value =
-        settings.callStatic("getInt", {JavaValue(contentResolver(activity).raw()), JavaValue(kBrightness)}).asInt();
+        settings.callStatic("getInt", {JavaValue(contentResolver(activity).raw()), JavaValue(kBrightness)})
+            .asInt();
     return maxBrightness < 0.0f ? std::min(value, 255) : value;
 }
 
@@ -61,7 +64,8 @@ void ScreenUtil::TrySetSystemBrightness(std::int32_t brightness) {
     const std::int32_t sdk = version.getStatic("SDK_INT").asInt();
     AndroidJavaClass settings{std::string(kSettingsClass)};
     if (settings.callStatic("canWrite", {JavaValue(activity.raw())}).asBool()) {
-        settings.callStatic("putInt", {JavaValue(resolver.raw()), JavaValue(kBrightness), JavaValue(brightness)});
+        settings.callStatic("putInt",
+                            {JavaValue(resolver.raw()), JavaValue(kBrightness), JavaValue(brightness)});
         setWindowBrightness(activity, -1.0f);
         return;
     }

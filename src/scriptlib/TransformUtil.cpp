@@ -16,7 +16,9 @@ namespace {
 // Which component of a vector an axis operation touches.
 enum Axis { X = 0, Y = 1, Z = 2 };
 
-float& axisOf(Vector3& v, Axis axis) { return axis == X ? v.x : axis == Y ? v.y : v.z; }
+float& axisOf(Vector3& v, Axis axis) {
+    return axis == X ? v.x : axis == Y ? v.y : v.z;
+}
 
 void setLocalAxis(Transform& t, Axis axis, float value) {
     Vector3 p = t.localPosition();
@@ -56,24 +58,54 @@ void setScaleAxis(Transform& t, Axis axis, float value) {
 void TransformUtil::SetWorldPositionByLocalPosition(Transform& source, float x, float y, float z) {
     source.setPosition(source.transformPoint(Vector3(x, y, z)));
 }
-void TransformUtil::SetX(Transform& source, float value) { setLocalAxis(source, X, value); }
-void TransformUtil::SetY(Transform& source, float value) { setLocalAxis(source, Y, value); }
-void TransformUtil::SetZ(Transform& source, float value) { setLocalAxis(source, Z, value); }
-void TransformUtil::MoveX(Transform& source, float delta) { moveLocalAxis(source, X, delta); }
-void TransformUtil::MoveY(Transform& source, float delta) { moveLocalAxis(source, Y, delta); }
-void TransformUtil::MoveZ(Transform& source, float delta) { moveLocalAxis(source, Z, delta); }
+void TransformUtil::SetX(Transform& source, float value) {
+    setLocalAxis(source, X, value);
+}
+void TransformUtil::SetY(Transform& source, float value) {
+    setLocalAxis(source, Y, value);
+}
+void TransformUtil::SetZ(Transform& source, float value) {
+    setLocalAxis(source, Z, value);
+}
+void TransformUtil::MoveX(Transform& source, float delta) {
+    moveLocalAxis(source, X, delta);
+}
+void TransformUtil::MoveY(Transform& source, float delta) {
+    moveLocalAxis(source, Y, delta);
+}
+void TransformUtil::MoveZ(Transform& source, float delta) {
+    moveLocalAxis(source, Z, delta);
+}
 void TransformUtil::SetRotation(Transform& source, const Component& component) {
     source.setRotation(component.transform()->rotation());
 }
-void TransformUtil::SetRotationX(Transform& source, float angle) { setAngle(source, X, angle); }
-void TransformUtil::SetRotationY(Transform& source, float angle) { setAngle(source, Y, angle); }
-void TransformUtil::SetRotationZ(Transform& source, float angle) { setAngle(source, Z, angle); }
-void TransformUtil::RotateX(Transform& source, float delta) { rotateAngle(source, X, delta); }
-void TransformUtil::RotateY(Transform& source, float delta) { rotateAngle(source, Y, delta); }
-void TransformUtil::RotateZ(Transform& source, float delta) { rotateAngle(source, Z, delta); }
-void TransformUtil::SetScaleX(Transform& source, float value) { setScaleAxis(source, X, value); }
-void TransformUtil::SetScaleY(Transform& source, float value) { setScaleAxis(source, Y, value); }
-void TransformUtil::SetScaleZ(Transform& source, float value) { setScaleAxis(source, Z, value); }
+void TransformUtil::SetRotationX(Transform& source, float angle) {
+    setAngle(source, X, angle);
+}
+void TransformUtil::SetRotationY(Transform& source, float angle) {
+    setAngle(source, Y, angle);
+}
+void TransformUtil::SetRotationZ(Transform& source, float angle) {
+    setAngle(source, Z, angle);
+}
+void TransformUtil::RotateX(Transform& source, float delta) {
+    rotateAngle(source, X, delta);
+}
+void TransformUtil::RotateY(Transform& source, float delta) {
+    rotateAngle(source, Y, delta);
+}
+void TransformUtil::RotateZ(Transform& source, float delta) {
+    rotateAngle(source, Z, delta);
+}
+void TransformUtil::SetScaleX(Transform& source, float value) {
+    setScaleAxis(source, X, value);
+}
+void TransformUtil::SetScaleY(Transform& source, float value) {
+    setScaleAxis(source, Y, value);
+}
+void TransformUtil::SetScaleZ(Transform& source, float value) {
+    setScaleAxis(source, Z, value);
+}
 
 void TransformUtil::MoveChildrenTo(Transform& source, Transform& destination) {
     // The source's child list shrinks with every move, so it is copied first.
@@ -117,11 +149,21 @@ int moveChildrenFunction(lua_State* L) {
 
 }  // namespace
 
-int TransformUtil::GetPositionNoGc(lua_State* L) { return readVector<&Transform::position>(L); }
-int TransformUtil::GetLocalPositionNoGc(lua_State* L) { return readVector<&Transform::localPosition>(L); }
-int TransformUtil::GetEulerAnglesNoGc(lua_State* L) { return readVector<&Transform::eulerAngles>(L); }
-int TransformUtil::GetLocalEulerAnglesNoGc(lua_State* L) { return readVector<&Transform::localEulerAngles>(L); }
-int TransformUtil::GetLocalScaleNoGc(lua_State* L) { return readVector<&Transform::localScale>(L); }
+int TransformUtil::GetPositionNoGc(lua_State* L) {
+    return readVector<&Transform::position>(L);
+}
+int TransformUtil::GetLocalPositionNoGc(lua_State* L) {
+    return readVector<&Transform::localPosition>(L);
+}
+int TransformUtil::GetEulerAnglesNoGc(lua_State* L) {
+    return readVector<&Transform::eulerAngles>(L);
+}
+int TransformUtil::GetLocalEulerAnglesNoGc(lua_State* L) {
+    return readVector<&Transform::localEulerAngles>(L);
+}
+int TransformUtil::GetLocalScaleNoGc(lua_State* L) {
+    return readVector<&Transform::localScale>(L);
+}
 
 QELT_REFLECT(TransformUtil) {
     static const std::pair<const char*, lua_CFunction> functions[] = {

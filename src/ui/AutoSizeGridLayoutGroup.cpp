@@ -13,7 +13,8 @@ void AutoSizeGridLayoutGroup::setCellsAlongAxis(int axis) {
         return;
     }
     if (CellValueArray.size() < rectChildren_.size())
-        throw std::out_of_range("AutoSizeGridLayoutGroup: CellValueArray has fewer lengths than the layout has children");
+        throw std::out_of_range(
+            "AutoSizeGridLayoutGroup: CellValueArray has fewer lengths than the layout has children");
     const Placement p = placement();
     AllLen = 0.0f;
     const std::size_t n = rectChildren_.size();
@@ -25,12 +26,16 @@ void AutoSizeGridLayoutGroup::setCellsAlongAxis(int axis) {
         RectTransform* child = rectChildren_[i];
         const bool last = i + 1 == n;
         if (Type == 1) {
-            setChildAlongAxis(child, 0, p.startOffset.x + (cellSize_.x + spacing_.x) * static_cast<float>(column), cellSize_.x);
+            setChildAlongAxis(child, 0,
+                              p.startOffset.x + (cellSize_.x + spacing_.x) * static_cast<float>(column),
+                              cellSize_.x);
             setChildAlongAxis(child, 1, p.startOffset.y + AllLen, length);
             AllLen += length + (last ? 0.0f : spacing_.y);
         } else {
             setChildAlongAxis(child, 0, p.startOffset.x + AllLen, length);
-            setChildAlongAxis(child, 1, p.startOffset.y + (cellSize_.y + spacing_.y) * static_cast<float>(row), cellSize_.y);
+            setChildAlongAxis(child, 1,
+                              p.startOffset.y + (cellSize_.y + spacing_.y) * static_cast<float>(row),
+                              cellSize_.y);
             AllLen += length + (last ? 0.0f : spacing_.x);
         }
     }
@@ -46,4 +51,4 @@ QELT_REFLECT(AutoSizeGridLayoutGroup) {
     cls.method("SetLayoutVertical", &AutoSizeGridLayoutGroup::setLayoutVertical);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -23,4 +23,4 @@ protected:
     void setCellsAlongAxis(int axis) override;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -22,11 +22,12 @@ void ChildScrollRect::OnEndDrag(const std::shared_ptr<PointerEventData>& eventDa
 QELT_REFLECT(ChildScrollRect) {
     cls.base<ScrollRect>();
     cls.component();
-    cls.property("ParentScroll", [](const ChildScrollRect& c) { return c.ParentScroll.get(); },
-                 [](ChildScrollRect& c, ScrollRect* s) { c.ParentScroll = s; });
+    cls.property(
+        "ParentScroll", [](const ChildScrollRect& c) { return c.ParentScroll.get(); },
+        [](ChildScrollRect& c, ScrollRect* s) { c.ParentScroll = s; });
     cls.method("OnBeginDrag", &ChildScrollRect::OnBeginDrag);
     cls.method("OnDrag", &ChildScrollRect::OnDrag);
     cls.method("OnEndDrag", &ChildScrollRect::OnEndDrag);
 }
 
-} // namespace qelt
+}  // namespace qelt

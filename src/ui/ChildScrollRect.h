@@ -19,4 +19,4 @@ public:
     void OnEndDrag(const std::shared_ptr<PointerEventData>& eventData) override;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -36,10 +36,11 @@ QELT_REFLECT(CommonMeshModify) {
     cls.staticMethod("SetCallback", [](GameObject* go, CommonMeshModify::Callback cb) {
         return CommonMeshModify::SetCallback(go, std::move(cb));
     });
-    cls.method("SetCallbackOnThis", [](CommonMeshModify& c, CommonMeshModify::Callback cb) { c.SetCallback(std::move(cb)); });
+    cls.method("SetCallbackOnThis",
+               [](CommonMeshModify& c, CommonMeshModify::Callback cb) { c.SetCallback(std::move(cb)); });
     cls.method("ModifyMesh", [](CommonMeshModify& c, VertexHelper* vh) {
         if (vh) c.ModifyMesh(*vh);
     });
 }
 
-} // namespace qelt
+}  // namespace qelt

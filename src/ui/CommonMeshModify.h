@@ -29,4 +29,4 @@ private:
     Callback _modifyMeshCallback;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -1,7 +1,7 @@
 #include "src/ui/CustomOutline.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -17,12 +17,14 @@ std::vector<float> steps(float distance) {
     const int n = static_cast<int>(std::ceil(d));
     std::vector<float> out;
     for (int i = -n; i <= n; ++i) {
-        if (static_cast<float>(std::abs(i)) <= d) out.push_back(static_cast<float>(i));
-        else out.push_back(i > 0 ? d : -d);
+        if (static_cast<float>(std::abs(i)) <= d)
+            out.push_back(static_cast<float>(i));
+        else
+            out.push_back(i > 0 ? d : -d);
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 void CustomOutline::ModifyMesh(VertexHelper& vh) {
     if (!isActiveAndEnabled() || vh.currentVertCount() == 0) return;
@@ -41,7 +43,8 @@ void CustomOutline::ModifyMesh(VertexHelper& vh) {
     // element's own mesh moves to the end, drawn last, on top.
     vertices.resize(n * (copies + 1));
     indices.resize(m * (copies + 1));
-    std::copy(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(n), vertices.begin() + static_cast<std::ptrdiff_t>(n * copies));
+    std::copy(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(n),
+              vertices.begin() + static_cast<std::ptrdiff_t>(n * copies));
     for (std::size_t t = 0; t < m; ++t) indices[m * copies + t] = indices[t] + static_cast<int>(n * copies);
     const Color32 solid = effectColor.toColor32();
     const UIVertex* own = vertices.data() + n * copies;
@@ -55,7 +58,8 @@ void CustomOutline::ModifyMesh(VertexHelper& vh) {
             out[v].color = useGraphicAlpha ? (effectColor * Color(own[v].color)).toColor32() : solid;
         }
         const int base = static_cast<int>(n * k);
-        for (std::size_t t = 0; t < m; ++t) indices[m * k + t] = indices[m * copies + t] - static_cast<int>(n * copies) + base;
+        for (std::size_t t = 0; t < m; ++t)
+            indices[m * k + t] = indices[m * copies + t] - static_cast<int>(n * copies) + base;
     }
 }
 
@@ -70,4 +74,4 @@ QELT_REFLECT(CustomOutline) {
     });
 }
 
-} // namespace qelt
+}  // namespace qelt

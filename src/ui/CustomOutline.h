@@ -20,4 +20,4 @@ public:
     void ModifyMesh(VertexHelper& vh) override;
 };
 
-} // namespace qelt
+}  // namespace qelt

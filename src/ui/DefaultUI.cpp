@@ -22,7 +22,7 @@ int hexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-} // namespace
+}  // namespace
 
 bool DefaultUI::TryParseHtmlString(const std::string& text, Color& color) {
     if (text.empty()) return false;
@@ -43,12 +43,12 @@ bool DefaultUI::TryParseHtmlString(const std::string& text, Color& color) {
         return true;
     }
     static const std::map<std::string, std::string, std::less<>> names = {
-        {"red", "#FF0000"},     {"cyan", "#00FFFF"},    {"blue", "#0000FF"},    {"darkblue", "#0000A0"},
+        {"red", "#FF0000"},       {"cyan", "#00FFFF"},   {"blue", "#0000FF"},    {"darkblue", "#0000A0"},
         {"lightblue", "#ADD8E6"}, {"purple", "#800080"}, {"yellow", "#FFFF00"},  {"lime", "#00FF00"},
-        {"fuchsia", "#FF00FF"}, {"white", "#FFFFFF"},   {"silver", "#C0C0C0"},  {"grey", "#808080"},
-        {"gray", "#808080"},    {"black", "#000000"},   {"orange", "#FFA500"},  {"brown", "#A52A2A"},
-        {"maroon", "#800000"},  {"green", "#008000"},   {"olive", "#808000"},   {"navy", "#000080"},
-        {"teal", "#008080"},    {"aqua", "#00FFFF"},    {"magenta", "#FF00FF"},
+        {"fuchsia", "#FF00FF"},   {"white", "#FFFFFF"},  {"silver", "#C0C0C0"},  {"grey", "#808080"},
+        {"gray", "#808080"},      {"black", "#000000"},  {"orange", "#FFA500"},  {"brown", "#A52A2A"},
+        {"maroon", "#800000"},    {"green", "#008000"},  {"olive", "#808000"},   {"navy", "#000080"},
+        {"teal", "#008080"},      {"aqua", "#00FFFF"},   {"magenta", "#FF00FF"},
     };
     auto it = names.find(text::toLowerAscii(text));
     return it != names.end() && TryParseHtmlString(it->second, color);
@@ -105,8 +105,10 @@ void DefaultUI::SetTextStyle(GameObject* go, const std::string& colorStr, int si
     const bool hasColor = TryParseHtmlString(colorStr, parsed);
     for (Text* lbl : go->getComponentsInChildren<Text>(true)) {
         lbl->setFontSize(size);
-        if (isTitle) SetTextTitleFont(lbl);
-        else SetDefaultTextValues(lbl);
+        if (isTitle)
+            SetTextTitleFont(lbl);
+        else
+            SetDefaultTextValues(lbl);
         if (hasColor) lbl->setColor(parsed);
     }
 }
@@ -122,7 +124,8 @@ Image* DefaultUI::CreateImage(Transform* parent, const std::string&, const std::
 QELT_REFLECT(DefaultUI) {
     cls.staticMethod("CreateUIElementRoot", &DefaultUI::CreateUIElementRoot);
     cls.staticMethod("CreateText", [](int fontSize) { return DefaultUI::CreateText(fontSize); });
-    cls.staticMethod("CreateTextUnder", [](Transform* parent, int fontSize) { return DefaultUI::CreateText(parent, fontSize); });
+    cls.staticMethod("CreateTextUnder",
+                     [](Transform* parent, int fontSize) { return DefaultUI::CreateText(parent, fontSize); });
     cls.staticMethod("SetDefaultTextValues", &DefaultUI::SetDefaultTextValues);
     cls.staticMethod("SetTextTitleFont", &DefaultUI::SetTextTitleFont);
     cls.staticMethod("SetTextSizeAndColor", &DefaultUI::SetTextSizeAndColor);
@@ -134,4 +137,4 @@ QELT_REFLECT(DefaultUI) {
     cls.staticField("s_PanelColor", &DefaultUI::s_PanelColor);
 }
 
-} // namespace qelt
+}  // namespace qelt

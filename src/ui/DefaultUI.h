@@ -42,4 +42,4 @@ public:
     static bool TryParseHtmlString(const std::string& text, Color& color);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -25,8 +25,10 @@ void EffectMaskRect::Init() {
     for (int kind = 0; kind < 2; ++kind) {
         for (GameObject* go = gameObject(); go; go = go->parent()) {
             if (!go->activeInHierarchy()) continue;
-            const bool has = kind == 0 ? go->getComponent<Mask>() != nullptr : go->getComponent<RectMask2D>() != nullptr;
-            if (auto* rt = dynamic_cast<RectTransform*>(go->transform()); has && rt) _rectTransformList.emplace_back(rt);
+            const bool has =
+                kind == 0 ? go->getComponent<Mask>() != nullptr : go->getComponent<RectMask2D>() != nullptr;
+            if (auto* rt = dynamic_cast<RectTransform*>(go->transform()); has && rt)
+                _rectTransformList.emplace_back(rt);
         }
     }
     if (_rectTransformList.empty()) return;
@@ -112,4 +114,4 @@ QELT_REFLECT(EffectMaskRect) {
     cls.staticMethod("GetRectIntersect", &EffectMaskRect::GetRectIntersect);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -54,4 +54,4 @@ private:
     static inline std::set<const RectTransform*> _checkSet;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -25,4 +25,4 @@ private:
     void onDestroy() final { relayDestroy(); }
 };
 
-} // namespace qelt
+}  // namespace qelt

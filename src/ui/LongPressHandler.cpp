@@ -38,11 +38,12 @@ QELT_REFLECT(LongPressHandler) {
     cls.field("onLongPressClick", &LongPressHandler::onLongPressClick);
     cls.field("Sound", &LongPressHandler::Sound);
     cls.staticMethod("Get", [](GameObject* go) { return LongPressHandler::Get(go); });
-    cls.staticMethod("Get", [](GameObject* go, const char* sound) { return LongPressHandler::Get(go, sound); });
+    cls.staticMethod("Get",
+                     [](GameObject* go, const char* sound) { return LongPressHandler::Get(go, sound); });
     cls.method("IsEmpty", &LongPressHandler::IsEmpty);
     cls.method("RemoveAllHandler", &LongPressHandler::RemoveAllHandler);
     cls.method("OnPointerDown", &LongPressHandler::OnPointerDown);
     cls.method("OnPointerUp", &LongPressHandler::OnPointerUp);
 }
 
-} // namespace qelt
+}  // namespace qelt

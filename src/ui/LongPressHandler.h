@@ -39,4 +39,4 @@ private:
     bool _isUp = true;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -14,7 +14,7 @@ namespace {
 int bit(int i) {
     return static_cast<int>(1u << (static_cast<unsigned>(i) & 31u));
 }
-} // namespace
+}  // namespace
 
 bool MultiFuncDropdown::isSelected(int i) const {
     // Bit 31 makes the masked value negative, so entry 31 never shows as chosen.
@@ -42,9 +42,10 @@ void MultiFuncDropdown::SelectItemHandle() {
         Toggle* toggle = toggles[i];
         toggle->onValueChanged.removeAllListeners();
         toggle->setIsOn(isSelected(static_cast<int>(i)));
-        toggle->onValueChanged.addListener([self = Ref<MultiFuncDropdown>(this), t = Ref<Toggle>(toggle)](bool) {
-            if (MultiFuncDropdown* d = self.get()) d->OnSelectItemEx(t.get());
-        });
+        toggle->onValueChanged.addListener(
+            [self = Ref<MultiFuncDropdown>(this), t = Ref<Toggle>(toggle)](bool) {
+                if (MultiFuncDropdown* d = self.get()) d->OnSelectItemEx(t.get());
+            });
     }
 }
 
@@ -57,8 +58,10 @@ void MultiFuncDropdown::OnSelectItemEx(Toggle* toggle) {
     }
     SelectIndexBitMark ^= bit(i);
     if (i < 0) return;
-    if (i != value()) setValue(i);
-    else notifyValueChanged();
+    if (i != value())
+        setValue(i);
+    else
+        notifyValueChanged();
 }
 
 void MultiFuncDropdown::SelectIndexList(const std::string& indexListStr) {
@@ -101,4 +104,4 @@ QELT_REFLECT(MultiFuncDropdown) {
     cls.method("GetSelectIndexList", &MultiFuncDropdown::GetSelectIndexList);
 }
 
-} // namespace qelt
+}  // namespace qelt

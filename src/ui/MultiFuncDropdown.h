@@ -28,4 +28,4 @@ private:
     bool isSelected(int i) const;
 };
 
-} // namespace qelt
+}  // namespace qelt

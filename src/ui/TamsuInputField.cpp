@@ -24,12 +24,13 @@ const icu::RegexPattern* compiled(const std::string& pattern) {
         icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), 0, parseError, status));
     if (U_FAILURE(status)) {
         // A pattern that does not compile matches nothing; said once.
-        Console::current().error("TamsuInputField: invalid pattern " + pattern + " (" + u_errorName(status) + ")");
+        Console::current().error("TamsuInputField: invalid pattern " + pattern + " (" + u_errorName(status) +
+                                 ")");
         p.reset();
     }
     return cache.emplace(pattern, std::move(p)).first->second.get();
 }
-} // namespace
+}  // namespace
 
 void TamsuInputField::awake() {
     InputField::awake();
@@ -70,10 +71,11 @@ bool found(const icu::RegexPattern& p, const icu::UnicodeString& subject) {
     std::unique_ptr<icu::RegexMatcher> m(p.matcher(subject, status));
     return U_SUCCESS(status) && m->find(status) && U_SUCCESS(status);
 }
-} // namespace
+}  // namespace
 
 bool TamsuInputField::IsEmojiStr(const std::u16string& checkStr) const {
-    const icu::UnicodeString subject(reinterpret_cast<const UChar*>(checkStr.data()), static_cast<int32_t>(checkStr.size()));
+    const icu::UnicodeString subject(reinterpret_cast<const UChar*>(checkStr.data()),
+                                     static_cast<int32_t>(checkStr.size()));
     for (const std::string& pattern : InputPatternList) {
         const icu::RegexPattern* p = compiled(pattern);
         if (!p) continue;
@@ -99,8 +101,9 @@ QELT_REFLECT(TamsuInputField) {
     cls.method("ClearPatterns", &TamsuInputField::ClearPatterns);
     cls.method("IsEmojiStr", [](const TamsuInputField& f, const std::string& s) {
         icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
-        return f.IsEmojiStr(std::u16string(reinterpret_cast<const char16_t*>(u.getBuffer()), static_cast<std::size_t>(u.length())));
+        return f.IsEmojiStr(std::u16string(reinterpret_cast<const char16_t*>(u.getBuffer()),
+                                           static_cast<std::size_t>(u.length())));
     });
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -31,4 +31,4 @@ protected:
     void awake() override;
 };
 
-} // namespace qelt
+}  // namespace qelt

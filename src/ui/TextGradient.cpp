@@ -10,9 +10,10 @@ namespace qelt {
 
 namespace {
 std::uint8_t blend(std::uint8_t a, std::uint8_t b, float t) {
-    return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t + 0.5f);
+    return static_cast<std::uint8_t>(static_cast<float>(a) +
+                                     (static_cast<float>(b) - static_cast<float>(a)) * t + 0.5f);
 }
-} // namespace
+}  // namespace
 
 void TextGradient::SetTopColor(const Color32& color) {
     topColor = color;
@@ -45,14 +46,16 @@ void TextGradient::ModifyMesh(VertexHelper& vh) {
 QELT_REFLECT(TextGradient) {
     cls.base<BaseMeshEffect>();
     cls.component();
-    cls.property("topColor", [](const TextGradient& g) { return Color(g.topColor); },
-                 [](TextGradient& g, const Color& c) { g.SetTopColor(c.toColor32()); });
-    cls.property("bottomColor", [](const TextGradient& g) { return Color(g.bottomColor); },
-                 [](TextGradient& g, const Color& c) { g.SetBottomColor(c.toColor32()); });
+    cls.property(
+        "topColor", [](const TextGradient& g) { return Color(g.topColor); },
+        [](TextGradient& g, const Color& c) { g.SetTopColor(c.toColor32()); });
+    cls.property(
+        "bottomColor", [](const TextGradient& g) { return Color(g.bottomColor); },
+        [](TextGradient& g, const Color& c) { g.SetBottomColor(c.toColor32()); });
     cls.method("SetTopColor", [](TextGradient& g, const Color& c) { g.SetTopColor(c.toColor32()); });
     cls.method("GetTopColor", [](const TextGradient& g) { return Color(g.GetTopColor()); });
     cls.method("SetBottomColor", [](TextGradient& g, const Color& c) { g.SetBottomColor(c.toColor32()); });
     cls.method("GetBottomColor", [](const TextGradient& g) { return Color(g.GetBottomColor()); });
 }
 
-} // namespace qelt
+}  // namespace qelt

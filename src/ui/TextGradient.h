@@ -23,4 +23,4 @@ public:
     void ModifyMesh(VertexHelper& vh) override;
 };
 
-} // namespace qelt
+}  // namespace qelt

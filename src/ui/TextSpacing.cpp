@@ -18,18 +18,20 @@ void TextSpacing::ModifyMesh(VertexHelper& vh) {
         UIVertex v = stream[s];
         v.position.x += _textSpacing * static_cast<float>(glyph);
         const std::size_t target = corner < 3 ? corner + 4 * glyph : 4 * glyph + 3;
-        if (target < static_cast<std::size_t>(vh.currentVertCount())) vh.setUIVertex(v, static_cast<int>(target));
+        if (target < static_cast<std::size_t>(vh.currentVertCount()))
+            vh.setUIVertex(v, static_cast<int>(target));
     }
 }
 
 QELT_REFLECT(TextSpacing) {
     cls.base<BaseMeshEffect>();
     cls.component();
-    cls.property("_textSpacing", [](const TextSpacing& t) { return t._textSpacing; },
-                 [](TextSpacing& t, float v) {
-                     t._textSpacing = v;
-                     if (Graphic* g = t.graphic()) g->setVerticesDirty();
-                 });
+    cls.property(
+        "_textSpacing", [](const TextSpacing& t) { return t._textSpacing; },
+        [](TextSpacing& t, float v) {
+            t._textSpacing = v;
+            if (Graphic* g = t.graphic()) g->setVerticesDirty();
+        });
 }
 
-} // namespace qelt
+}  // namespace qelt

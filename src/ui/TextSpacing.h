@@ -16,4 +16,4 @@ public:
     void ModifyMesh(VertexHelper& vh) override;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -18,7 +18,8 @@ void TextVertical::ModifyMesh(VertexHelper& vh) {
     const int flag = textDir == TextDir::从左到右 ? 1 : -1;
     const Rect r = rt->rect();
     const Vector2 pivot = rt->pivot();
-    xOffset = flag < 0 ? r.width * (1.0f - pivot.x) - fontSize * 0.5f : r.width * (0.0f - pivot.x) + fontSize * 0.5f;
+    xOffset = flag < 0 ? r.width * (1.0f - pivot.x) - fontSize * 0.5f
+                       : r.width * (0.0f - pivot.x) + fontSize * 0.5f;
     yOffset = r.height * (1.0f - pivot.y) - fontSize * 0.5f;
     const TextGenerator& layout = text->cachedTextGenerator();
     const auto& lines = layout.lines();
@@ -59,4 +60,4 @@ QELT_REFLECT(TextVertical) {
     cls.field("yOffset", &TextVertical::yOffset);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -26,4 +26,4 @@ public:
     void modifyText(VertexHelper& vh, int i, int charYPos, int charXPos, int flag);
 };
 
-} // namespace qelt
+}  // namespace qelt

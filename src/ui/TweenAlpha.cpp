@@ -17,8 +17,10 @@ void swapShader(Material& m, std::string_view from, std::string_view to) {
     if (!s || s->name() != from) return;
     if (std::shared_ptr<Shader> next = Shader::find(to)) m.setShader(std::move(next));
 }
-float signOf(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
-} // namespace
+float signOf(float v) {
+    return v >= 0.0f ? 1.0f : -1.0f;
+}
+}  // namespace
 
 void TweenAlpha::Init(GameObject* go) {
     if (!go) return;
@@ -70,4 +72,4 @@ QELT_REFLECT(TweenAlpha) {
     cls.method("Dispose", &TweenAlpha::Dispose);
 }
 
-} // namespace qelt
+}  // namespace qelt

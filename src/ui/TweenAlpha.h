@@ -34,4 +34,4 @@ private:
     float _current = 1.0f;
 };
 
-} // namespace qelt
+}  // namespace qelt

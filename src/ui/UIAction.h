@@ -42,4 +42,4 @@ public:
     void applyEnd() const;
 };
 
-} // namespace qelt
+}  // namespace qelt

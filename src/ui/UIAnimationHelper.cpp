@@ -85,15 +85,19 @@ void UIAnimationHelper::AddPlayable() {
 }
 
 void UIAnimationHelper::CopyPlayable(int order) {
-    if (order < 0 || order >= static_cast<int>(playable_list.size()) || !playable_list[static_cast<std::size_t>(order)]) return;
+    if (order < 0 || order >= static_cast<int>(playable_list.size()) ||
+        !playable_list[static_cast<std::size_t>(order)])
+        return;
     playable_list.push_back(playable_list[static_cast<std::size_t>(order)]->Clone());
 }
 
 int UIAnimationHelper::RemovePlayable(int order) {
     if (order >= 0 && order < static_cast<int>(playable_list.size())) {
         // Removing the played animation stops it where it is.
-        if (order == _play_order) reset();
-        else if (order < _play_order) --_play_order;
+        if (order == _play_order)
+            reset();
+        else if (order < _play_order)
+            --_play_order;
         playable_list.erase(playable_list.begin() + order);
     }
     return static_cast<int>(playable_list.size()) - 1;
@@ -129,8 +133,10 @@ void UIAnimationHelper::ActionBegin(UIAction& action, bool is_init) {
 void UIAnimationHelper::ActionUpdate(UIAction& action, float time) {
     const float t = time - action.start_time;
     if (t < 0.0f) return;
-    if (t < action.last_time) ActionExecToTime(action, t);
-    else ActionEnd(action);
+    if (t < action.last_time)
+        ActionExecToTime(action, t);
+    else
+        ActionEnd(action);
 }
 
 void UIAnimationHelper::ActionExecToTime(UIAction& action, float t) {
@@ -175,10 +181,12 @@ QELT_REFLECT(UIAnimationHelper) {
     cls.component();
     cls.field("playable_list", &UIAnimationHelper::playable_list);
     cls.property("isPlaying", &UIAnimationHelper::isPlaying);
-    cls.method("StartPlay", [](UIAnimationHelper& h, UIAnimationHelper::Callback cb) { h.StartPlay(std::move(cb)); });
-    cls.method("StartPlayWithName", [](UIAnimationHelper& h, const std::string& name, UIAnimationHelper::Callback cb) {
-        h.StartPlayWithName(name, std::move(cb));
-    });
+    cls.method("StartPlay",
+               [](UIAnimationHelper& h, UIAnimationHelper::Callback cb) { h.StartPlay(std::move(cb)); });
+    cls.method("StartPlayWithName",
+               [](UIAnimationHelper& h, const std::string& name, UIAnimationHelper::Callback cb) {
+                   h.StartPlayWithName(name, std::move(cb));
+               });
     cls.method("StopPlay", &UIAnimationHelper::StopPlay);
     cls.method("StopToEnd", &UIAnimationHelper::StopToEnd);
     cls.method("PlayToTime", &UIAnimationHelper::PlayToTime);
@@ -188,4 +196,4 @@ QELT_REFLECT(UIAnimationHelper) {
     cls.method("EditorUpdate", &UIAnimationHelper::EditorUpdate);
 }
 
-} // namespace qelt
+}  // namespace qelt

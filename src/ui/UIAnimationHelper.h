@@ -60,4 +60,4 @@ private:
     std::set<std::string> init_check_set;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -41,7 +41,8 @@ int UIAnimationInfo::DownAction(int order) {
 }
 
 int UIAnimationInfo::RemoveAction(int order) {
-    if (order >= 0 && order < static_cast<int>(action_list.size())) action_list.erase(action_list.begin() + order);
+    if (order >= 0 && order < static_cast<int>(action_list.size()))
+        action_list.erase(action_list.begin() + order);
     return static_cast<int>(action_list.size()) - 1;
 }
 
@@ -58,4 +59,4 @@ QELT_REFLECT(UIAnimationInfo) {
     cls.method("RemoveAction", &UIAnimationInfo::RemoveAction);
 }
 
-} // namespace qelt
+}  // namespace qelt

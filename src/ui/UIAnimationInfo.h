@@ -25,4 +25,4 @@ public:
     int RemoveAction(int order);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -12,7 +12,7 @@ namespace {
 bool approximatelyZero(float v) {
     return std::fabs(v) < 1e-6f;
 }
-} // namespace
+}  // namespace
 
 UIClickHandler* UIClickHandler::Get(GameObject* go, const char* sound) {
     auto* handler = go->getComponent<UIClickHandler>();
@@ -53,8 +53,10 @@ void UIClickHandler::OnPointerClick(const std::shared_ptr<PointerEventData>& eve
         return;
     }
     if (onPointerClick.empty()) return;
-    if (!onDoublePointerClick.empty()) startCoroutine(ClickHandler(eventData));
-    else ClickCallback(eventData);
+    if (!onDoublePointerClick.empty())
+        startCoroutine(ClickHandler(eventData));
+    else
+        ClickCallback(eventData);
 }
 
 void UIClickHandler::OnPointerDown(const std::shared_ptr<PointerEventData>&) {}
@@ -88,4 +90,4 @@ QELT_REFLECT(UIClickHandler) {
     cls.method("OnPointerDown", &UIClickHandler::OnPointerDown);
 }
 
-} // namespace qelt
+}  // namespace qelt

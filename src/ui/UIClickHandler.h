@@ -51,4 +51,4 @@ private:
     float _fixTime = 0.0f;
 };
 
-} // namespace qelt
+}  // namespace qelt

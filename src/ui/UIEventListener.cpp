@@ -100,7 +100,8 @@ QELT_REFLECT(UIEventListener) {
     cls.field("onDrop", &UIEventListener::onDrop);
     cls.field("Sound", &UIEventListener::Sound);
     cls.staticMethod("Get", [](GameObject* go) { return UIEventListener::Get(go); });
-    cls.staticMethod("Get", [](GameObject* go, const char* sound) { return UIEventListener::Get(go, sound); });
+    cls.staticMethod("Get",
+                     [](GameObject* go, const char* sound) { return UIEventListener::Get(go, sound); });
     cls.method("AddClickEvent", &UIEventListener::AddClickEvent);
     cls.method("RemoveClickEvent", &UIEventListener::RemoveClickEvent);
     cls.method("AddPressEvent", &UIEventListener::AddPressEvent);
@@ -119,4 +120,4 @@ QELT_REFLECT(UIEventListener) {
     cls.method("OnDrop", &UIEventListener::OnDrop);
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -52,4 +52,4 @@ public:
     void OnDrop(const std::shared_ptr<PointerEventData>& eventData) override;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -22,11 +22,13 @@ public:
     static inline std::function<std::shared_ptr<Font>(bool title)> DefaultFont;
 
     static bool quitting() { return IsQuitApp && IsQuitApp(); }
-    static std::shared_ptr<Font> defaultFont(bool title) { return DefaultFont ? DefaultFont(title) : nullptr; }
+    static std::shared_ptr<Font> defaultFont(bool title) {
+        return DefaultFont ? DefaultFont(title) : nullptr;
+    }
     // Plays the click sound when the hook is set.
     static void playClickSound(const std::string& sound, const std::string& objectName) {
         if (UIClickSound) UIClickSound(sound, objectName);
     }
 };
 
-} // namespace qelt
+}  // namespace qelt

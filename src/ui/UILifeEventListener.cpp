@@ -53,4 +53,4 @@ QELT_REFLECT(UILifeEventListener) {
     cls.staticMethod("Get", &UILifeEventListener::Get);
 }
 
-} // namespace qelt
+}  // namespace qelt

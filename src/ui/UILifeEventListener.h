@@ -33,4 +33,4 @@ private:
     void relayDestroy() override;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -55,4 +55,4 @@ QELT_REFLECT(UIWorldPosAndSize) {
     cls.method("SetMatrix", &UIWorldPosAndSize::SetMatrix);
 }
 
-} // namespace qelt
+}  // namespace qelt

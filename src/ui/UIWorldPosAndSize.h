@@ -30,4 +30,4 @@ private:
     bool _isInitMatrix = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

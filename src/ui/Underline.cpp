@@ -48,4 +48,4 @@ QELT_REFLECT(CustomTextMotion) {
     cls.component();
 }
 
-} // namespace qelt
+}  // namespace qelt

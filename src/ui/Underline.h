@@ -35,4 +35,4 @@ public:
     CustomTextMotion() = default;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -29,33 +29,29 @@ struct ListedFile {
     std::string crc;
 };
 
-std::string crcOf(const fs::path& path)
-{
+std::string crcOf(const fs::path& path) {
     std::string text = readText(path.string());
     return CrcText::CRC32string(text);
 }
 
 class ClientEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        work_ = fs::temp_directory_path() /
-                ("qelt-e2e-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        work_ = fs::temp_directory_path() / ("qelt-e2e-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(work_);
         fs::create_directories(work_ / "host");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         nginx_.reset();
         fs::remove_all(work_);
     }
 
     // Serves the host folder through nginx and packs the demo against it.
-    void packDemo(const std::string& filesDir = {}, long rateLimit = 0, const std::string& xorKey = {})
-    {
+    void packDemo(const std::string& filesDir = {}, long rateLimit = 0, const std::string& xorKey = {}) {
         nginx_ = std::make_unique<NginxHost>(work_.string(), (work_ / "host").string(), rateLimit);
-        std::vector<std::string> args{"/bin/bash", kSource + "/samples/demo/build-demo.sh", kBinary, work_.string(),
+        std::vector<std::string> args{"/bin/bash",    kSource + "/samples/demo/build-demo.sh",
+                                      kBinary,        work_.string(),
                                       "--update-url", nginx_->url()};
         if (!filesDir.empty()) {
             args.push_back("--files");
@@ -65,22 +61,28 @@ protected:
             args.push_back("--xor-key");
             args.push_back(xorKey);
         }
-        ASSERT_EQ(ChildProcess::run(args, (work_ / "pack.log").string()), 0) << readText((work_ / "pack.log").string());
+        ASSERT_EQ(ChildProcess::run(args, (work_ / "pack.log").string()), 0)
+            << readText((work_ / "pack.log").string());
     }
 
-    std::vector<std::string> clientArgs(double seconds) const
-    {
-        return {kClient, "--package", (work_ / "demo.apk").string(), "--data", (work_ / "data").string(), "--seconds",
-                std::to_string(seconds), "--lang", "en", "--plain"};
+    std::vector<std::string> clientArgs(double seconds) const {
+        return {kClient,
+                "--package",
+                (work_ / "demo.apk").string(),
+                "--data",
+                (work_ / "data").string(),
+                "--seconds",
+                std::to_string(seconds),
+                "--lang",
+                "en",
+                "--plain"};
     }
 
-    int runClient(const std::string& logName, double seconds = 8.0)
-    {
+    int runClient(const std::string& logName, double seconds = 8.0) {
         return ChildProcess::run(clientArgs(seconds), (work_ / logName).string());
     }
 
-    std::vector<ListedFile> hostList() const
-    {
+    std::vector<ListedFile> hostList() const {
         std::vector<ListedFile> files;
         std::istringstream lines(readText((work_ / "host/1.0.1/en/files.txt").string()));
         for (std::string line; std::getline(lines, line);) {
@@ -97,8 +99,7 @@ protected:
     std::unique_ptr<NginxHost> nginx_;
 };
 
-TEST_F(ClientEndToEnd, FirstRunDownloadsAndSecondFindsEverythingCurrent)
-{
+TEST_F(ClientEndToEnd, FirstRunDownloadsAndSecondFindsEverythingCurrent) {
     packDemo();
     ASSERT_EQ(runClient("run1.log"), 0) << readText((work_ / "run1.log").string());
     std::string run1 = readText((work_ / "run1.log").string());
@@ -111,28 +112,32 @@ TEST_F(ClientEndToEnd, FirstRunDownloadsAndSecondFindsEverythingCurrent)
     for (const ListedFile& file : files)
         EXPECT_EQ(crcOf(out() / "Android" / file.name), file.crc) << file.name;
     std::string counts = std::to_string(files.size()) + " files, ";
-    EXPECT_NE(run1.find(counts + std::to_string(files.size()) + " downloaded, 0 current"), std::string::npos) << run1;
-    // The demo's clips come from the installed bundle; a clip's event reaches the script, which switches clips.
+    EXPECT_NE(run1.find(counts + std::to_string(files.size()) + " downloaded, 0 current"), std::string::npos)
+        << run1;
+    // The demo's clips come from the installed bundle; a clip's event reaches the script, which switches
+    // clips.
     EXPECT_NE(run1.find("animation: Dancer plays hop (0.5 s) and slide (0.6 s) from bundle anim/demoanim"),
-              std::string::npos) << run1;
+              std::string::npos)
+        << run1;
     EXPECT_NE(run1.find(": hop -> slide"), std::string::npos) << run1;
 
     auto firstWritten = fs::last_write_time(out() / "lua_first.ab");
     ASSERT_EQ(runClient("run2.log"), 0) << readText((work_ / "run2.log").string());
     std::string run2 = readText((work_ / "run2.log").string());
     EXPECT_NE(run2.find("first scripts host running"), std::string::npos) << run2;
-    EXPECT_NE(run2.find(counts + "0 downloaded, " + std::to_string(files.size()) + " current"), std::string::npos)
+    EXPECT_NE(run2.find(counts + "0 downloaded, " + std::to_string(files.size()) + " current"),
+              std::string::npos)
         << run2;
     EXPECT_EQ(fs::last_write_time(out() / "lua_first.ab"), firstWritten);
 }
 
-TEST_F(ClientEndToEnd, MaskedPackageStartsAndUpdatesLikeThePlainOne)
-{
+TEST_F(ClientEndToEnd, MaskedPackageStartsAndUpdatesLikeThePlainOne) {
     packDemo({}, 0, "0121807");
     auto package = PackageArchive::open(work_ / "demo.apk");
     ASSERT_NE(package, nullptr);
     EXPECT_EQ(package->maskKey(), "0121807");
-    for (const char* plain : {"assets/gameDefine.txt", "assets/lua_first.ab", "assets/Android/firstui/firstloadingview.ab"})
+    for (const char* plain :
+         {"assets/gameDefine.txt", "assets/lua_first.ab", "assets/Android/firstui/firstloadingview.ab"})
         EXPECT_FALSE(package->exists(plain)) << plain;
     EXPECT_TRUE(package->exists("assets/firstkey.txt"));
 
@@ -148,23 +153,20 @@ TEST_F(ClientEndToEnd, MaskedPackageStartsAndUpdatesLikeThePlainOne)
         EXPECT_EQ(crcOf(out() / "Android" / file.name), file.crc) << file.name;
 }
 
-TEST_F(ClientEndToEnd, KilledWhileDownloadingLeavesOnlyCompleteFiles)
-{
+TEST_F(ClientEndToEnd, KilledWhileDownloadingLeavesOnlyCompleteFiles) {
     fs::path files = work_ / "files";
     fs::create_directories(files / "big");
     std::mt19937 random(20240611);
     for (int i = 0; i < 24; ++i) {
         std::string data(256 * 1024, '\0');
-        for (char& c : data)
-            c = static_cast<char>(random());
+        for (char& c : data) c = static_cast<char>(random());
         std::ofstream(files / "big" / ("chunk" + std::to_string(i) + ".bin"), std::ios::binary) << data;
     }
     // About a second per file and connection, so that kills land inside transfers and writes.
     packDemo(files.string(), 256 * 1024);
     std::uniform_int_distribution<int> delayMs(50, 2500);
     std::map<std::string, std::string> listed;
-    for (const ListedFile& file : hostList())
-        listed[file.name] = file.crc;
+    for (const ListedFile& file : hostList()) listed[file.name] = file.crc;
     for (int round = 0; round < 40; ++round) {
         ChildProcess client(clientArgs(30.0), (work_ / "killed.log").string());
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
@@ -183,12 +185,10 @@ TEST_F(ClientEndToEnd, KilledWhileDownloadingLeavesOnlyCompleteFiles)
     }
     // An uninterrupted run completes what the killed ones left.
     ASSERT_EQ(runClient("final.log", 60.0), 0) << readText((work_ / "final.log").string());
-    for (const auto& [name, crc] : listed)
-        EXPECT_EQ(crcOf(out() / "Android" / name), crc) << name;
+    for (const auto& [name, crc] : listed) EXPECT_EQ(crcOf(out() / "Android" / name), crc) << name;
 }
 
-TEST_F(ClientEndToEnd, UnusablePackagesAreRefusedWithAMessage)
-{
+TEST_F(ClientEndToEnd, UnusablePackagesAreRefusedWithAMessage) {
     fs::path notZip = work_ / "not-zip.apk";
     std::ofstream(notZip) << "this is no zip archive";
     fs::path empty = work_ / "no-assets.apk";
@@ -212,14 +212,14 @@ TEST_F(ClientEndToEnd, UnusablePackagesAreRefusedWithAMessage)
     for (const auto& c : cases) {
         std::string log = (work_ / "refused.log").string();
         fs::remove(log);
-        int code = ChildProcess::run({kClient, "--package", c.package.string(), "--data", (work_ / "data").string(),
-                                      "--frames", "3"},
-                                     log);
+        int code = ChildProcess::run(
+            {kClient, "--package", c.package.string(), "--data", (work_ / "data").string(), "--frames", "3"},
+            log);
         EXPECT_EQ(code, 1) << c.package;
         EXPECT_NE(readText(log).find(c.message), std::string::npos) << readText(log);
     }
     EXPECT_EQ(ChildProcess::run({kClient, "--frames", "0"}, (work_ / "usage.log").string()), 2);
 }
 
-} // namespace
-} // namespace qelt::e2e
+}  // namespace
+}  // namespace qelt::e2e

@@ -1,7 +1,7 @@
 // qelt-client as a user runs it: exit statuses, the device the step records know, and the remote
 // monitor switched on from the command line, all through the executable against loopback servers.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <chrono>
 #include <csignal>
@@ -28,24 +28,23 @@ const std::string kClient = QELT_CLIENT_EXE;
 const std::string kMon = QELT_MON_EXE;
 
 // Scripts end the run through the engine's quit, as the demo's do.
-const std::string kQuit = "local function quit(code)\n"
-                          "  if not pcall(function() Application.Quit(code) end) then LuaCallHostUtil.Quit(code) end\n"
-                          "end\n";
+const std::string kQuit =
+    "local function quit(code)\n"
+    "  if not pcall(function() Application.Quit(code) end) then LuaCallHostUtil.Quit(code) end\n"
+    "end\n";
 
 // A game that quits with `code` after `frames` frames of its own.
-std::string gameQuittingAfter(int frames, int code, const std::string& start = {})
-{
-    return kQuit + start + "\nprint('[test] game scripts running')\nlocal frames = 0\n"
-                           "function Update()\n  frames = frames + 1\n  if frames == " +
+std::string gameQuittingAfter(int frames, int code, const std::string& start = {}) {
+    return kQuit + start +
+           "\nprint('[test] game scripts running')\nlocal frames = 0\n"
+           "function Update()\n  frames = frames + 1\n  if frames == " +
            std::to_string(frames) + " then quit(" + std::to_string(code) + ") end\nend\n";
 }
 
-bool waitForText(const fs::path& file, const std::string& text, std::chrono::seconds limit = 30s)
-{
+bool waitForText(const fs::path& file, const std::string& text, std::chrono::seconds limit = 30s) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (readText(file.string()).find(text) != std::string::npos)
-            return true;
+        if (readText(file.string()).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -53,24 +52,21 @@ bool waitForText(const fs::path& file, const std::string& text, std::chrono::sec
 
 class ClientRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         work_ = fs::temp_directory_path() / ("qelt-run-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(work_);
         fs::create_directories(work_ / "host");
         fs::copy(kSource + "/samples/demo", work_ / "demo", fs::copy_options::recursive);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         nginx_.reset();
         fs::remove_all(work_);
     }
 
     // Packs the demo with `firstLua` as its first script and `settings` added to its launcher settings,
     // against a content host (nginx on loopback) or, with `reachableHost` false, a port nothing serves.
-    void pack(const std::string& firstLua, const std::string& settings = {}, bool reachableHost = true)
-    {
+    void pack(const std::string& firstLua, const std::string& settings = {}, bool reachableHost = true) {
         std::ofstream(work_ / "demo/lua/First/FirstLua.lua") << firstLua;
         std::ofstream(work_ / "demo/package/gameDefine.txt", std::ios::app) << '\n' << settings << '\n';
         std::string url = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/";
@@ -79,22 +75,26 @@ protected:
             nginx_ = std::make_unique<NginxHost>(work_.string(), (work_ / "host").string());
             url = nginx_->url();
         }
-        ASSERT_EQ(ChildProcess::run({"/bin/bash", (work_ / "demo/build-demo.sh").string(), kBinary, work_.string(),
-                                     "--update-url", url},
+        ASSERT_EQ(ChildProcess::run({"/bin/bash", (work_ / "demo/build-demo.sh").string(), kBinary,
+                                     work_.string(), "--update-url", url},
                                     (work_ / "pack.log").string()),
                   0)
             << readText((work_ / "pack.log").string());
     }
 
-    std::vector<std::string> client(std::vector<std::string> extra) const
-    {
-        std::vector<std::string> args{kClient, "--package", (work_ / "demo.apk").string(), "--data",
-                                      (work_ / "data").string(), "--lang", "en", "--plain"};
+    std::vector<std::string> client(std::vector<std::string> extra) const {
+        std::vector<std::string> args{kClient,
+                                      "--package",
+                                      (work_ / "demo.apk").string(),
+                                      "--data",
+                                      (work_ / "data").string(),
+                                      "--lang",
+                                      "en",
+                                      "--plain"};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
-    int runClient(const std::string& log, std::vector<std::string> extra)
-    {
+    int runClient(const std::string& log, std::vector<std::string> extra) {
         return ChildProcess::run(client(std::move(extra)), (work_ / log).string());
     }
     std::string log(const std::string& name) const { return readText((work_ / name).string()); }
@@ -103,14 +103,15 @@ protected:
     std::unique_ptr<NginxHost> nginx_;
 };
 
-constexpr const char* kBeforeHandOver = "qelt-client: the run ended before the launcher handed over to the game's scripts";
+constexpr const char* kBeforeHandOver =
+    "qelt-client: the run ended before the launcher handed over to the game's scripts";
 
-TEST_F(ClientRun, EndBeforeTheHandOverIsReportedWithItsOwnStatus)
-{
+TEST_F(ClientRun, EndBeforeTheHandOverIsReportedWithItsOwnStatus) {
     pack(gameQuittingAfter(10000, 0), {}, false);
     // The content host is unreachable: the launcher waits at its network alert.
     EXPECT_EQ(runClient("seconds.log", {"--seconds", "4"}), 4) << log("seconds.log");
-    EXPECT_NE(log("seconds.log").find(std::string(kBeforeHandOver) + ": an alert is waiting: "), std::string::npos)
+    EXPECT_NE(log("seconds.log").find(std::string(kBeforeHandOver) + ": an alert is waiting: "),
+              std::string::npos)
         << log("seconds.log");
     EXPECT_NE(log("seconds.log").find("check.txt"), std::string::npos);
 
@@ -128,11 +129,11 @@ TEST_F(ClientRun, EndBeforeTheHandOverIsReportedWithItsOwnStatus)
     EXPECT_NE(log("help.log").find("4 when the run ended"), std::string::npos) << log("help.log");
 }
 
-TEST_F(ClientRun, CaptureWritesEveryNthFrameAsPngAndNamesThem)
-{
+TEST_F(ClientRun, CaptureWritesEveryNthFrameAsPngAndNamesThem) {
     pack(gameQuittingAfter(10000, 0), {}, false);
     const fs::path frames = work_ / "frames";
-    EXPECT_EQ(runClient("capture.log", {"--frames", "6", "--capture", frames.string(), "--capture-every", "2"}), 4)
+    EXPECT_EQ(
+        runClient("capture.log", {"--frames", "6", "--capture", frames.string(), "--capture-every", "2"}), 4)
         << log("capture.log");
     for (const char* name : {"frame_00002.png", "frame_00004.png", "frame_00006.png"})
         EXPECT_TRUE(fs::exists(frames / name)) << name << "\n" << log("capture.log");
@@ -149,12 +150,13 @@ TEST_F(ClientRun, CaptureWritesEveryNthFrameAsPngAndNamesThem)
     EXPECT_EQ(runClient("bad.log", {"--capture-every", "0"}), 2) << log("bad.log");
 }
 
-TEST_F(ClientRun, TheDemosLitSceneBuiltByScriptsShowsInTheCapturedFrames)
-{
-    pack(gameQuittingAfter(3, 0, "local DemoScene = require 'First.DemoScene'\n"
-                                 "DemoScene.show(function(t) print('[scene] ' .. t) end)\n"));
+TEST_F(ClientRun, TheDemosLitSceneBuiltByScriptsShowsInTheCapturedFrames) {
+    pack(gameQuittingAfter(3, 0,
+                           "local DemoScene = require 'First.DemoScene'\n"
+                           "DemoScene.show(function(t) print('[scene] ' .. t) end)\n"));
     const fs::path frames = work_ / "scene-frames";
-    EXPECT_EQ(runClient("scene.log", {"--seconds", "30", "--capture", frames.string(), "--capture-every", "1"}), 0)
+    EXPECT_EQ(
+        runClient("scene.log", {"--seconds", "30", "--capture", frames.string(), "--capture-every", "1"}), 0)
         << log("scene.log");
     EXPECT_NE(log("scene.log").find("[scene] scene: floor, cube, sphere and column"), std::string::npos)
         << log("scene.log");
@@ -175,8 +177,7 @@ TEST_F(ClientRun, TheDemosLitSceneBuiltByScriptsShowsInTheCapturedFrames)
     EXPECT_GT(int(cube[0]), 100);
 }
 
-TEST_F(ClientRun, AfterTheHandOverTheGameKeepsItsOwnExitCode)
-{
+TEST_F(ClientRun, AfterTheHandOverTheGameKeepsItsOwnExitCode) {
     pack(gameQuittingAfter(20, 7));
     EXPECT_EQ(runClient("quit.log", {"--seconds", "30"}), 7) << log("quit.log");
     EXPECT_NE(log("quit.log").find("[test] game scripts running"), std::string::npos);
@@ -189,15 +190,17 @@ TEST_F(ClientRun, AfterTheHandOverTheGameKeepsItsOwnExitCode)
     EXPECT_EQ(log("limit.log").find(kBeforeHandOver), std::string::npos);
 }
 
-TEST_F(ClientRun, APushEventFromTheCommandLineReachesTheDemosReceiver)
-{
-    pack(gameQuittingAfter(90, 0, "local Push = require 'First.Push'\nPush.start(function(t) print('[push] ' .. t) end)\n"));
-    EXPECT_EQ(runClient("push.log",
-                        {"--seconds", "30", "--push-event",
-                         R"({"Type": "onTextMessage", "Data": {"Title": "Hello", "Content": "from the service"}})",
-                         "--push-event",
-                         R"({"Type": "onNotificationShowedResult", "Data": {"Title": "News", "Content": "a new map"}})"}),
-              0)
+TEST_F(ClientRun, APushEventFromTheCommandLineReachesTheDemosReceiver) {
+    pack(gameQuittingAfter(
+        90, 0, "local Push = require 'First.Push'\nPush.start(function(t) print('[push] ' .. t) end)\n"));
+    EXPECT_EQ(
+        runClient(
+            "push.log",
+            {"--seconds", "30", "--push-event",
+             R"({"Type": "onTextMessage", "Data": {"Title": "Hello", "Content": "from the service"}})",
+             "--push-event",
+             R"({"Type": "onNotificationShowedResult", "Data": {"Title": "News", "Content": "a new map"}})"}),
+        0)
         << log("push.log");
     const std::string out = log("push.log");
     EXPECT_NE(out.find("[push] push registered, token qelt1500000001"), std::string::npos) << out;
@@ -209,20 +212,21 @@ TEST_F(ClientRun, APushEventFromTheCommandLineReachesTheDemosReceiver)
     EXPECT_EQ(out.find("QELTDEMOPUSH"), std::string::npos);
 
     EXPECT_EQ(runClient("bad-push.log", {"--frames", "1", "--push-event", R"({"Type": "onMystery"})"}), 1);
-    EXPECT_NE(log("bad-push.log").find("--push-event: unknown push event type \"onMystery\""), std::string::npos)
+    EXPECT_NE(log("bad-push.log").find("--push-event: unknown push event type \"onMystery\""),
+              std::string::npos)
         << log("bad-push.log");
 }
 
-TEST_F(ClientRun, SecondStartIsNoNewDeviceAndRecordsKnowTheDevice)
-{
+TEST_F(ClientRun, SecondStartIsNoNewDeviceAndRecordsKnowTheDevice) {
     std::mutex mutex;
     std::vector<httplib::Params> records;
     testing::LoopbackServer telemetry;
-    telemetry.http.Post("/api/apm/c2e4a6b8d0f3c5e72", [&](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(mutex);
-        records.push_back(req.params);
-        res.set_content("ok", "text/plain");
-    });
+    telemetry.http.Post("/api/apm/c2e4a6b8d0f3c5e72",
+                        [&](const httplib::Request& req, httplib::Response& res) {
+                            std::lock_guard lock(mutex);
+                            records.push_back(req.params);
+                            res.set_content("ok", "text/plain");
+                        });
     telemetry.start();
     pack(gameQuittingAfter(90, 0,
                            "FirstRecordMsg.Record(7002, 'first start of this device')\n"
@@ -233,8 +237,7 @@ TEST_F(ClientRun, SecondStartIsNoNewDeviceAndRecordsKnowTheDevice)
         std::vector<httplib::Params> found;
         for (const auto& record : records) {
             auto msg = record.find("code_msg");
-            if (msg != record.end() && msg->second.find(text) != std::string::npos)
-                found.push_back(record);
+            if (msg != record.end() && msg->second.find(text) != std::string::npos) found.push_back(record);
         }
         return found;
     };
@@ -264,18 +267,18 @@ TEST_F(ClientRun, SecondStartIsNoNewDeviceAndRecordsKnowTheDevice)
     EXPECT_EQ(field(checks[1], "device_name"), "qelt phone");
 }
 
-TEST_F(ClientRun, MonitorSwitchedOnFromTheCommandLineAnswersQeltMon)
-{
+TEST_F(ClientRun, MonitorSwitchedOnFromTheCommandLineAnswersQeltMon) {
     ChildProcess registry({kMon, "registry", "--listen", "127.0.0.1:0"}, (work_ / "registry.log").string());
-    ASSERT_TRUE(waitForText(work_ / "registry.log", "registry listening on 127.0.0.1:")) << log("registry.log");
+    ASSERT_TRUE(waitForText(work_ / "registry.log", "registry listening on 127.0.0.1:"))
+        << log("registry.log");
     std::string listening = log("registry.log");
     std::string registryAddress = listening.substr(listening.find("127.0.0.1:"));
     registryAddress = registryAddress.substr(0, registryAddress.find('\n'));
     const std::string registryUrl = "http://" + registryAddress;
 
     pack(gameQuittingAfter(100000, 0, "answer = 6 * 7\n"));
-    ChildProcess game(client({"--seconds", "60", "--monitor-probe", registryUrl + "/probe", "--monitor-registry",
-                              registryUrl, "--monitor-key", "a-key-for-this-run"}),
+    ChildProcess game(client({"--seconds", "60", "--monitor-probe", registryUrl + "/probe",
+                              "--monitor-registry", registryUrl, "--monitor-key", "a-key-for-this-run"}),
                       (work_ / "game.log").string());
     const std::string started = "LuaMon：服务启动成功！-> 127.0.0.1:";
     ASSERT_TRUE(waitForText(work_ / "game.log", started)) << log("game.log");
@@ -286,8 +289,8 @@ TEST_F(ClientRun, MonitorSwitchedOnFromTheCommandLineAnswersQeltMon)
     EXPECT_EQ(text.find("LuaMon：警告"), std::string::npos) << text;
 
     // The key from qelt-mon's environment, as the README shows it.
-    EXPECT_EQ(ChildProcess::run({"/usr/bin/env", "QELT_MON_KEY=a-key-for-this-run", kMon, "--port", port, "exec",
-                                 "return answer"},
+    EXPECT_EQ(ChildProcess::run({"/usr/bin/env", "QELT_MON_KEY=a-key-for-this-run", kMon, "--port", port,
+                                 "exec", "return answer"},
                                 (work_ / "exec.log").string()),
               0)
         << log("exec.log") << log("game.log");
@@ -304,5 +307,5 @@ TEST_F(ClientRun, MonitorSwitchedOnFromTheCommandLineAnswersQeltMon)
     registry.wait();
 }
 
-} // namespace
-} // namespace qelt::e2e
+}  // namespace
+}  // namespace qelt::e2e

@@ -11,8 +11,7 @@ namespace qelt::e2e {
 
 namespace fs = std::filesystem;
 
-NginxHost::NginxHost(const std::string& workDir, const std::string& root, long rateLimit)
-{
+NginxHost::NginxHost(const std::string& workDir, const std::string& root, long rateLimit) {
     fs::path prefix = fs::path(workDir) / "nginx";
     fs::create_directories(prefix / "logs");
     fs::create_directories(prefix / "temp");
@@ -33,13 +32,12 @@ NginxHost::NginxHost(const std::string& workDir, const std::string& root, long r
          << "  server {\n"
          << "    listen 127.0.0.1:" << port_ << ";\n"
          << "    root " << fs::absolute(root).string() << ";\n"
-         << (rateLimit > 0 ? "    limit_rate " + std::to_string(rateLimit) + ";\n" : "")
-         << "  }\n"
+         << (rateLimit > 0 ? "    limit_rate " + std::to_string(rateLimit) + ";\n" : "") << "  }\n"
          << "}\n";
     conf.close();
     process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g",
-                                 "daemon off;"},
+        std::vector<std::string>{"/usr/sbin/nginx", "-p", prefix.string(), "-c",
+                                 (prefix / "nginx.conf").string(), "-g", "daemon off;"},
         (prefix / "logs/stdout.log").string());
     for (int i = 0; i < 200 && !canConnect(port_); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -47,10 +45,9 @@ NginxHost::NginxHost(const std::string& workDir, const std::string& root, long r
         throw std::runtime_error("nginx did not start: " + readText((prefix / "logs/error.log").string()));
 }
 
-NginxHost::~NginxHost()
-{
+NginxHost::~NginxHost() {
     process_->signal(SIGTERM);
     process_->wait();
 }
 
-} // namespace qelt::e2e
+}  // namespace qelt::e2e

@@ -29,4 +29,4 @@ private:
     int port_ = 0;
 };
 
-} // namespace qelt::e2e
+}  // namespace qelt::e2e

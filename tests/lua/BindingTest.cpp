@@ -51,37 +51,69 @@ struct Case {
 
 TEST_F(Binding, ReachesRegisteredClassesFromScripts) {
     const Case cases[] = {
-        {"fields", "assert(w.Level == 1 and w.Tag == 't' and math.abs(w.Speed - 0.5) < 1e-6, [=[w.Level == 1 and w.Tag == 't' and math.abs(w.Speed - 0.5) < 1e-6]=])\n"
-                   "w.Level = 7; w.Tag = 'x'; w.Speed = 2\n"
-                   "assert(w.Level == 7 and w.Tag == 'x' and w.Speed == 2, [=[w.Level == 7 and w.Tag == 'x' and w.Speed == 2]=])"},
-        {"property", "w.Intensity = -4; assert(w.Intensity == 0, 'w.Intensity == 0'); w.Intensity = 3; assert(w.Intensity == 3, 'w.Intensity == 3')"},
-        {"inherited property", "assert(w.name == 'main', [=[w.name == 'main']=]); w.name = 'renamed'; assert(w.name == 'renamed', [=[w.name == 'renamed']=])"},
-        {"methods", "assert(w:Add(2) == 9 and w:Add(2, 3) == 5 and w:Add('y') == 'xy', [=[w:Add(2) == 9 and w:Add(2, 3) == 5 and w:Add('y') == 'xy']=])"},
+        {"fields",
+         "assert(w.Level == 1 and w.Tag == 't' and math.abs(w.Speed - 0.5) < 1e-6, [=[w.Level == 1 and w.Tag "
+         "== 't' and math.abs(w.Speed - 0.5) < 1e-6]=])\n"
+         "w.Level = 7; w.Tag = 'x'; w.Speed = 2\n"
+         "assert(w.Level == 7 and w.Tag == 'x' and w.Speed == 2, [=[w.Level == 7 and w.Tag == 'x' and "
+         "w.Speed == 2]=])"},
+        {"property",
+         "w.Intensity = -4; assert(w.Intensity == 0, 'w.Intensity == 0'); w.Intensity = 3; "
+         "assert(w.Intensity == 3, 'w.Intensity == 3')"},
+        {"inherited property",
+         "assert(w.name == 'main', [=[w.name == 'main']=]); w.name = 'renamed'; assert(w.name == 'renamed', "
+         "[=[w.name == 'renamed']=])"},
+        {"methods",
+         "assert(w:Add(2) == 9 and w:Add(2, 3) == 5 and w:Add('y') == 'xy', [=[w:Add(2) == 9 and w:Add(2, 3) "
+         "== 5 and w:Add('y') == 'xy']=])"},
         {"overload by number kind", "assert(w:Add(1.5) == 15.0, 'w:Add(1.5) == 15.0')"},
-        {"statics", "assert(Widget.Prefix == 'w-', [=[Widget.Prefix == 'w-']=]); Widget.Prefix = 'p-'; assert(Widget.Prefix == 'p-', [=[Widget.Prefix == 'p-']=])\n"
-                    "assert(Widget.TickCount == 100 and Widget.Twice(21) == 42, 'Widget.TickCount == 100 and Widget.Twice(21) == 42')"},
+        {"statics",
+         "assert(Widget.Prefix == 'w-', [=[Widget.Prefix == 'w-']=]); Widget.Prefix = 'p-'; "
+         "assert(Widget.Prefix == 'p-', [=[Widget.Prefix == 'p-']=])\n"
+         "assert(Widget.TickCount == 100 and Widget.Twice(21) == 42, 'Widget.TickCount == 100 and "
+         "Widget.Twice(21) == 42')"},
         {"static property", "assert(Widget.Count == Widget.Count + 0, 'Widget.Count == Widget.Count + 0')"},
-        {"enum", "assert(Widget.Mood.Angry == 5, 'Widget.Mood.Angry == 5'); w.Feeling = Widget.Mood.Sleepy; assert(w.Feeling == 6, 'w.Feeling == 6')\n"
-                 "w.Feeling = 'Calm'; assert(w.Feeling == 0, 'w.Feeling == 0')"},
-        {"namespace", "assert(Framework.SDK.VeySDK.Echo('a') == 'sdk:a' and Framework.SDK.VeySDK.Version == '1.0', [=[Framework.SDK.VeySDK.Echo('a') == 'sdk:a' and Framework.SDK.VeySDK.Version == '1.0']=])"},
-        {"inheritance", "assert(g:Describe() == 'gadget:1' and g:Add(1, 2, 3) == 6 and g:Add(1, 2) == 3, [=[g:Describe() == 'gadget:1' and g:Add(1, 2, 3) == 6 and g:Add(1, 2) == 3]=])\n"
-                        "assert(g:Add(4) == 5 and Widget.Add(g, 1, 1) == 2, 'g:Add(4) == 5 and Widget.Add(g, 1, 1) == 2')"},
-        {"out value as extra result", "w.Items:Add(5); local ok, v = w:TryGet(0, 0); assert(ok and v == 10, 'ok and v == 10')"},
-        {"identity", "assert(w:Child(0) == nil, 'w:Child(0) == nil'); local c = w:MakeChild('c'); assert(c == w:Child(0) and c.name == 'c', [=[c == w:Child(0) and c.name == 'c']=])"},
-        {"object argument", "w.Partner = g; assert(w.Partner == g, 'w.Partner == g'); w.Partner = nil; assert(w.Partner == nil, 'w.Partner == nil')"},
+        {"enum",
+         "assert(Widget.Mood.Angry == 5, 'Widget.Mood.Angry == 5'); w.Feeling = Widget.Mood.Sleepy; "
+         "assert(w.Feeling == 6, 'w.Feeling == 6')\n"
+         "w.Feeling = 'Calm'; assert(w.Feeling == 0, 'w.Feeling == 0')"},
+        {"namespace",
+         "assert(Framework.SDK.VeySDK.Echo('a') == 'sdk:a' and Framework.SDK.VeySDK.Version == '1.0', "
+         "[=[Framework.SDK.VeySDK.Echo('a') == 'sdk:a' and Framework.SDK.VeySDK.Version == '1.0']=])"},
+        {"inheritance",
+         "assert(g:Describe() == 'gadget:1' and g:Add(1, 2, 3) == 6 and g:Add(1, 2) == 3, [=[g:Describe() == "
+         "'gadget:1' and g:Add(1, 2, 3) == 6 and g:Add(1, 2) == 3]=])\n"
+         "assert(g:Add(4) == 5 and Widget.Add(g, 1, 1) == 2, 'g:Add(4) == 5 and Widget.Add(g, 1, 1) == 2')"},
+        {"out value as extra result",
+         "w.Items:Add(5); local ok, v = w:TryGet(0, 0); assert(ok and v == 10, 'ok and v == 10')"},
+        {"identity",
+         "assert(w:Child(0) == nil, 'w:Child(0) == nil'); local c = w:MakeChild('c'); assert(c == w:Child(0) "
+         "and c.name == 'c', [=[c == w:Child(0) and c.name == 'c']=])"},
+        {"object argument",
+         "w.Partner = g; assert(w.Partner == g, 'w.Partner == g'); w.Partner = nil; assert(w.Partner == nil, "
+         "'w.Partner == nil')"},
         {"bytes", "local s = '\\0\\1\\255'; assert(w:Echo(s) == s, 'w:Echo(s) == s')"},
-        {"nil for none", "assert(w:Echo(nil) == '' and g:Add(nil) == 't', [=[w:Echo(nil) == '' and g:Add(nil) == 't']=])\n"
-                         "assert(g:Add(2, nil) == 3 and g:Add(1, 2, nil) == 3 and Widget.Twice(4, nil) == 8, 'g:Add(2, nil) == 3 and g:Add(1, 2, nil) == 3 and Widget.Twice(4, nil) == 8')"},
-        {"records", "local n = Note('hi', 3); assert(n.text == 'hi' and n:Weigh(2) == 6, [=[n.text == 'hi' and n:Weigh(2) == 6]=])\n"
-                    "n.replies:Add(Note.new()); n.replies[0].text = 'r'; assert(n.replies[0].text == 'r', [=[n.replies[0].text == 'r']=])\n"
-                    "assert(#n.replies == 1 and n.replies[0] == n.replies[0], '#n.replies == 1 and n.replies[0] == n.replies[0]')"},
-        {"inside a coroutine", "local co = coroutine.wrap(function(x)\n"
-                               "  local a = w:Add(2, 3); local y = coroutine.yield(a + x)\n"
-                               "  local ok, err = pcall(function() return g:Add({}) end)\n"
-                               "  assert(not ok and err ~= nil, 'not ok and err ~= nil')\n"
-                               "  return Widget.Twice(y) end)\n"
-                               "assert(co(1) == 6 and co(4) == 8, 'co(1) == 6 and co(4) == 8')"},
-        {"record by plain pointer", "local p = w:Pinned(); assert(p.text == 'pinned', [=[p.text == 'pinned']=]); p.weight = 4; assert(w:Pinned():Weigh(2) == 8, 'w:Pinned():Weigh(2) == 8')"},
+        {"nil for none",
+         "assert(w:Echo(nil) == '' and g:Add(nil) == 't', [=[w:Echo(nil) == '' and g:Add(nil) == 't']=])\n"
+         "assert(g:Add(2, nil) == 3 and g:Add(1, 2, nil) == 3 and Widget.Twice(4, nil) == 8, 'g:Add(2, nil) "
+         "== 3 and g:Add(1, 2, nil) == 3 and Widget.Twice(4, nil) == 8')"},
+        {"records",
+         "local n = Note('hi', 3); assert(n.text == 'hi' and n:Weigh(2) == 6, [=[n.text == 'hi' and "
+         "n:Weigh(2) == 6]=])\n"
+         "n.replies:Add(Note.new()); n.replies[0].text = 'r'; assert(n.replies[0].text == 'r', "
+         "[=[n.replies[0].text == 'r']=])\n"
+         "assert(#n.replies == 1 and n.replies[0] == n.replies[0], '#n.replies == 1 and n.replies[0] == "
+         "n.replies[0]')"},
+        {"inside a coroutine",
+         "local co = coroutine.wrap(function(x)\n"
+         "  local a = w:Add(2, 3); local y = coroutine.yield(a + x)\n"
+         "  local ok, err = pcall(function() return g:Add({}) end)\n"
+         "  assert(not ok and err ~= nil, 'not ok and err ~= nil')\n"
+         "  return Widget.Twice(y) end)\n"
+         "assert(co(1) == 6 and co(4) == 8, 'co(1) == 6 and co(4) == 8')"},
+        {"record by plain pointer",
+         "local p = w:Pinned(); assert(p.text == 'pinned', [=[p.text == 'pinned']=]); p.weight = 4; "
+         "assert(w:Pinned():Weigh(2) == 8, 'w:Pinned():Weigh(2) == 8')"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,25 +129,39 @@ TEST_F(Binding, ReachesRegisteredClassesFromScripts) {
 // exactly as the generic slot reader does, and fall back to it for everything else.
 TEST_F(Binding, MembersOfTheUsualKindsConvertAsTheGenericReader) {
     const Case cases[] = {
-        {"integer field", "w.Level = 3.0; assert(math.type(w.Level) == 'integer' and w.Level == 3, [=[math.type(w.Level) == 'integer' and w.Level == 3]=])\n"
-                          "w.Level = 2.7; assert(w.Level == 2, 'w.Level == 2'); w.Level = -2.7; assert(w.Level == -2, 'w.Level == -2')\n"
-                          "w.Level = 1 / 0; assert(w.Level == 0, 'w.Level == 0')"},
-        {"float field", "w.Speed = 4; assert(w.Speed == 4, 'w.Speed == 4'); w.Speed = 0.25; assert(w.Speed == 0.25, 'w.Speed == 0.25')"},
-        {"bool field", "w.Visible = false; assert(w.Visible == false, 'w.Visible == false'); w.Visible = nil; assert(w.Visible == false, 'w.Visible == false')\n"
-                       "w.Visible = true; assert(w.Visible == true, 'w.Visible == true')"},
-        {"int property", "w.Strict = 4; assert(w.Strict == 4, 'w.Strict == 4'); w.Strict = 5.9; assert(w.Strict == 5, 'w.Strict == 5')"},
-        {"value property", "w.Offset = Vector3(1, 2, 3); local h = w.Home; h.x = 9\n"
-                           "assert(w.Home == Vector3(1, 2, 3) and not rawequal(w.Home, w.Home), 'w.Home == Vector3(1, 2, 3) and not rawequal(w.Home, w.Home)')"},
-        {"object property", "w.Buddy = g; assert(w.Buddy == g and w.Partner == g, 'w.Buddy == g and w.Partner == g'); w.Buddy = nil; assert(w.Buddy == nil, 'w.Buddy == nil')"},
+        {"integer field",
+         "w.Level = 3.0; assert(math.type(w.Level) == 'integer' and w.Level == 3, [=[math.type(w.Level) == "
+         "'integer' and w.Level == 3]=])\n"
+         "w.Level = 2.7; assert(w.Level == 2, 'w.Level == 2'); w.Level = -2.7; assert(w.Level == -2, "
+         "'w.Level == -2')\n"
+         "w.Level = 1 / 0; assert(w.Level == 0, 'w.Level == 0')"},
+        {"float field",
+         "w.Speed = 4; assert(w.Speed == 4, 'w.Speed == 4'); w.Speed = 0.25; assert(w.Speed == 0.25, "
+         "'w.Speed == 0.25')"},
+        {"bool field",
+         "w.Visible = false; assert(w.Visible == false, 'w.Visible == false'); w.Visible = nil; "
+         "assert(w.Visible == false, 'w.Visible == false')\n"
+         "w.Visible = true; assert(w.Visible == true, 'w.Visible == true')"},
+        {"int property",
+         "w.Strict = 4; assert(w.Strict == 4, 'w.Strict == 4'); w.Strict = 5.9; assert(w.Strict == 5, "
+         "'w.Strict == 5')"},
+        {"value property",
+         "w.Offset = Vector3(1, 2, 3); local h = w.Home; h.x = 9\n"
+         "assert(w.Home == Vector3(1, 2, 3) and not rawequal(w.Home, w.Home), 'w.Home == Vector3(1, 2, 3) "
+         "and not rawequal(w.Home, w.Home)')"},
+        {"object property",
+         "w.Buddy = g; assert(w.Buddy == g and w.Partner == g, 'w.Buddy == g and w.Partner == g'); w.Buddy = "
+         "nil; assert(w.Buddy == nil, 'w.Buddy == nil')"},
         {"name beyond the interned strings",
          "local name = 'LevelUnderANameLongerThanFortyCharacters' .. 'ForSure'\n"
          "w[name] = 12; assert(w.Level == 12 and w[name] == 12, 'w.Level == 12 and w[name] == 12')"},
-        {"inside a coroutine", "local co = coroutine.wrap(function()\n"
-                               "  w.Strict = 1; coroutine.yield(); w.Level = 8; w.Buddy = g\n"
-                               "  local ok, err = pcall(function() w.Strict = -1 end)\n"
-                               "  assert(not ok and err:find('no negative'), [=[not ok and err:find('no negative')]=])\n"
-                               "  return w.Strict + w.Level end)\n"
-                               "co(); assert(co() == 9 and w.Buddy == g, 'co() == 9 and w.Buddy == g')"},
+        {"inside a coroutine",
+         "local co = coroutine.wrap(function()\n"
+         "  w.Strict = 1; coroutine.yield(); w.Level = 8; w.Buddy = g\n"
+         "  local ok, err = pcall(function() w.Strict = -1 end)\n"
+         "  assert(not ok and err:find('no negative'), [=[not ok and err:find('no negative')]=])\n"
+         "  return w.Strict + w.Level end)\n"
+         "co(); assert(co() == 9 and w.Buddy == g, 'co() == 9 and w.Buddy == g')"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +182,8 @@ TEST_F(Binding, MembersOfTheUsualKindsConvertAsTheGenericReader) {
         {"w.Add = 2", "cannot assign method 'Widget.Add'"},
     };
     for (const auto& e : errors) {
-        EXPECT_NE(errorOf(e.script).find(e.message), std::string::npos) << e.script << " -> " << errorOf(e.script);
+        EXPECT_NE(errorOf(e.script).find(e.message), std::string::npos)
+            << e.script << " -> " << errorOf(e.script);
     }
     EXPECT_EQ(lua_gettop(env.state()), 1);
 }
@@ -157,7 +204,8 @@ TEST_F(Binding, ReportsMisuseAsLuaErrors) {
         {"w.Partner = Note()", "cannot assign Note to 'Widget.Partner' (Widget)"},
     };
     for (const auto& c : cases) {
-        EXPECT_NE(errorOf(c.script).find(c.message), std::string::npos) << c.script << " -> " << errorOf(c.script);
+        EXPECT_NE(errorOf(c.script).find(c.message), std::string::npos)
+            << c.script << " -> " << errorOf(c.script);
     }
 }
 
@@ -288,10 +336,13 @@ TEST_F(Binding, ScriptFunctionsBecomeCallablesAndHandlers) {
 }
 
 TEST_F(Binding, DestroyedObjectsStayNonNilAndRefuseUse) {
-    run("c = w:MakeChild('child'); assert(not IsNull(c) and not c:IsNull(), 'not IsNull(c) and not c:IsNull()')");
+    run("c = w:MakeChild('child'); assert(not IsNull(c) and not c:IsNull(), 'not IsNull(c) and not "
+        "c:IsNull()')");
     widget.Child(0)->destroy();
-    run("assert(c ~= nil and IsNull(c) and c:IsNull() and IsNull(nil) and not IsNull(w), 'c ~= nil and IsNull(c) and c:IsNull() and IsNull(nil) and not IsNull(w)')");
-    const char* expected = "The object of type 'Widget' has been destroyed but you are still trying to access it.";
+    run("assert(c ~= nil and IsNull(c) and c:IsNull() and IsNull(nil) and not IsNull(w), 'c ~= nil and "
+        "IsNull(c) and c:IsNull() and IsNull(nil) and not IsNull(w)')");
+    const char* expected =
+        "The object of type 'Widget' has been destroyed but you are still trying to access it.";
     for (const char* use : {"return c.Level", "c.Level = 2", "return c:Add(1)", "return c.name"}) {
         EXPECT_NE(errorOf(use).find(expected), std::string::npos) << use << " -> " << errorOf(use);
     }

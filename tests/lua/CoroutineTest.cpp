@@ -73,45 +73,69 @@ struct Case {
 
 TEST(Coroutines, EveryKindOfResultLandsOnTheCallingCoroutine) {
     const Case cases[] = {
-        {"value types", "local v = Vector3(1, 2, 3); coroutine.yield()\n"
-                        "assert(v + Vector3.one == Vector3(2, 3, 4) and w.Offset == Vector3(1, 2, 3), 'v + Vector3.one == Vector3(2, 3, 4) and w.Offset == Vector3(1, 2, 3)')\n"
-                        "local c = Color(1, 0, 0, 1) * 2; local q = Quaternion.Euler(0, 90, 0) * Vector3(0, 0, 1)\n"
-                        "assert(c.r == 2 and math.abs(q.x - 1) < 1e-5 and Rect(0, 0, 2, 2):Contains(Vector2(1, 1)), 'c.r == 2 and math.abs(q.x - 1) < 1e-5 and Rect(0, 0, 2, 2):Contains(Vector2(1, 1))')\n"
-                        "local f = Vector3(0, 0, 0); w:Fill(f); assert(f == Vector3(1, 2, 3), 'f == Vector3(1, 2, 3)')"},
-        {"objects", "local c = w:MakeChild('kid'); coroutine.yield()\n"
-                    "assert(c == w:Child(0) and c.name == 'kid' and not IsNull(c), [=[c == w:Child(0) and c.name == 'kid' and not IsNull(c)]=])\n"
-                    "w.Partner = c; coroutine.yield(); assert(w.Partner == c, 'w.Partner == c'); w.Partner = nil"},
-        {"records", "local n = Note('hi', 3); coroutine.yield(); n.replies:Add(Note.new())\n"
-                    "assert(n:Weigh(2) == 6 and #n.replies == 1 and w:Pinned().text == 'pinned', [=[n:Weigh(2) == 6 and #n.replies == 1 and w:Pinned().text == 'pinned']=])"},
-        {"containers", "local items = w.Items; coroutine.yield(); items:Add(40)\n"
-                       "local sum = 0; for _, v in pairs(items) do sum = sum + v end\n"
-                       "assert(sum == 100 and w:Doubled()[3] == 80 and w.Scores.a == 1, 'sum == 100 and w:Doubled()[3] == 80 and w.Scores.a == 1')\n"
-                       "for k, v in pairs(w.Scores) do assert(k == 'a' and v == 1, [=[k == 'a' and v == 1]=]) end"},
-        {"callables", "local f = function(v) assert(onCoroutine(), 'onCoroutine()'); return v + 1 end; w.Transform = f; coroutine.yield()\n"
-                      "assert(w:CallTransform(41) == 42 and w.Transform == f, 'w:CallTransform(41) == 42 and w.Transform == f')\n"
-                      "local seen = 0; local h = function(v) assert(onCoroutine(), 'onCoroutine()'); seen = seen + v end\n"
-                      "w.Clicked = w.Clicked + h; w:Click(2); coroutine.yield(); w.Clicked:Invoke(3)\n"
-                      "w.Clicked = w.Clicked - h; w:Click(5); assert(seen == 5 and w.Clicked.Count == 0, 'seen == 5 and w.Clicked.Count == 0')\n"
-                      "assert(Host.CallGlobal('Inc', 1) == 2, [=[Host.CallGlobal('Inc', 1) == 2]=])"},
-        {"C++ callables", "local t = w.Transform; coroutine.yield(); assert(t(4) == 40 and w:CallTransform(2) == 20, 't(4) == 40 and w:CallTransform(2) == 20')\n"
-                          "w.Transform = t; assert(w:CallTransform(3) == 30, 'w:CallTransform(3) == 30')"},
-        {"enums and statics", "coroutine.yield(); assert(Widget.Mood.Angry == 5 and Widget.Twice(4) == 8, 'Widget.Mood.Angry == 5 and Widget.Twice(4) == 8')\n"
-                              "assert(Framework.SDK.VeySDK.Echo('a') == 'sdk:a', [=[Framework.SDK.VeySDK.Echo('a') == 'sdk:a']=])"},
-        {"errors from C++", "local ok, err = pcall(function() w:Throw('kaput') end); coroutine.yield()\n"
-                            "assert(not ok and err:find('kaput'), [=[not ok and err:find('kaput')]=])\n"
-                            "ok, err = pcall(function() return w:Add({}) end); assert(not ok and err:find('no overload'), [=[not ok and err:find('no overload')]=])"},
-        {"errors from a handler C++ calls", "w.Transform = function(v) error('inner ' .. v) end; coroutine.yield()\n"
-                                            "local ok, err = pcall(function() return w:CallTransform(7) end)\n"
-                                            "assert(not ok and err:find('inner 7'), [=[not ok and err:find('inner 7')]=])"},
+        {"value types",
+         "local v = Vector3(1, 2, 3); coroutine.yield()\n"
+         "assert(v + Vector3.one == Vector3(2, 3, 4) and w.Offset == Vector3(1, 2, 3), 'v + Vector3.one == "
+         "Vector3(2, 3, 4) and w.Offset == Vector3(1, 2, 3)')\n"
+         "local c = Color(1, 0, 0, 1) * 2; local q = Quaternion.Euler(0, 90, 0) * Vector3(0, 0, 1)\n"
+         "assert(c.r == 2 and math.abs(q.x - 1) < 1e-5 and Rect(0, 0, 2, 2):Contains(Vector2(1, 1)), 'c.r == "
+         "2 and math.abs(q.x - 1) < 1e-5 and Rect(0, 0, 2, 2):Contains(Vector2(1, 1))')\n"
+         "local f = Vector3(0, 0, 0); w:Fill(f); assert(f == Vector3(1, 2, 3), 'f == Vector3(1, 2, 3)')"},
+        {"objects",
+         "local c = w:MakeChild('kid'); coroutine.yield()\n"
+         "assert(c == w:Child(0) and c.name == 'kid' and not IsNull(c), [=[c == w:Child(0) and c.name == "
+         "'kid' and not IsNull(c)]=])\n"
+         "w.Partner = c; coroutine.yield(); assert(w.Partner == c, 'w.Partner == c'); w.Partner = nil"},
+        {"records",
+         "local n = Note('hi', 3); coroutine.yield(); n.replies:Add(Note.new())\n"
+         "assert(n:Weigh(2) == 6 and #n.replies == 1 and w:Pinned().text == 'pinned', [=[n:Weigh(2) == 6 and "
+         "#n.replies == 1 and w:Pinned().text == 'pinned']=])"},
+        {"containers",
+         "local items = w.Items; coroutine.yield(); items:Add(40)\n"
+         "local sum = 0; for _, v in pairs(items) do sum = sum + v end\n"
+         "assert(sum == 100 and w:Doubled()[3] == 80 and w.Scores.a == 1, 'sum == 100 and w:Doubled()[3] == "
+         "80 and w.Scores.a == 1')\n"
+         "for k, v in pairs(w.Scores) do assert(k == 'a' and v == 1, [=[k == 'a' and v == 1]=]) end"},
+        {"callables",
+         "local f = function(v) assert(onCoroutine(), 'onCoroutine()'); return v + 1 end; w.Transform = f; "
+         "coroutine.yield()\n"
+         "assert(w:CallTransform(41) == 42 and w.Transform == f, 'w:CallTransform(41) == 42 and w.Transform "
+         "== f')\n"
+         "local seen = 0; local h = function(v) assert(onCoroutine(), 'onCoroutine()'); seen = seen + v end\n"
+         "w.Clicked = w.Clicked + h; w:Click(2); coroutine.yield(); w.Clicked:Invoke(3)\n"
+         "w.Clicked = w.Clicked - h; w:Click(5); assert(seen == 5 and w.Clicked.Count == 0, 'seen == 5 and "
+         "w.Clicked.Count == 0')\n"
+         "assert(Host.CallGlobal('Inc', 1) == 2, [=[Host.CallGlobal('Inc', 1) == 2]=])"},
+        {"C++ callables",
+         "local t = w.Transform; coroutine.yield(); assert(t(4) == 40 and w:CallTransform(2) == 20, 't(4) == "
+         "40 and w:CallTransform(2) == 20')\n"
+         "w.Transform = t; assert(w:CallTransform(3) == 30, 'w:CallTransform(3) == 30')"},
+        {"enums and statics",
+         "coroutine.yield(); assert(Widget.Mood.Angry == 5 and Widget.Twice(4) == 8, 'Widget.Mood.Angry == 5 "
+         "and Widget.Twice(4) == 8')\n"
+         "assert(Framework.SDK.VeySDK.Echo('a') == 'sdk:a', [=[Framework.SDK.VeySDK.Echo('a') == "
+         "'sdk:a']=])"},
+        {"errors from C++",
+         "local ok, err = pcall(function() w:Throw('kaput') end); coroutine.yield()\n"
+         "assert(not ok and err:find('kaput'), [=[not ok and err:find('kaput')]=])\n"
+         "ok, err = pcall(function() return w:Add({}) end); assert(not ok and err:find('no overload'), "
+         "[=[not ok and err:find('no overload')]=])"},
+        {"errors from a handler C++ calls",
+         "w.Transform = function(v) error('inner ' .. v) end; coroutine.yield()\n"
+         "local ok, err = pcall(function() return w:CallTransform(7) end)\n"
+         "assert(not ok and err:find('inner 7'), [=[not ok and err:find('inner 7')]=])"},
         {"a call from C++ after another coroutine ran",
          "local me = coroutine.running()\n"
-         "function Hop() local co2 = coroutine.wrap(function() w:Add(1); w.Level = w.Level; coroutine.yield() end)\n"
+         "function Hop() local co2 = coroutine.wrap(function() w:Add(1); w.Level = w.Level; "
+         "coroutine.yield() end)\n"
          "  co2(); return 0 end\n"
          "function Here() return coroutine.running() == me and 1 or 0 end\n"
-         "coroutine.yield(); assert(Host.CallTwice('Hop', 'Here') == 1, [=[Host.CallTwice('Hop', 'Here') == 1]=])"},
-        {"yield inside a handler C++ calls", "w.Transform = function(v) coroutine.yield(v) end\n"
-                                             "local ok, err = pcall(function() return w:CallTransform(1) end)\n"
-                                             "assert(not ok and err:find('C%-call boundary'), [=[not ok and err:find('C%-call boundary')]=])"},
+         "coroutine.yield(); assert(Host.CallTwice('Hop', 'Here') == 1, [=[Host.CallTwice('Hop', 'Here') == "
+         "1]=])"},
+        {"yield inside a handler C++ calls",
+         "w.Transform = function(v) coroutine.yield(v) end\n"
+         "local ok, err = pcall(function() return w:CallTransform(1) end)\n"
+         "assert(not ok and err:find('C%-call boundary'), [=[not ok and err:find('C%-call boundary')]=])"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +184,9 @@ TEST(Coroutines, CallsFromCppAtTheTopLevelRunOnTheMainThread) {
     EXPECT_EQ(onMain(7), 7);
     EXPECT_EQ(world.env.get<int>("w.Level"), 3);
     EXPECT_EQ(onMain(8), 8);
-    world.run("assert(coroutine.resume(co) and coroutine.status(co) == 'dead', [=[coroutine.resume(co) and coroutine.status(co) == 'dead']=])");
+    world.run(
+        "assert(coroutine.resume(co) and coroutine.status(co) == 'dead', [=[coroutine.resume(co) and "
+        "coroutine.status(co) == 'dead']=])");
     EXPECT_EQ(world.env.evaluate<int>("return OnMain(9)"), 9);
     EXPECT_EQ(lua_gettop(world.env.state()), 1);
 }

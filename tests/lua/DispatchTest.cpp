@@ -46,7 +46,9 @@ TEST(Dispatch, ScriptErrorsInHooksAreLoggedAsExceptions) {
     GameObject* go = GameObject::create("scripted");
     go->addComponent<ScriptedUpdate>(env.hook<void(float)>("Step"));
     env.set("go", go);
-    env.doString("assert(go.name == 'scripted' and go.transform.position == Vector3.zero, [=[go.name == 'scripted' and go.transform.position == Vector3.zero]=])");
+    env.doString(
+        "assert(go.name == 'scripted' and go.transform.position == Vector3.zero, [=[go.name == 'scripted' "
+        "and go.transform.position == Vector3.zero]=])");
     test.frames(3, 0.1);
     EXPECT_EQ(env.get<int>("frames"), 3);
     int exceptions = 0;
@@ -67,7 +69,8 @@ TEST(Dispatch, ScriptErrorsInHooksAreLoggedAsExceptions) {
 TEST(Dispatch, ApplicationStaticsCarryTheEnginesOwnNames) {
     qelt::testing::TestEngine test;
     LuaEnv env;
-    EXPECT_EQ(env.evaluate<std::string>("return Application.engineVersion"), test.engine->application().engineVersion());
+    EXPECT_EQ(env.evaluate<std::string>("return Application.engineVersion"),
+              test.engine->application().engineVersion());
     EXPECT_FALSE(test.engine->application().engineVersion().empty());
     EXPECT_TRUE(env.evaluate<bool>("return Application.unityVersion == nil"));
 }

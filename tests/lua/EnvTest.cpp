@@ -11,7 +11,8 @@ using namespace qelt;
 using namespace qelt::lua;
 
 TEST(LuaEnv, LoaderServesEachModuleOnce) {
-    std::map<std::string, std::string> scripts{{"First.FirstLua", "loaded = (loaded or 0) + 1; return {name = ...}"}};
+    std::map<std::string, std::string> scripts{
+        {"First.FirstLua", "loaded = (loaded or 0) + 1; return {name = ...}"}};
     std::vector<std::string> asked;
     LuaEnv env;
     env.addLoader([&](const std::string& module) -> std::optional<std::string> {

@@ -47,7 +47,9 @@ std::vector<int> Widget::Doubled() const {
 
 QELT_REFLECT(Widget) {
     cls.base<Object>();
-    cls.enumeration<Widget::Mood>("Mood", {{"Calm", Widget::Mood::Calm}, {"Angry", Widget::Mood::Angry}, {"Sleepy", Widget::Mood::Sleepy}});
+    cls.enumeration<Widget::Mood>(
+        "Mood",
+        {{"Calm", Widget::Mood::Calm}, {"Angry", Widget::Mood::Angry}, {"Sleepy", Widget::Mood::Sleepy}});
     cls.field("Level", &Widget::Level);
     cls.field("Tag", &Widget::Tag);
     cls.field("Speed", &Widget::Speed);

@@ -57,7 +57,9 @@ public:
     void Fill(Vector3& out) const { out = Offset; }
     bool TryGet(int key, int& value) const;
     Widget* MakeChild(const std::string& name);
-    Widget* Child(int index) const { return index >= 0 && index < (int)children_.size() ? children_[index].get() : nullptr; }
+    Widget* Child(int index) const {
+        return index >= 0 && index < (int)children_.size() ? children_[index].get() : nullptr;
+    }
     void DestroyChild(int index);
     void Throw(const std::string& message) const;
     int CallTransform(int v) const { return Transform ? Transform(v) : -1; }

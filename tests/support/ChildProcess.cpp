@@ -18,10 +18,12 @@ extern char** environ;
 namespace qelt::testing {
 
 namespace {
-constexpr int MaxRounds = 60000; // about a minute of 1 ms rounds
+constexpr int MaxRounds = 60000;  // about a minute of 1 ms rounds
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) { start(argv, nullptr); }
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+    start(argv, nullptr);
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& outputFile) {
     start(argv, &outputFile);
@@ -33,7 +35,8 @@ void ChildProcess::start(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (outputFile) {
-        posix_spawn_file_actions_addopen(&actions, 1, outputFile->c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile->c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     } else {
         if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -195,4 +198,4 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -41,7 +41,8 @@ public:
     // Keeps calling `frame` (the test's main-thread work) until the child has ended. `frameWhen`,
     // when given, holds the frames back until the output so far satisfies it. Gives up (killing
     // the child) after a generous bound, so a broken test fails instead of hanging.
-    void runToEnd(const std::function<void()>& frame, const std::function<bool(const std::string&)>& frameWhen = {});
+    void runToEnd(const std::function<void()>& frame,
+                  const std::function<bool(const std::string&)>& frameWhen = {});
     // The same, but only until the output satisfies `until`; the child keeps running.
     bool runUntil(const std::function<void()>& frame, const std::function<bool(const std::string&)>& until);
     // SIGTERM, then SIGKILL when the child does not end within a few seconds.
@@ -69,4 +70,4 @@ private:
 // The whole content of a file ("" when it cannot be read).
 std::string readText(const std::string& path);
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -20,7 +20,8 @@ LoopbackPeer::LoopbackPeer(Mode mode) {
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     if (mode == Mode::Refusing) return;
-    if (::listen(listener_, mode == Mode::Stalling ? 0 : 4) != 0) throw std::runtime_error("LoopbackPeer: cannot listen");
+    if (::listen(listener_, mode == Mode::Stalling ? 0 : 4) != 0)
+        throw std::runtime_error("LoopbackPeer: cannot listen");
     if (mode == Mode::Stalling) {
         // One connection fills a queue of length 0; a second one makes sure of it.
         for (int& filler : fillers_) {
@@ -104,4 +105,4 @@ void LoopbackPeer::closeConnection() {
     connection_ = -1;
 }
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -44,4 +44,4 @@ private:
     std::thread resetter_;
 };
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -22,7 +22,7 @@ bool tryPort(int port, bool connect) {
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 sockaddr_in loopbackAddress(int port) {
     sockaddr_in address{};
@@ -48,7 +48,9 @@ int freeLoopbackPort(int run) {
     }
 }
 
-bool canConnect(int port) { return tryPort(port, true); }
+bool canConnect(int port) {
+    return tryPort(port, true);
+}
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound) {
     const auto until = std::chrono::steady_clock::now() + bound;
@@ -59,4 +61,4 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bou
     return true;
 }
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

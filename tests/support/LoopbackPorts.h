@@ -19,6 +19,7 @@ int freeLoopbackPort(int run = 1);
 bool canConnect(int port);
 
 // Polls `done` until it holds or a generous bound passes; the bound only stops a broken test from hanging.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(10));
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds bound = std::chrono::seconds(10));
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

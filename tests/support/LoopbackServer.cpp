@@ -7,7 +7,9 @@ namespace qelt::testing {
 
 LoopbackServer::LoopbackServer(httplib::Server* server) : http(server ? *server : own_) {}
 
-LoopbackServer::~LoopbackServer() { stop(); }
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
 
 void LoopbackServer::start() {
     // One request per connection, so that stopping never waits for an idle keep-alive client.
@@ -15,7 +17,8 @@ void LoopbackServer::start() {
     port = http.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { http.listen_after_bind(); });
     // stop() is ignored until the accept loop runs, so wait for it before handing the server out.
-    for (int i = 0; i < 10000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10000 && !http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LoopbackServer::stop() {
@@ -32,12 +35,14 @@ std::string LoopbackServer::url(const std::string& path) const {
 
 void LoopbackServer::answerEndlessly(const std::string& path, std::atomic<std::uint64_t>* sent) {
     http.Get(path, [this, sent](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/octet-stream", [this, sent](std::size_t, httplib::DataSink& sink) {
-            static const std::string filler(64 * 1024, 'x');
-            if (release || !sink.write(filler.data(), filler.size())) return false;
-            if (sent) *sent += filler.size();
-            return true;
-        });
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [this, sent](std::size_t, httplib::DataSink& sink) {
+                                             static const std::string filler(64 * 1024, 'x');
+                                             if (release || !sink.write(filler.data(), filler.size()))
+                                                 return false;
+                                             if (sent) *sent += filler.size();
+                                             return true;
+                                         });
     });
 }
 
@@ -59,4 +64,4 @@ void LoopbackServer::holdUntilReleased() const {
     for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

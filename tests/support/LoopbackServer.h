@@ -40,4 +40,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -14,27 +14,35 @@ TestEngine::TestEngine(double startSeconds) {
     });
 }
 
-TestEngine::~TestEngine() { stopEngine(); }
+TestEngine::~TestEngine() {
+    stopEngine();
+}
 
 void TestEngine::stopEngine() {
     engine.reset();
     clock = nullptr;
 }
 
-void TestEngine::frame() { frame(frameStep); }
+void TestEngine::frame() {
+    frame(frameStep);
+}
 
 void TestEngine::frame(double dt) {
     clock->advance(dt);
     engine->frameLoop().step();
 }
 
-void TestEngine::frames(int n) { frames(n, frameStep); }
+void TestEngine::frames(int n) {
+    frames(n, frameStep);
+}
 
 void TestEngine::frames(int n, double dt) {
     for (int i = 0; i < n; ++i) frame(dt);
 }
 
-bool TestEngine::logged(LogType type, std::string_view part) const { return logCount(type, part) > 0; }
+bool TestEngine::logged(LogType type, std::string_view part) const {
+    return logCount(type, part) > 0;
+}
 
 int TestEngine::logCount(LogType type, std::string_view part) const {
     std::lock_guard lock(logMutex_);
@@ -54,4 +62,4 @@ void TestEngine::clearLogs() {
     logs.clear();
 }
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

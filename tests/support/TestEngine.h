@@ -51,4 +51,4 @@ private:
     mutable std::mutex logMutex_;
 };
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

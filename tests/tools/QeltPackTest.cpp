@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "engine/assets/TextAsset.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/PackageArchive.h"
-#include "engine/assets/TextAsset.h"
 #include "src/content/Masking.h"
 #include "tests/engine/audio/AudioTestSounds.h"
 #include "tests/tools/PackRunner.h"
@@ -22,24 +22,22 @@ namespace fs = std::filesystem;
 
 using test::runPack;
 
-Bytes readBytes(const fs::path& path)
-{
+Bytes readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void writeText(const fs::path& path, std::string_view text)
-{
+void writeText(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
 class QeltPackTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = fs::path(::testing::TempDir()) /
-               ("qelt_pack_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("qelt_pack_" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -48,16 +46,14 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(QeltPackTest, HelpListsEveryCommand)
-{
+TEST_F(QeltPackTest, HelpListsEveryCommand) {
     test::PackResult result = runPack({"--help"});
     EXPECT_EQ(result.status, 0);
     for (const char* command : {"bundle", "bank", "mask", "unmask", "xor", "package", "crc"})
         EXPECT_NE(result.out.find(std::string("qelt-pack ") + command), std::string::npos) << command;
 }
 
-TEST_F(QeltPackTest, MaskedLuaBundleReadsBackAfterUnmasking)
-{
+TEST_F(QeltPackTest, MaskedLuaBundleReadsBackAfterUnmasking) {
     writeText(dir_ / "lua/First/FirstLua.lua", "print('first')\n");
     writeText(dir_ / "lua/Common/Util.lua", "return {}\n");
     writeText(dir_ / "lua/readme.txt", "not a script");
@@ -87,8 +83,7 @@ TEST_F(QeltPackTest, MaskedLuaBundleReadsBackAfterUnmasking)
     EXPECT_EQ(readBytes(plain), masked);
 }
 
-TEST_F(QeltPackTest, PlainBundleNamesAssetsByFileName)
-{
+TEST_F(QeltPackTest, PlainBundleNamesAssetsByFileName) {
     writeText(dir_ / "ui/firstloadingview.prefab", R"({"name":"FirstLoadingView"})");
     writeText(dir_ / "ui/notes.txt", "text");
     fs::path bundle = dir_ / "ui.ab";
@@ -99,8 +94,7 @@ TEST_F(QeltPackTest, PlainBundleNamesAssetsByFileName)
     EXPECT_EQ(loaded->kindOf("notes"), AssetKind::Text);
 }
 
-TEST_F(QeltPackTest, PackageHoldsTheAssetsAndManifest)
-{
+TEST_F(QeltPackTest, PackageHoldsTheAssetsAndManifest) {
     writeText(dir_ / "assets/gameDefine.txt", "id=Android_qelt_cn\n");
     writeText(dir_ / "assets/Android/lib/ttffont/gamefont.ab", "bundle bytes");
     fs::path apk = dir_ / "game.apk";
@@ -119,8 +113,7 @@ TEST_F(QeltPackTest, PackageHoldsTheAssetsAndManifest)
     EXPECT_TRUE(archive->exists("assets/Android/lib/ttffont/gamefont.ab"));
 }
 
-TEST_F(QeltPackTest, MaskedPackageMasksRenamesAndMapsTheLauncherFiles)
-{
+TEST_F(QeltPackTest, MaskedPackageMasksRenamesAndMapsTheLauncherFiles) {
     const std::string key = "0121807";
     // name in the assets folder -> (bytes, XOR-masked in the package)
     const std::map<std::string, std::pair<std::string, bool>> files = {
@@ -131,12 +124,11 @@ TEST_F(QeltPackTest, MaskedPackageMasksRenamesAndMapsTheLauncherFiles)
         {"lua_first.ab", {"lua bundle, masked its own way", false}},
         {"Loading/bg_loading.png", {"picture", false}},
     };
-    for (const auto& [name, content] : files)
-        writeText(dir_ / "assets" / name, content.first);
+    for (const auto& [name, content] : files) writeText(dir_ / "assets" / name, content.first);
     writeText(dir_ / "assets/Android/other.ab", "not the launcher's");
     fs::path apk = dir_ / "masked.apk";
-    ASSERT_EQ(runPack({"package", apk.string(), (dir_ / "assets").string(), "--id", "com.qelt.demo", "--name", "Demo",
-                       "--xor-key", key})
+    ASSERT_EQ(runPack({"package", apk.string(), (dir_ / "assets").string(), "--id", "com.qelt.demo", "--name",
+                       "Demo", "--xor-key", key})
                   .status,
               0);
     auto archive = PackageArchive::open(apk);
@@ -175,20 +167,22 @@ TEST_F(QeltPackTest, MaskedPackageMasksRenamesAndMapsTheLauncherFiles)
 
     // The same input gives the same package, and an unmasked package names no key.
     fs::path again = dir_ / "again.apk";
-    ASSERT_EQ(runPack({"package", again.string(), (dir_ / "assets").string(), "--id", "com.qelt.demo", "--name",
-                       "Demo", "--xor-key", key})
+    ASSERT_EQ(runPack({"package", again.string(), (dir_ / "assets").string(), "--id", "com.qelt.demo",
+                       "--name", "Demo", "--xor-key", key})
                   .status,
               0);
     EXPECT_EQ(PackageArchive::open(again)->entries(), archive->entries());
-    ASSERT_EQ(runPack({"package", again.string(), (dir_ / "assets").string(), "--id", "a", "--name", "b"}).status, 0);
+    ASSERT_EQ(
+        runPack({"package", again.string(), (dir_ / "assets").string(), "--id", "a", "--name", "b"}).status,
+        0);
     EXPECT_EQ(PackageArchive::open(again)->maskKey(), "");
 }
 
-TEST_F(QeltPackTest, XorMaskedBundleLoadsAfterUnmaskingWithTheKey)
-{
+TEST_F(QeltPackTest, XorMaskedBundleLoadsAfterUnmaskingWithTheKey) {
     writeText(dir_ / "font/notes.txt", "glyphs");
     fs::path bundle = dir_ / "gamefont.ab";
-    ASSERT_EQ(runPack({"bundle", bundle.string(), (dir_ / "font").string(), "--xor-key", "200017"}).status, 0);
+    ASSERT_EQ(runPack({"bundle", bundle.string(), (dir_ / "font").string(), "--xor-key", "200017"}).status,
+              0);
     Bytes bytes = readBytes(bundle);
     EXPECT_EQ(AssetBundle::loadFromMemory(bytes), nullptr);
     Masking::SimpleXor(bytes, Masking::ParseXorKey("200017"));
@@ -197,19 +191,18 @@ TEST_F(QeltPackTest, XorMaskedBundleLoadsAfterUnmaskingWithTheKey)
     EXPECT_EQ(loaded->loadAsset<TextAsset>("notes")->text(), "glyphs");
 }
 
-TEST_F(QeltPackTest, CrcPrintsTheTextForm)
-{
+TEST_F(QeltPackTest, CrcPrintsTheTextForm) {
     writeText(dir_ / "digits.txt", "123456789");
     writeText(dir_ / "empty.txt", "");
     EXPECT_EQ(runPack({"crc", (dir_ / "digits.txt").string()}).out, "cbf43926\n");
     EXPECT_EQ(runPack({"crc", (dir_ / "empty.txt").string()}).out, "0\n");
 }
 
-TEST_F(QeltPackTest, XorWithAKeyTextIsItsOwnInverse)
-{
+TEST_F(QeltPackTest, XorWithAKeyTextIsItsOwnInverse) {
     writeText(dir_ / "gameDefine.txt", "isShowLog=QWPN\n");
     fs::path masked = dir_ / "gameDefine.dat";
-    ASSERT_EQ(runPack({"xor", (dir_ / "gameDefine.txt").string(), "--key", "0121800", "-o", masked.string()}).status,
+    ASSERT_EQ(runPack({"xor", (dir_ / "gameDefine.txt").string(), "--key", "0121800", "-o", masked.string()})
+                  .status,
               0);
     Bytes bytes = readBytes(masked);
     EXPECT_NE(toText(bytes), "isShowLog=QWPN\n");
@@ -217,8 +210,7 @@ TEST_F(QeltPackTest, XorWithAKeyTextIsItsOwnInverse)
     EXPECT_EQ(toText(bytes), "isShowLog=QWPN\n");
 }
 
-TEST_F(QeltPackTest, BadInputFailsWithoutWriting)
-{
+TEST_F(QeltPackTest, BadInputFailsWithoutWriting) {
     writeText(dir_ / "short.ab", "abc");
     writeText(dir_ / "file.txt", "x");
     writeText(dir_ / "assets/version.txt", "1.0.0");
@@ -238,19 +230,18 @@ TEST_F(QeltPackTest, BadInputFailsWithoutWriting)
         {{"crc", (dir_ / "missing").string()}, 1},
         {{"bundle", (dir_ / "x.ab").string(), (dir_ / "nowhere").string()}, 1},
         {{"package", (dir_ / "x.apk").string(), (dir_ / "nowhere").string(), "--id", "a", "--name", "b"}, 1},
-        {{"package", (dir_ / "x.apk").string(), (dir_ / "assets").string(), "--id", "a", "--name", "b", "--xor-key",
-          "12x"},
+        {{"package", (dir_ / "x.apk").string(), (dir_ / "assets").string(), "--id", "a", "--name", "b",
+          "--xor-key", "12x"},
          1},
         // A masked package writes its own key file.
-        {{"package", (dir_ / "x.apk").string(), (dir_ / "keyed").string(), "--id", "a", "--name", "b", "--xor-key",
-          "012"},
+        {{"package", (dir_ / "x.apk").string(), (dir_ / "keyed").string(), "--id", "a", "--name", "b",
+          "--xor-key", "012"},
          1},
         {{"bundle", (dir_ / "x.ab").string(), (dir_ / "assets").string(), "--mask", "--xor-key", "012"}, 2},
     };
     for (const Case& c : cases) {
         std::string joined;
-        for (const auto& arg : c.args)
-            joined += arg + " ";
+        for (const auto& arg : c.args) joined += arg + " ";
         EXPECT_EQ(runPack(c.args).status, c.status) << joined;
     }
     EXPECT_EQ(toText(readBytes(dir_ / "short.ab")), "abc");
@@ -259,12 +250,13 @@ TEST_F(QeltPackTest, BadInputFailsWithoutWriting)
     EXPECT_FALSE(fs::exists(dir_ / "x.apk"));
 }
 
-TEST_F(QeltPackTest, BankCommandBuildsASoundBankFromAFolder)
-{
+TEST_F(QeltPackTest, BankCommandBuildsASoundBankFromAFolder) {
     Bytes click = test::sineWav(0.05);
     fs::create_directories(dir_ / "sounds");
-    std::ofstream(dir_ / "sounds/click.wav", std::ios::binary).write(reinterpret_cast<const char*>(click.data()), std::streamsize(click.size()));
-    writeText(dir_ / "sounds/events.txt", "bus bus:/ui volume=0.5\nevent event:/click sounds=click.wav bus=bus:/ui\n");
+    std::ofstream(dir_ / "sounds/click.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(click.data()), std::streamsize(click.size()));
+    writeText(dir_ / "sounds/events.txt",
+              "bus bus:/ui volume=0.5\nevent event:/click sounds=click.wav bus=bus:/ui\n");
     fs::path out = dir_ / "Ui.bank";
     test::PackResult result = runPack({"bank", out.string(), (dir_ / "sounds").string()});
     ASSERT_EQ(result.status, 0);
@@ -282,10 +274,14 @@ TEST_F(QeltPackTest, BankCommandBuildsASoundBankFromAFolder)
                                "event event:/a sounds=../x.wav", "event event:/a loop=perhaps"}) {
         writeText(dir_ / "bad.txt", events);
         fs::path badOut = dir_ / "Bad.bank";
-        EXPECT_EQ(runPack({"bank", badOut.string(), (dir_ / "sounds").string(), "--events", (dir_ / "bad.txt").string()}).status, 1) << events;
+        EXPECT_EQ(runPack({"bank", badOut.string(), (dir_ / "sounds").string(), "--events",
+                           (dir_ / "bad.txt").string()})
+                      .status,
+                  1)
+            << events;
         EXPECT_FALSE(fs::exists(badOut)) << events;
     }
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -43,7 +43,9 @@ struct MonClient::Impl {
 
 MonClient::MonClient() : impl_(std::make_unique<Impl>()) {}
 
-MonClient::~MonClient() { close(); }
+MonClient::~MonClient() {
+    close();
+}
 
 void MonClient::connect(const std::string& host, int port, const std::string& key,
                         std::chrono::milliseconds timeout) {
@@ -56,10 +58,11 @@ void MonClient::connect(const std::string& host, int port, const std::string& ke
 
     bool done = false;
     beast::get_lowest_layer(impl_->ws).expires_after(timeout);
-    beast::get_lowest_layer(impl_->ws).async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) {
-        ec = e;
-        done = true;
-    });
+    beast::get_lowest_layer(impl_->ws).async_connect(endpoints,
+                                                     [&](beast::error_code e, const tcp::endpoint&) {
+                                                         ec = e;
+                                                         done = true;
+                                                     });
     impl_->runFor(timeout, done);
     if (ec == net::error::connection_refused)
         throw MonClientError(Kind::NothingListening, "nothing is listening at " + where);
@@ -74,17 +77,20 @@ void MonClient::connect(const std::string& host, int port, const std::string& ke
     impl_->ws.read_message_max(64 * 1024 * 1024);
     websocket::response_type response;
     done = false;
-    impl_->ws.async_handshake(response, where, "/lua?key=" + UriText::escapeDataString(key), [&](beast::error_code e) {
-        ec = e;
-        done = true;
-    });
-    if (!impl_->runFor(timeout, done)) throw MonClientError(Kind::TimedOut, "no handshake answer from " + where);
+    impl_->ws.async_handshake(response, where, "/lua?key=" + UriText::escapeDataString(key),
+                              [&](beast::error_code e) {
+                                  ec = e;
+                                  done = true;
+                              });
+    if (!impl_->runFor(timeout, done))
+        throw MonClientError(Kind::TimedOut, "no handshake answer from " + where);
     if (ec) {
         if (response.result() == http::status::forbidden)
             throw MonClientError(Kind::WrongKey, "the client at " + where + " refused the key (wrong key)");
         if (response.result_int() != 0)
             throw MonClientError(Kind::Refused, "the client at " + where + " refused the connection: HTTP " +
-                                                    std::to_string(response.result_int()) + " " + response.body());
+                                                    std::to_string(response.result_int()) + " " +
+                                                    response.body());
         throw MonClientError(Kind::Other, "handshake with " + where + " failed: " + ec.message());
     }
     impl_->ws.binary(true);
@@ -95,7 +101,8 @@ void MonClient::connect(const std::string& host, int port, const std::string& ke
 void MonClient::sendFrame(std::string_view frame) {
     beast::error_code ec;
     impl_->ws.write(net::buffer(frame.data(), frame.size()), ec);
-    if (ec) throw MonClientError(MonClientError::Kind::Lost, "connection lost while sending: " + ec.message());
+    if (ec)
+        throw MonClientError(MonClientError::Kind::Lost, "connection lost while sending: " + ec.message());
 }
 
 std::optional<std::string> MonClient::receive(std::chrono::milliseconds timeout) {
@@ -127,4 +134,4 @@ void MonClient::close() {
     impl_->runFor(std::chrono::seconds(2), done);
 }
 
-} // namespace qelt
+}  // namespace qelt

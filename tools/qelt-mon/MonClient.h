@@ -26,7 +26,8 @@ public:
     MonClient& operator=(const MonClient&) = delete;
 
     // Opens ws://host:port/lua presenting the key; throws MonClientError.
-    void connect(const std::string& host, int port, const std::string& key, std::chrono::milliseconds timeout);
+    void connect(const std::string& host, int port, const std::string& key,
+                 std::chrono::milliseconds timeout);
     void sendFrame(std::string_view frame);
     // The next message with its delimiter removed, or nothing when the time-out passes first.
     // Throws MonClientError when the connection ends.
@@ -38,4 +39,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -39,22 +39,25 @@ struct MonRegistry::Impl : std::enable_shared_from_this<MonRegistry::Impl> {
         auto buffer = std::make_shared<beast::flat_buffer>();
         auto request = std::make_shared<http::request<http::empty_body>>();
         stream->expires_after(std::chrono::seconds(10));
-        http::async_read(*stream, *buffer, *request,
-                         [self = shared_from_this(), stream, buffer, request](beast::error_code ec, std::size_t) {
-                             if (ec) return;
-                             auto response = std::make_shared<http::response<http::string_body>>(
-                                 self->answer(*request, stream->socket().remote_endpoint(ec).address().to_string()));
-                             http::async_write(*stream, *response, [stream, response](beast::error_code, std::size_t) {
-                                 beast::error_code ignored;
-                                 stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
-                             });
-                         });
+        http::async_read(
+            *stream, *buffer, *request,
+            [self = shared_from_this(), stream, buffer, request](beast::error_code ec, std::size_t) {
+                if (ec) return;
+                auto response = std::make_shared<http::response<http::string_body>>(
+                    self->answer(*request, stream->socket().remote_endpoint(ec).address().to_string()));
+                http::async_write(*stream, *response, [stream, response](beast::error_code, std::size_t) {
+                    beast::error_code ignored;
+                    stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+                });
+            });
     }
 
-    http::response<http::string_body> answer(const http::request<http::empty_body>& request, const std::string& peer) {
+    http::response<http::string_body> answer(const http::request<http::empty_body>& request,
+                                             const std::string& peer) {
         std::string_view target(request.target().data(), request.target().size());
         std::string_view path = target.substr(0, target.find('?'));
-        std::string_view query = path.size() < target.size() ? target.substr(path.size() + 1) : std::string_view{};
+        std::string_view query =
+            path.size() < target.size() ? target.substr(path.size() + 1) : std::string_view{};
         http::response<http::string_body> response{http::status::ok, request.version()};
         response.set(http::field::content_type, "text/plain; charset=utf-8");
         response.keep_alive(false);
@@ -108,11 +111,17 @@ struct MonRegistry::Impl : std::enable_shared_from_this<MonRegistry::Impl> {
 
 MonRegistry::MonRegistry() : impl_(std::make_shared<Impl>()) {}
 
-MonRegistry::~MonRegistry() { stop(); }
+MonRegistry::~MonRegistry() {
+    stop();
+}
 
-void MonRegistry::setKey(std::string key) { impl_->key = std::move(key); }
+void MonRegistry::setKey(std::string key) {
+    impl_->key = std::move(key);
+}
 
-void MonRegistry::onNewDevice(std::function<void(const MonDevice&)> handler) { impl_->newDevice = std::move(handler); }
+void MonRegistry::onNewDevice(std::function<void(const MonDevice&)> handler) {
+    impl_->newDevice = std::move(handler);
+}
 
 void MonRegistry::start(const std::string& address, int port) {
     beast::error_code ec;
@@ -124,7 +133,9 @@ void MonRegistry::start(const std::string& address, int port) {
     if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " +
+                                 ec.message());
     impl_->port = acceptor.local_endpoint().port();
     impl_->accept();
     impl_->thread = std::thread([impl = impl_] { impl->ioc.run(); });
@@ -136,7 +147,9 @@ void MonRegistry::stop() {
     impl_->thread.join();
 }
 
-int MonRegistry::port() const { return impl_->port; }
+int MonRegistry::port() const {
+    return impl_->port;
+}
 
 std::vector<MonDevice> MonRegistry::devices() const {
     std::lock_guard lock(impl_->mutex);
@@ -147,13 +160,14 @@ std::vector<MonDevice> MonRegistry::devices() const {
 
 std::string MonRegistry::formatDevices(const std::vector<MonDevice>& devices) {
     auto sorted = devices;
-    std::sort(sorted.begin(), sorted.end(), [](const MonDevice& a, const MonDevice& b) { return a.lastSeen > b.lastSeen; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const MonDevice& a, const MonDevice& b) { return a.lastSeen > b.lastSeen; });
     auto now = std::chrono::steady_clock::now();
     std::string out;
     for (const auto& d : sorted) {
         auto age = std::chrono::duration_cast<std::chrono::seconds>(now - d.lastSeen).count();
-        out += d.ip + ":" + std::to_string(d.port) + "\t" + d.name + "\t" + d.model + "\t" + d.type + "\t" + d.platform +
-               "\t" + d.project + "\t" + std::to_string(age) + "s ago\n";
+        out += d.ip + ":" + std::to_string(d.port) + "\t" + d.name + "\t" + d.model + "\t" + d.type + "\t" +
+               d.platform + "\t" + d.project + "\t" + std::to_string(age) + "s ago\n";
     }
     return out;
 }
@@ -183,10 +197,12 @@ std::string MonRegistry::fetch(const std::string& host, int port, const std::str
     ioc.run();
     if (ec == net::error::connection_refused)
         throw std::runtime_error("nothing is listening at " + host + ":" + std::to_string(port));
-    if (ec) throw std::runtime_error("request to " + host + ":" + std::to_string(port) + " failed: " + ec.message());
+    if (ec)
+        throw std::runtime_error("request to " + host + ":" + std::to_string(port) +
+                                 " failed: " + ec.message());
     if (response.result() != http::status::ok)
         throw std::runtime_error("registry answered HTTP " + std::to_string(response.result_int()));
     return response.body();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -86,7 +86,8 @@ public:
 long toNumber(const std::string& text, const std::string& option) {
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < 0) throw UsageError(option + " needs a number, not '" + text + "'");
+    if (text.empty() || *end != '\0' || value < 0)
+        throw UsageError(option + " needs a number, not '" + text + "'");
     return value;
 }
 
@@ -98,29 +99,46 @@ std::pair<std::string, int> hostAndPort(const std::string& text, const std::stri
 
 Options parse(int argc, char** argv) {
     Options o;
-    if (const char* key = std::getenv("QELT_MON_KEY")) o.key = key;
-    else o.key = "mutrefa";
+    if (const char* key = std::getenv("QELT_MON_KEY"))
+        o.key = key;
+    else
+        o.key = "mutrefa";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) throw UsageError(a + " needs a value");
             return argv[++i];
         };
-        if (a == "-h" || a == "--help") o.command = "help";
-        else if (a == "--host") o.host = value();
-        else if (a == "--port") o.port = static_cast<int>(toNumber(value(), a));
-        else if (a == "--key") o.key = value(), o.keyGiven = true;
-        else if (a == "--timeout") o.timeoutSeconds = static_cast<int>(toNumber(value(), a));
-        else if (a == "--root") o.root = value();
-        else if (a == "--src") o.src = value();
-        else if (a == "--path") o.path = value();
-        else if (a == "--chunk") o.chunk = static_cast<std::size_t>(toNumber(value(), a));
-        else if (a == "--count") o.count = toNumber(value(), a);
-        else if (a == "--listen") o.listen = value();
-        else if (a == "--registry") o.registry = value();
-        else if (a.rfind("--", 0) == 0 && o.command.empty()) throw UsageError("unknown option " + a);
-        else if (o.command.empty()) o.command = a;
-        else o.args.push_back(a);
+        if (a == "-h" || a == "--help")
+            o.command = "help";
+        else if (a == "--host")
+            o.host = value();
+        else if (a == "--port")
+            o.port = static_cast<int>(toNumber(value(), a));
+        else if (a == "--key")
+            o.key = value(), o.keyGiven = true;
+        else if (a == "--timeout")
+            o.timeoutSeconds = static_cast<int>(toNumber(value(), a));
+        else if (a == "--root")
+            o.root = value();
+        else if (a == "--src")
+            o.src = value();
+        else if (a == "--path")
+            o.path = value();
+        else if (a == "--chunk")
+            o.chunk = static_cast<std::size_t>(toNumber(value(), a));
+        else if (a == "--count")
+            o.count = toNumber(value(), a);
+        else if (a == "--listen")
+            o.listen = value();
+        else if (a == "--registry")
+            o.registry = value();
+        else if (a.rfind("--", 0) == 0 && o.command.empty())
+            throw UsageError("unknown option " + a);
+        else if (o.command.empty())
+            o.command = a;
+        else
+            o.args.push_back(a);
     }
     if (o.command.empty()) throw UsageError("no command given");
     if (o.chunk == 0 || o.chunk > LuaMonFrame::MaxPayloadSize)
@@ -160,7 +178,8 @@ std::string testPathFor(const std::string& file) {
 // place inside the local source folder.
 std::string modulePathFor(const Options& o, const std::string& file) {
     if (!o.path.empty()) return o.path;
-    if (o.root.empty()) throw UsageError(o.command + " needs --root: the client's source folder as the client names it");
+    if (o.root.empty())
+        throw UsageError(o.command + " needs --root: the client's source folder as the client names it");
     fs::path src = fs::weakly_canonical(o.src);
     fs::path full = fs::weakly_canonical(file);
     fs::path relative = full.lexically_relative(src);
@@ -201,7 +220,8 @@ public:
 
     // Waits for the "03@" or "00@" reply of a sent file and prints it.
     int awaitResult() {
-        std::string reply = result_ ? *result_ : waitFor([](const std::string& m) { return isResult(m); }, "the result");
+        std::string reply =
+            result_ ? *result_ : waitFor([](const std::string& m) { return isResult(m); }, "the result");
         std::cout << reply << '\n' << std::flush;
         return reply.rfind("00@", 0) == 0 ? ExitRunError : ExitOk;
     }
@@ -229,8 +249,9 @@ private:
             auto message = client_.receive(timeout_);
             if (!message)
                 throw MonClientError(MonClientError::Kind::TimedOut,
-                                     std::string("no answer within ") + std::to_string(options_.timeoutSeconds) +
-                                         " s while waiting for " + what + " (a frame the client dropped gets none)");
+                                     std::string("no answer within ") +
+                                         std::to_string(options_.timeoutSeconds) + " s while waiting for " +
+                                         what + " (a frame the client dropped gets none)");
             if (match(*message)) return *message;
             if (!isResult(*message)) printAside(*message);
         }
@@ -332,7 +353,7 @@ int runCommand(const Options& o) {
     throw UsageError("unknown command '" + cmd + "'");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     try {

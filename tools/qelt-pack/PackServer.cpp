@@ -20,15 +20,13 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-extern "C" void onStop(int)
-{
+extern "C" void onStop(int) {
     stopRequested.store(true);
 }
 
-} // namespace
+}  // namespace
 
-int PackServer::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int PackServer::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string dir;
     int port = 0;
     std::string portFile;
@@ -67,7 +65,8 @@ int PackServer::Run(const std::vector<std::string>& args, std::ostream& out, std
     server.set_logger([&out](const httplib::Request& request, const httplib::Response& response) {
         out << response.status << ' ' << request.method << ' ' << request.path << '\n' << std::flush;
     });
-    int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                          : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
         err << "qelt-pack: cannot listen on 127.0.0.1:" << port << '\n';
         return 1;
@@ -87,8 +86,7 @@ int PackServer::Run(const std::vector<std::string>& args, std::ostream& out, std
     std::signal(SIGINT, onStop);
     std::signal(SIGTERM, onStop);
     std::thread watcher([&server] {
-        while (!stopRequested.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         server.stop();
     });
     server.listen_after_bind();
@@ -97,4 +95,4 @@ int PackServer::Run(const std::vector<std::string>& args, std::ostream& out, std
     return PackTool::Ok;
 }
 
-} // namespace qelt
+}  // namespace qelt

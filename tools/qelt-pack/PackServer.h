@@ -14,4 +14,4 @@ public:
     static int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -1,5 +1,5 @@
-#include "engine/core/Text.h"
 #include "tools/qelt-pack/PackTool.h"
+#include "engine/core/Text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -35,20 +35,16 @@ struct Failure {
     std::string message;
 };
 
-Bytes readFile(const fs::path& path)
-{
+Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Failure{"cannot read " + path.string()};
+    if (!in) throw Failure{"cannot read " + path.string()};
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Failure{"cannot read " + path.string()};
+    if (in.bad()) throw Failure{"cannot read " + path.string()};
     return bytes;
 }
 
 // Through a temporary file beside the target, so that a failed write never leaves half a file.
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
+void writeFile(const fs::path& path, const Bytes& bytes) {
     fs::path temporary = path;
     temporary += ".tmp";
     {
@@ -75,24 +71,23 @@ struct Arguments {
     std::map<std::string, std::string> values;
     std::vector<std::string> flags;
 
-    bool flag(std::string_view name) const { return std::find(flags.begin(), flags.end(), name) != flags.end(); }
-    std::optional<std::string> value(const std::string& name) const
-    {
+    bool flag(std::string_view name) const {
+        return std::find(flags.begin(), flags.end(), name) != flags.end();
+    }
+    std::optional<std::string> value(const std::string& name) const {
         auto it = values.find(name);
         return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
 };
 
-Arguments parse(const std::vector<std::string>& args, std::size_t from, const std::vector<std::string>& valueOptions,
-                const std::vector<std::string>& flagOptions)
-{
+Arguments parse(const std::vector<std::string>& args, std::size_t from,
+                const std::vector<std::string>& valueOptions, const std::vector<std::string>& flagOptions) {
     Arguments parsed;
     for (std::size_t i = from; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() > 1 && arg[0] == '-') {
             if (std::find(valueOptions.begin(), valueOptions.end(), arg) != valueOptions.end()) {
-                if (i + 1 >= args.size())
-                    throw UsageError{arg + " needs a value"};
+                if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
                 parsed.values[arg] = args[++i];
             } else if (std::find(flagOptions.begin(), flagOptions.end(), arg) != flagOptions.end()) {
                 parsed.flags.push_back(arg);
@@ -106,56 +101,46 @@ Arguments parse(const std::vector<std::string>& args, std::size_t from, const st
     return parsed;
 }
 
-void requirePositional(const Arguments& arguments, std::size_t count, std::string_view command)
-{
+void requirePositional(const Arguments& arguments, std::size_t count, std::string_view command) {
     if (arguments.positional.size() != count)
         throw UsageError{fmt::format("{0} takes {1} file argument(s)", command, count)};
 }
 
-std::string lowercaseExtension(const fs::path& path)
-{
+std::string lowercaseExtension(const fs::path& path) {
     return text::toLowerAscii(path.extension().string());
 }
 
 // Files below dir in a stable order, so that the same folder always gives the same bundle.
-std::vector<fs::path> filesBelow(const fs::path& dir)
-{
+std::vector<fs::path> filesBelow(const fs::path& dir) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec))
-        throw Failure{dir.string() + " is not a folder"};
+    if (!fs::is_directory(dir, ec)) throw Failure{dir.string() + " is not a folder"};
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file())
-            files.push_back(fs::relative(it->path(), dir));
-    if (ec)
-        throw Failure{"cannot list " + dir.string() + ": " + ec.message()};
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), dir));
+    if (ec) throw Failure{"cannot list " + dir.string() + ": " + ec.message()};
     std::sort(files.begin(), files.end());
     return files;
 }
 
 // "First/FirstLua.lua" -> "First.FirstLua".
-std::string luaModuleName(const fs::path& relative)
-{
+std::string luaModuleName(const fs::path& relative) {
     fs::path withoutExtension = relative;
     withoutExtension.replace_extension();
     std::string name;
     for (const fs::path& part : withoutExtension) {
-        if (!name.empty())
-            name += '.';
+        if (!name.empty()) name += '.';
         name += part.string();
     }
     return name;
 }
 
 // Every file below dir as one bundle; with lua only the .lua files, as text assets named by module.
-AssetBundleWriter collectBundle(const fs::path& dir, bool lua)
-{
+AssetBundleWriter collectBundle(const fs::path& dir, bool lua) {
     AssetBundleWriter writer;
     std::map<std::string, fs::path> named;
     for (const fs::path& relative : filesBelow(dir)) {
         std::string extension = lowercaseExtension(relative);
-        if (lua && extension != ".lua")
-            continue;
+        if (lua && extension != ".lua") continue;
         std::string name = lua ? luaModuleName(relative) : relative.stem().string();
         auto [it, fresh] = named.emplace(name, relative);
         if (!fresh)
@@ -176,20 +161,17 @@ AssetBundleWriter collectBundle(const fs::path& dir, bool lua)
             if (!AnimationClip::fromJson(json, &problem, name))
                 throw Failure{fmt::format("{0}: not a clip: {1}", relative.string(), problem)};
             writer.addClip(name, std::move(json));
-        }
-        else if (extension == ".controller")
+        } else if (extension == ".controller")
             writer.addController(name, std::string(data.begin(), data.end()));
         else
             writer.addBytes(name, std::move(data));
     }
-    if (writer.empty())
-        throw Failure{dir.string() + (lua ? " holds no .lua file" : " holds no file")};
+    if (writer.empty()) throw Failure{dir.string() + (lua ? " holds no .lua file" : " holds no file")};
     return writer;
 }
 
 // The key bytes of a key text, refused unless the client would accept the same text.
-Bytes xorKeyBytes(const std::string& text)
-{
+Bytes xorKeyBytes(const std::string& text) {
     std::string rejection;
     Bytes key = Masking::ParseXorKey(text, &rejection);
     if (key.empty())
@@ -198,14 +180,12 @@ Bytes xorKeyBytes(const std::string& text)
     return key;
 }
 
-std::optional<Bytes> xorKeyOption(const Arguments& arguments)
-{
+std::optional<Bytes> xorKeyOption(const Arguments& arguments) {
     std::optional<std::string> text = arguments.value("--xor-key");
     return text ? std::optional<Bytes>(xorKeyBytes(*text)) : std::nullopt;
 }
 
-int bundle(const std::vector<std::string>& args, std::ostream& out)
-{
+int bundle(const std::vector<std::string>& args, std::ostream& out) {
     Arguments arguments = parse(args, 1, {"--xor-key"}, {"--lua", "--mask"});
     requirePositional(arguments, 2, "bundle");
     std::optional<Bytes> xorKey = xorKeyOption(arguments);
@@ -215,10 +195,8 @@ int bundle(const std::vector<std::string>& args, std::ostream& out)
     fs::path output = arguments.positional[0];
     AssetBundleWriter writer = collectBundle(arguments.positional[1], arguments.flag("--lua"));
     Bytes bytes = writer.writeToMemory();
-    if (arguments.flag("--mask"))
-        Masking::_MaskData(bytes);
-    if (xorKey)
-        Masking::SimpleXor(bytes, *xorKey);
+    if (arguments.flag("--mask")) Masking::_MaskData(bytes);
+    if (xorKey) Masking::SimpleXor(bytes, *xorKey);
     writeFile(output, bytes);
     out << fmt::format("{0}: {1} assets, {2} bytes, crc {3}\n", output.string(), writer.size(), bytes.size(),
                        CrcText::CRC32string(bytes));
@@ -226,8 +204,7 @@ int bundle(const std::vector<std::string>& args, std::ostream& out)
 }
 
 // A sound bank from DIR's sounds and its event text: every sound an event names must decode.
-int bank(const std::vector<std::string>& args, std::ostream& out)
-{
+int bank(const std::vector<std::string>& args, std::ostream& out) {
     Arguments arguments = parse(args, 1, {"--events"}, {});
     requirePositional(arguments, 2, "bank");
     fs::path output = arguments.positional[0];
@@ -235,16 +212,14 @@ int bank(const std::vector<std::string>& args, std::ostream& out)
     fs::path eventsFile = arguments.value("--events").value_or((dir / "events.txt").string());
     std::string error;
     std::optional<SoundBank> built = SoundBank::parseEventText(toText(readFile(eventsFile)), &error);
-    if (!built)
-        throw Failure{eventsFile.string() + ": " + error};
-    if (built->name.empty())
-        built->name = output.stem().string();
+    if (!built) throw Failure{eventsFile.string() + ": " + error};
+    if (built->name.empty()) built->name = output.stem().string();
     for (const SoundBank::Event& event : built->events)
         for (const std::string& sound : event.sounds) {
-            if (built->sounds.count(sound))
-                continue;
+            if (built->sounds.count(sound)) continue;
             if (!PackageArchive::isSafeEntryName(sound))
-                throw Failure{"event " + event.path + " names a sound outside " + dir.string() + ": " + sound};
+                throw Failure{"event " + event.path + " names a sound outside " + dir.string() + ": " +
+                              sound};
             Bytes data = readFile(dir / sound);
             DecodedSound decoded;
             if (!SoundDecoder::decode(data, decoded, &error))
@@ -260,30 +235,24 @@ int bank(const std::vector<std::string>& args, std::ostream& out)
     return PackTool::Ok;
 }
 
-void createFolder(const fs::path& dir)
-{
+void createFolder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec)
-        throw Failure{"cannot create " + dir.string() + ": " + ec.message()};
+    if (ec) throw Failure{"cannot create " + dir.string() + ": " + ec.message()};
 }
 
-void writeText(const fs::path& path, std::string_view text)
-{
+void writeText(const fs::path& path, std::string_view text) {
     writeFile(path, Bytes(text.begin(), text.end()));
 }
 
-std::vector<std::string> splitList(const std::string& text)
-{
+std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> items;
     std::size_t from = 0;
     while (from <= text.size()) {
         std::size_t comma = text.find(',', from);
         std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        if (!item.empty())
-            items.push_back(item);
-        if (comma == std::string::npos)
-            break;
+        if (!item.empty()) items.push_back(item);
+        if (comma == std::string::npos) break;
         from = comma + 1;
     }
     return items;
@@ -291,16 +260,14 @@ std::vector<std::string> splitList(const std::string& text)
 
 // A content-host folder: check data and version data at the top, and a version folder (one per
 // language when given) holding the masked first-script bundle, the resource files and their list.
-int layout(const std::vector<std::string>& args, std::ostream& out)
-{
+int layout(const std::vector<std::string>& args, std::ostream& out) {
     Arguments arguments = parse(args, 1,
-                                {"--version", "--first", "--first-ab", "--files", "--check", "--id", "--update-url",
-                                 "--server-list", "--langs"},
+                                {"--version", "--first", "--first-ab", "--files", "--check", "--id",
+                                 "--update-url", "--server-list", "--langs"},
                                 {});
     requirePositional(arguments, 1, "layout");
     std::optional<std::string> version = arguments.value("--version");
-    if (!version || version->empty())
-        throw UsageError{"layout needs --version V"};
+    if (!version || version->empty()) throw UsageError{"layout needs --version V"};
     if (version->find_first_of("/\\") != std::string::npos || *version == "." || *version == "..")
         throw UsageError{"--version must be a plain folder name"};
     std::optional<std::string> first = arguments.value("--first");
@@ -334,8 +301,7 @@ int layout(const std::vector<std::string>& args, std::ostream& out)
 
     std::vector<std::string> langs = splitList(arguments.value("--langs").value_or(""));
     std::vector<fs::path> versionFolders;
-    if (langs.empty())
-        versionFolders.push_back(root / *version);
+    if (langs.empty()) versionFolders.push_back(root / *version);
     for (const std::string& lang : langs) {
         if (lang.find_first_of("/\\.") != std::string::npos)
             throw UsageError{"a language code must be a plain folder name: " + lang};
@@ -353,8 +319,7 @@ int layout(const std::vector<std::string>& args, std::ostream& out)
     }
 
     std::string versionText = fmt::format("version={0}\nfirstVersion={1}\n", *version, firstCrc);
-    for (const std::string& lang : langs)
-        versionText += fmt::format("firstVersion{0}={1}\n", lang, firstCrc);
+    for (const std::string& lang : langs) versionText += fmt::format("firstVersion{0}={1}\n", lang, firstCrc);
 
     std::string checkText;
     if (std::optional<std::string> check = arguments.value("--check")) {
@@ -370,31 +335,29 @@ int layout(const std::vector<std::string>& args, std::ostream& out)
     // Version data last, so that a host being laid out never publishes a version whose folder is incomplete.
     writeText(root / "check.txt", checkText);
     writeText(root / "version.txt", versionText);
-    out << fmt::format("{0}: version {1}, lua_first.ab crc {2}, {3} resource files\n", root.string(), *version,
-                       firstCrc, files.size());
+    out << fmt::format("{0}: version {1}, lua_first.ab crc {2}, {3} resource files\n", root.string(),
+                       *version, firstCrc, files.size());
     return PackTool::Ok;
 }
 
-int mask(const std::vector<std::string>& args, bool unmask)
-{
+int mask(const std::vector<std::string>& args, bool unmask) {
     Arguments arguments = parse(args, 1, {"-o"}, {});
     requirePositional(arguments, 1, unmask ? "unmask" : "mask");
     fs::path input = arguments.positional[0];
     Bytes bytes = readFile(input);
     if (bytes.size() < 4)
-        throw Failure{input.string() + " is shorter than four bytes and cannot be " + (unmask ? "unmasked" : "masked")};
+        throw Failure{input.string() + " is shorter than four bytes and cannot be " +
+                      (unmask ? "unmasked" : "masked")};
     Masking::_MaskData(bytes);
     writeFile(arguments.value("-o").value_or(input.string()), bytes);
     return PackTool::Ok;
 }
 
-int xorFile(const std::vector<std::string>& args)
-{
+int xorFile(const std::vector<std::string>& args) {
     Arguments arguments = parse(args, 1, {"-o", "--key"}, {});
     requirePositional(arguments, 1, "xor");
     std::optional<std::string> keyText = arguments.value("--key");
-    if (!keyText)
-        throw UsageError{"xor needs --key TEXT"};
+    if (!keyText) throw UsageError{"xor needs --key TEXT"};
     Bytes key = xorKeyBytes(*keyText);
     fs::path input = arguments.positional[0];
     Bytes bytes = readFile(input);
@@ -407,23 +370,23 @@ constexpr std::string_view PlatformFolder = "Android/";
 
 // The launcher files the client reads XOR-unmasked from the installed package: its text files and its
 // two platform bundles. The first-script bundle has a masking of its own, and pictures are never masked.
-bool isXorMaskedLauncherFile(std::string_view entry)
-{
+bool isXorMaskedLauncherFile(std::string_view entry) {
     static const std::string_view texts[] = {"firstVersion.txt", "version.txt",  "gameDefine.txt",
                                              "ConstDefine.txt",  "initPack.txt", "FirstLang.txt"};
-    static const std::string_view bundles[] = {"Android/lib/ttffont/gamefont.ab", "Android/firstui/firstloadingview.ab"};
+    static const std::string_view bundles[] = {"Android/lib/ttffont/gamefont.ab",
+                                               "Android/firstui/firstloadingview.ab"};
     if (std::find(std::begin(texts), std::end(texts), entry) != std::end(texts) ||
         std::find(std::begin(bundles), std::end(bundles), entry) != std::end(bundles))
         return true;
     // Per-language launcher texts: "Langs/<code>/FirstLang.txt".
     constexpr std::string_view langs = "Langs/", file = "/FirstLang.txt";
     return entry.size() > langs.size() + file.size() && entry.starts_with(langs) && entry.ends_with(file) &&
-           entry.substr(langs.size(), entry.size() - langs.size() - file.size()).find('/') == std::string_view::npos;
+           entry.substr(langs.size(), entry.size() - langs.size() - file.size()).find('/') ==
+               std::string_view::npos;
 }
 
 // Files the launcher finds through the replacement map of the key file, besides the masked ones.
-bool isRenamedLauncherFile(std::string_view entry)
-{
+bool isRenamedLauncherFile(std::string_view entry) {
     return isXorMaskedLauncherFile(entry) || entry == "lua_first.ab" || entry == "Loading/bg_loading.png";
 }
 
@@ -431,14 +394,13 @@ bool isRenamedLauncherFile(std::string_view entry)
 // the key file "firstkey.txt" (masked as well) mapping each file's name to its stored name. The launcher
 // maps a platform bundle by its name below the platform folder and keeps the folder in front.
 PackageWriter maskedPackage(const PackageWriter& plain, const std::string& id, const std::string& name,
-                            const std::string& keyText, const Bytes& key)
-{
+                            const std::string& keyText, const Bytes& key) {
     if (std::any_of(plain.assets().begin(), plain.assets().end(),
                     [](const auto& asset) { return asset.first == "firstkey.txt"; }))
         throw Failure{"the assets folder already holds a firstkey.txt; a masked package writes its own"};
     PackageWriter masked(id, name);
     masked.setMaskKey(keyText);
-    std::map<std::string, std::string> stored; // stored entry -> the entry it came from
+    std::map<std::string, std::string> stored;  // stored entry -> the entry it came from
     std::string keyFile;
     for (const auto& [entry, data] : plain.assets()) {
         Bytes bytes = data;
@@ -450,8 +412,7 @@ PackageWriter maskedPackage(const PackageWriter& plain, const std::string& id, c
             std::string replacement = "q" + CrcText::CRC32string(toBytes(keyText + "/" + mapped)) + ".dat";
             keyFile += mapped + "\t" + replacement + "\n";
             target = platform ? std::string(PlatformFolder) + replacement : replacement;
-            if (isXorMaskedLauncherFile(entry))
-                Masking::SimpleXor(bytes, key);
+            if (isXorMaskedLauncherFile(entry)) Masking::SimpleXor(bytes, key);
         }
         auto [it, fresh] = stored.emplace(target, entry);
         if (!fresh)
@@ -466,30 +427,24 @@ PackageWriter maskedPackage(const PackageWriter& plain, const std::string& id, c
     return masked;
 }
 
-int package(const std::vector<std::string>& args, std::ostream& out)
-{
+int package(const std::vector<std::string>& args, std::ostream& out) {
     Arguments arguments = parse(args, 1, {"--id", "--name", "--xor-key"}, {});
     requirePositional(arguments, 2, "package");
     std::optional<std::string> id = arguments.value("--id");
     std::optional<std::string> name = arguments.value("--name");
-    if (!id || !name)
-        throw UsageError{"package needs --id ID and --name NAME"};
+    if (!id || !name) throw UsageError{"package needs --id ID and --name NAME"};
     std::optional<Bytes> xorKey = xorKeyOption(arguments);
     PackageWriter writer(*id, *name);
     std::string error;
-    if (!writer.addAssetsFolder(arguments.positional[1], &error))
-        throw Failure{error};
-    if (xorKey)
-        writer = maskedPackage(writer, *id, *name, *arguments.value("--xor-key"), *xorKey);
-    if (!writer.write(arguments.positional[0], &error))
-        throw Failure{error};
+    if (!writer.addAssetsFolder(arguments.positional[1], &error)) throw Failure{error};
+    if (xorKey) writer = maskedPackage(writer, *id, *name, *arguments.value("--xor-key"), *xorKey);
+    if (!writer.write(arguments.positional[0], &error)) throw Failure{error};
     out << fmt::format("{0}: {1} assets{2}\n", arguments.positional[0], writer.assets().size(),
                        xorKey ? ", launcher files masked" : "");
     return PackTool::Ok;
 }
 
-int crc(const std::vector<std::string>& args, std::ostream& out)
-{
+int crc(const std::vector<std::string>& args, std::ostream& out) {
     Arguments arguments = parse(args, 1, {}, {});
     requirePositional(arguments, 1, "crc");
     Bytes bytes = readFile(arguments.positional[0]);
@@ -497,10 +452,9 @@ int crc(const std::vector<std::string>& args, std::ostream& out)
     return PackTool::Ok;
 }
 
-} // namespace
+}  // namespace
 
-void PackTool::PrintHelp(std::ostream& out)
-{
+void PackTool::PrintHelp(std::ostream& out) {
     out << "qelt-pack: builds and prepares the content of qelt-client\n"
            "\n"
            "usage:\n"
@@ -527,18 +481,19 @@ void PackTool::PrintHelp(std::ostream& out)
            "  qelt-pack crc FILE\n"
            "      prints the CRC text of the file (lowercase hexadecimal without leading zeros).\n"
            "  qelt-pack layout OUT_DIR --version V (--first LUA_DIR | --first-ab FILE) [--files DIR]\n"
-           "                   [--langs cn,en] [--check FILE | --id ID [--update-url URL] [--server-list URL]]\n"
+           "                   [--langs cn,en] [--check FILE | --id ID [--update-url URL] [--server-list "
+           "URL]]\n"
            "      a content-host folder: check.txt, version.txt and the version folder V (or V/<lang>/ for\n"
            "      each language) holding lua_first.ab, the files of DIR and their list files.txt.\n"
            "  qelt-pack serve DIR [--port N] [--port-file FILE]\n"
-           "      serves DIR over HTTP on 127.0.0.1 until interrupted (port 0, the default, picks a free one).\n"
+           "      serves DIR over HTTP on 127.0.0.1 until interrupted (port 0, the default, picks a free "
+           "one).\n"
            "  qelt-pack --help\n"
            "\n"
            "exit status: 0 done, 1 failed, 2 wrong usage\n";
 }
 
-int PackTool::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int PackTool::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
         PrintHelp(err);
         return Usage;
@@ -549,22 +504,14 @@ int PackTool::Run(const std::vector<std::string>& args, std::ostream& out, std::
             PrintHelp(out);
             return Ok;
         }
-        if (command == "bundle")
-            return bundle(args, out);
-        if (command == "bank")
-            return bank(args, out);
-        if (command == "mask" || command == "unmask")
-            return mask(args, command == "unmask");
-        if (command == "xor")
-            return xorFile(args);
-        if (command == "package")
-            return package(args, out);
-        if (command == "crc")
-            return crc(args, out);
-        if (command == "layout")
-            return layout(args, out);
-        if (command == "serve")
-            return PackServer::Run(args, out, err);
+        if (command == "bundle") return bundle(args, out);
+        if (command == "bank") return bank(args, out);
+        if (command == "mask" || command == "unmask") return mask(args, command == "unmask");
+        if (command == "xor") return xorFile(args);
+        if (command == "package") return package(args, out);
+        if (command == "crc") return crc(args, out);
+        if (command == "layout") return layout(args, out);
+        if (command == "serve") return PackServer::Run(args, out, err);
         throw UsageError{"unknown command " + command};
     } catch (const UsageError& e) {
         err << "qelt-pack: " << e.message << "\n(qelt-pack --help lists the commands)\n";
@@ -578,4 +525,4 @@ int PackTool::Run(const std::vector<std::string>& args, std::ostream& out, std::
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -18,4 +18,4 @@ public:
     static void PrintHelp(std::ostream& out);
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
-#include <string>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -58,7 +58,7 @@ constexpr CallMode modeOf = std::is_member_function_pointer_v<F> ? CallMode::Mem
 
 template <class P>
 constexpr bool isObjectReference =
-    std::is_lvalue_reference_v<P> && std::is_base_of_v<Object, std::remove_cvref_t<P>>;
+    std::is_lvalue_reference_v<P>&& std::is_base_of_v<Object, std::remove_cvref_t<P>>;
 
 // The slot type that carries a parameter or result of type P.
 template <class P>
@@ -88,9 +88,9 @@ struct Params<CallMode::SelfFirst, TypeList<S, A...>> {
 
 // Kinds whose argument slots are always temporaries made for the call.
 template <class S>
-constexpr bool isTemporarySlot = std::is_same_v<S, std::string> || IsVector<S>::value || IsMap<S>::value ||
-                                 IsFunction<S>::value || IsShared<S>::value || IsRef<S>::value ||
-                                 std::is_same_v<S, Value>;
+constexpr bool isTemporarySlot =
+    std::is_same_v<S, std::string> || IsVector<S>::value || IsMap<S>::value || IsFunction<S>::value ||
+    IsShared<S>::value || IsRef<S>::value || std::is_same_v<S, Value>;
 
 // The argument for parameter type P from its slot. Value-type structs may live in the caller's
 // storage, so by-value parameters of those are copied; other by-value slots are temporaries.
@@ -253,9 +253,10 @@ template <std::size_t N, class Args, class Kept = TypeList<>>
 struct LastSlots;
 template <std::size_t N, class A, class... Rest, class... Kept>
 struct LastSlots<N, TypeList<A, Rest...>, TypeList<Kept...>> {
-    using type = std::conditional_t<(sizeof...(Rest) + 1 <= N),
-                                    typename LastSlots<N, TypeList<Rest...>, TypeList<Kept..., SlotOf<A>>>::type,
-                                    typename LastSlots<N, TypeList<Rest...>, TypeList<Kept...>>::type>;
+    using type =
+        std::conditional_t<(sizeof...(Rest) + 1 <= N),
+                           typename LastSlots<N, TypeList<Rest...>, TypeList<Kept..., SlotOf<A>>>::type,
+                           typename LastSlots<N, TypeList<Rest...>, TypeList<Kept...>>::type>;
 };
 template <std::size_t N, class... Kept>
 struct LastSlots<N, TypeList<>, TypeList<Kept...>> {
@@ -356,7 +357,8 @@ public:
     template <class... Required>
     ClassBuilder& requireComponent() {
         static_assert(std::is_base_of_v<Component, T>, "requireComponent() needs a Component class");
-        static_assert((std::is_base_of_v<Component, Required> && ...), "requireComponent<R>() needs Component classes");
+        static_assert((std::is_base_of_v<Component, Required> && ...),
+                      "requireComponent<R>() needs Component classes");
         (info_.addRequiredComponent(&classInfo<Required>()), ...);
         return *this;
     }
@@ -527,7 +529,8 @@ public:
         return EnumBuilder<E>(e);
     }
     template <class E>
-    ClassBuilder& enumeration(std::string_view name, std::initializer_list<std::pair<std::string_view, E>> list) {
+    ClassBuilder& enumeration(std::string_view name,
+                              std::initializer_list<std::pair<std::string_view, E>> list) {
         enumeration<E>(name).values(list);
         return *this;
     }
@@ -563,7 +566,8 @@ private:
         static_assert(sizeof...(S) == sizeof...(D), "more defaults than parameters");
         auto holder = std::make_shared<reflect_detail::DefaultArgs<S...>>(
             reflect_detail::DefaultArgs<S...>{&full, std::tuple<S...>(std::move(values.values))});
-        addDefaults(name, isStatic, full, sizeof...(D), &reflect_detail::invokeDefaults<S...>, std::move(holder));
+        addDefaults(name, isStatic, full, sizeof...(D), &reflect_detail::invokeDefaults<S...>,
+                    std::move(holder));
     }
 };
 

@@ -32,8 +32,10 @@ void ClassBuilderBase::addConstructor(Callable callable) {
 
 void ClassBuilderBase::addProperty(std::string_view name, bool isStatic, Callable* getter, Callable* setter) {
     const TypeInfo* type = nullptr;
-    if (getter) type = getter->result;
-    else if (setter && !setter->params.empty()) type = setter->params[0].type;
+    if (getter)
+        type = getter->result;
+    else if (setter && !setter->params.empty())
+        type = setter->params[0].type;
     const Overload* g = getter ? &info_.addOverload({}, isStatic, makeOverload(isStatic, *getter)) : nullptr;
     const Overload* s = setter ? &info_.addOverload({}, isStatic, makeOverload(isStatic, *setter)) : nullptr;
     info_.addProperty(std::make_unique<PropertyInfo>(std::string(name), &info_, type, isStatic, g, s));
@@ -45,14 +47,16 @@ void ClassBuilderBase::addField(std::string_view name, const TypeInfo* type, boo
                                                target, size));
 }
 
-void ClassBuilderBase::addDefaults(std::string_view method, bool isStatic, const Overload& full, std::size_t count,
-                                   Overload::Invoker invoker, std::shared_ptr<void> holder) {
+void ClassBuilderBase::addDefaults(std::string_view method, bool isStatic, const Overload& full,
+                                   std::size_t count, Overload::Invoker invoker,
+                                   std::shared_ptr<void> holder) {
     const std::size_t arity = full.arity();
     for (std::size_t left = 1; left <= count && left <= arity; ++left) {
-        std::vector<ParamInfo> params(full.params().begin(), full.params().end() - static_cast<std::ptrdiff_t>(left));
-        info_.addOverload(method, isStatic,
-                          std::make_unique<Overload>(&info_, isStatic, std::move(params), full.result(), invoker,
-                                                     holder));
+        std::vector<ParamInfo> params(full.params().begin(),
+                                      full.params().end() - static_cast<std::ptrdiff_t>(left));
+        info_.addOverload(
+            method, isStatic,
+            std::make_unique<Overload>(&info_, isStatic, std::move(params), full.result(), invoker, holder));
     }
 }
 

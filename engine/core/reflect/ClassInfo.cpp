@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 
 #include "engine/core/reflect/Registry.h"
 #include "engine/core/reflect/TypeTraits.h"
@@ -43,8 +43,8 @@ void EnumInfo::add(std::string_view valueName, std::int64_t value) {
 
 // ---- Overload
 
-Overload::Overload(const ClassInfo* owner, bool isStatic, std::vector<ParamInfo> params, const TypeInfo* result,
-                   Invoker invoker, std::shared_ptr<void> target)
+Overload::Overload(const ClassInfo* owner, bool isStatic, std::vector<ParamInfo> params,
+                   const TypeInfo* result, Invoker invoker, std::shared_ptr<void> target)
     : owner_(owner),
       static_(isStatic),
       params_(std::move(params)),
@@ -64,8 +64,8 @@ std::shared_ptr<void> copyBytes(const void* bytes, std::size_t size) {
 
 }  // namespace
 
-Overload::Overload(const ClassInfo* owner, bool isStatic, std::vector<ParamInfo> params, const TypeInfo* result,
-                   Invoker invoker, const void* callable, std::size_t size)
+Overload::Overload(const ClassInfo* owner, bool isStatic, std::vector<ParamInfo> params,
+                   const TypeInfo* result, Invoker invoker, const void* callable, std::size_t size)
     : Overload(owner, isStatic, std::move(params), result, invoker, copyBytes(callable, size)) {}
 
 bool Overload::hasResult() const noexcept {
@@ -78,15 +78,22 @@ namespace {
 int fitScore(const ParamInfo& param, const Value& v) {
     const TypeInfo* t = param.type;
     switch (t->kind) {
-        case TypeKind::Bool: return v.isBool() ? 3 : 0;
+        case TypeKind::Bool:
+            return v.isBool() ? 3 : 0;
         case TypeKind::String:
-        case TypeKind::CString: return v.isText() ? 3 : v.isNull() ? 1 : 0;
-        case TypeKind::StringView: return v.isText() ? 3 : 0;
-        case TypeKind::Enum: return v.isInteger() || v.isText() ? 2 : 0;
-        case TypeKind::Object: return v.isObject() ? 3 : v.isNull() && param.nullable ? 1 : 0;
-        case TypeKind::Any: return 1;
+        case TypeKind::CString:
+            return v.isText() ? 3 : v.isNull() ? 1 : 0;
+        case TypeKind::StringView:
+            return v.isText() ? 3 : 0;
+        case TypeKind::Enum:
+            return v.isInteger() || v.isText() ? 2 : 0;
+        case TypeKind::Object:
+            return v.isObject() ? 3 : v.isNull() && param.nullable ? 1 : 0;
+        case TypeKind::Any:
+            return 1;
         case TypeKind::Float:
-        case TypeKind::Double: return v.isInteger() ? 2 : v.isNumber() ? 3 : 0;
+        case TypeKind::Double:
+            return v.isInteger() ? 2 : v.isNumber() ? 3 : 0;
         default: {
             if (isNumberKind(t->kind)) return v.isInteger() ? 3 : v.isNumber() ? 1 : 0;
             Slot probe(t);
@@ -129,8 +136,8 @@ Value Overload::call(void* self, std::span<const Value> args) const {
             break;
         }
         if (!p.type->fromValue || !p.type->fromValue(args[i], slots.back()->get())) {
-            throw ReflectError("argument " + std::to_string(i + 1) + ": expected " + std::string(p.type->name) +
-                               ", got " + args[i].toString());
+            throw ReflectError("argument " + std::to_string(i + 1) + ": expected " +
+                               std::string(p.type->name) + ", got " + args[i].toString());
         }
         if (!p.nullable && p.type->kind == TypeKind::Object && !p.type->object->load(slots.back()->get())) {
             throw ReflectError("argument " + std::to_string(i + 1) + ": " + std::string(p.type->name) +
@@ -205,8 +212,8 @@ Value MethodInfo::call(void* self, std::span<const Value> args) const {
 
 // ---- FieldInfo
 
-FieldInfo::FieldInfo(std::string name, const ClassInfo* owner, const TypeInfo* type, bool isStatic, bool readOnly,
-                     Address address, std::shared_ptr<void> target)
+FieldInfo::FieldInfo(std::string name, const ClassInfo* owner, const TypeInfo* type, bool isStatic,
+                     bool readOnly, Address address, std::shared_ptr<void> target)
     : name_(std::move(name)),
       owner_(owner),
       type_(type),
@@ -233,8 +240,8 @@ void FieldInfo::set(void* self, const Value& value) const {
     Slot temp(type_);
     if (type_->copy) type_->copy(temp.get(), address(self));
     if (!type_->fromValue || !type_->copy || !type_->fromValue(value, temp.get())) {
-        throw ReflectError(std::string(owner_->name()) + "." + name_ + ": expected " + std::string(type_->name) +
-                           ", got " + value.toString());
+        throw ReflectError(std::string(owner_->name()) + "." + name_ + ": expected " +
+                           std::string(type_->name) + ", got " + value.toString());
     }
     type_->copy(address(self), temp.get());
 }
@@ -243,7 +250,12 @@ void FieldInfo::set(void* self, const Value& value) const {
 
 PropertyInfo::PropertyInfo(std::string name, const ClassInfo* owner, const TypeInfo* type, bool isStatic,
                            const Overload* getter, const Overload* setter)
-    : name_(std::move(name)), owner_(owner), type_(type), static_(isStatic), getter_(getter), setter_(setter) {}
+    : name_(std::move(name)),
+      owner_(owner),
+      type_(type),
+      static_(isStatic),
+      getter_(getter),
+      setter_(setter) {}
 
 Value PropertyInfo::get(void* self) const {
     if (!getter_) throw ReflectError(std::string(owner_->name()) + "." + name_ + " is write-only");
@@ -380,12 +392,14 @@ void ClassInfo::finalize() {
     }
     lookup_.clear();
     merged_.clear();
-    for (const auto& f : fields_) lookup_.try_emplace(std::string(f->name()), Member{MemberKind::Field, f.get()});
+    for (const auto& f : fields_)
+        lookup_.try_emplace(std::string(f->name()), Member{MemberKind::Field, f.get()});
     for (const auto& p : properties_) {
         lookup_.try_emplace(std::string(p->name()), Member{MemberKind::Property, p.get()});
     }
     for (const auto& m : methods_) {
-        auto [it, inserted] = lookup_.try_emplace(std::string(m->name()), Member{MemberKind::Method, m.get()});
+        auto [it, inserted] =
+            lookup_.try_emplace(std::string(m->name()), Member{MemberKind::Method, m.get()});
         if (!inserted && it->second.kind == MemberKind::Method) {
             // An instance and a static method of one name: one list, instance overloads first.
             auto merged = std::make_unique<MethodInfo>(std::string(m->name()), this, false);
@@ -396,7 +410,8 @@ void ClassInfo::finalize() {
         }
     }
     for (const EnumInfo* e : enums_) lookup_.try_emplace(std::string(e->name()), Member{MemberKind::Enum, e});
-    for (const ClassInfo* n : nested_) lookup_.try_emplace(std::string(n->name()), Member{MemberKind::Class, n});
+    for (const ClassInfo* n : nested_)
+        lookup_.try_emplace(std::string(n->name()), Member{MemberKind::Class, n});
     if (base_) {
         for (const auto& [name, member] : base_->lookup_) {
             auto [it, inserted] = lookup_.try_emplace(name, member);
@@ -466,8 +481,8 @@ Value ClassInfo::call(void* self, std::string_view method, std::span<const Value
     if (!m) throw ReflectError(std::string(name_) + " has no method " + std::string(method));
     const Overload* o = m->resolve(args);
     if (!o) {
-        throw ReflectError("no overload of " + std::string(name_) + "." + std::string(method) + " takes these " +
-                           std::to_string(args.size()) + " arguments");
+        throw ReflectError("no overload of " + std::string(name_) + "." + std::string(method) +
+                           " takes these " + std::to_string(args.size()) + " arguments");
     }
     return o->call(o->isStatic() ? nullptr : toBase(self, o->owner()), args);
 }
@@ -478,7 +493,8 @@ void ClassInfo::setComponentFactory(ComponentFactory create, std::string_view cp
 }
 
 void ClassInfo::addRequiredComponent(const ClassInfo* required) {
-    if (required && std::find(required_.begin(), required_.end(), required) == required_.end()) required_.push_back(required);
+    if (required && std::find(required_.begin(), required_.end(), required) == required_.end())
+        required_.push_back(required);
 }
 
 const std::string& ClassInfo::keepText(std::string_view text) {

@@ -80,7 +80,9 @@ public:
     bool isStatic() const noexcept { return static_; }
     std::size_t arity() const noexcept { return params_.size(); }
     // The last parameter takes all remaining arguments (VarArgs); at least arity() - 1 are passed.
-    bool isVariadic() const noexcept { return !params_.empty() && params_.back().type->kind == TypeKind::Rest; }
+    bool isVariadic() const noexcept {
+        return !params_.empty() && params_.back().type->kind == TypeKind::Rest;
+    }
     bool acceptsCount(std::size_t count) const noexcept {
         return isVariadic() ? count + 1 >= params_.size() : count == params_.size();
     }

@@ -15,7 +15,8 @@ struct MulticastTraits<Event<Args...>> {
     using Signature = void(Args...);
     using Forwarder = typename reflect_detail::CallableSignature<Signature>::Forwarder;
 
-    static void add(Event<Args...>& event, std::function<Signature> handler, const std::shared_ptr<CallTarget>&) {
+    static void add(Event<Args...>& event, std::function<Signature> handler,
+                    const std::shared_ptr<CallTarget>&) {
         event.add(std::move(handler));
     }
     static void remove(Event<Args...>& event, const CallTarget& target) {

@@ -106,9 +106,9 @@ void registerClass(void (*describe)(ClassBuilder<T>&), std::string_view name) {
 // QELT_REFLECT(Type) { cls.field(...); cls.method(...); }  — in the class's own .cpp.
 // Scripts see the class under its own name (without C++ namespaces) unless the block calls cls.name().
 #define QELT_REFLECT(Type) QELT_REFLECT_IMPL(Type, QELT_REFLECT_CAT(qeltReflect_, __LINE__))
-#define QELT_REFLECT_IMPL(Type, Fn)                                                                     \
-    static void Fn(::qelt::ClassBuilder<Type>& cls);                                                    \
-    static const ::qelt::ClassRegistrar<Type> QELT_REFLECT_CAT(Fn, _registrar){&Fn, #Type};             \
+#define QELT_REFLECT_IMPL(Type, Fn)                                                         \
+    static void Fn(::qelt::ClassBuilder<Type>& cls);                                        \
+    static const ::qelt::ClassRegistrar<Type> QELT_REFLECT_CAT(Fn, _registrar){&Fn, #Type}; \
     static void Fn([[maybe_unused]] ::qelt::ClassBuilder<Type>& cls)
 
 // A registration block sits in its class's .cpp, which the linker takes from a static library only
@@ -117,8 +117,9 @@ void registerClass(void (*describe)(ClassBuilder<T>&), std::string_view name) {
 
 // QELT_REFLECT_ENUM(MsgType, "MsgType") { e.value("A", MsgType::A); ... } — a free-standing enum;
 // the second argument is where scripts find it (empty: its own name).
-#define QELT_REFLECT_ENUM(Type, FullName) QELT_REFLECT_ENUM_IMPL(Type, FullName, QELT_REFLECT_CAT(qeltReflectEnum_, __LINE__))
-#define QELT_REFLECT_ENUM_IMPL(Type, FullName, Fn)                                                      \
-    static void Fn(::qelt::EnumBuilder<Type>& e);                                                       \
-    static const ::qelt::EnumRegistrar<Type> QELT_REFLECT_CAT(Fn, _registrar){&Fn, #Type, FullName};    \
+#define QELT_REFLECT_ENUM(Type, FullName) \
+    QELT_REFLECT_ENUM_IMPL(Type, FullName, QELT_REFLECT_CAT(qeltReflectEnum_, __LINE__))
+#define QELT_REFLECT_ENUM_IMPL(Type, FullName, Fn)                                                   \
+    static void Fn(::qelt::EnumBuilder<Type>& e);                                                    \
+    static const ::qelt::EnumRegistrar<Type> QELT_REFLECT_CAT(Fn, _registrar){&Fn, #Type, FullName}; \
     static void Fn([[maybe_unused]] ::qelt::EnumBuilder<Type>& e)

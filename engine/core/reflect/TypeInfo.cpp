@@ -60,11 +60,13 @@ std::string_view internName(std::string name) {
 
 std::string_view cppTypeName(const std::type_info& type) {
     static const std::pair<const std::type_info*, std::string_view> known[] = {
-        {&typeid(bool), "bool"},       {&typeid(char), "int8"},        {&typeid(signed char), "int8"},
-        {&typeid(unsigned char), "uint8"}, {&typeid(short), "int16"},  {&typeid(unsigned short), "uint16"},
-        {&typeid(int), "int32"},       {&typeid(unsigned), "uint32"},  {&typeid(long), "int64"},
-        {&typeid(unsigned long), "uint64"}, {&typeid(long long), "int64"},
-        {&typeid(unsigned long long), "uint64"}, {&typeid(float), "float"}, {&typeid(double), "double"},
+        {&typeid(bool), "bool"},        {&typeid(char), "int8"},
+        {&typeid(signed char), "int8"}, {&typeid(unsigned char), "uint8"},
+        {&typeid(short), "int16"},      {&typeid(unsigned short), "uint16"},
+        {&typeid(int), "int32"},        {&typeid(unsigned), "uint32"},
+        {&typeid(long), "int64"},       {&typeid(unsigned long), "uint64"},
+        {&typeid(long long), "int64"},  {&typeid(unsigned long long), "uint64"},
+        {&typeid(float), "float"},      {&typeid(double), "double"},
     };
     for (const auto& [t, n] : known) {
         if (*t == type) return n;
@@ -130,20 +132,42 @@ constexpr const char* kRect[] = {"x", "y", "width", "height"};
 
 void numberToValue(TypeKind kind, const void* slot, Value& out) {
     switch (kind) {
-        case TypeKind::Bool: out = Value(*static_cast<const bool*>(slot)); break;
-        case TypeKind::Int8: out = Value(int{*static_cast<const std::int8_t*>(slot)}); break;
-        case TypeKind::UInt8: out = Value(int{*static_cast<const std::uint8_t*>(slot)}); break;
-        case TypeKind::Int16: out = Value(int{*static_cast<const std::int16_t*>(slot)}); break;
-        case TypeKind::UInt16: out = Value(int{*static_cast<const std::uint16_t*>(slot)}); break;
-        case TypeKind::Int32: out = Value(*static_cast<const std::int32_t*>(slot)); break;
-        case TypeKind::UInt32: out = Value(*static_cast<const std::uint32_t*>(slot)); break;
-        case TypeKind::Int64: out = Value(static_cast<long long>(*static_cast<const std::int64_t*>(slot))); break;
+        case TypeKind::Bool:
+            out = Value(*static_cast<const bool*>(slot));
+            break;
+        case TypeKind::Int8:
+            out = Value(int{*static_cast<const std::int8_t*>(slot)});
+            break;
+        case TypeKind::UInt8:
+            out = Value(int{*static_cast<const std::uint8_t*>(slot)});
+            break;
+        case TypeKind::Int16:
+            out = Value(int{*static_cast<const std::int16_t*>(slot)});
+            break;
+        case TypeKind::UInt16:
+            out = Value(int{*static_cast<const std::uint16_t*>(slot)});
+            break;
+        case TypeKind::Int32:
+            out = Value(*static_cast<const std::int32_t*>(slot));
+            break;
+        case TypeKind::UInt32:
+            out = Value(*static_cast<const std::uint32_t*>(slot));
+            break;
+        case TypeKind::Int64:
+            out = Value(static_cast<long long>(*static_cast<const std::int64_t*>(slot)));
+            break;
         case TypeKind::UInt64:
             out = Value(static_cast<unsigned long long>(*static_cast<const std::uint64_t*>(slot)));
             break;
-        case TypeKind::Float: out = Value(*static_cast<const float*>(slot)); break;
-        case TypeKind::Double: out = Value(*static_cast<const double*>(slot)); break;
-        default: out = Value(); break;
+        case TypeKind::Float:
+            out = Value(*static_cast<const float*>(slot));
+            break;
+        case TypeKind::Double:
+            out = Value(*static_cast<const double*>(slot));
+            break;
+        default:
+            out = Value();
+            break;
     }
 }
 
@@ -153,17 +177,28 @@ bool numberFromValue(TypeKind kind, const Value& in, void* slot) {
             if (!in.isBool()) return false;
             *static_cast<bool*>(slot) = in.asBool();
             return true;
-        case TypeKind::Int8: return storeNumber<std::int8_t>(in, slot);
-        case TypeKind::UInt8: return storeNumber<std::uint8_t>(in, slot);
-        case TypeKind::Int16: return storeNumber<std::int16_t>(in, slot);
-        case TypeKind::UInt16: return storeNumber<std::uint16_t>(in, slot);
-        case TypeKind::Int32: return storeNumber<std::int32_t>(in, slot);
-        case TypeKind::UInt32: return storeNumber<std::uint32_t>(in, slot);
-        case TypeKind::Int64: return storeNumber<std::int64_t>(in, slot);
-        case TypeKind::UInt64: return storeNumber<std::uint64_t>(in, slot);
-        case TypeKind::Float: return storeNumber<float>(in, slot);
-        case TypeKind::Double: return storeNumber<double>(in, slot);
-        default: return false;
+        case TypeKind::Int8:
+            return storeNumber<std::int8_t>(in, slot);
+        case TypeKind::UInt8:
+            return storeNumber<std::uint8_t>(in, slot);
+        case TypeKind::Int16:
+            return storeNumber<std::int16_t>(in, slot);
+        case TypeKind::UInt16:
+            return storeNumber<std::uint16_t>(in, slot);
+        case TypeKind::Int32:
+            return storeNumber<std::int32_t>(in, slot);
+        case TypeKind::UInt32:
+            return storeNumber<std::uint32_t>(in, slot);
+        case TypeKind::Int64:
+            return storeNumber<std::int64_t>(in, slot);
+        case TypeKind::UInt64:
+            return storeNumber<std::uint64_t>(in, slot);
+        case TypeKind::Float:
+            return storeNumber<float>(in, slot);
+        case TypeKind::Double:
+            return storeNumber<double>(in, slot);
+        default:
+            return false;
     }
 }
 
@@ -216,17 +251,26 @@ bool mathFromValue(const TypeInfo* type, const Value& in, void* slot) {
             r = Rect(p[0], p[1], p[2], p[3]);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
 void enumToValue(const TypeInfo* type, const void* slot, Value& out) {
     std::int64_t v = 0;
     switch (type->size) {
-        case 1: v = *static_cast<const std::int8_t*>(slot); break;
-        case 2: v = *static_cast<const std::int16_t*>(slot); break;
-        case 4: v = *static_cast<const std::int32_t*>(slot); break;
-        default: v = *static_cast<const std::int64_t*>(slot); break;
+        case 1:
+            v = *static_cast<const std::int8_t*>(slot);
+            break;
+        case 2:
+            v = *static_cast<const std::int16_t*>(slot);
+            break;
+        case 4:
+            v = *static_cast<const std::int32_t*>(slot);
+            break;
+        default:
+            v = *static_cast<const std::int64_t*>(slot);
+            break;
     }
     out = Value(static_cast<long long>(v));
 }
@@ -234,10 +278,18 @@ void enumToValue(const TypeInfo* type, const void* slot, Value& out) {
 namespace {
 void storeEnum(const TypeInfo* type, std::int64_t v, void* slot) {
     switch (type->size) {
-        case 1: *static_cast<std::int8_t*>(slot) = static_cast<std::int8_t>(v); break;
-        case 2: *static_cast<std::int16_t*>(slot) = static_cast<std::int16_t>(v); break;
-        case 4: *static_cast<std::int32_t*>(slot) = static_cast<std::int32_t>(v); break;
-        default: *static_cast<std::int64_t*>(slot) = v; break;
+        case 1:
+            *static_cast<std::int8_t*>(slot) = static_cast<std::int8_t>(v);
+            break;
+        case 2:
+            *static_cast<std::int16_t*>(slot) = static_cast<std::int16_t>(v);
+            break;
+        case 4:
+            *static_cast<std::int32_t*>(slot) = static_cast<std::int32_t>(v);
+            break;
+        default:
+            *static_cast<std::int64_t*>(slot) = v;
+            break;
     }
 }
 }  // namespace

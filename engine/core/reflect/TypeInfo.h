@@ -42,17 +42,17 @@ enum class TypeKind : std::uint8_t {
     Bounds,
     Plane,
     Ray,
-    Object,      // T* or Ref<T> where T derives from Object: a weak engine reference
-    Shared,      // std::shared_ptr<T> of a registered class: a shared record
-    Struct,      // a registered class held by value
-    Bytes,       // std::vector<std::uint8_t>
-    Array,       // std::vector<T>, std::array<T, N>
-    Map,         // std::map<K, V>, std::unordered_map<K, V>
-    Function,    // std::function<R(A...)>
-    Multicast,   // a list of callables with add and remove
-    Any,         // qelt::Value
-    Other,       // a type the registry can carry but not convert
-    Rest,        // qelt::VarArgs as the last parameter: every remaining argument of the call
+    Object,     // T* or Ref<T> where T derives from Object: a weak engine reference
+    Shared,     // std::shared_ptr<T> of a registered class: a shared record
+    Struct,     // a registered class held by value
+    Bytes,      // std::vector<std::uint8_t>
+    Array,      // std::vector<T>, std::array<T, N>
+    Map,        // std::map<K, V>, std::unordered_map<K, V>
+    Function,   // std::function<R(A...)>
+    Multicast,  // a list of callables with add and remove
+    Any,        // qelt::Value
+    Other,      // a type the registry can carry but not convert
+    Rest,       // qelt::VarArgs as the last parameter: every remaining argument of the call
 };
 
 bool isIntegerKind(TypeKind kind) noexcept;
@@ -142,10 +142,10 @@ struct TypeInfo {
     void (*copy)(void* target, const void* source) = nullptr;  // both constructed
 
     // Kind-specific parts (null when not of that kind).
-    const ClassInfo* cls = nullptr;    // Object, Shared, Struct
+    const ClassInfo* cls = nullptr;  // Object, Shared, Struct
     const EnumInfo* enumInfo = nullptr;
-    const TypeInfo* element = nullptr; // Array, Map (value)
-    const TypeInfo* key = nullptr;     // Map
+    const TypeInfo* element = nullptr;  // Array, Map (value)
+    const TypeInfo* key = nullptr;      // Map
     const ObjectOps* object = nullptr;
     const SharedOps* shared = nullptr;
     const ContainerOps* container = nullptr;

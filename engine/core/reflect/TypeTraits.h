@@ -107,7 +107,7 @@ struct HasMulticastTraits<T, std::void_t<typename MulticastTraits<T>::Signature>
 
 template <class T>
 constexpr bool isObjectPointer =
-    std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
+    std::is_pointer_v<T>&& std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
 
 template <class T, class = void>
 struct HasStaticTypeName : std::false_type {};
@@ -140,17 +140,28 @@ std::int64_t enumToInt(const void* slot) {
 
 template <class T>
 constexpr TypeKind mathKind() {
-    if constexpr (std::is_same_v<T, Vector2>) return TypeKind::Vector2;
-    else if constexpr (std::is_same_v<T, Vector3>) return TypeKind::Vector3;
-    else if constexpr (std::is_same_v<T, Vector4>) return TypeKind::Vector4;
-    else if constexpr (std::is_same_v<T, Color>) return TypeKind::Color;
-    else if constexpr (std::is_same_v<T, Quaternion>) return TypeKind::Quaternion;
-    else if constexpr (std::is_same_v<T, Matrix4x4>) return TypeKind::Matrix4x4;
-    else if constexpr (std::is_same_v<T, Rect>) return TypeKind::Rect;
-    else if constexpr (std::is_same_v<T, Bounds>) return TypeKind::Bounds;
-    else if constexpr (std::is_same_v<T, Plane>) return TypeKind::Plane;
-    else if constexpr (std::is_same_v<T, Ray>) return TypeKind::Ray;
-    else return TypeKind::Other;
+    if constexpr (std::is_same_v<T, Vector2>)
+        return TypeKind::Vector2;
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return TypeKind::Vector3;
+    else if constexpr (std::is_same_v<T, Vector4>)
+        return TypeKind::Vector4;
+    else if constexpr (std::is_same_v<T, Color>)
+        return TypeKind::Color;
+    else if constexpr (std::is_same_v<T, Quaternion>)
+        return TypeKind::Quaternion;
+    else if constexpr (std::is_same_v<T, Matrix4x4>)
+        return TypeKind::Matrix4x4;
+    else if constexpr (std::is_same_v<T, Rect>)
+        return TypeKind::Rect;
+    else if constexpr (std::is_same_v<T, Bounds>)
+        return TypeKind::Bounds;
+    else if constexpr (std::is_same_v<T, Plane>)
+        return TypeKind::Plane;
+    else if constexpr (std::is_same_v<T, Ray>)
+        return TypeKind::Ray;
+    else
+        return TypeKind::Other;
 }
 
 template <class T>
@@ -158,15 +169,22 @@ constexpr bool isMathKindType = mathKind<T>() != TypeKind::Other;
 
 template <class T>
 constexpr TypeKind numberKind() {
-    if constexpr (std::is_same_v<T, bool>) return TypeKind::Bool;
-    else if constexpr (std::is_floating_point_v<T>) return sizeof(T) == 4 ? TypeKind::Float : TypeKind::Double;
+    if constexpr (std::is_same_v<T, bool>)
+        return TypeKind::Bool;
+    else if constexpr (std::is_floating_point_v<T>)
+        return sizeof(T) == 4 ? TypeKind::Float : TypeKind::Double;
     else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-        return sizeof(T) == 1 ? TypeKind::Int8 : sizeof(T) == 2 ? TypeKind::Int16
-               : sizeof(T) == 4 ? TypeKind::Int32 : TypeKind::Int64;
+        return sizeof(T) == 1   ? TypeKind::Int8
+               : sizeof(T) == 2 ? TypeKind::Int16
+               : sizeof(T) == 4 ? TypeKind::Int32
+                                : TypeKind::Int64;
     } else if constexpr (std::is_integral_v<T>) {
-        return sizeof(T) == 1 ? TypeKind::UInt8 : sizeof(T) == 2 ? TypeKind::UInt16
-               : sizeof(T) == 4 ? TypeKind::UInt32 : TypeKind::UInt64;
-    } else return TypeKind::Other;
+        return sizeof(T) == 1   ? TypeKind::UInt8
+               : sizeof(T) == 2 ? TypeKind::UInt16
+               : sizeof(T) == 4 ? TypeKind::UInt32
+                                : TypeKind::UInt64;
+    } else
+        return TypeKind::Other;
 }
 
 template <class T>
@@ -226,7 +244,8 @@ struct CallableSignature<R(A...)> {
             } else {
                 ::new (result) std::remove_cvref_t<R>(fn(*static_cast<std::remove_cvref_t<A>*>(args[I])...));
             }
-        }(std::index_sequence_for<A...>{});
+        }
+        (std::index_sequence_for<A...>{});
     }
 };
 
@@ -296,8 +315,10 @@ TypeInfo FunctionInfoMaker<std::function<R(A...)>>::make() {
         }};
     info.function = &ops;
     info.toValue = [](const void* slot, Value& out) {
-        if (*static_cast<const Fn*>(slot)) boxCopy(typeOf<Fn>(), slot, out);
-        else out = Value();
+        if (*static_cast<const Fn*>(slot))
+            boxCopy(typeOf<Fn>(), slot, out);
+        else
+            out = Value();
     };
     info.fromValue = [](const Value& in, void* slot) {
         if (in.isNull()) {
@@ -321,7 +342,9 @@ TypeInfo makeTypeInfo() {
         info.kind = numberKind<T>();
         info.name = cppTypeName(typeid(T));
         info.toValue = [](const void* slot, Value& out) { numberToValue(numberKind<T>(), slot, out); };
-        info.fromValue = [](const Value& in, void* slot) { return numberFromValue(numberKind<T>(), in, slot); };
+        info.fromValue = [](const Value& in, void* slot) {
+            return numberFromValue(numberKind<T>(), in, slot);
+        };
     } else if constexpr (std::is_enum_v<T>) {
         fillStorage<T>(info);
         info.kind = TypeKind::Enum;
@@ -334,7 +357,9 @@ TypeInfo makeTypeInfo() {
         fillStorage<T>(info);
         info.kind = TypeKind::String;
         info.name = "string";
-        info.toValue = [](const void* slot, Value& out) { out = Value(*static_cast<const std::string*>(slot)); };
+        info.toValue = [](const void* slot, Value& out) {
+            out = Value(*static_cast<const std::string*>(slot));
+        };
         info.fromValue = [](const Value& in, void* slot) {
             if (in.isNull()) {
                 static_cast<std::string*>(slot)->clear();
@@ -385,22 +410,21 @@ TypeInfo makeTypeInfo() {
         fillStorage<T>(info);
         info.kind = TypeKind::Object;
         info.cls = &classInfo<Target>();
-        static const ObjectOps ops{
-            [](const void* slot) -> Object* {
-                if constexpr (IsRef<T>::value) {
-                    return static_cast<const T*>(slot)->getEvenIfDestroyed();
-                } else {
-                    return const_cast<Target*>(*static_cast<const T*>(slot));
-                }
-            },
-            [](void* slot, Object* object) {
-                Target* typed = static_cast<Target*>(object);
-                if constexpr (IsRef<T>::value) {
-                    *static_cast<T*>(slot) = Ref<Target>(typed);
-                } else {
-                    *static_cast<T*>(slot) = typed;
-                }
-            }};
+        static const ObjectOps ops{[](const void* slot) -> Object* {
+                                       if constexpr (IsRef<T>::value) {
+                                           return static_cast<const T*>(slot)->getEvenIfDestroyed();
+                                       } else {
+                                           return const_cast<Target*>(*static_cast<const T*>(slot));
+                                       }
+                                   },
+                                   [](void* slot, Object* object) {
+                                       Target* typed = static_cast<Target*>(object);
+                                       if constexpr (IsRef<T>::value) {
+                                           *static_cast<T*>(slot) = Ref<Target>(typed);
+                                       } else {
+                                           *static_cast<T*>(slot) = typed;
+                                       }
+                                   }};
         info.object = &ops;
         info.name = info.cls->name();
         info.toValue = [](const void* slot, Value& out) {
@@ -424,8 +448,10 @@ TypeInfo makeTypeInfo() {
         info.shared = &ops;
         info.name = info.cls->name();
         info.toValue = [](const void* slot, Value& out) {
-            if (*static_cast<const T*>(slot)) boxCopy(typeOf<T>(), slot, out);
-            else out = Value();
+            if (*static_cast<const T*>(slot))
+                boxCopy(typeOf<T>(), slot, out);
+            else
+                out = Value();
         };
         info.fromValue = [](const Value& in, void* slot) {
             if (in.isNull()) {
@@ -450,17 +476,21 @@ TypeInfo makeTypeInfo() {
         fillStorage<T>(info);
         info.kind = TypeKind::Shared;
         info.cls = &classInfo<Target>();
-        static const SharedOps ops{
-            [](const void* slot) -> std::shared_ptr<void> {
-                Target* p = const_cast<Target*>(*static_cast<const T*>(slot));
-                return p ? std::shared_ptr<void>(std::shared_ptr<void>(), p) : std::shared_ptr<void>();
-            },
-            [](void* slot, std::shared_ptr<void> pointer) { *static_cast<T*>(slot) = static_cast<Target*>(pointer.get()); }};
+        static const SharedOps ops{[](const void* slot) -> std::shared_ptr<void> {
+                                       Target* p = const_cast<Target*>(*static_cast<const T*>(slot));
+                                       return p ? std::shared_ptr<void>(std::shared_ptr<void>(), p)
+                                                : std::shared_ptr<void>();
+                                   },
+                                   [](void* slot, std::shared_ptr<void> pointer) {
+                                       *static_cast<T*>(slot) = static_cast<Target*>(pointer.get());
+                                   }};
         info.shared = &ops;
         info.name = info.cls->name();
         info.toValue = [](const void* slot, Value& out) {
-            if (*static_cast<const T*>(slot)) boxCopy(typeOf<T>(), slot, out);
-            else out = Value();
+            if (*static_cast<const T*>(slot))
+                boxCopy(typeOf<T>(), slot, out);
+            else
+                out = Value();
         };
         info.fromValue = [](const Value& in, void* slot) {
             if (in.isNull()) {
@@ -499,7 +529,9 @@ TypeInfo makeTypeInfo() {
                 return index < v.size() ? static_cast<void*>(&v[index]) : nullptr;
             };
             if constexpr (IsVector<T>::value) {
-                c.resize = [](void* container, std::size_t size) { static_cast<T*>(container)->resize(size); };
+                c.resize = [](void* container, std::size_t size) {
+                    static_cast<T*>(container)->resize(size);
+                };
                 c.clear = [](void* container) { static_cast<T*>(container)->clear(); };
             }
             return c;
@@ -514,7 +546,8 @@ TypeInfo makeTypeInfo() {
         info.kind = TypeKind::Map;
         info.key = typeOf<Key>();
         info.element = typeOf<Mapped>();
-        info.name = internName("Map<" + std::string(info.key->name) + "," + std::string(info.element->name) + ">");
+        info.name =
+            internName("Map<" + std::string(info.key->name) + "," + std::string(info.element->name) + ">");
         static const ContainerOps ops = [] {
             ContainerOps c;
             c.isMap = true;
@@ -568,7 +601,8 @@ TypeInfo makeTypeInfo() {
             },
             [](void* slot, const CallTarget& target) { Traits::remove(*static_cast<T*>(slot), target); },
             [](void* slot, void* const* args) {
-                Sig::callWith([slot](auto&&... a) { Traits::invoke(*static_cast<T*>(slot), a...); }, args, nullptr);
+                Sig::callWith([slot](auto&&... a) { Traits::invoke(*static_cast<T*>(slot), a...); }, args,
+                              nullptr);
             },
             [](const void* slot) { return Traits::count(*static_cast<const T*>(slot)); },
             [](void* slot) { Traits::clear(*static_cast<T*>(slot)); }};
@@ -579,7 +613,9 @@ TypeInfo makeTypeInfo() {
         fillStorage<T>(info);
         info.kind = TypeKind::Rest;
         info.name = "...";
-        info.toValue = [](const void* slot, Value& out) { out = Value(static_cast<const VarArgs*>(slot)->values); };
+        info.toValue = [](const void* slot, Value& out) {
+            out = Value(static_cast<const VarArgs*>(slot)->values);
+        };
         info.fromValue = [](const Value& in, void* slot) {
             if (!in.isArray()) return false;
             static_cast<VarArgs*>(slot)->values = in.asArray();

@@ -72,12 +72,17 @@ const Value* Value::find(std::string_view key) const {
 namespace {
 int rank(Value::Kind kind) {
     switch (kind) {
-        case Value::Kind::Null: return 0;
-        case Value::Kind::Bool: return 1;
+        case Value::Kind::Null:
+            return 0;
+        case Value::Kind::Bool:
+            return 1;
         case Value::Kind::Integer:
-        case Value::Kind::Number: return 2;
-        case Value::Kind::Text: return 3;
-        default: return 4;
+        case Value::Kind::Number:
+            return 2;
+        case Value::Kind::Text:
+            return 3;
+        default:
+            return 4;
     }
 }
 }  // namespace
@@ -87,7 +92,8 @@ int Value::compare(const Value& a, const Value& b) {
     int rb = rank(b.kind());
     if (ra != rb) return ra < rb ? -1 : 1;
     switch (ra) {
-        case 1: return static_cast<int>(a.asBool()) - static_cast<int>(b.asBool());
+        case 1:
+            return static_cast<int>(a.asBool()) - static_cast<int>(b.asBool());
         case 2:
             if (a.isInteger() && b.isInteger()) {
                 return a.asInteger() < b.asInteger() ? -1 : a.asInteger() > b.asInteger() ? 1 : 0;
@@ -100,7 +106,8 @@ int Value::compare(const Value& a, const Value& b) {
             int c = a.asText().compare(b.asText());
             return c < 0 ? -1 : c > 0 ? 1 : 0;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -111,24 +118,37 @@ bool operator==(const Value& a, const Value& b) {
     }
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-        case Value::Kind::Null: return true;
-        case Value::Kind::Bool: return a.asBool() == b.asBool();
-        case Value::Kind::Text: return a.asText() == b.asText();
-        case Value::Kind::Array: return a.asArray() == b.asArray();
-        case Value::Kind::Table: return a.asTable() == b.asTable();
-        case Value::Kind::Object: return a.asRef() == b.asRef();
-        case Value::Kind::Boxed: return a.asBoxed().data == b.asBoxed().data;
-        default: return false;
+        case Value::Kind::Null:
+            return true;
+        case Value::Kind::Bool:
+            return a.asBool() == b.asBool();
+        case Value::Kind::Text:
+            return a.asText() == b.asText();
+        case Value::Kind::Array:
+            return a.asArray() == b.asArray();
+        case Value::Kind::Table:
+            return a.asTable() == b.asTable();
+        case Value::Kind::Object:
+            return a.asRef() == b.asRef();
+        case Value::Kind::Boxed:
+            return a.asBoxed().data == b.asBoxed().data;
+        default:
+            return false;
     }
 }
 
 std::string Value::toString() const {
     switch (kind()) {
-        case Kind::Null: return "null";
-        case Kind::Bool: return asBool() ? "true" : "false";
-        case Kind::Integer: return std::to_string(asInteger());
-        case Kind::Number: return fmt::format("{}", asNumber());
-        case Kind::Text: return asText();
+        case Kind::Null:
+            return "null";
+        case Kind::Bool:
+            return asBool() ? "true" : "false";
+        case Kind::Integer:
+            return std::to_string(asInteger());
+        case Kind::Number:
+            return fmt::format("{}", asNumber());
+        case Kind::Text:
+            return asText();
         case Kind::Array: {
             std::string s = "[";
             for (const auto& v : asArray()) s += (s.size() > 1 ? "," : "") + v.toString();
@@ -143,7 +163,8 @@ std::string Value::toString() const {
             Object* o = asObject();
             return o ? std::string(o->typeName()) : "null";
         }
-        case Kind::Boxed: return "<" + std::string(asBoxed().type ? asBoxed().type->name : "?") + ">";
+        case Kind::Boxed:
+            return "<" + std::string(asBoxed().type ? asBoxed().type->name : "?") + ">";
     }
     return {};
 }

@@ -55,4 +55,4 @@ void ClientControllerMap::clear() {
     clients_.clear();
 }
 
-} // namespace qelt
+}  // namespace qelt

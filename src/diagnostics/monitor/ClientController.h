@@ -52,4 +52,4 @@ private:
     std::map<std::string, std::shared_ptr<ClientController>> clients_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -29,4 +29,4 @@ private:
     T value_{};
 };
 
-} // namespace qelt
+}  // namespace qelt

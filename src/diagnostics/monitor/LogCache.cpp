@@ -24,4 +24,4 @@ void LogCacheQueue::clear() {
     entries_.clear();
 }
 
-} // namespace qelt
+}  // namespace qelt

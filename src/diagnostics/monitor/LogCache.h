@@ -9,8 +9,8 @@ namespace qelt {
 
 // One log line kept for the first client.
 struct LogCache {
-    std::string type; // a three-character prefix such as "12@"
-    std::string log;  // the line with the delimiter appended
+    std::string type;  // a three-character prefix such as "12@"
+    std::string log;   // the line with the delimiter appended
 };
 
 // The lines of the start-up window, kept until a client is there to receive them.
@@ -28,4 +28,4 @@ private:
     std::deque<LogCache> entries_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -38,8 +38,8 @@ std::string localDateTime() {
     std::tm local{};
     localtime_r(&now, &local);
     char text[64];
-    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }
 
@@ -60,7 +60,7 @@ std::size_t codePointOffset(std::string_view text, std::size_t count) {
     return i;
 }
 
-} // namespace
+}  // namespace
 
 struct LuaMon::StartPlan {
     std::string hostName;
@@ -129,7 +129,8 @@ void LuaMon::update() {
     if (queue.empty() || !LuaMonRunFun) return;
     std::optional<Session> session = queue.tryPop();
     if (!session) return;
-    std::string reply = LuaMonRunFun(session->eventType, session->luaPath, session->luaCode, session->clientController);
+    std::string reply =
+        LuaMonRunFun(session->eventType, session->luaPath, session->luaCode, session->clientController);
     if (session->clientController) session->clientController->SendToClient(reply + delimiter);
 }
 
@@ -196,7 +197,8 @@ bool LuaMon::StartOnPort(const StartPlan& plan, int candidate) {
     options.path = "/lua";
     options.accessKey = plan.key;
     options.maxConnections = plan.maxConnections > 0 ? static_cast<std::size_t>(plan.maxConnections) : 0;
-    if (plan.handshakeTimeout > 0) options.handshakeTimeout = std::chrono::milliseconds(plan.handshakeTimeout);
+    if (plan.handshakeTimeout > 0)
+        options.handshakeTimeout = std::chrono::milliseconds(plan.handshakeTimeout);
     auto server = std::make_shared<WebSocketServer>(options, [] { return std::make_unique<WSLua>(); });
     try {
         server->start();
@@ -245,7 +247,9 @@ std::shared_ptr<WebSocketServer> LuaMon::ws() const {
     return ws_;
 }
 
-void LuaMon::Shutdown() { StopThreads(false); }
+void LuaMon::Shutdown() {
+    StopThreads(false);
+}
 
 void LuaMon::StopThreads(bool quietly) {
     abort_ = true;
@@ -278,7 +282,8 @@ void LuaMon::EchoLog(const std::string& logType, const std::string& logContent) 
     }
 }
 
-void LuaMon::EchoLogFun(const std::string& logType, const std::string& logContent, const ClientController& client) {
+void LuaMon::EchoLogFun(const std::string& logType, const std::string& logContent,
+                        const ClientController& client) {
     if (PassesFilter(logType, client.logMode())) client.SendToClient(logType + logContent);
 }
 
@@ -303,8 +308,10 @@ bool LuaMon::IsLoopback(std::string_view host) {
 
 std::string LuaMon::ExposureWarning(std::string_view host, std::string_view accessKey) {
     if (IsLoopback(host) || accessKey != DocumentedKey) return {};
-    return "LuaMon：警告！监听本机以外的地址却使用文档里的默认密钥，任何能连到这台设备的人都能在游戏里运行 Lua"
-           " -> 请设置自己的密钥 (the monitor listens beyond loopback with the documented default key: anyone who"
+    return "LuaMon：警告！监听本机以外的地址却使用文档里的默认密钥，任何能连到这台设备的人都能在游戏里运行 "
+           "Lua"
+           " -> 请设置自己的密钥 (the monitor listens beyond loopback with the documented default key: "
+           "anyone who"
            " reaches this device can run Lua in the game; set a key of your own)";
 }
 
@@ -320,10 +327,12 @@ void LuaMon::ShowCacheLog() {
         std::size_t start = 0;
         while (start <= text.size()) {
             std::size_t end = text.find(delimiter, start);
-            std::string_view piece = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string_view piece = std::string_view(text).substr(
+                start, end == std::string::npos ? std::string::npos : end - start);
             if (codePointCount(piece) > 2) {
                 std::size_t cut = codePointOffset(piece, 3);
-                EchoLogFun(std::string(piece.substr(0, cut)), std::string(piece.substr(cut)) + delimiter, *client);
+                EchoLogFun(std::string(piece.substr(0, cut)), std::string(piece.substr(cut)) + delimiter,
+                           *client);
             }
             if (end == std::string::npos) break;
             start = end + delimiter.size();
@@ -346,10 +355,14 @@ std::int64_t LuaMon::GetTimeStamp() {
 
 std::string LuaMon::GetDeviceType() const {
     switch (gameObject()->engine().systemInfo().deviceType()) {
-    case DeviceType::Handheld: return "Handheld";
-    case DeviceType::Console: return "Console";
-    case DeviceType::Desktop: return "Desktop";
-    default: return "Unknown";
+        case DeviceType::Handheld:
+            return "Handheld";
+        case DeviceType::Console:
+            return "Console";
+        case DeviceType::Desktop:
+            return "Desktop";
+        default:
+            return "Unknown";
     }
 }
 
@@ -429,4 +442,4 @@ QELT_REFLECT(LuaMon) {
     cls.staticMethod("decodeBase64", [](const std::string& text) { return LuaMon::decodeBase64(text); });
 }
 
-} // namespace qelt
+}  // namespace qelt

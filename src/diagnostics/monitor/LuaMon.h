@@ -52,7 +52,7 @@ public:
     bool isAnnounceKey = false;
     // Connections open or in their handshake at one time, and the time a handshake may take.
     int maxConnections = 8;
-    int handshakeTimeout = 10000; // milliseconds
+    int handshakeTimeout = 10000;  // milliseconds
     bool isEnable = false;
     bool isCacheLog = false;
     std::string cacheLogPath;
@@ -67,12 +67,12 @@ public:
 
     // Deployment settings that stand for the studio's built-in addresses. With an empty probeUrl
     // the probe fails and the monitor switches itself off.
-    std::string probeUrl;    // any 2xx answer to a GET means "internal network"
-    std::string gatewayHost; // "host" or "host:port" (port 80 by default); gives the local address
-    std::string registryUrl; // "http://host:port"; announcements go to its "/pulse?ip=..."
+    std::string probeUrl;     // any 2xx answer to a GET means "internal network"
+    std::string gatewayHost;  // "host" or "host:port" (port 80 by default); gives the local address
+    std::string registryUrl;  // "http://host:port"; announcements go to its "/pulse?ip=..."
 
     static ClientControllerMap clientControllers;
-    static RunFun LuaMonRunFun; // main thread only
+    static RunFun LuaMonRunFun;  // main thread only
     static GuardedValue<LogFun> LuaMonLogFun;
     static GuardedValue<LogSettingFun> LuaMonLogSetting;
     static SessionQueue queue;
@@ -92,7 +92,8 @@ public:
     static std::string decodeBase64(std::string_view text);
 
     void EchoLog(const std::string& logType, const std::string& logContent);
-    static void EchoLogFun(const std::string& logType, const std::string& logContent, const ClientController& client);
+    static void EchoLogFun(const std::string& logType, const std::string& logContent,
+                           const ClientController& client);
     // The client filter: "--@" lines always pass; "10@", "11@", "12@" when the mode holds "0", "1", "2".
     static bool PassesFilter(std::string_view logType, std::string_view logMode);
 
@@ -134,4 +135,4 @@ private:
     EventToken quitToken_ = 0;
 };
 
-} // namespace qelt
+}  // namespace qelt

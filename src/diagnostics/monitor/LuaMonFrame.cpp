@@ -8,7 +8,9 @@ namespace qelt {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // An integer field as the sender's runtime writes it: optional blanks around an optionally signed
 // decimal number that fits 32 bits.
@@ -24,14 +26,15 @@ std::int64_t parseInteger(std::string_view field, const char* name) {
     return value;
 }
 
-void putField(std::string& frame, std::size_t offset, std::size_t size, std::string_view value, const char* name) {
+void putField(std::string& frame, std::size_t offset, std::size_t size, std::string_view value,
+              const char* name) {
     if (value.size() > size)
-        throw LuaMonFrameError(std::string("frame field '") + name + "' is longer than " + std::to_string(size) +
-                               " bytes");
+        throw LuaMonFrameError(std::string("frame field '") + name + "' is longer than " +
+                               std::to_string(size) + " bytes");
     std::copy(value.begin(), value.end(), frame.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-} // namespace
+}  // namespace
 
 std::string_view LuaMonFrame::fieldValue(std::string_view field) {
     std::size_t end = field.find_last_not_of('\0');
@@ -63,8 +66,9 @@ LuaMonFrame LuaMonFrame::parse(std::string_view frame) {
     return f;
 }
 
-std::string LuaMonFrame::build(std::string_view taskId, std::string_view commandType, std::int64_t chunkNumber,
-                               std::int64_t totalLength, std::string_view filePath, std::string_view payload) {
+std::string LuaMonFrame::build(std::string_view taskId, std::string_view commandType,
+                               std::int64_t chunkNumber, std::int64_t totalLength, std::string_view filePath,
+                               std::string_view payload) {
     if (payload.size() > MaxPayloadSize) throw LuaMonFrameError("payload is larger than one frame");
     std::string frame(HeaderSize + payload.size(), '\0');
     putField(frame, TaskIdOffset, TaskIdSize, taskId, "task id");
@@ -87,11 +91,11 @@ std::vector<std::string> LuaMonFrame::split(std::string_view taskId, std::string
     std::int64_t chunk = 0;
     do {
         std::string_view piece = content.substr(offset, maxPayload);
-        frames.push_back(build(taskId, commandType, chunk++, static_cast<std::int64_t>(content.size()), filePath,
-                               piece));
+        frames.push_back(
+            build(taskId, commandType, chunk++, static_cast<std::int64_t>(content.size()), filePath, piece));
         offset += piece.size();
     } while (offset < content.size());
     return frames;
 }
 
-} // namespace qelt
+}  // namespace qelt

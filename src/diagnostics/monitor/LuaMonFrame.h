@@ -62,4 +62,4 @@ struct LuaMonFrame {
     static std::string_view fieldValue(std::string_view field);
 };
 
-} // namespace qelt
+}  // namespace qelt

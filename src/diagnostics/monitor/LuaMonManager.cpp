@@ -1,5 +1,5 @@
-#include "engine/core/Text.h"
 #include "src/diagnostics/monitor/LuaMonManager.h"
+#include "engine/core/Text.h"
 
 #include <lauxlib.h>
 #include <lua.h>
@@ -51,7 +51,7 @@ std::string luaQuoted(std::string_view text) {
     return out + "'";
 }
 
-} // namespace
+}  // namespace
 
 void LuaMonManager::Init(GameObject* mountObject, lua::LuaEnv& luaEnv) {
     _luaEnv = &luaEnv;
@@ -87,15 +87,18 @@ void LuaMonManager::ProcessExceptionReport(const std::string& message, const std
     LuaMon::LogFun fun = LuaMon::LuaMonLogFun.get();
     if (!fun) return;
     const char* prefix = type == LogType::Error || type == LogType::Exception ? "10@"
-                         : type == LogType::Warning                          ? "11@"
-                                                                             : "12@";
+                         : type == LogType::Warning                           ? "11@"
+                                                                              : "12@";
     fun(prefix, message);
 }
 
-std::string LuaMonManager::SourceRoot() { return Application::current().dataPath() + "../../GameLua/"; }
+std::string LuaMonManager::SourceRoot() {
+    return Application::current().dataPath() + "../../GameLua/";
+}
 
 std::vector<std::string> LuaMonManager::RunChunk(std::string_view code) {
-    if (!_luaEnv || !envState_ || envState_->closed.load()) throw std::runtime_error("the Lua environment is gone");
+    if (!_luaEnv || !envState_ || envState_->closed.load())
+        throw std::runtime_error("the Lua environment is gone");
     lua_State* L = _luaEnv->state();
     const int base = lua_gettop(L);
     lua::pushTracebackHandler(L);
@@ -118,12 +121,14 @@ std::vector<std::string> LuaMonManager::RunChunk(std::string_view code) {
     return values;
 }
 
-std::string LuaMonManager::LuaMonRunFun(const std::string&, const std::string& luaPath, const std::string& luaCode,
+std::string LuaMonManager::LuaMonRunFun(const std::string&, const std::string& luaPath,
+                                        const std::string& luaCode,
                                         const std::shared_ptr<ClientController>& client) {
     try {
         const std::string root = SourceRoot();
         std::string path = text::replaceAll(text::replaceAll(luaPath, "\\", "/"), "//", "/");
-        if (characterCount(path) < 9) throw std::out_of_range("the path '" + path + "' is shorter than 9 characters");
+        if (characterCount(path) < 9)
+            throw std::out_of_range("the path '" + path + "' is shorter than 9 characters");
         const bool isTest = endsWithIgnoringCase(path, "@test.lua");
         std::vector<std::string> values;
         if (client && client->hotload && path.rfind(root, 0) == 0 && !isTest) {
@@ -175,4 +180,4 @@ QELT_REFLECT(LuaMonManager) {
     cls.staticMethod("StartWebServer", &LuaMonManager::StartWebServer);
 }
 
-} // namespace qelt
+}  // namespace qelt

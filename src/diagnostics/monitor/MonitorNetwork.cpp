@@ -28,7 +28,9 @@ std::vector<std::string> addressesOf(const std::string& host) {
     return addresses;
 }
 
-size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
+size_t discardBody(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
 
 int checkAbort(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return abort && static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
@@ -56,7 +58,7 @@ UrlParts urlParts(const std::string& url) {
     return parts;
 }
 
-} // namespace
+}  // namespace
 
 void MonitorNetwork::httpGet(const std::string& url, std::chrono::milliseconds timeout,
                              const std::atomic<bool>* abort) {
@@ -92,10 +94,12 @@ void MonitorNetwork::httpGet(const std::string& url, std::chrono::milliseconds t
     if (resolve) curl_easy_setopt(curl.get(), CURLOPT_RESOLVE, resolve.get());
     CURLcode code = curl_easy_perform(curl.get());
     if (code != CURLE_OK)
-        throw std::runtime_error("GET " + url + ": " + (error[0] ? std::string(error) : curl_easy_strerror(code)));
+        throw std::runtime_error("GET " + url + ": " +
+                                 (error[0] ? std::string(error) : curl_easy_strerror(code)));
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status >= 300) throw std::runtime_error("GET " + url + ": HTTP " + std::to_string(status));
+    if (status < 200 || status >= 300)
+        throw std::runtime_error("GET " + url + ": HTTP " + std::to_string(status));
 }
 
 std::string MonitorNetwork::localAddressVia(const std::string& gateway, std::chrono::milliseconds timeout) {
@@ -107,7 +111,8 @@ std::string MonitorNetwork::localAddressVia(const std::string& gateway, std::chr
         if (close == std::string::npos) throw std::runtime_error("not a valid host: " + gateway);
         if (close + 1 < host.size() && host[close + 1] == ':') port = host.substr(close + 2);
         host = host.substr(1, close - 1);
-    } else if (auto colon = host.find(':'); colon != std::string::npos && host.find(':', colon + 1) == std::string::npos) {
+    } else if (auto colon = host.find(':');
+               colon != std::string::npos && host.find(':', colon + 1) == std::string::npos) {
         port = host.substr(colon + 1);
         host = host.substr(0, colon);
     }
@@ -116,7 +121,8 @@ std::string MonitorNetwork::localAddressVia(const std::string& gateway, std::chr
     for (const auto& address : addressesOf(host)) {
         boost::system::error_code ec;
         auto ip = net::ip::make_address(address, ec);
-        if (!ec) endpoints.emplace_back(ip, static_cast<unsigned short>(std::strtoul(port.c_str(), nullptr, 10)));
+        if (!ec)
+            endpoints.emplace_back(ip, static_cast<unsigned short>(std::strtoul(port.c_str(), nullptr, 10)));
     }
     if (endpoints.empty()) throw std::runtime_error("no address for " + host);
     tcp::socket socket(ioc);
@@ -130,7 +136,9 @@ std::string MonitorNetwork::localAddressVia(const std::string& gateway, std::chr
         if (!ec) socket.close();
     });
     ioc.run();
-    if (result) throw std::runtime_error(result == net::error::operation_aborted ? "connection timed out" : result.message());
+    if (result)
+        throw std::runtime_error(result == net::error::operation_aborted ? "connection timed out"
+                                                                         : result.message());
     boost::system::error_code ec;
     std::string local = socket.local_endpoint(ec).address().to_string();
     if (ec) throw std::runtime_error(ec.message());
@@ -138,4 +146,4 @@ std::string MonitorNetwork::localAddressVia(const std::string& gateway, std::chr
     return local;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -20,4 +20,4 @@ public:
     static std::string localAddressVia(const std::string& gateway, std::chrono::milliseconds timeout);
 };
 
-} // namespace qelt
+}  // namespace qelt

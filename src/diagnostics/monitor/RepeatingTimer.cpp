@@ -2,7 +2,9 @@
 
 namespace qelt {
 
-RepeatingTimer::~RepeatingTimer() { stop(); }
+RepeatingTimer::~RepeatingTimer() {
+    stop();
+}
 
 void RepeatingTimer::start(std::chrono::milliseconds interval, std::function<void()> tick) {
     stop();
@@ -40,4 +42,4 @@ bool RepeatingTimer::stopping() const {
     return stop_;
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -31,4 +31,4 @@ private:
     bool stop_ = false;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -25,4 +25,4 @@ void SessionQueue::clear() {
     sessions_.clear();
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -13,7 +13,7 @@ class ClientController;
 
 // One received file waiting to run on the main thread.
 struct Session {
-    std::string eventType; // "change" or "remove"
+    std::string eventType;  // "change" or "remove"
     std::string luaPath;
     std::string luaCode;
     std::shared_ptr<ClientController> clientController;
@@ -33,4 +33,4 @@ private:
     std::deque<Session> sessions_;
 };
 
-} // namespace qelt
+}  // namespace qelt

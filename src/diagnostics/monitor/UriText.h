@@ -17,4 +17,4 @@ public:
     static std::string queryValue(std::string_view query, std::string_view name);
 };
 
-} // namespace qelt
+}  // namespace qelt

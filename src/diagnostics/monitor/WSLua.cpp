@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "src/diagnostics/monitor/ClientController.h"
 #include "src/diagnostics/monitor/LuaMon.h"
 #include "src/diagnostics/monitor/LuaMonFrame.h"
-#include "engine/core/Engine.h"
 
 namespace qelt {
 
@@ -34,15 +34,24 @@ std::size_t validSequence(std::string_view s, std::size_t i, std::size_t& skip) 
     if (lead < 0x80) return 1;
     std::size_t need;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) need = 1;
-    else if (lead == 0xE0) need = 2, lo = 0xA0;
-    else if (lead >= 0xE1 && lead <= 0xEC) need = 2;
-    else if (lead == 0xED) need = 2, hi = 0x9F;
-    else if (lead >= 0xEE && lead <= 0xEF) need = 2;
-    else if (lead == 0xF0) need = 3, lo = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3) need = 3;
-    else if (lead == 0xF4) need = 3, hi = 0x8F;
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        need = 1;
+    else if (lead == 0xE0)
+        need = 2, lo = 0xA0;
+    else if (lead >= 0xE1 && lead <= 0xEC)
+        need = 2;
+    else if (lead == 0xED)
+        need = 2, hi = 0x9F;
+    else if (lead >= 0xEE && lead <= 0xEF)
+        need = 2;
+    else if (lead == 0xF0)
+        need = 3, lo = 0x90;
+    else if (lead >= 0xF1 && lead <= 0xF3)
+        need = 3;
+    else if (lead == 0xF4)
+        need = 3, hi = 0x8F;
+    else
+        return 0;
     for (std::size_t k = 1; k <= need; ++k) {
         if (i + k >= s.size()) return 0;
         unsigned char c = byte(i + k);
@@ -57,7 +66,7 @@ void consoleLine(LogType type, const std::string& text) {
     if (Engine* engine = Engine::currentOrNull()) engine->console().write(type, text);
 }
 
-} // namespace
+}  // namespace
 
 std::string WSLua::decodeUtf8(std::string text) {
     std::string_view bytes = text;
@@ -151,8 +160,10 @@ void WSLua::dispatch(const std::string& commandType, const std::string& path, st
         return;
     }
     std::string eventType;
-    if (commandType == "sendFile") eventType = "change";
-    else if (commandType == "removeFile") eventType = "remove";
+    if (commandType == "sendFile")
+        eventType = "change";
+    else if (commandType == "removeFile")
+        eventType = "remove";
     else {
         consoleLine(LogType::Warning, "LuaMon：未知的指令类型 -> " + commandType);
         return;
@@ -176,4 +187,4 @@ void WSLua::applySetting(const std::string& content) {
     }
 }
 
-} // namespace qelt
+}  // namespace qelt

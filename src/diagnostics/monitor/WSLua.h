@@ -41,4 +41,4 @@ private:
     std::optional<Session> ready_;
 };
 
-} // namespace qelt
+}  // namespace qelt

@@ -55,7 +55,7 @@ bool isNormalEnd(const beast::error_code& ec) {
            ec == net::error::connection_reset || ec == net::error::broken_pipe || ec == beast::error::timeout;
 }
 
-} // namespace
+}  // namespace
 
 class WebSocketConnection;
 
@@ -85,7 +85,8 @@ struct WebSocketServer::Impl {
 
 class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection> {
 public:
-    WebSocketConnection(WebSocketServer::Impl& server, tcp::socket socket, std::unique_ptr<WebSocketBehavior> behavior)
+    WebSocketConnection(WebSocketServer::Impl& server, tcp::socket socket,
+                        std::unique_ptr<WebSocketBehavior> behavior)
         : server_(server), ws_(std::move(socket)), behavior_(std::move(behavior)) {}
 
     const std::string& id() const { return behavior_->id(); }
@@ -117,8 +118,9 @@ private:
         parser_->header_limit(8192);
         parser_->body_limit(0);
         beast::get_lowest_layer(ws_).expires_after(server_.options.handshakeTimeout);
-        http::async_read(ws_.next_layer(), buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
+        http::async_read(
+            ws_.next_layer(), buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
     }
 
     void onRequest(beast::error_code ec) {
@@ -126,11 +128,13 @@ private:
         auto& request = parser_->get();
         std::string_view target(request.target().data(), request.target().size());
         std::string_view path = target.substr(0, target.find('?'));
-        if (!websocket::is_upgrade(request)) return refuse(http::status::bad_request, "WebSocket upgrade expected");
+        if (!websocket::is_upgrade(request))
+            return refuse(http::status::bad_request, "WebSocket upgrade expected");
         if (path != server_.options.path) return refuse(http::status::not_found, "no service at this path");
         auto header = request.find("X-LuaMon-Key");
-        std::string_view headerKey =
-            header == request.end() ? std::string_view{} : std::string_view(header->value().data(), header->value().size());
+        std::string_view headerKey = header == request.end()
+                                         ? std::string_view{}
+                                         : std::string_view(header->value().data(), header->value().size());
         if (!sameKey(WebSocketServer::presentedKey(target, headerKey), server_.options.accessKey))
             return refuse(http::status::forbidden, "wrong key");
 
@@ -158,7 +162,8 @@ private:
         http::async_write(ws_.next_layer(), *response,
                           [self = shared_from_this(), response](beast::error_code, std::size_t) {
                               beast::error_code ignored;
-                              beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_send, ignored);
+                              beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_send,
+                                                                                   ignored);
                               self->forget();
                           });
     }
@@ -175,7 +180,8 @@ private:
     }
 
     void readNext() {
-        ws_.async_read(inbox_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+        ws_.async_read(inbox_,
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
@@ -195,14 +201,15 @@ private:
 
     void writeNext() {
         ws_.text(true);
-        ws_.async_write(net::buffer(*outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) {
-                self->outbox_.clear();
-                return;
-            }
-            self->outbox_.pop_front();
-            if (!self->outbox_.empty()) self->writeNext();
-        });
+        ws_.async_write(net::buffer(*outbox_.front()),
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            if (ec) {
+                                self->outbox_.clear();
+                                return;
+                            }
+                            self->outbox_.pop_front();
+                            if (!self->outbox_.empty()) self->writeNext();
+                        });
     }
 
     void finish(beast::error_code ec) {
@@ -257,7 +264,8 @@ void WebSocketServer::Impl::doAccept() {
         auto behavior = factory();
         behavior->id_ = newConnectionId();
         behavior->server_ = owner;
-        auto connection = std::make_shared<WebSocketConnection>(*this, std::move(socket), std::move(behavior));
+        auto connection =
+            std::make_shared<WebSocketConnection>(*this, std::move(socket), std::move(behavior));
         {
             // Checked under the lock that stop() takes, so no connection slips past the closing sweep.
             std::lock_guard lock(mutex);
@@ -287,7 +295,9 @@ WebSocketServer::WebSocketServer(Options options, BehaviorFactory factory) : imp
     impl_->owner = this;
 }
 
-WebSocketServer::~WebSocketServer() { stop(); }
+WebSocketServer::~WebSocketServer() {
+    stop();
+}
 
 void WebSocketServer::start() {
     if (impl_->running) return;
@@ -340,7 +350,9 @@ void WebSocketServer::stop() {
     impl_->ioc.restart();
 }
 
-bool WebSocketServer::running() const noexcept { return impl_->running; }
+bool WebSocketServer::running() const noexcept {
+    return impl_->running;
+}
 
 bool WebSocketServer::send(const std::string& id, std::string text) {
     std::shared_ptr<WebSocketConnection> connection;
@@ -359,11 +371,17 @@ std::size_t WebSocketServer::connectionCount() const {
     return impl_->openCount;
 }
 
-std::size_t WebSocketServer::refusedCount() const { return impl_->refused; }
+std::size_t WebSocketServer::refusedCount() const {
+    return impl_->refused;
+}
 
-std::size_t WebSocketServer::failedAcceptCount() const { return impl_->failedAccepts; }
+std::size_t WebSocketServer::failedAcceptCount() const {
+    return impl_->failedAccepts;
+}
 
-int WebSocketServer::port() const noexcept { return impl_->boundPort; }
+int WebSocketServer::port() const noexcept {
+    return impl_->boundPort;
+}
 
 std::string WebSocketServer::presentedKey(std::string_view target, std::string_view header) {
     if (!header.empty()) return std::string(header);
@@ -372,4 +390,4 @@ std::string WebSocketServer::presentedKey(std::string_view target, std::string_v
     return UriText::queryValue(target.substr(question + 1), "key");
 }
 
-} // namespace qelt
+}  // namespace qelt

@@ -90,4 +90,4 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-} // namespace qelt
+}  // namespace qelt

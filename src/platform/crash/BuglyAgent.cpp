@@ -17,7 +17,6 @@
 
 #include "engine/core/Engine.h"
 
-
 namespace qelt {
 
 namespace {
@@ -44,35 +43,28 @@ std::atomic_flag handling = ATOMIC_FLAG_INIT;
 constexpr std::size_t altStackSize = 64 * 1024;
 alignas(16) char altStack[altStackSize];
 
-std::string dataFolder()
-{
+std::string dataFolder() {
     Engine* engine = Engine::currentOrNull();
     std::string data = engine ? engine->application().persistentDataPath() : std::string{};
     return data.empty() ? fs::current_path().string() : data;
 }
 
-fs::path reportDir()
-{
-    if (BuglyAgent::ReportDir.empty())
-        BuglyAgent::ReportDir = (fs::path(dataFolder()) / "bugly").string();
+fs::path reportDir() {
+    if (BuglyAgent::ReportDir.empty()) BuglyAgent::ReportDir = (fs::path(dataFolder()) / "bugly").string();
     return fs::path(BuglyAgent::ReportDir);
 }
 
 // One "key: value" line; line breaks inside an id must not forge further lines of the record.
-void appendLine(std::string& out, std::string_view key, std::string_view value)
-{
+void appendLine(std::string& out, std::string_view key, std::string_view value) {
     std::string line = std::string(key) + ": " + std::string(value.substr(0, 256));
     for (char& c : line)
-        if (c == '\n' || c == '\r')
-            c = ' ';
+        if (c == '\n' || c == '\r') c = ' ';
     line += '\n';
-    if (out.size() + line.size() <= headerCapacity)
-        out += line;
+    if (out.size() + line.size() <= headerCapacity) out += line;
 }
 
 // Called with agentMutex held.
-void renderHeader()
-{
+void renderHeader() {
     std::string text;
     appendLine(text, "appId", appId);
     appendLine(text, "userId", userId);
@@ -82,13 +74,11 @@ void renderHeader()
     liveHeader.store(next);
 }
 
-void writeAll(int fd, const char* data, std::size_t size)
-{
+void writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t written = ::write(fd, data, size);
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return;
         }
         data += written;
@@ -96,13 +86,11 @@ void writeAll(int fd, const char* data, std::size_t size)
     }
 }
 
-void writeText(int fd, const char* text)
-{
+void writeText(int fd, const char* text) {
     writeAll(fd, text, std::strlen(text));
 }
 
-void writeNumber(int fd, unsigned long long value, unsigned base)
-{
+void writeNumber(int fd, unsigned long long value, unsigned base) {
     char digits[32];
     int n = 0;
     do {
@@ -111,34 +99,35 @@ void writeNumber(int fd, unsigned long long value, unsigned base)
         value /= base;
     } while (value != 0 && n < 32);
     char out[32];
-    for (int i = 0; i < n; ++i)
-        out[i] = digits[n - 1 - i];
+    for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
     writeAll(fd, out, static_cast<std::size_t>(n));
 }
 
-const char* signalName(int sig)
-{
+const char* signalName(int sig) {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        default:
+            return "signal";
     }
 }
 
-int signalIndex(int sig)
-{
+int signalIndex(int sig) {
     for (int i = 0; i < signalCount; ++i)
-        if (fatalSignals[i] == sig)
-            return i;
+        if (fatalSignals[i] == sig) return i;
     return -1;
 }
 
 // Only async-signal-safe calls from here on: write, time, backtrace (loaded in advance), sigaction, raise.
-void onFatalSignal(int sig, siginfo_t* info, void*)
-{
+void onFatalSignal(int sig, siginfo_t* info, void*) {
     if (!handling.test_and_set() && crashFd >= 0) {
         int fd = crashFd;
         writeText(fd, "=== crash ===\nsignal: ");
@@ -168,8 +157,7 @@ void onFatalSignal(int sig, siginfo_t* info, void*)
     raise(sig);
 }
 
-void installHandlers()
-{
+void installHandlers() {
     stack_t stack{};
     stack.ss_sp = altStack;
     stack.ss_size = altStackSize;
@@ -179,16 +167,14 @@ void installHandlers()
     void* warm[4];
     backtrace(warm, 4);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < signalCount; ++i)
-        sigaction(fatalSignals[i], &action, &previousActions[i]);
+    for (int i = 0; i < signalCount; ++i) sigaction(fatalSignals[i], &action, &previousActions[i]);
 }
 
-void writeUserFile()
-{
+void writeUserFile() {
     std::error_code ec;
     fs::path dir = reportDir();
     fs::create_directories(dir, ec);
@@ -196,15 +182,13 @@ void writeUserFile()
     out << userId;
 }
 
-} // namespace
+}  // namespace
 
-void BuglyAgent::InitWithAppId(const std::string& id)
-{
+void BuglyAgent::InitWithAppId(const std::string& id) {
     std::lock_guard lock(agentMutex);
     appId = id;
     renderHeader();
-    if (initialized)
-        return;
+    if (initialized) return;
 
     std::error_code ec;
     fs::path dir = reportDir();
@@ -220,12 +204,16 @@ void BuglyAgent::InitWithAppId(const std::string& id)
     initialized = true;
 }
 
-void BuglyAgent::ReportException(const std::string& name, const std::string& message, const std::string& stack)
-{
+void BuglyAgent::ReportException(const std::string& name, const std::string& message,
+                                 const std::string& stack) {
     std::lock_guard lock(agentMutex);
     nlohmann::json record = {
-        {"type", "handled"}, {"name", name},     {"message", message},
-        {"stack", stack},    {"appId", appId},   {"userId", userId},
+        {"type", "handled"},
+        {"name", name},
+        {"message", message},
+        {"stack", stack},
+        {"appId", appId},
+        {"userId", userId},
         {"time", static_cast<long long>(std::time(nullptr))},
     };
     std::error_code ec;
@@ -236,44 +224,37 @@ void BuglyAgent::ReportException(const std::string& name, const std::string& mes
     out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-void BuglyAgent::SetUserId(const std::string& id)
-{
+void BuglyAgent::SetUserId(const std::string& id) {
     std::lock_guard lock(agentMutex);
     userId = id;
     renderHeader();
     writeUserFile();
 }
 
-bool BuglyAgent::IsInitialized()
-{
+bool BuglyAgent::IsInitialized() {
     std::lock_guard lock(agentMutex);
     return initialized;
 }
 
-std::string BuglyAgent::UserId()
-{
+std::string BuglyAgent::UserId() {
     std::lock_guard lock(agentMutex);
     return userId;
 }
 
-std::string BuglyAgent::CurrentAppId()
-{
+std::string BuglyAgent::CurrentAppId() {
     std::lock_guard lock(agentMutex);
     return appId;
 }
 
-void BuglyAgent::Shutdown()
-{
+void BuglyAgent::Shutdown() {
     std::lock_guard lock(agentMutex);
     if (initialized) {
-        for (int i = 0; i < signalCount; ++i)
-            sigaction(fatalSignals[i], &previousActions[i], nullptr);
+        for (int i = 0; i < signalCount; ++i) sigaction(fatalSignals[i], &previousActions[i], nullptr);
         stack_t disable{};
         disable.ss_flags = SS_DISABLE;
         sigaltstack(&disable, nullptr);
     }
-    if (crashFd >= 0)
-        ::close(crashFd);
+    if (crashFd >= 0) ::close(crashFd);
     crashFd = -1;
     initialized = false;
     appId.clear();
@@ -282,4 +263,4 @@ void BuglyAgent::Shutdown()
     renderHeader();
 }
 
-} // namespace qelt
+}  // namespace qelt

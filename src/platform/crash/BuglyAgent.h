@@ -23,7 +23,8 @@ public:
     // Starts crash capture for the rest of the process; a second call only changes the id.
     static void InitWithAppId(const std::string& appId);
     // Records one handled event (appended as a JSON line to the report file).
-    static void ReportException(const std::string& name, const std::string& message, const std::string& stack);
+    static void ReportException(const std::string& name, const std::string& message,
+                                const std::string& stack);
     // Later reports and crash records carry this id; it is also kept in the user file.
     static void SetUserId(const std::string& userId);
 
@@ -35,4 +36,4 @@ public:
     static void Shutdown();
 };
 
-} // namespace qelt
+}  // namespace qelt

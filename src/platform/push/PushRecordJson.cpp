@@ -10,11 +10,16 @@ using Json = nlohmann::ordered_json;
 
 Json toJson(const Value& value) {
     switch (value.kind()) {
-        case Value::Kind::Bool: return value.asBool();
-        case Value::Kind::Integer: return value.asInteger();
-        case Value::Kind::Number: return value.asNumber();
-        case Value::Kind::Text: return value.asText();
-        default: return nullptr;
+        case Value::Kind::Bool:
+            return value.asBool();
+        case Value::Kind::Integer:
+            return value.asInteger();
+        case Value::Kind::Number:
+            return value.asNumber();
+        case Value::Kind::Text:
+            return value.asText();
+        default:
+            return nullptr;
     }
 }
 
@@ -32,7 +37,8 @@ std::string PushRecordJson::write(const ClassInfo& info, const void* record) {
     Registry::instance().ensureReady();
     Json object = Json::object();
     for (const auto& field : info.fields())
-        if (!field->isStatic()) object[std::string(field->name())] = toJson(field->get(const_cast<void*>(record)));
+        if (!field->isStatic())
+            object[std::string(field->name())] = toJson(field->get(const_cast<void*>(record)));
     return object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

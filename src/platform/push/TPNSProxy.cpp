@@ -56,7 +56,8 @@ TPNSProxy* TPNSProxy::Instance() {
     TPNSProxy* proxy = object->addComponent<TPNSProxy>();
     instance() = Ref<TPNSProxy>(proxy);
     try {
-        proxy->m_JavaProxy = AndroidJavaObject::from(AndroidJavaClass(JavaProxyClassName).callStatic("Instance"));
+        proxy->m_JavaProxy =
+            AndroidJavaObject::from(AndroidJavaClass(JavaProxyClassName).callStatic("Instance"));
     } catch (const std::exception& e) {
         logError(std::string("the push plug-in is not available: ") + e.what());
     }
@@ -168,8 +169,8 @@ void TPNSProxy::CancelAllNotifaction() {
 }
 
 void TPNSProxy::AddLocalNotification(int type, const std::string& title, const std::string& content,
-                                     const std::string& date, const std::string& hour, const std::string& minute,
-                                     const std::string& activityName) {
+                                     const std::string& date, const std::string& hour,
+                                     const std::string& minute, const std::string& activityName) {
     auto msg = std::make_shared<XGLocalMessage>();
     msg->type = type;
     msg->title = title;
@@ -240,7 +241,8 @@ bool TPNSProxy::takeCallback(const std::string& text, XGIOperateCallback& callba
     if (cut == std::string::npos) return false;
     auto found = m_callbackMap.find(text.substr(0, cut));
     if (found == m_callbackMap.end()) return false;
-    // Out of the map before the call, so a callback that starts another operation or fails leaves no stale entry.
+    // Out of the map before the call, so a callback that starts another operation or fails leaves no stale
+    // entry.
     callback = std::move(found->second);
     m_callbackMap.erase(found);
     param = text.substr(cut + 1);
@@ -271,7 +273,8 @@ struct WithCallbacks {
     static void add(ClassBuilder<TPNSProxy>& cls, std::string_view name) {
         cls.method(name, [](TPNSProxy& p, A... a) { (p.*Op)(a..., nullptr, nullptr); });
         cls.method(name, [](TPNSProxy& p, A... a, Success s) { (p.*Op)(a..., std::move(s), nullptr); });
-        cls.method(name, [](TPNSProxy& p, A... a, Success s, Fail f) { (p.*Op)(a..., std::move(s), std::move(f)); });
+        cls.method(
+            name, [](TPNSProxy& p, A... a, Success s, Fail f) { (p.*Op)(a..., std::move(s), std::move(f)); });
     }
 };
 
@@ -286,8 +289,9 @@ QELT_REFLECT(TPNSProxy) {
     cls.field("m_JavaProxy", &TPNSProxy::m_JavaProxy);
     cls.readOnlyField("m_CbIdx", &TPNSProxy::m_CbIdx);
     cls.property("PendingCount", [](const TPNSProxy& p) { return static_cast<int>(p.m_callbackMap.size()); });
-    cls.property("Receiver", [](const TPNSProxy& p) { return p.Receiver(); },
-                 [](TPNSProxy& p, std::shared_ptr<TPNSMessageReceiver> r) { p.SetReceiver(std::move(r)); });
+    cls.property(
+        "Receiver", [](const TPNSProxy& p) { return p.Receiver(); },
+        [](TPNSProxy& p, std::shared_ptr<TPNSMessageReceiver> r) { p.SetReceiver(std::move(r)); });
     WithCallbacks<>::add<&TPNSProxy::RegisterPush>(cls, "RegisterPush");
     WithCallbacks<>::add<&TPNSProxy::Unregister>(cls, "Unregister");
     WithCallbacks<std::string>::add<&TPNSProxy::BindAccount>(cls, "BindAccount");
@@ -306,8 +310,8 @@ QELT_REFLECT(TPNSProxy) {
     cls.method("CancelNotifaction", &TPNSProxy::CancelNotifaction);
     cls.method("CancelAllNotifaction", &TPNSProxy::CancelAllNotifaction);
     cls.method("AddLocalNotification",
-               [](TPNSProxy& p, int type, std::string title, std::string content, std::string date, std::string hour,
-                  std::string minute, std::string activityName) {
+               [](TPNSProxy& p, int type, std::string title, std::string content, std::string date,
+                  std::string hour, std::string minute, std::string activityName) {
                    p.AddLocalNotification(type, title, content, date, hour, minute, activityName);
                });
     cls.method("AddLocalNotification",
@@ -318,7 +322,8 @@ QELT_REFLECT(TPNSProxy) {
     cls.method("SetOppoPushAppKeyAndSecret",
                [](TPNSProxy& p, std::string k, std::string s) { p.SetOppoPushAppKeyAndSecret(k, s); });
     cls.method("SetMiPushAppIdAndKey", [](TPNSProxy& p) { p.SetMiPushAppIdAndKey(); });
-    cls.method("SetMiPushAppIdAndKey", [](TPNSProxy& p, std::string i, std::string k) { p.SetMiPushAppIdAndKey(i, k); });
+    cls.method("SetMiPushAppIdAndKey",
+               [](TPNSProxy& p, std::string i, std::string k) { p.SetMiPushAppIdAndKey(i, k); });
     cls.method("SetMeizuPushAppIdAndKey", [](TPNSProxy& p) { p.SetMeizuPushAppIdAndKey(); });
     cls.method("SetMeizuPushAppIdAndKey",
                [](TPNSProxy& p, std::string i, std::string k) { p.SetMeizuPushAppIdAndKey(i, k); });

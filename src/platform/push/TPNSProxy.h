@@ -50,10 +50,10 @@ public:
     void SetTag(const std::string& tagStr, SuccessCallback success, FailCallback fail);
     void DeleteTag(const std::string& tagStr, SuccessCallback success, FailCallback fail);
     // The tags travel to the plug-in as one JSON array text.
-    void SetTags(const std::string& operationName, const std::vector<std::string>& tags, SuccessCallback success,
-                 FailCallback fail);
-    void AddTags(const std::string& operationName, const std::vector<std::string>& tags, SuccessCallback success,
-                 FailCallback fail);
+    void SetTags(const std::string& operationName, const std::vector<std::string>& tags,
+                 SuccessCallback success, FailCallback fail);
+    void AddTags(const std::string& operationName, const std::vector<std::string>& tags,
+                 SuccessCallback success, FailCallback fail);
     void DeleteTags(const std::string& operationName, const std::vector<std::string>& tags,
                     SuccessCallback success, FailCallback fail);
     void CleanTags(const std::string& operationName, SuccessCallback success, FailCallback fail);
@@ -64,8 +64,9 @@ public:
                                    const std::string& soundUri);
     void CancelNotifaction(int notifactionId);
     void CancelAllNotifaction();
-    void AddLocalNotification(int type, const std::string& title, const std::string& content, const std::string& date,
-                              const std::string& hour, const std::string& minute, const std::string& activityName);
+    void AddLocalNotification(int type, const std::string& title, const std::string& content,
+                              const std::string& date, const std::string& hour, const std::string& minute,
+                              const std::string& activityName);
     void AddLocalNotification(const std::shared_ptr<XGLocalMessage>& msg);
     void SetAccessId(std::int64_t accessId);
     void SetAccessKey(const std::string& accessKey);
@@ -90,9 +91,11 @@ public:
 private:
     // The scene object's name and a new index when a callback is given; two nulls otherwise.
     std::vector<JavaValue> callbackArgs(SuccessCallback success, FailCallback fail);
-    // Calls the proxy; a failure is logged, and the operation's callbacks are dropped, as no answer will come.
+    // Calls the proxy; a failure is logged, and the operation's callbacks are dropped, as no answer will
+    // come.
     JavaValue callJava(std::string_view method, std::vector<JavaValue> args);
-    void operate(std::string_view method, std::vector<JavaValue> args, SuccessCallback success, FailCallback fail);
+    void operate(std::string_view method, std::vector<JavaValue> args, SuccessCallback success,
+                 FailCallback fail);
     // Cuts "index#param" and takes the index's callbacks out of the map; false when there are none.
     bool takeCallback(const std::string& text, XGIOperateCallback& callback, std::string& param);
 

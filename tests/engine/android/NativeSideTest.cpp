@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include <filesystem>
 #include <fstream>
@@ -73,8 +73,8 @@ TEST_F(NativeSideTest, HostCodeAnswersThroughAndroidBackLuaAFrameLater) {
 }
 
 TEST_F(NativeSideTest, TheSdkAnswersTheRecordsFromTheProfileFile) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("qelt-device-profile-test-" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("qelt-device-profile-test-" + std::to_string(::getpid()) + ".json");
     std::ofstream(file) << R"({"deviceInfo": {"deviceName": "Galaxy S23", "osVersion": "14"},
                                "platformInfo": {"veypid": "77"}, "supported": ["share"]})";
     AndroidNativeSide::install(AndroidDeviceProfile::load(file.string()));

@@ -18,7 +18,7 @@ namespace qelt::test {
 class AnimFixture : public ::testing::Test, public testing::TestEngine {
 protected:
     void SetUp() override {
-        engine->time().setMaximumDeltaTime(10.0); // frames of any length, as the tests ask
+        engine->time().setMaximumDeltaTime(10.0);  // frames of any length, as the tests ask
         engine->frameLoop().step();
     }
     void TearDown() override { stopEngine(); }
@@ -30,13 +30,14 @@ protected:
         return made;
     }
     // A clip moving the root's local x from `from` to `to` over `length` seconds along a straight line.
-    static std::shared_ptr<AnimationClip> slide(const std::string& name, float from, float to, float length = 1.0f,
-                                                const std::string& wrap = "Loop", const std::string& path = "") {
-        return clip(R"({"name": ")" + name + R"(", "wrapMode": ")" + wrap + R"(", "curves": [{"path": ")" + path +
-                    R"(", "type": "Transform", "property": "m_LocalPosition.x", "keys": [[0, )" + std::to_string(from) +
-                    "], [" + std::to_string(length) + ", " + std::to_string(to) + "]]}]}");
+    static std::shared_ptr<AnimationClip> slide(const std::string& name, float from, float to,
+                                                float length = 1.0f, const std::string& wrap = "Loop",
+                                                const std::string& path = "") {
+        return clip(R"({"name": ")" + name + R"(", "wrapMode": ")" + wrap + R"(", "curves": [{"path": ")" +
+                    path + R"(", "type": "Transform", "property": "m_LocalPosition.x", "keys": [[0, )" +
+                    std::to_string(from) + "], [" + std::to_string(length) + ", " + std::to_string(to) +
+                    "]]}]}");
     }
-
 };
 
 }  // namespace qelt::test

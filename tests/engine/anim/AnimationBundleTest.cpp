@@ -53,7 +53,8 @@ protected:
     }
     void put(const std::string& name, const char* text) { std::ofstream(dir_ / "content" / name) << text; }
     testing::ChildProcess::Result pack() {
-        return testing::ChildProcess::run({QELT_PACK_EXE, "bundle", (dir_ / "anim.ab").string(), (dir_ / "content").string()});
+        return testing::ChildProcess::run(
+            {QELT_PACK_EXE, "bundle", (dir_ / "anim.ab").string(), (dir_ / "content").string()});
     }
 
     fs::path dir_;
@@ -90,7 +91,7 @@ TEST_F(AnimationBundleTest, PackedClipsAndStateMachinesFillTemplatesAndPlayFromS
     auto* switcher = go->getComponent<PlayableControllerAndClip>();
     ASSERT_TRUE(switcher && switcher->TestController && switcher->TestClip);
     EXPECT_EQ(switcher->TestController->states().size(), 2u);
-    EXPECT_EQ(switcher->TestController->states()[0].clip, holder->clips[0]); // one clip object for both
+    EXPECT_EQ(switcher->TestController->states()[0].clip, holder->clips[0]);  // one clip object for both
     GameObject* spinner = go->transform()->find("Spinner")->gameObject();
 
     lua->set("switcher", static_cast<Behaviour*>(switcher));
@@ -107,12 +108,12 @@ TEST_F(AnimationBundleTest, PackedClipsAndStateMachinesFillTemplatesAndPlayFromS
     )");
     EXPECT_NEAR(lua->get<float>("firstKey").value_or(-1), 0.5f, 1e-6);
     EXPECT_EQ(lua->get<std::string>("playing"), "{0,wave}{1,Hero}");
-    frames(3, 0.25); // the state machine plays "wave": y = 2 * 0.75
+    frames(3, 0.25);  // the state machine plays "wave": y = 2 * 0.75
     EXPECT_NEAR(go->transform()->localPosition().y, 1.5f, 1e-4);
     EXPECT_NEAR(spinner->transform()->localPosition().y, 1.5f, 1e-4);
     EXPECT_EQ(lua->get<std::string>("bones"), "hand_l;");
     lua->doString("switcher:PlayName('wave')");
-    frame(0.25); // the clip node kept its own time while it was disconnected
+    frame(0.25);  // the clip node kept its own time while it was disconnected
     EXPECT_NEAR(go->transform()->localPosition().y, 0.5f, 1e-4);
 }
 
@@ -120,7 +121,8 @@ TEST_F(AnimationBundleTest, PackingRefusesAClipTheClientCouldNotRead) {
     put("wave.anim", R"({"curves": [{"property": "m_LocalPosition.x"}]})");
     auto packed = pack();
     EXPECT_NE(packed.status, 0);
-    EXPECT_NE(packed.err.find("wave.anim: not a clip: a curve needs its keys"), std::string::npos) << packed.err;
+    EXPECT_NE(packed.err.find("wave.anim: not a clip: a curve needs its keys"), std::string::npos)
+        << packed.err;
     EXPECT_FALSE(fs::exists(dir_ / "anim.ab"));
 
     // A state machine naming a clip the bundle lacks is named when taken, not played half-built.
@@ -131,7 +133,8 @@ TEST_F(AnimationBundleTest, PackingRefusesAClipTheClientCouldNotRead) {
     auto bundle = AssetBundle::loadFromFile(dir_ / "anim.ab");
     ASSERT_TRUE(bundle);
     EXPECT_FALSE(bundle->loadAsset("Hero"));
-    EXPECT_NE(bundle->lastError().find("refers to missing asset bob"), std::string::npos) << bundle->lastError();
+    EXPECT_NE(bundle->lastError().find("refers to missing asset bob"), std::string::npos)
+        << bundle->lastError();
 }
 
 }  // namespace

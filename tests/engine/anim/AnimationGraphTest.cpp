@@ -19,7 +19,9 @@ public:
     std::vector<std::string> heard;
     void Step(const std::string& text) { heard.push_back("Step:" + text); }
     void Land() { heard.push_back("Land"); }
-    void Record(const std::shared_ptr<AnimationEvent>& e) { heard.push_back("Record:" + std::to_string(e->intParameter)); }
+    void Record(const std::shared_ptr<AnimationEvent>& e) {
+        heard.push_back("Record:" + std::to_string(e->intParameter));
+    }
 };
 
 QELT_REFLECT(EventProbe) {
@@ -71,8 +73,9 @@ TEST_F(AnimationGraphTest, PosesFollowTheCurvesAndTheWrapMode) {
                            "keys": [[0, 1, 0, 0], [2, 3, 0, 0]]}]})");
     play(smooth);
     frame(0.5);
-    const float t = 0.25f; // h00*1 + h01*3 at t = 0.5 / 2
-    EXPECT_NEAR(go->transform()->localScale().y, (2 * t * t * t - 3 * t * t + 1) + 3 * (-2 * t * t * t + 3 * t * t), 1e-4);
+    const float t = 0.25f;  // h00*1 + h01*3 at t = 0.5 / 2
+    EXPECT_NEAR(go->transform()->localScale().y,
+                (2 * t * t * t - 3 * t * t + 1) + 3 * (-2 * t * t * t + 3 * t * t), 1e-4);
 }
 
 TEST_F(AnimationGraphTest, MixerWeightsBlendTwoClips) {
@@ -86,7 +89,7 @@ TEST_F(AnimationGraphTest, MixerWeightsBlendTwoClips) {
     EXPECT_NEAR(x(), 0.25f * 2.0f + 0.75f * 10.0f, 1e-4);
     // A part weight leaves the rest to the pose the object had; normalised weights always add up.
     mixer.SetInputWeight(1, 0.0f);
-    frame(0.25); // t = 0.75: clip a gives 3
+    frame(0.25);  // t = 0.75: clip a gives 3
     EXPECT_NEAR(x(), 0.25f * 3.0f, 1e-4);
     PlayableHandle normalised = graph.CreateMixerPlayable(0, true);
     normalised.AddInput(graph.CreateClipPlayable(slide("c", 2, 2)), 0, 1.0f);
@@ -109,25 +112,25 @@ TEST_F(AnimationGraphTest, PosesFollowChangesOfTheGraphBetweenFrames) {
     outer.ConnectInput(0, inner, 0, 0.5f);
     graph.CreateAnimationOutput("out", animator).SetSourcePlayable(outer);
     graph.Play();
-    frame(0.5); // a = 2, b = 8: 0.5 * (0.25 * 2 + 0.75 * 8), the rest of the weight keeps x at 0
+    frame(0.5);  // a = 2, b = 8: 0.5 * (0.25 * 2 + 0.75 * 8), the rest of the weight keeps x at 0
     EXPECT_NEAR(x(), 0.5f * (0.5f + 6.0f), 1e-4);
 
-    inner.DisconnectInput(1); // the normalised mixer now gives clip a its whole weight
-    frame(0.25);              // a = 3
+    inner.DisconnectInput(1);  // the normalised mixer now gives clip a its whole weight
+    frame(0.25);               // a = 3
     EXPECT_NEAR(x(), 0.5f * 3.0f, 1e-4);
 
     outer.ConnectInput(1, graph.CreateClipPlayable(slide("c", 6, 6)), 0, 0.5f);
-    frame(0.25); // a wraps to 0
+    frame(0.25);  // a wraps to 0
     EXPECT_NEAR(x(), 0.5f * 0.0f + 0.5f * 6.0f, 1e-4);
 
     a->setCurve("", "Transform", "m_LocalPosition.x", AnimationCurve({{0, 10}, {1, 10}}));
     frame(0.1);
     EXPECT_NEAR(x(), 0.5f * 10.0f + 0.5f * 6.0f, 1e-4);
 
-    clipA.Destroy(); // the inner mixer feeds nothing; what is left is half of clip c
+    clipA.Destroy();  // the inner mixer feeds nothing; what is left is half of clip c
     frame(0.1);
     EXPECT_NEAR(x(), 0.5f * 6.0f, 1e-4);
-    outer.SetInputCount(1); // and now nothing at all: x keeps its last value
+    outer.SetInputCount(1);  // and now nothing at all: x keeps its last value
     frame(0.1);
     EXPECT_NEAR(x(), 0.5f * 6.0f, 1e-4);
 
@@ -144,17 +147,17 @@ TEST_F(AnimationGraphTest, PosesFollowChangesOfTheGraphBetweenFrames) {
 
 // A looping clip keeps the loop it is in between frames; a new length or wrap mode must show at once.
 TEST_F(AnimationGraphTest, LoopingClipsFollowChangesOfTheirLengthAndWrapMode) {
-    auto c = slide("s", 0, 2, 1); // x = 2t on [0, 1]
+    auto c = slide("s", 0, 2, 1);  // x = 2t on [0, 1]
     PlayableHandle node = play(c);
     frame(1.25);
     EXPECT_NEAR(x(), 0.5f, 1e-4);
-    frame(0.25); // t = 1.5, the same loop
+    frame(0.25);  // t = 1.5, the same loop
     EXPECT_NEAR(x(), 1.0f, 1e-4);
-    c->setLength(0.5f); // t = 1.75 folds to 0.25 of a half-second loop
+    c->setLength(0.5f);  // t = 1.75 folds to 0.25 of a half-second loop
     frame(0.25);
     EXPECT_NEAR(x(), 0.5f, 1e-4);
     c->setLength(1.0f);
-    c->setWrapMode(WrapMode::Once); // t = 2.0 holds at the end
+    c->setWrapMode(WrapMode::Once);  // t = 2.0 holds at the end
     frame(0.25);
     EXPECT_NEAR(x(), 2.0f, 1e-4);
     EXPECT_NEAR(node.GetTime(), 2.0, 1e-9);
@@ -178,12 +181,12 @@ TEST_F(AnimationGraphTest, LayerMasksAndAdditiveLayers) {
     graph.CreateAnimationOutput("out", animator).SetSourcePlayable(layers);
     graph.Play();
     frame(0.1);
-    EXPECT_NEAR(x(), 1.0f, 1e-4);                          // the root is outside the mask
-    EXPECT_NEAR(arm->localPosition().x, 1 + 0.5f * 4, 1e-4); // override halfway from 1 to 5
+    EXPECT_NEAR(x(), 1.0f, 1e-4);                             // the root is outside the mask
+    EXPECT_NEAR(arm->localPosition().x, 1 + 0.5f * 4, 1e-4);  // override halfway from 1 to 5
     layers.SetLayerAdditive(1, true);
     EXPECT_TRUE(layers.IsLayerAdditive(1));
     frame(0.1);
-    EXPECT_NEAR(arm->localPosition().x, 1 + 0.5f * 5, 1e-4); // adds half of 5 over the bound pose 0
+    EXPECT_NEAR(arm->localPosition().x, 1 + 0.5f * 5, 1e-4);  // adds half of 5 over the bound pose 0
 }
 
 TEST_F(AnimationGraphTest, HandlesTurnInvalidWhenTheirNodeIsDestroyed) {
@@ -194,7 +197,7 @@ TEST_F(AnimationGraphTest, HandlesTurnInvalidWhenTheirNodeIsDestroyed) {
     first.Destroy();
     EXPECT_FALSE(copy.IsValid());
     EXPECT_FALSE(copy.IsNull());
-    PlayableHandle next = graph.CreateMixerPlayable(0, true); // takes the freed slot
+    PlayableHandle next = graph.CreateMixerPlayable(0, true);  // takes the freed slot
     EXPECT_EQ(next.index, first.index);
     EXPECT_FALSE(copy.IsValid());
     EXPECT_THROW(copy.GetTime(), InvalidPlayableError);
@@ -223,8 +226,8 @@ TEST_F(AnimationGraphTest, StateMachineTransitionsByConditionsWithDurations) {
     frame(0.1);
     EXPECT_EQ(animator->currentStateName(), "Idle");
     animator->setBool("run", true);
-    frame(0.1);  // the transition starts
-    frame(0.25); // half of its 0.5 s
+    frame(0.1);   // the transition starts
+    frame(0.25);  // half of its 0.5 s
     EXPECT_TRUE(animator->isInTransition());
     EXPECT_NEAR(x(), 5.0f, 1e-3);
     frame(0.3);
@@ -233,9 +236,9 @@ TEST_F(AnimationGraphTest, StateMachineTransitionsByConditionsWithDurations) {
     animator->setTrigger("jump");
     frame(0.1);
     EXPECT_EQ(animator->currentStateName(), "Jump");
-    EXPECT_FALSE(animator->getBool("jump")); // the trigger is used up
+    EXPECT_FALSE(animator->getBool("jump"));  // the trigger is used up
     animator->setBool("run", false);
-    frames(12, 0.1); // past its exit time
+    frames(12, 0.1);  // past its exit time
     EXPECT_EQ(animator->currentStateName(), "Idle");
 }
 
@@ -246,7 +249,7 @@ TEST_F(AnimationGraphTest, EventsReachComponentsOncePerPassAlsoAcrossTheLoop) {
         {"time": 0.5, "functionName": "Step", "stringParameter": "left"},
         {"time": 0.75, "functionName": "Record", "intParameter": 7}]})");
     play(c);
-    frames(4, 0.25); // t = 1.0
+    frames(4, 0.25);  // t = 1.0
     EXPECT_EQ(probe->heard, (std::vector<std::string>{"Land", "Step:left", "Record:7", "Land"}));
     probe->heard.clear();
     frame(0.3);  // 1.3
@@ -255,9 +258,9 @@ TEST_F(AnimationGraphTest, EventsReachComponentsOncePerPassAlsoAcrossTheLoop) {
     frame(0.3);  // 2.2: across the loop point
     EXPECT_EQ(probe->heard, (std::vector<std::string>{"Step:left", "Record:7", "Land"}));
     probe->heard.clear();
-    frame(0.333); // a frame longer than the rest of the pass still fires each event once
+    frame(0.333);  // a frame longer than the rest of the pass still fires each event once
     frame(0.333);
-    frame(0.333); // 3.199
+    frame(0.333);  // 3.199
     EXPECT_EQ(probe->heard, (std::vector<std::string>{"Step:left", "Record:7", "Land"}));
     c->addEvent(AnimationEvent{"Nobody", "", 0, 0, {}, 0.25f});
     frame(0.1);
@@ -314,7 +317,8 @@ TEST_F(AnimationGraphTest, ClipTextRoundTripsAndBadTextIsRefused) {
     EXPECT_EQ(again->toJson(), c->toJson());
     EXPECT_EQ(again->wrapMode(), WrapMode::PingPong);
     EXPECT_FLOAT_EQ(again->length(), 0.5f);
-    for (const char* bad : {"[1]", R"({"curves": 3})", R"({"wrapMode": "Sideways"})", R"({"curves": [{"keys": [1]}]})", "{"}) {
+    for (const char* bad :
+         {"[1]", R"({"curves": 3})", R"({"wrapMode": "Sideways"})", R"({"curves": [{"keys": [1]}]})", "{"}) {
         std::string error;
         EXPECT_FALSE(AnimationClip::fromJson(bad, &error)) << bad;
         EXPECT_FALSE(error.empty());

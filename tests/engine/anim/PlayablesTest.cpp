@@ -92,7 +92,7 @@ TEST_F(PlayablesTest, ControllerAndClipSwitchesByNameAndIndexAndReusesFreedPorts
     auto* pc = go->addComponent<PlayableControllerAndClip>();
     auto a = slide("A", 1, 1), b = slide("B", 2, 2), c = slide("C", 3, 3), d = slide("D", 4, 4);
     pc->PlayClip(a);
-    pc->PlayClip(a); // the second call changes nothing
+    pc->PlayClip(a);  // the second call changes nothing
     EXPECT_EQ(pc->mixer().GetInputCount(), 1);
     pc->PlayClip(b);
     pc->PlayClip(c);
@@ -105,14 +105,14 @@ TEST_F(PlayablesTest, ControllerAndClipSwitchesByNameAndIndexAndReusesFreedPorts
     EXPECT_NEAR(go->transform()->localPosition().x, 1.0f, 1e-4);
     EXPECT_FALSE(pc->PlayName("Z"));
     EXPECT_TRUE(pc->PlayIndex(2));
-    EXPECT_FALSE(pc->mixer().GetInput(0).IsValid()); // only the playing input is connected
+    EXPECT_FALSE(pc->mixer().GetInput(0).IsValid());  // only the playing input is connected
     pc->RemovePlayable(1);
     EXPECT_EQ(pc->Playables, "{0,A}{2,C}");
     pc->PlayClip(d);
     EXPECT_EQ(pc->nowPlayIndex(), 1);
     EXPECT_EQ(pc->mixer().GetInputCount(), 3);
     EXPECT_EQ(pc->Playables, "{0,A}{1,D}{2,C}");
-    pc->RemovePlayable(1); // the playing one: refused
+    pc->RemovePlayable(1);  // the playing one: refused
     EXPECT_EQ(logCount(LogType::Error, "不能移除正在播放的Playable"), 1);
     EXPECT_EQ(pc->Playables, "{0,A}{1,D}{2,C}");
     frame(0.1);

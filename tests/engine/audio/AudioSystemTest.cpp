@@ -30,12 +30,15 @@ protected:
     void SetUp() override {
         audio().open(AudioSystem::Output::Loopback, Rate);
         ASSERT_TRUE(audio().hasOutput()) << "OpenAL Soft's loopback device is missing";
-        ASSERT_TRUE(audio().loadBank("Test", toneBank(R"(
+        ASSERT_TRUE(audio().loadBank("Test",
+                                     toneBank(R"(
             bus bus:/sfx volume=1
             event event:/loop sounds=tone.wav loop=true fadeout=0.25
             event event:/short sounds=tone.wav
             event event:/spatial sounds=tone.wav 3d=true loop=true min=1 max=100
-        )", 0.1), false));
+        )",
+                                              0.1),
+                                     false));
     }
     void TearDown() override {
         audio().open(AudioSystem::Output::Silent);
@@ -169,7 +172,8 @@ TEST_F(AudioSystemTest, UnknownEventsAndBrokenBanksAreLoggedErrors) {
     auto badSound = SoundBank::parseEventText("event event:/bad sounds=bad.wav");
     badSound->sounds["bad.wav"] = toBytes("RIFF....WAVE nothing else");
     EXPECT_FALSE(audio().loadBank("BadSound", badSound->toBytes(), false));
-    EXPECT_TRUE(logged(LogType::Error, "Sound bank BadSound is broken: sound bad.wav: WAV has no usable format chunk"));
+    EXPECT_TRUE(logged(LogType::Error,
+                       "Sound bank BadSound is broken: sound bad.wav: WAV has no usable format chunk"));
     EXPECT_FALSE(audio().loadBank("Junk", toBytes("junk"), false));
     EXPECT_TRUE(logged(LogType::Error, "Sound bank Junk is broken: not a sound bank"));
     EXPECT_FALSE(audio().loadBankFile("Gone", "/nonexistent/music/Gone.bank", false));

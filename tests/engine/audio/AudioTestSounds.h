@@ -18,7 +18,8 @@ inline Bytes sineWav(double seconds, double frequency = 440.0, int sampleRate = 
     sound.sampleRate = sampleRate;
     auto frames = std::size_t(seconds * sampleRate);
     for (std::size_t i = 0; i < frames; ++i) {
-        auto value = std::int16_t(amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * frequency * double(i) / sampleRate));
+        auto value = std::int16_t(amplitude * 32767.0 *
+                                  std::sin(2.0 * std::numbers::pi * frequency * double(i) / sampleRate));
         for (int c = 0; c < channels; ++c) sound.samples.push_back(value);
     }
     return SoundDecoder::encodeWav(sound);

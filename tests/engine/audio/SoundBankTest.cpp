@@ -14,7 +14,8 @@ TEST(SoundBankTest, EventTextAndSoundsSurviveTheFile) {
         bus bus:/music volume=0.8
         event event:/music sounds=tone.wav bus=bus:/music loop=true fadeout=1.5
         event event:/click sounds=tone.wav 3d=true min=2 max=30 volume=0.9 pitch=1.5 param:intensity=0.25
-    )", &error);
+    )",
+                                          &error);
     ASSERT_TRUE(bank) << error;
     bank->sounds["tone.wav"] = sineWav(0.1);
     auto read = SoundBank::parse(bank->toBytes(), &error);

@@ -17,7 +17,9 @@ struct Received {
 TEST_F(ConsoleTest, EveryChannelRaisesLogMessageReceivedWithItsType) {
     std::vector<Received> received;
     engine->application().logMessageReceived.add(
-        [&](const std::string& text, const std::string& trace, LogType type) { received.push_back({text, trace, type}); });
+        [&](const std::string& text, const std::string& trace, LogType type) {
+            received.push_back({text, trace, type});
+        });
     Console& console = engine->console();
     console.log("plain");
     console.warning("careful");
@@ -49,7 +51,8 @@ TEST_F(ConsoleTest, HandlersThatLogOrThrowDoNotLoopOrStopTheOthers) {
         engine->console().log("logged from a handler");
         throw std::runtime_error("handler failed");
     });
-    engine->application().logMessageReceived.add([&](const std::string&, const std::string&, LogType) { ++second; });
+    engine->application().logMessageReceived.add(
+        [&](const std::string&, const std::string&, LogType) { ++second; });
     engine->console().log("once");
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(second, 1);
@@ -100,5 +103,5 @@ TEST(EventTest, HandlersMayBeAddedAndRemovedWhileRaising) {
     EXPECT_EQ(failing.size(), 2u) << "a raise that threw leaves the event usable";
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -32,9 +32,10 @@ protected:
 class Recorder : public Behaviour {
     QELT_OBJECT(Recorder)
 public:
-    Recorder(std::vector<std::string>& journal, std::string label) : journal_(journal), label_(std::move(label)) {}
+    Recorder(std::vector<std::string>& journal, std::string label)
+        : journal_(journal), label_(std::move(label)) {}
 
-    bool recordFixed = false; // fixed steps are many; only tests about them record them
+    bool recordFixed = false;  // fixed steps are many; only tests about them record them
 
 protected:
     void awake() override { note("awake"); }
@@ -60,4 +61,4 @@ private:
     std::string label_;
 };
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

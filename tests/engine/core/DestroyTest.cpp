@@ -73,7 +73,9 @@ TEST_F(Destroying, SiblingsKeepTheirOrderWhateverIsDestroyedAmongThem) {
     std::vector<GameObject*> children, roots{parent->gameObject()};
     std::mt19937 random(11);
     int made = 0;
-    auto pick = [&](std::vector<GameObject*>& list) { return list.begin() + static_cast<std::ptrdiff_t>(random() % list.size()); };
+    auto pick = [&](std::vector<GameObject*>& list) {
+        return list.begin() + static_cast<std::ptrdiff_t>(random() % list.size());
+    };
     auto check = [&](int step) {
         ASSERT_EQ(parent->childCount(), children.size()) << "step " << step;
         for (std::size_t i = 0; i < children.size(); ++i) {
@@ -89,12 +91,17 @@ TEST_F(Destroying, SiblingsKeepTheirOrderWhateverIsDestroyedAmongThem) {
         if (action < 4 || list.size() < 2) {
             // Bursts of additions, so that the lists grow large enough for many gaps.
             for (int i = 0; i < 3; ++i)
-                list.push_back(GameObject::create("o" + std::to_string(made++), underParent ? parent : nullptr));
+                list.push_back(
+                    GameObject::create("o" + std::to_string(made++), underParent ? parent : nullptr));
         } else if (action < 8) {
-            auto victim = list.size() > 1 && random() % 3 == 0 ? (random() % 2 ? list.begin() + 1 : list.end() - 1) : pick(list);
+            auto victim = list.size() > 1 && random() % 3 == 0
+                              ? (random() % 2 ? list.begin() + 1 : list.end() - 1)
+                              : pick(list);
             if (*victim == parent->gameObject()) continue;
-            if (action % 2) destroyImmediate(*victim);
-            else destroy(*victim);
+            if (action % 2)
+                destroyImmediate(*victim);
+            else
+                destroy(*victim);
             list.erase(victim);
         } else if (action == 8) {
             // A move to the other owner goes to its end.
@@ -113,7 +120,7 @@ TEST_F(Destroying, SiblingsKeepTheirOrderWhateverIsDestroyedAmongThem) {
             object->transform()->setSiblingIndex(to);
         }
         if (step % 7 == 0) check(step);
-        if (step % 50 == 0) frame(); // deferred destroys are freed
+        if (step % 50 == 0) frame();  // deferred destroys are freed
     }
     check(-1);
     // Most siblings gone with no index asked for in between, then new ones added behind the rest.
@@ -137,7 +144,8 @@ TEST_F(Destroying, SiblingsKeepTheirOrderWhateverIsDestroyedAmongThem) {
 // Each object's update destroys the sibling after it: the frame visits what is left, in order.
 TEST_F(Destroying, ObjectUpdatesDestroyingTheirSiblingsDuringTheFrameLeaveTheRestWhole) {
     Transform* parent = GameObject::create("parent")->transform();
-    for (int i = 0; i < 6; ++i) GameObject::create(std::to_string(i), parent)->addComponent<DestroysNext>(journal);
+    for (int i = 0; i < 6; ++i)
+        GameObject::create(std::to_string(i), parent)->addComponent<DestroysNext>(journal);
     frame();
     EXPECT_EQ(take(), (Steps{"0", "2", "4"}));
     EXPECT_EQ(parent->childCount(), 3u);
@@ -167,7 +175,7 @@ TEST_F(Destroying, UsingADestroyedObjectIsACheckedError) {
     EXPECT_THROW(go->addComponent<Recorder>(journal, "late"), DestroyedObjectError);
     Ref<Transform> ref(t);
     EXPECT_THROW(ref->localPosition(), DestroyedObjectError);
-    destroy(go); // a second destroy does nothing
+    destroy(go);  // a second destroy does nothing
 }
 
 TEST_F(Destroying, DestroyWithADelayWaitsForGameTime) {
@@ -226,5 +234,5 @@ TEST_F(Destroying, ComponentQueriesSkipDestroyedComponents) {
     EXPECT_EQ(child->getComponentInParent<Recorder>(), b);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

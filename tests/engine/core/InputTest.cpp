@@ -74,5 +74,5 @@ TEST_F(InputTest, APressAndReleaseNeverShareAFrame) {
     EXPECT_EQ(input.touchCount(), 0);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -114,8 +114,8 @@ TEST_F(Lifecycle, BehavioursMayAddAndDestroyOthersDuringUpdate) {
     frame();
     // The victim was updated before the mutator ran in the first frame, and never again;
     // the added recorder starts at the next frame.
-    EXPECT_EQ(take(), (Steps{"added.start", "first.update", "added.update", "first.lateUpdate",
-                             "added.lateUpdate"}));
+    EXPECT_EQ(take(),
+              (Steps{"added.start", "first.update", "added.update", "first.lateUpdate", "added.lateUpdate"}));
     EXPECT_EQ(engine->frameLoop().enabledBehaviourCount(), 3u);
 }
 
@@ -186,5 +186,5 @@ TEST_F(Lifecycle, VisibilityEntryPointsReachEnabledBehaviours) {
     EXPECT_EQ(take(), (Steps{"r.willRender:Main Camera"}));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

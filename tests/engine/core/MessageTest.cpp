@@ -34,7 +34,9 @@ QELT_REFLECT(Receiver) {
     cls.method("Count", &Receiver::Count);
 }
 
-QELT_REFLECT(OtherReceiver) { cls.base<Receiver>(); }
+QELT_REFLECT(OtherReceiver) {
+    cls.base<Receiver>();
+}
 
 class Messages : public EngineTest {
 protected:
@@ -52,7 +54,8 @@ protected:
 
 TEST_F(Messages, DeliveredByObjectAndMethodNameToEveryBehaviourThatHasIt) {
     EXPECT_TRUE(engine->sendMessage("AndroidActionHandler", "AndroidBackLua", "{\"code\":0}"));
-    EXPECT_EQ(journal, (std::vector<std::string>{"AndroidBackLua {\"code\":0}", "AndroidBackLua {\"code\":0}"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"AndroidBackLua {\"code\":0}", "AndroidBackLua {\"code\":0}"}));
 }
 
 TEST_F(Messages, MissingObjectsAndMethodsAreReportedNotThrown) {
@@ -89,5 +92,5 @@ TEST_F(Messages, PostedFromAnotherThreadArrivesAtTheNextFrame) {
     EXPECT_EQ(journal.size(), 2u);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

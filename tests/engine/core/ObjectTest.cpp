@@ -50,5 +50,5 @@ TEST(Object, RefOutlivesTheObject) {
     EXPECT_THROW(*ref, DestroyedObjectError);
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

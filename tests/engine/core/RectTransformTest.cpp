@@ -21,7 +21,8 @@ protected:
         return p;
     }
     RectTransform* makeChild(RectTransform* parent) {
-        return dynamic_cast<RectTransform*>(GameObject::createWithRectTransform("child", parent)->transform());
+        return dynamic_cast<RectTransform*>(
+            GameObject::createWithRectTransform("child", parent)->transform());
     }
 };
 
@@ -135,5 +136,5 @@ TEST_F(RectTransformTest, AddingARectTransformReplacesThePlainTransform) {
     EXPECT_TRUE(logged(LogType::Error, "because such a component is already added"));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -169,7 +169,8 @@ TEST_F(Routines, NestedRoutinesRunInPlaceAndPassTheirExceptionsUp) {
         frame();
         EXPECT_TRUE(take().empty());
         EXPECT_TRUE(c.isDone());
-        EXPECT_TRUE(logged(LogType::Exception, "runtime_error: inner failed")) << "escaping the routine is logged";
+        EXPECT_TRUE(logged(LogType::Exception, "runtime_error: inner failed"))
+            << "escaping the routine is logged";
     }
 }
 
@@ -201,7 +202,8 @@ TEST_F(Routines, StoppingOneAllOrByDeactivation) {
     host->gameObject()->setActive(false);
     EXPECT_EQ(host->runningCoroutines(), 0) << "deactivation stops routines";
     EXPECT_TRUE(host->startCoroutine(forever(&journal, "d")).isDone());
-    EXPECT_TRUE(logged(LogType::Error, "Coroutine couldn't be started because the the game object 'host' is inactive!"));
+    EXPECT_TRUE(logged(LogType::Error,
+                       "Coroutine couldn't be started because the the game object 'host' is inactive!"));
     host->gameObject()->setActive(true);
     host->startCoroutine(forever(&journal, "e"));
     destroy(host);
@@ -253,5 +255,5 @@ TEST_F(Routines, EngineLevelRoutinesNeedNoBehaviour) {
     EXPECT_EQ(take(), (Steps{"inner.begin", "rec.start", "rec.update", "inner.end", "rec.lateUpdate"}));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

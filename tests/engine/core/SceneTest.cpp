@@ -18,7 +18,8 @@ protected:
             });
         }
         sm.sceneLoaded.add([this](Scene* s, LoadSceneMode mode) {
-            journal.push_back("loaded " + s->name() + (mode == LoadSceneMode::Single ? " single" : " additive"));
+            journal.push_back("loaded " + s->name() +
+                              (mode == LoadSceneMode::Single ? " single" : " additive"));
         });
         sm.sceneUnloaded.add([this](Scene* s) { journal.push_back("unloaded " + s->name()); });
     }
@@ -46,8 +47,8 @@ TEST_F(Scenes, SingleLoadReplacesTheLoadedScenesButKeepsDontDestroyOnLoadObjects
     Ref<Scene> menuRef(menu);
     const int menuHandle = menu->handle();
     Scene* level = sm.loadScene(1);
-    EXPECT_EQ(take(), (Steps{"Menu.onDisable", "Menu.onDestroy", "unloaded Menu", "Level.awake", "Level.onEnable",
-                             "loaded Level single"}));
+    EXPECT_EQ(take(), (Steps{"Menu.onDisable", "Menu.onDestroy", "unloaded Menu", "Level.awake",
+                             "Level.onEnable", "loaded Level single"}));
     EXPECT_TRUE(menuRef.isNull());
     EXPECT_EQ(sm.sceneCount(), 1);
     EXPECT_FALSE(keeper->isDestroyed());
@@ -87,5 +88,5 @@ TEST_F(Scenes, ObjectsMoveBetweenScenes) {
     EXPECT_EQ(other->rootGameObjects(), (std::vector<GameObject*>{go}));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -52,5 +52,5 @@ TEST_F(ScriptExposure, SceneObjectsAreReachableByMemberName) {
     EXPECT_EQ(component.asObject(), go->transform());
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

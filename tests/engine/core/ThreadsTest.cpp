@@ -67,5 +67,5 @@ TEST_F(Threads, ConsoleMessagesFromOtherThreadsRaiseTheEventOnTheMainThread) {
     EXPECT_TRUE(onMain);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

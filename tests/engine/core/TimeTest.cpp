@@ -24,7 +24,7 @@ protected:
 TEST_F(TimeTest, FixedStepsCatchUpWithTheAccumulatedGameTime) {
     auto* probe = GameObject::create("p")->addComponent<FixedProbe>();
     engine->time().setFixedDeltaTime(0.02);
-    frame(0.0); // starts the probe
+    frame(0.0);  // starts the probe
     const int expected[] = {2, 3, 2, 3};
     for (int n : expected) {
         probe->steps = 0;
@@ -59,7 +59,7 @@ TEST_F(TimeTest, TimeScaleScalesGameTimeAndFixedStepsOnly) {
 
 TEST_F(TimeTest, CaptureFramerateAdvancesExactlyOneOverTheRatePerFrame) {
     engine->time().setCaptureFramerate(30);
-    for (int i = 0; i < 30; ++i) engine->frameLoop().step(); // the clock never moves
+    for (int i = 0; i < 30; ++i) engine->frameLoop().step();  // the clock never moves
     EXPECT_EQ(engine->time().timeNanos(), 1'000'000'000);
     EXPECT_NEAR(engine->time().deltaTime(), 1.0 / 30.0, 1e-9);
     EXPECT_DOUBLE_EQ(engine->time().realtimeSinceStartup(), 0.0);
@@ -87,5 +87,5 @@ TEST_F(TimeTest, PacedRunsFollowTheTargetFrameRateOnTheClock) {
     EXPECT_DOUBLE_EQ(Time::current().time(), 0.28);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -71,7 +71,8 @@ TEST_F(TransformTest, FindsDescendantsBySlashSeparatedPath) {
         const char* path;
         Transform* expected;
     };
-    const Case cases[] = {{"b/c", c}, {"b", b}, {"c", a->getChild(1)}, {"b/x", nullptr}, {"x", nullptr}, {"", a}};
+    const Case cases[] = {{"b/c", c},       {"b", b},       {"c", a->getChild(1)},
+                          {"b/x", nullptr}, {"x", nullptr}, {"", a}};
     for (const Case& k : cases) EXPECT_EQ(a->find(k.path), k.expected) << k.path;
     EXPECT_EQ(GameObject::find("/a/c"), a->getChild(1)->gameObject());
     EXPECT_EQ(GameObject::find("a/b/c"), nullptr) << "inactive objects are not found by name";
@@ -154,5 +155,5 @@ TEST_F(TransformTest, ChangedFlagFollowsOwnAndParentChanges) {
     EXPECT_NEAR(c->localEulerAngles().z, 30.0f, 1e-3f);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -1,9 +1,9 @@
-#include "engine/io/AssetBundle.h"
-#include "engine/io/AssetBundleWriter.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/io/AssetBundle.h"
+#include "engine/io/AssetBundleWriter.h"
 
 #include "tests/engine/io/TestFiles.h"
 
@@ -27,7 +27,7 @@ Bytes sampleBundle() {
     writer.addTexture("bg_loading", *checker());
     writer.addFont("gamefont", Bytes{'t', 't', 'f'});
     writer.addTemplate("FirstLoadingView", R"({"name":"FirstLoadingView","children":[]})");
-    writer.addText("blob", "replaced"); // same name again replaces
+    writer.addText("blob", "replaced");  // same name again replaces
     return writer.writeToMemory();
 }
 
@@ -56,8 +56,8 @@ TEST(AssetBundleTest, RoundTripKeepsEveryKindOfAsset) {
     std::string error;
     auto bundle = AssetBundle::loadFromMemory(sampleBundle(), &error);
     ASSERT_TRUE(bundle) << error;
-    EXPECT_EQ(bundle->assetNames(),
-              (std::vector<std::string>{"First.FirstLua", "blob", "bg_loading", "gamefont", "FirstLoadingView"}));
+    EXPECT_EQ(bundle->assetNames(), (std::vector<std::string>{"First.FirstLua", "blob", "bg_loading",
+                                                              "gamefont", "FirstLoadingView"}));
 
     auto lua = bundle->loadAsset<TextAsset>("First.FirstLua");
     ASSERT_TRUE(lua);
@@ -81,7 +81,7 @@ TEST(AssetBundleTest, LookupByNameTypeAndKind) {
     auto bundle = AssetBundle::loadFromMemory(sampleBundle());
     ASSERT_TRUE(bundle);
     auto first = bundle->loadAsset("First.FirstLua");
-    EXPECT_EQ(bundle->loadAsset("first.firstlua"), first); // name case is not significant
+    EXPECT_EQ(bundle->loadAsset("first.firstlua"), first);  // name case is not significant
     EXPECT_EQ(bundle->loadAsset("First.FirstLua"), first);  // the same object while it lives
     EXPECT_FALSE(bundle->loadAsset<Texture2D>("First.FirstLua"));
     EXPECT_FALSE(bundle->loadAsset("nope"));
@@ -123,9 +123,11 @@ TEST(AssetBundleTest, CorruptOrTruncatedInputFailsCleanly) {
         {"not a bundle zip", handMadeZip("{}")},
         {"index not JSON", handMadeZip("{assets:")},
         {"newer format", handMadeZip(R"({"format":"qelt-bundle","version":99,"assets":[]})")},
-        {"record without entry", handMadeZip(R"({"format":"qelt-bundle","version":1,"assets":[{"name":"a"}]})")},
-        {"missing data", handMadeZip(
-                             R"({"format":"qelt-bundle","version":1,"assets":[{"name":"a","kind":"text","entry":"assets/9"}]})")},
+        {"record without entry",
+         handMadeZip(R"({"format":"qelt-bundle","version":1,"assets":[{"name":"a"}]})")},
+        {"missing data",
+         handMadeZip(
+             R"({"format":"qelt-bundle","version":1,"assets":[{"name":"a","kind":"text","entry":"assets/9"}]})")},
     };
     for (std::size_t keep : {std::size_t(1), std::size_t(30), good.size() / 2, good.size() - 1})
         cases.emplace_back("truncated to " + std::to_string(keep), Bytes(good.begin(), good.begin() + keep));
@@ -140,14 +142,14 @@ TEST(AssetBundleTest, CorruptOrTruncatedInputFailsCleanly) {
 
     auto ok = AssetBundle::loadFromMemory(handMadeZip(
         R"({"format":"qelt-bundle","version":1,"assets":[{"name":"a","kind":"text","entry":"assets/0"},{"name":"n","kind":"sound","entry":"assets/0"}]})"));
-    ASSERT_TRUE(ok); // a kind this reader does not know is skipped
+    ASSERT_TRUE(ok);  // a kind this reader does not know is skipped
     EXPECT_EQ(ok->assetNames(), std::vector<std::string>{"a"});
 }
 
 TEST(AssetBundleTest, DamagedAssetDataGivesNullAndText) {
     AssetBundleWriter writer;
     Bytes payload = test::randomBytes(3000, 3);
-    writer.addPicture("picture", payload); // pictures are stored uncompressed
+    writer.addPicture("picture", payload);  // pictures are stored uncompressed
     writer.addText("fine", "ok");
     Bytes data = writer.writeToMemory();
     auto at = std::search(data.begin(), data.end(), payload.begin(), payload.begin() + 32);
@@ -179,5 +181,5 @@ TEST(AssetBundleTest, FileRoundTrip) {
     EXPECT_FALSE(writer.writeToFile(temp / "no-such-folder" / "x.ab", &error));
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

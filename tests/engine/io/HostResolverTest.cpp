@@ -11,9 +11,9 @@ TEST(HostResolverTest, RecognisesLiteralAddresses) {
         bool literal;
         bool ipv6;
     } cases[] = {
-        {"127.0.0.1", true, false}, {"::1", true, true},          {"[::1]", true, true},
-        {"fe80::1", true, true},    {"localhost", false, false},  {"content.test", false, false},
-        {"1.2.3", false, false},    {"256.1.1.1", false, false},  {"", false, false},
+        {"127.0.0.1", true, false}, {"::1", true, true},         {"[::1]", true, true},
+        {"fe80::1", true, true},    {"localhost", false, false}, {"content.test", false, false},
+        {"1.2.3", false, false},    {"256.1.1.1", false, false}, {"", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HostResolver::isLiteralAddress(c.host), c.literal) << c.host;
@@ -60,11 +60,11 @@ TEST(HostResolverTest, ReservedInvalidNamesFailAtOnceWithoutALookup) {
     const struct {
         const char* host;
         bool reserved;
-    } cases[] = {{"invalid", true},       {"apm.qelt.invalid", true}, {"A.B.INVALID.", true},
-                 {"notinvalid", false},   {"invalid.example", false}, {"127.0.0.1", false}};
+    } cases[] = {{"invalid", true},     {"apm.qelt.invalid", true}, {"A.B.INVALID.", true},
+                 {"notinvalid", false}, {"invalid.example", false}, {"127.0.0.1", false}};
     for (const auto& c : cases) EXPECT_EQ(HostResolver::isReservedInvalidName(c.host), c.reserved) << c.host;
     EXPECT_TRUE(SystemHostResolver().hostAddresses("apm.qelt.invalid").empty());
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -35,8 +35,9 @@ TEST_F(PackageArchiveTest, WrittenPackageReadsBackWithManifestAndEntries) {
     ASSERT_TRUE(package) << error;
     EXPECT_EQ(package->packageId(), "com.qelt.demo");
     EXPECT_EQ(package->productName(), "Qelt Demo");
-    EXPECT_EQ(package->entries(), (std::vector<std::string>{"manifest.json", "assets/Android/lib/ttffont/gamefont.ab",
-                                                            "assets/Langs/cn/FirstLang.txt", "assets/gameDefine.txt"}));
+    EXPECT_EQ(package->entries(),
+              (std::vector<std::string>{"manifest.json", "assets/Android/lib/ttffont/gamefont.ab",
+                                        "assets/Langs/cn/FirstLang.txt", "assets/gameDefine.txt"}));
     EXPECT_TRUE(package->exists("assets/gameDefine.txt"));
     EXPECT_FALSE(package->exists("assets/missing.txt"));
     EXPECT_EQ(toText(*package->read("assets/gameDefine.txt")), "id=pc_qelt_in\n");
@@ -51,10 +52,9 @@ TEST_F(PackageArchiveTest, EntryNamesThatLeaveTheArchiveAreRefused) {
         const char* name;
         bool safe;
     } cases[] = {
-        {"assets/a.txt", true},        {"a/b/c", true},          {"a..b/c", true},
-        {"../a.txt", false},           {"assets/../../a", false}, {"assets/..", false},
-        {"/etc/passwd", false},        {"assets\\..\\a", false},  {"C:/Windows/win.ini", false},
-        {"", false},
+        {"assets/a.txt", true},        {"a/b/c", true},      {"a..b/c", true},       {"../a.txt", false},
+        {"assets/../../a", false},     {"assets/..", false}, {"/etc/passwd", false}, {"assets\\..\\a", false},
+        {"C:/Windows/win.ini", false}, {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(PackageArchive::isSafeEntryName(c.name), c.safe) << c.name;
 
@@ -81,7 +81,7 @@ TEST_F(PackageArchiveTest, HostileEntryInAnArchiveIsNeitherListedNorRead) {
     EXPECT_EQ(package->entries(), std::vector<std::string>{"assets/fine.txt"});
     EXPECT_FALSE(package->exists("../../evil.sh"));
     EXPECT_FALSE(package->read("../../evil.sh"));
-    EXPECT_TRUE(package->packageId().empty()); // no manifest
+    EXPECT_TRUE(package->packageId().empty());  // no manifest
 }
 
 TEST_F(PackageArchiveTest, CorruptOrTruncatedArchivesFailWithText) {
@@ -117,5 +117,5 @@ TEST_F(PackageArchiveTest, DamagedEntryDataIsReportedNotReturned) {
     EXPECT_TRUE(package->read("assets/gameDefine.txt"));
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

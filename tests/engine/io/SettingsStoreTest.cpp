@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace qelt {
 namespace {
@@ -43,7 +43,7 @@ TEST_F(SettingsStoreTest, ValuesByTypeWithDefaults) {
     EXPECT_FLOAT_EQ(store.getFloat("volume"), 0.5f);
     EXPECT_EQ(store.getInt("missing", 7), 7);
     EXPECT_EQ(store.getString("missing", "none"), "none");
-    EXPECT_EQ(store.getInt("LangKey", -1), -1); // stored as text, asked as a number
+    EXPECT_EQ(store.getInt("LangKey", -1), -1);  // stored as text, asked as a number
     EXPECT_EQ(store.getString("UseInTag", "x"), "x");
     store.setString("UseInTag", "now text");
     EXPECT_EQ(store.getString("UseInTag"), "now text");
@@ -63,7 +63,7 @@ TEST_F(SettingsStoreTest, SavedValuesSurviveReopenWithKeysTakenLiterally) {
         store.setString("gone", "soon");
         ASSERT_TRUE(store.save()) << store.lastError();
         store.deleteKey("gone");
-        store.setInt("closing", 5); // written when the store closes
+        store.setInt("closing", 5);  // written when the store closes
     }
     SettingsStore reopened(file());
     EXPECT_EQ(reopened.getString(hostile), "UID 用户");
@@ -87,11 +87,11 @@ TEST_F(SettingsStoreTest, CrashAfterSaveKeepsTheSaveAndDropsOnlyUnsavedChanges) 
         ASSERT_TRUE(store.save());
     }
     inCrashingChild([&] {
-        auto* store = new SettingsStore(file()); // never closed: the process dies
+        auto* store = new SettingsStore(file());  // never closed: the process dies
         store->setInt("round", 2);
         store->setString("UIDKey", "u-42");
         if (!store->save()) _exit(1);
-        store->setInt("round", 3); // not saved
+        store->setInt("round", 3);  // not saved
         store->setString("LangKey", "en");
     });
     SettingsStore after(file());
@@ -117,7 +117,7 @@ TEST_F(SettingsStoreTest, UnusableFileKeepsValuesInMemoryAndSaysWhy) {
 
 TEST_F(SettingsStoreTest, ProcessWideStoreOpensInTheDataFolder) {
     SettingsStore::closeCurrent();
-    SettingsStore::current().setInt("memory", 1); // nothing opened: in memory only
+    SettingsStore::current().setInt("memory", 1);  // nothing opened: in memory only
     EXPECT_FALSE(SettingsStore::current().isPersistent());
 
     SettingsStore::openCurrent(temp / "data");
@@ -128,5 +128,5 @@ TEST_F(SettingsStoreTest, ProcessWideStoreOpensInTheDataFolder) {
     EXPECT_EQ(SettingsStore(temp / "data" / "settings.db").getString("LangKey"), "tw");
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

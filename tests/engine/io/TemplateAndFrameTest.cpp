@@ -1,3 +1,5 @@
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -6,15 +8,13 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
-#include "engine/assets/GameObjectTemplate.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/io/WebRequest.h"
 #include "engine/io/WebRequestDriver.h"
 #include "engine/math/Color.h"
 
+#include "tests/engine/io/TestFiles.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestEngine.h"
-#include "tests/engine/io/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,9 @@ TEST_F(EngineFixture, UnusableTemplatesLeaveNothingBehind) {
         EXPECT_EQ(engine->sceneManager().activeScene()->rootCount(), 0u) << label;
     }
 
-    EXPECT_FALSE(loadingBundle(R"({"components": [{"type": "Badge", "fields": {"picture": {"$asset": "none"}}}]})")
-                     ->loadAsset("FirstLoadingView"));
+    EXPECT_FALSE(
+        loadingBundle(R"({"components": [{"type": "Badge", "fields": {"picture": {"$asset": "none"}}}]})")
+            ->loadAsset("FirstLoadingView"));
     EXPECT_FALSE(loadingBundle(R"({"x": {"$asset": "FirstLoadingView"}})")->loadAsset("FirstLoadingView"));
     EXPECT_FALSE(loadingBundle("{not json")->loadAsset("FirstLoadingView"));
 }
@@ -161,7 +162,8 @@ TEST_F(EngineFixture, RoutineAwaitsARequestDrivenByTheFrameLoop) {
         co_await second->send();
         out->push_back(second->text());
     };
-    engine->frameLoop().startRoutine(fetch(&results, "file://" + (temp / "version.txt").string(), server.url("/check.txt")));
+    engine->frameLoop().startRoutine(
+        fetch(&results, "file://" + (temp / "version.txt").string(), server.url("/check.txt")));
     // The local file completes inside send(), so the routine runs on to the remote request at once.
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], "1.2.3");
@@ -176,7 +178,9 @@ TEST_F(EngineFixture, RoutineAwaitsARequestDrivenByTheFrameLoop) {
 
 TEST(PacedFrameLoop, FinishedRequestResumesItsRoutineBetweenFrames) {
     testing::LoopbackServer server;
-    server.http.Get("/v.txt", [](const httplib::Request&, httplib::Response& res) { res.set_content("7", "text/plain"); });
+    server.http.Get("/v.txt", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("7", "text/plain");
+    });
     server.start();
     Engine engine(std::make_unique<SteadyClock>());
     // A long period: the answer arrives well inside the wait after frame 0.
@@ -197,9 +201,10 @@ TEST(PacedFrameLoop, FinishedRequestResumesItsRoutineBetweenFrames) {
     engine.frameLoop().startRoutine(fetch(&seen, server.url("/v.txt"), &engine));
     engine.frameLoop().runFrames(1);
     EXPECT_EQ(seen.text, "7");
-    EXPECT_EQ(seen.frame, engine.time().frameCount() - 1) << "resumed before the frame after the one it waited in";
+    EXPECT_EQ(seen.frame, engine.time().frameCount() - 1)
+        << "resumed before the frame after the one it waited in";
     EXPECT_FALSE(seen.inFrame);
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -15,7 +15,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() / ("qelt-io-" + std::to_string(seed()) + std::to_string(seed()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("qelt-io-" + std::to_string(seed()) + std::to_string(seed()));
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() {
@@ -38,7 +39,9 @@ inline void writeFile(const std::filesystem::path& path, const Bytes& data) {
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-inline void writeFile(const std::filesystem::path& path, const std::string& text) { writeFile(path, toBytes(text)); }
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+    writeFile(path, toBytes(text));
+}
 
 inline Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,4 +55,4 @@ inline Bytes randomBytes(std::size_t size, unsigned seed) {
     return out;
 }
 
-} // namespace qelt::test
+}  // namespace qelt::test

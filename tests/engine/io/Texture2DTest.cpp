@@ -24,7 +24,7 @@ TEST(Texture2DTest, PngRoundTripKeepsPixelsExactly) {
     EXPECT_EQ(decoded->height(), 2);
     EXPECT_EQ(decoded->pixels(), source.pixels());
     EXPECT_EQ(decoded->pixel(0, 0), (Texture2D::Pixel{10, 20, 30, 40}));
-    EXPECT_EQ(decoded->pixel(9, 9), (Texture2D::Pixel{255, 254, 253, 0})); // clamped to the corner
+    EXPECT_EQ(decoded->pixel(9, 9), (Texture2D::Pixel{255, 254, 253, 0}));  // clamped to the corner
 }
 
 TEST(Texture2DTest, JpegDecodesToOpaqueRgba) {
@@ -80,5 +80,5 @@ TEST(Texture2DTest, PicturesLargerThanTheLimitAreRefusedBeforeDecoding) {
     EXPECT_EQ(error.find("larger than"), std::string::npos) << error;
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

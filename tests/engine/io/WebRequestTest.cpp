@@ -1,15 +1,15 @@
+#include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
 #include "engine/io/HostResolver.h"
 #include "engine/io/PackageWriter.h"
-#include "engine/assets/TextAsset.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/io/WebRequest.h"
 #include "engine/io/WebRequestDriver.h"
 
+#include "tests/engine/io/TestFiles.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/engine/io/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
@@ -74,12 +74,14 @@ protected:
             res.set_content("<html>404 page from a proxy</html>", "text/html");
         });
         http.Get("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
-        http.Post("/submit", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello", 303); });
+        http.Post("/submit",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello", 303); });
         http.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://mirror.test:" + std::to_string(server.port) + "/hello");
         });
         http.Get("/echo-headers", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("X-Token") + "|" + req.get_header_value("Host"), "text/plain");
+            res.set_content(req.get_header_value("X-Token") + "|" + req.get_header_value("Host"),
+                            "text/plain");
         });
         server.answerEndlessly("/endless");
         server.answerWithDeclaredLength("/declared", DeclaredLength);
@@ -148,8 +150,9 @@ TEST_F(WebRequestTest, PostedFormArrivesIntact) {
     EXPECT_EQ(request->result(), WebRequestResult::Success);
     EXPECT_EQ(receivedContentType, "application/x-www-form-urlencoded");
     std::sort(receivedFields.begin(), receivedFields.end());
-    EXPECT_EQ(receivedFields, (std::vector<std::pair<std::string, std::string>>{
-                                  {"code", "4005"}, {"code_msg", "域名解析不出IP，100%"}, {"did", "a b&c=d"}}));
+    EXPECT_EQ(receivedFields,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"code", "4005"}, {"code_msg", "域名解析不出IP，100%"}, {"did", "a b&c=d"}}));
 }
 
 TEST_F(WebRequestTest, StatusDecidesBetweenSuccessAndHttpError) {
@@ -257,8 +260,8 @@ TEST_F(WebRequestTest, BodyOverItsLimitIsANetworkErrorOfItsOwn) {
     };
     test::TempFolder temp;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path + " handler " + std::to_string(static_cast<int>(c.handler)) + (c.toFile ? " file" : "") +
-                     (c.blocking ? " blocking" : ""));
+        SCOPED_TRACE(c.path + " handler " + std::to_string(static_cast<int>(c.handler)) +
+                     (c.toFile ? " file" : "") + (c.blocking ? " blocking" : ""));
         auto request = std::make_shared<WebRequest>("GET", server.url(c.path), c.handler);
         request->setBodyLimit(Limit);
         if (c.toFile) request->setDownloadFile(temp / "body.bin");
@@ -398,7 +401,7 @@ TEST_F(WebRequestTest, HostNamesGoThroughTheResolverSeam) {
     for (auto* r : {&named, &redirected, &unknown}) (*r)->send();
     for (auto* r : {&named, &redirected, &unknown}) finish(**r);
 
-    EXPECT_EQ(named->text(), "|content.test:" + port); // the name is kept for Host (and TLS)
+    EXPECT_EQ(named->text(), "|content.test:" + port);  // the name is kept for Host (and TLS)
     EXPECT_EQ(redirected->text(), "你好, loopback");
     EXPECT_EQ(redirected->finalUrl(), "http://mirror.test:" + port + "/hello");
     EXPECT_EQ(unknown->result(), WebRequestResult::ConnectionError);
@@ -430,7 +433,7 @@ TEST_F(WebRequestTest, ProxyVariablesOfTheEnvironmentAreIgnored) {
     viaProxy->setProxy(proxy);
     viaProxy->send();
     finish(*viaProxy);
-    EXPECT_TRUE(viaProxy->isNetworkError()); // an explicit proxy is used
+    EXPECT_TRUE(viaProxy->isNetworkError());  // an explicit proxy is used
 }
 
 TEST_F(WebRequestTest, AbortEndsTheRequestAtOnce) {
@@ -444,11 +447,11 @@ TEST_F(WebRequestTest, AbortEndsTheRequestAtOnce) {
     EXPECT_EQ(request->error(), "Request aborted");
     server.release = true;
     driver().pumpUntil([] { return WebRequestDriver::instance().pendingCount() == 0; }, 30s);
-    EXPECT_EQ(request->error(), "Request aborted"); // the late end of the transfer changes nothing
+    EXPECT_EQ(request->error(), "Request aborted");  // the late end of the transfer changes nothing
 }
 
 TEST_F(WebRequestTest, DroppedAndDisposedRequestsLetGoOfTheirTransfer) {
-    WebRequest::get(server.url("/slow"))->send(); // nobody keeps it
+    WebRequest::get(server.url("/slow"))->send();  // nobody keeps it
     auto disposed = WebRequest::get(server.url("/hello"));
     disposed->send();
     disposed->dispose();
@@ -460,7 +463,8 @@ TEST_F(WebRequestTest, DroppedAndDisposedRequestsLetGoOfTheirTransfer) {
 
 TEST_F(WebRequestTest, SendAndWaitRunsOnTheCallingThread) {
     auto result = std::async(std::launch::async, [&] {
-        auto request = WebRequest::post(server.url("/form"), "did=worker", "application/x-www-form-urlencoded");
+        auto request =
+            WebRequest::post(server.url("/form"), "did=worker", "application/x-www-form-urlencoded");
         request->setTimeout(5);
         request->sendAndWait();
         return std::make_pair(request->result(), request->text());
@@ -481,7 +485,8 @@ void writeSelfSignedCertificate(const std::filesystem::path& cert, const std::fi
     X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
     X509_set_pubkey(x509, pkey);
     X509_NAME* name = X509_get_subject_name(x509);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(x509, name);
     X509_sign(x509, pkey, EVP_sha256());
     BIO* certOut = BIO_new_file(cert.c_str(), "w");
@@ -499,7 +504,9 @@ TEST(WebRequestTlsTest, UntrustedPeerIsRefused) {
     writeSelfSignedCertificate(temp / "cert.pem", temp / "key.pem");
     httplib::SSLServer https((temp / "cert.pem").c_str(), (temp / "key.pem").c_str());
     ASSERT_TRUE(https.is_valid());
-    https.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    https.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secret", "text/plain");
+    });
     testing::LoopbackServer server(&https);
     server.start();
 
@@ -570,5 +577,5 @@ TEST(WebRequestLocalTest, LocalReadCanBeCopiedIntoAFileAndWaitedForOnAnyThread) 
     EXPECT_EQ(tooLong->error(), "Body too large: 1000 bytes declared, more than 999 bytes");
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

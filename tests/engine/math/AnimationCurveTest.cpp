@@ -8,7 +8,10 @@
 namespace qelt {
 namespace {
 
-struct Sample { float time; float value; };
+struct Sample {
+    float time;
+    float value;
+};
 
 void expectSamples(const AnimationCurve& curve, std::initializer_list<Sample> samples) {
     for (const Sample& s : samples) EXPECT_NEAR(curve.evaluate(s.time), s.value, 1e-5f) << "t=" << s.time;
@@ -102,5 +105,5 @@ TEST(AnimationCurve, SmoothTangents) {
     EXPECT_FLOAT_EQ(c[2].inTangent, 3.0f);
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -12,7 +12,12 @@ namespace {
 using qelt::testing::nearColor;
 
 TEST(Color, HsvRoundTrips) {
-    struct Case { Color rgb; float h; float s; float v; };
+    struct Case {
+        Color rgb;
+        float h;
+        float s;
+        float v;
+    };
     const Case cases[] = {
         {Color::red, 0.0f, 1.0f, 1.0f},
         {Color::green, 1.0f / 3.0f, 1.0f, 1.0f},
@@ -44,11 +49,15 @@ TEST(Color, GammaAndLinearPerChannelAlphaUntouched) {
     Color c{0.5f, 0.0f, 1.0f, 0.5f};
     EXPECT_TRUE(nearColor(c.linear(), {0.21404114f, 0.0f, 1.0f, 0.5f}, 1e-5f));
     EXPECT_TRUE(nearColor(c.linear().gamma(), c, 1e-5f));
-    EXPECT_TRUE(nearColor(Color(0.21404114f, 0.5f, 0.0031308f, 0.25f).gamma(), {0.5f, 0.73535698f, 0.04045f, 0.25f}, 1e-5f));
+    EXPECT_TRUE(nearColor(Color(0.21404114f, 0.5f, 0.0031308f, 0.25f).gamma(),
+                          {0.5f, 0.73535698f, 0.04045f, 0.25f}, 1e-5f));
 }
 
 TEST(Color, Color32Conversion) {
-    struct Case { Color in; Color32 out; };
+    struct Case {
+        Color in;
+        Color32 out;
+    };
     const Case cases[] = {
         {Color::white, {255, 255, 255, 255}},
         {Color::clear, {0, 0, 0, 0}},
@@ -102,5 +111,5 @@ TEST(Color32, Lerp) {
     EXPECT_EQ(Color32::lerpUnclamped(a, b, -1.0f), Color32(0, 200, 150, 255));
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -31,9 +31,12 @@ TEST(Rect, AccessorsAndEdges) {
 
 TEST(Rect, ContainsIsHalfOpen) {
     Rect r{0.0f, 0.0f, 2.0f, 2.0f};
-    struct Case { Vector2 p; bool inside; };
-    const Case cases[] = {{{0, 0}, true}, {{1, 1}, true}, {{2, 1}, false}, {{1, 2}, false},
-                          {{-0.1f, 1}, false}, {{1.999f, 1.999f}, true}};
+    struct Case {
+        Vector2 p;
+        bool inside;
+    };
+    const Case cases[] = {{{0, 0}, true},  {{1, 1}, true},      {{2, 1}, false},
+                          {{1, 2}, false}, {{-0.1f, 1}, false}, {{1.999f, 1.999f}, true}};
     for (const Case& c : cases) EXPECT_EQ(r.contains(c.p), c.inside) << c.p.toString();
     Rect inverse{2.0f, 2.0f, -2.0f, -2.0f};
     EXPECT_FALSE(inverse.contains(Vector3(1, 1, 0)));
@@ -44,9 +47,15 @@ TEST(Rect, ContainsIsHalfOpen) {
 
 TEST(Rect, Overlaps) {
     Rect a{0, 0, 2, 2};
-    struct Case { Rect b; bool overlap; };
-    const Case cases[] = {{{1, 1, 2, 2}, true}, {{2, 0, 1, 1}, false}, {{-1, -1, 1.5f, 1.5f}, true},
-                          {{0.5f, 0.5f, 0.5f, 0.5f}, true}, {{3, 3, 1, 1}, false}};
+    struct Case {
+        Rect b;
+        bool overlap;
+    };
+    const Case cases[] = {{{1, 1, 2, 2}, true},
+                          {{2, 0, 1, 1}, false},
+                          {{-1, -1, 1.5f, 1.5f}, true},
+                          {{0.5f, 0.5f, 0.5f, 0.5f}, true},
+                          {{3, 3, 1, 1}, false}};
     for (const Case& c : cases) EXPECT_EQ(a.overlaps(c.b), c.overlap) << c.b.toString();
     Rect inverted{3, 3, -2, -2};
     EXPECT_FALSE(a.overlaps(inverted));
@@ -95,7 +104,11 @@ TEST(Bounds, ContainsAndIntersects) {
 
 TEST(Bounds, IntersectRay) {
     Bounds b{{0, 0, 5}, {2, 2, 2}};
-    struct Case { Ray ray; bool hit; float distance; };
+    struct Case {
+        Ray ray;
+        bool hit;
+        float distance;
+    };
     const Case cases[] = {
         {Ray({0, 0, 0}, Vector3::forward), true, 4.0f},
         {Ray({0, 0, 0}, Vector3::back), false, 0.0f},
@@ -143,12 +156,14 @@ TEST(Plane, DistanceSideAndClosestPoint) {
 
 TEST(Plane, Raycast) {
     Plane ground{Vector3::up, Vector3::zero};
-    struct Case { Ray ray; bool hit; float enter; };
+    struct Case {
+        Ray ray;
+        bool hit;
+        float enter;
+    };
     const Case cases[] = {
-        {Ray({0, 5, 0}, Vector3::down), true, 5.0f},
-        {Ray({0, 5, 0}, Vector3::up), false, -5.0f},
-        {Ray({0, 5, 0}, Vector3::right), false, 0.0f},
-        {Ray({0, 4, 0}, {0, -1, 1}), true, 4.0f * 1.41421356f},
+        {Ray({0, 5, 0}, Vector3::down), true, 5.0f},   {Ray({0, 5, 0}, Vector3::up), false, -5.0f},
+        {Ray({0, 5, 0}, Vector3::right), false, 0.0f}, {Ray({0, 4, 0}, {0, -1, 1}), true, 4.0f * 1.41421356f},
         {Ray({0, -3, 0}, Vector3::up), true, 3.0f},
     };
     for (const Case& c : cases) {
@@ -158,5 +173,5 @@ TEST(Plane, Raycast) {
     }
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

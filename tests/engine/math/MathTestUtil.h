@@ -33,10 +33,12 @@ inline ::testing::AssertionResult sameRotation(const Quaternion& actual, const Q
     return ::testing::AssertionFailure() << actual.toString(6) << " != " << expected.toString(6);
 }
 
-inline ::testing::AssertionResult nearMatrix(const Matrix4x4& actual, const Matrix4x4& expected, float tol = 1e-4f) {
+inline ::testing::AssertionResult nearMatrix(const Matrix4x4& actual, const Matrix4x4& expected,
+                                             float tol = 1e-4f) {
     for (int i = 0; i < 16; ++i) {
         if (std::fabs(actual[i] - expected[i]) > tol)
-            return ::testing::AssertionFailure() << "element " << i << "\n" << actual.toString() << "!=\n"
+            return ::testing::AssertionFailure() << "element " << i << "\n"
+                                                 << actual.toString() << "!=\n"
                                                  << expected.toString();
     }
     return ::testing::AssertionSuccess();
@@ -46,4 +48,4 @@ inline ::testing::AssertionResult nearColor(const Color& actual, const Color& ex
     return near4(actual.toVector4(), expected.toVector4(), tol);
 }
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

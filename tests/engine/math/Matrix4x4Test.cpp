@@ -63,7 +63,8 @@ TEST(Matrix4x4, MultiplyTransposeDeterminant) {
     EXPECT_FLOAT_EQ(a.determinant(), 0.0f);
     EXPECT_NEAR(b.determinant(), 8.0f, 1e-4f);
     EXPECT_FLOAT_EQ(Matrix4x4::scale({2, 3, 4}).determinant(), 24.0f);
-    EXPECT_TRUE(near4(b * Vector4(1, 0, 0, 1), Vector4(b.multiplyPoint(Vector3::right)) + Vector4(0, 0, 0, 1)));
+    EXPECT_TRUE(
+        near4(b * Vector4(1, 0, 0, 1), Vector4(b.multiplyPoint(Vector3::right)) + Vector4(0, 0, 0, 1)));
 }
 
 TEST(Matrix4x4, InverseTimesMatrixIsIdentity) {
@@ -83,7 +84,11 @@ TEST(Matrix4x4, InverseTimesMatrixIsIdentity) {
 }
 
 TEST(Matrix4x4, TrsDecomposition) {
-    struct Case { Vector3 pos; Vector3 euler; Vector3 scale; };
+    struct Case {
+        Vector3 pos;
+        Vector3 euler;
+        Vector3 scale;
+    };
     const Case cases[] = {
         {{1, 2, 3}, {10, 20, 30}, {1, 1, 1}},
         {{-5, 0, 7}, {80, 200, 300}, {2, 3, 4}},
@@ -98,7 +103,8 @@ TEST(Matrix4x4, TrsDecomposition) {
         EXPECT_TRUE(sameRotation(m.rotation(), q)) << c.euler.toString();
         EXPECT_TRUE(m.validTRS());
         EXPECT_TRUE(nearMatrix(Matrix4x4::trs(m.position(), m.rotation(), m.lossyScale()), m));
-        EXPECT_TRUE(nearMatrix(m, Matrix4x4::translate(c.pos) * Matrix4x4::rotate(q) * Matrix4x4::scale(c.scale)));
+        EXPECT_TRUE(
+            nearMatrix(m, Matrix4x4::translate(c.pos) * Matrix4x4::rotate(q) * Matrix4x4::scale(c.scale)));
         Vector3 p{0.3f, -1.0f, 2.0f};
         EXPECT_TRUE(near3(m.multiplyPoint3x4(p), c.pos + q * Vector3::scale(c.scale, p)));
         EXPECT_TRUE(near3(m.multiplyVector(p), q * Vector3::scale(c.scale, p)));
@@ -117,10 +123,16 @@ TEST(Matrix4x4, PerspectiveKnownValues) {
     expected.m32 = -1.0f;
     EXPECT_TRUE(nearMatrix(p, expected, 1e-5f));
     // Camera looks down -z: the near plane maps to -1, the far plane to +1.
-    struct Case { Vector3 view; Vector3 clip; };
-    const Case cases[] = {{{0, 0, -1}, {0, 0, -1}},  {{0, 0, -101}, {0, 0, 1}}, {{2, 1, -1}, {1, 1, -1}},
+    struct Case {
+        Vector3 view;
+        Vector3 clip;
+    };
+    const Case cases[] = {{{0, 0, -1}, {0, 0, -1}},
+                          {{0, 0, -101}, {0, 0, 1}},
+                          {{2, 1, -1}, {1, 1, -1}},
                           {{-4, -2, -2}, {-1, -1, 0.01f}}};
-    for (const Case& c : cases) EXPECT_TRUE(near3(p.multiplyPoint(c.view), c.clip, 1e-4f)) << c.view.toString();
+    for (const Case& c : cases)
+        EXPECT_TRUE(near3(p.multiplyPoint(c.view), c.clip, 1e-4f)) << c.view.toString();
 }
 
 TEST(Matrix4x4, OrthoAndFrustumKnownValues) {
@@ -161,5 +173,5 @@ TEST(Matrix4x4, Text) {
               "0.00000\t0.00000\t1.00000\t0.00000\n0.00000\t0.00000\t0.00000\t1.00000\n");
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

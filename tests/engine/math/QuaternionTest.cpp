@@ -11,7 +11,11 @@ using qelt::testing::near3;
 using qelt::testing::sameRotation;
 
 TEST(Quaternion, EulerRotatesInLeftHandedFrame) {
-    struct Case { Vector3 euler; Vector3 in; Vector3 out; };
+    struct Case {
+        Vector3 euler;
+        Vector3 in;
+        Vector3 out;
+    };
     const Case cases[] = {
         {{90, 0, 0}, Vector3::forward, Vector3::down},
         {{0, 90, 0}, Vector3::forward, Vector3::right},
@@ -32,17 +36,21 @@ TEST(Quaternion, EulerRotatesInLeftHandedFrame) {
 
 TEST(Quaternion, EulerOrderIsZThenXThenY) {
     Vector3 e{30.0f, 45.0f, 60.0f};
-    Quaternion composed = Quaternion::angleAxis(e.y, Vector3::up) * Quaternion::angleAxis(e.x, Vector3::right) *
+    Quaternion composed = Quaternion::angleAxis(e.y, Vector3::up) *
+                          Quaternion::angleAxis(e.x, Vector3::right) *
                           Quaternion::angleAxis(e.z, Vector3::forward);
     EXPECT_TRUE(sameRotation(Quaternion::euler(e), composed));
 }
 
 TEST(Quaternion, EulerAnglesRoundTrip) {
-    struct Case { Vector3 in; Vector3 out; };
+    struct Case {
+        Vector3 in;
+        Vector3 out;
+    };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},           {{10, 20, 30}, {10, 20, 30}},   {{-10, 0, 0}, {350, 0, 0}},
-        {{0, -90, 0}, {0, 270, 0}},       {{45, 200, 300}, {45, 200, 300}}, {{80, 10, 350}, {80, 10, 350}},
-        {{0, 0, 390}, {0, 0, 30}},        {{-45, -45, -45}, {315, 315, 315}},
+        {{0, 0, 0}, {0, 0, 0}},     {{10, 20, 30}, {10, 20, 30}},       {{-10, 0, 0}, {350, 0, 0}},
+        {{0, -90, 0}, {0, 270, 0}}, {{45, 200, 300}, {45, 200, 300}},   {{80, 10, 350}, {80, 10, 350}},
+        {{0, 0, 390}, {0, 0, 30}},  {{-45, -45, -45}, {315, 315, 315}},
     };
     for (const Case& c : cases) {
         Vector3 got = Quaternion::euler(c.in).eulerAngles();
@@ -77,10 +85,13 @@ TEST(Quaternion, AngleAxisAndToAngleAxis) {
 }
 
 TEST(Quaternion, LookRotation) {
-    struct Case { Vector3 forward; Vector3 up; };
-    const Case cases[] = {{Vector3::right, Vector3::up},         {{1, 1, 1}, Vector3::up},
-                          {Vector3::back, Vector3::up},          {{0, -1, 0.001f}, Vector3::up},
-                          {Vector3::forward, {1, 1, 0}},         {Vector3::up, Vector3::up}};
+    struct Case {
+        Vector3 forward;
+        Vector3 up;
+    };
+    const Case cases[] = {{Vector3::right, Vector3::up}, {{1, 1, 1}, Vector3::up},
+                          {Vector3::back, Vector3::up},  {{0, -1, 0.001f}, Vector3::up},
+                          {Vector3::forward, {1, 1, 0}}, {Vector3::up, Vector3::up}};
     for (const Case& c : cases) {
         Quaternion q = Quaternion::lookRotation(c.forward, c.up);
         EXPECT_TRUE(near3(q * Vector3::forward, c.forward.normalized(), 1e-3f)) << c.forward.toString();
@@ -96,12 +107,17 @@ TEST(Quaternion, LookRotation) {
 }
 
 TEST(Quaternion, FromToRotation) {
-    struct Case { Vector3 from; Vector3 to; };
-    const Case cases[] = {{Vector3::forward, Vector3::right}, {{1, 2, 3}, {-3, 1, 0}}, {Vector3::up, Vector3::up},
-                          {Vector3::up, Vector3::down},       {Vector3::right, Vector3::left}, {{1, 1, 0}, {-1, -1, 0}}};
+    struct Case {
+        Vector3 from;
+        Vector3 to;
+    };
+    const Case cases[] = {{Vector3::forward, Vector3::right}, {{1, 2, 3}, {-3, 1, 0}},
+                          {Vector3::up, Vector3::up},         {Vector3::up, Vector3::down},
+                          {Vector3::right, Vector3::left},    {{1, 1, 0}, {-1, -1, 0}}};
     for (const Case& c : cases) {
         Quaternion q = Quaternion::fromToRotation(c.from, c.to);
-        EXPECT_TRUE(near3(q * c.from.normalized(), c.to.normalized())) << c.from.toString() << c.to.toString();
+        EXPECT_TRUE(near3(q * c.from.normalized(), c.to.normalized()))
+            << c.from.toString() << c.to.toString();
     }
 }
 
@@ -152,5 +168,5 @@ TEST(Quaternion, Text) {
     EXPECT_EQ(Quaternion::identity.toString(), "(0.0, 0.0, 0.0, 1.0)");
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

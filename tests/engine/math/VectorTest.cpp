@@ -44,7 +44,11 @@ TEST(Vector3, NormalizedTreatsTinyVectorsAsZero) {
 }
 
 TEST(Vector3, ApproximateEquality) {
-    struct Case { Vector3 a; Vector3 b; bool equal; };
+    struct Case {
+        Vector3 a;
+        Vector3 b;
+        bool equal;
+    };
     const Case cases[] = {
         {{1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}, true},
         {{1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.000009f}, true},
@@ -67,7 +71,8 @@ TEST(Vector3, InterpolationAndMovement) {
     EXPECT_TRUE(near3(Vector3::lerpUnclamped(a, b, -0.5f), {-5.0f, 0.0f, 0.0f}));
     EXPECT_TRUE(near3(Vector3::moveTowards(a, b, 4.0f), {4.0f, 0.0f, 0.0f}));
     EXPECT_TRUE(near3(Vector3::moveTowards(a, b, 40.0f), b));
-    EXPECT_TRUE(near3(Vector3::slerp(Vector3::right, Vector3::forward, 0.5f), {0.70710678f, 0.0f, 0.70710678f}));
+    EXPECT_TRUE(
+        near3(Vector3::slerp(Vector3::right, Vector3::forward, 0.5f), {0.70710678f, 0.0f, 0.70710678f}));
     EXPECT_TRUE(near3(Vector3::slerp(Vector3::right * 2.0f, Vector3::forward * 4.0f, 0.5f),
                       Vector3(0.70710678f, 0.0f, 0.70710678f) * 3.0f));
     EXPECT_TRUE(near3(Vector3::clampMagnitude({3.0f, 4.0f, 0.0f}, 2.5f), {1.5f, 2.0f, 0.0f}));
@@ -156,5 +161,5 @@ TEST(VectorInt, OperationsAndRounding) {
     EXPECT_THROW(b[3], std::out_of_range);
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -14,9 +14,7 @@ namespace qelt {
 // are stepped at.
 class PhysicsFixture : public ::testing::Test, public testing::TestEngine {
 protected:
-    void SetUp() override {
-        engine->frameLoop().step();
-    }
+    void SetUp() override { engine->frameLoop().step(); }
     void TearDown() override { stopEngine(); }
 
     void fixedSteps(int n) {

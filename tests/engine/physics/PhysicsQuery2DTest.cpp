@@ -30,14 +30,17 @@ protected:
     }
     // Unit boxes centred on the x axis at x = 2, 4 and 6.
     void row() {
-        for (int i = 1; i <= 3; ++i) place<BoxCollider2D>("Box" + std::to_string(2 * i), {2.0f * float(i), 0.0f});
+        for (int i = 1; i <= 3; ++i)
+            place<BoxCollider2D>("Box" + std::to_string(2 * i), {2.0f * float(i), 0.0f});
     }
     static Names names(const std::vector<Collider2D*>& found) {
         Names out;
         for (Collider2D* c : found) out.insert(c->name());
         return out;
     }
-    static std::string name(const RaycastHit2D& hit) { return hit.collider ? hit.collider->name() : std::string("-"); }
+    static std::string name(const RaycastHit2D& hit) {
+        return hit.collider ? hit.collider->name() : std::string("-");
+    }
     PhysicsWorld2D& world() { return PhysicsWorld2D::current(); }
 };
 
@@ -62,7 +65,8 @@ TEST_F(PhysicsQuery2DTest, RaysAndSegmentsFindTheRowInOrder) {
     EXPECT_NEAR(first.point.x, 1.5f, 1e-3f);
     EXPECT_NEAR(first.fraction, 0.5f, 1e-3f);
     EXPECT_EQ(name(world().linecast({0.0f, 0.0f}, {1.0f, 0.0f})), "-");
-    EXPECT_EQ(world().linecastAll({3.0f, 0.0f}, {7.0f, 0.0f}).size(), 2u);  // from inside the gap: Box4 and Box6
+    EXPECT_EQ(world().linecastAll({3.0f, 0.0f}, {7.0f, 0.0f}).size(),
+              2u);  // from inside the gap: Box4 and Box6
 }
 
 TEST_F(PhysicsQuery2DTest, OverlapsMeasureTheirShapesAgainstTheRow) {
@@ -77,9 +81,13 @@ TEST_F(PhysicsQuery2DTest, OverlapsMeasureTheirShapesAgainstTheRow) {
         {"point in the gap", world().overlapPointAll({3.0f, 0.0f}), {}},
         {"circle 0.4 in the gap (0.5 from each)", world().overlapCircleAll({3.0f, 0.0f}, 0.4f), {}},
         {"circle 0.6 in the gap", world().overlapCircleAll({3.0f, 0.0f}, 0.6f), {"Box2", "Box4"}},
-        {"flat box across the gap", world().overlapBoxAll({3.0f, 0.0f}, {1.2f, 0.2f}, 0.0f), {"Box2", "Box4"}},
+        {"flat box across the gap",
+         world().overlapBoxAll({3.0f, 0.0f}, {1.2f, 0.2f}, 0.0f),
+         {"Box2", "Box4"}},
         {"the same box stood up", world().overlapBoxAll({3.0f, 0.0f}, {1.2f, 0.2f}, 90.0f), {}},
-        {"long box over all", world().overlapBoxAll({4.0f, 0.0f}, {5.0f, 0.1f}, 0.0f), {"Box2", "Box4", "Box6"}},
+        {"long box over all",
+         world().overlapBoxAll({4.0f, 0.0f}, {5.0f, 0.1f}, 0.0f),
+         {"Box2", "Box4", "Box6"}},
     };
     for (const Case& c : cases) EXPECT_EQ(names(c.found), c.expected) << c.what;
 
@@ -135,7 +143,8 @@ TEST_F(PhysicsQuery2DTest, EdgesAndCapsulesAnswerRaysAndCarryBodies) {
     EXPECT_NEAR(world().raycast({-5.0f, 6.0f}, {1.0f, 0.0f}).point.x, -0.5f, 1e-3f);
     EXPECT_NEAR(world().raycast({-5.0f, 6.4f}, {1.0f, 0.0f}).point.x, -0.3f, 1e-3f);
     EXPECT_EQ(name(world().raycast({-5.0f, 6.6f}, {1.0f, 0.0f})), "-");
-    EXPECT_EQ(world().raycastAll({0.0f, 10.0f}, {0.0f, -1.0f}).size(), 2u);  // one record for the capsule's three parts
+    EXPECT_EQ(world().raycastAll({0.0f, 10.0f}, {0.0f, -1.0f}).size(),
+              2u);  // one record for the capsule's three parts
 
     // A lying capsule dropped on a line of edges comes to rest on its side, its centre half its height up.
     auto* shelf = place<EdgeCollider2D>("Shelf", {10.0f, 0.0f});

@@ -61,16 +61,30 @@ TEST_F(PhysicsQueryTest, OverlapsFindTheShapesTheirGeometryReaches) {
     };
     const std::vector<Case> cases = {
         {"small sphere inside the box", world().overlapSphere({0.0f, 1.0f, 0.0f}, 0.1f), {"A"}},
-        {"sphere 0.9 between A and B (1.0 and 1.01 away)", world().overlapSphere({1.5f, 1.2f, 0.0f}, 0.9f), {}},
+        {"sphere 0.9 between A and B (1.0 and 1.01 away)",
+         world().overlapSphere({1.5f, 1.2f, 0.0f}, 0.9f),
+         {}},
         {"sphere 1.1 between A and B", world().overlapSphere({1.5f, 1.2f, 0.0f}, 1.1f), {"A", "B"}},
         {"sphere sunk into the floor", world().overlapSphere({0.0f, -0.2f, 5.0f}, 0.1f), {"Floor"}},
         {"box above everything", world().overlapBox({0.0f, 3.0f, 0.0f}, {0.4f, 0.4f, 0.4f}), {}},
-        {"long flat box through the row", world().overlapBox({0.0f, 1.0f, 0.0f}, {4.0f, 0.1f, 0.1f}), {"A", "B", "C"}},
-        {"bar lying between A and B", world().overlapBox({1.5f, 1.0f, 0.0f}, {1.2f, 0.05f, 0.05f}), {"A", "B"}},
-        {"the same bar stood up", world().overlapBox({1.5f, 1.0f, 0.0f}, {1.2f, 0.05f, 0.05f}, upright), {"Floor"}},
-        {"capsule 1.5 above C's top, radius 1.4", world().overlapCapsule({-3.0f, 4.0f, 0.0f}, {3.0f, 4.0f, 0.0f}, 1.4f), {}},
-        {"capsule 1.5 above C's top, radius 1.6", world().overlapCapsule({-3.0f, 4.0f, 0.0f}, {3.0f, 4.0f, 0.0f}, 1.6f), {"C"}},
-        {"capsule of no length is a sphere", world().overlapCapsule({3.0f, 1.0f, 0.0f}, {3.0f, 1.0f, 0.0f}, 0.1f), {"B"}},
+        {"long flat box through the row",
+         world().overlapBox({0.0f, 1.0f, 0.0f}, {4.0f, 0.1f, 0.1f}),
+         {"A", "B", "C"}},
+        {"bar lying between A and B",
+         world().overlapBox({1.5f, 1.0f, 0.0f}, {1.2f, 0.05f, 0.05f}),
+         {"A", "B"}},
+        {"the same bar stood up",
+         world().overlapBox({1.5f, 1.0f, 0.0f}, {1.2f, 0.05f, 0.05f}, upright),
+         {"Floor"}},
+        {"capsule 1.5 above C's top, radius 1.4",
+         world().overlapCapsule({-3.0f, 4.0f, 0.0f}, {3.0f, 4.0f, 0.0f}, 1.4f),
+         {}},
+        {"capsule 1.5 above C's top, radius 1.6",
+         world().overlapCapsule({-3.0f, 4.0f, 0.0f}, {3.0f, 4.0f, 0.0f}, 1.6f),
+         {"C"}},
+        {"capsule of no length is a sphere",
+         world().overlapCapsule({3.0f, 1.0f, 0.0f}, {3.0f, 1.0f, 0.0f}, 0.1f),
+         {"B"}},
     };
     for (const Case& c : cases) EXPECT_EQ(names(c.found), c.expected) << c.what;
     EXPECT_TRUE(world().checkSphere({0.0f, 1.0f, 0.0f}, 0.1f));
@@ -82,18 +96,21 @@ TEST_F(PhysicsQueryTest, OverlapsHonourLayerMasksTriggersAndTheCallersBuffer) {
     sphere->isTrigger = true;
     const Vector3 centre{1.5f, 1.2f, 0.0f};
     EXPECT_EQ(names(world().overlapSphere(centre, 1.1f, ~(1 << 8))), Names{"B"});
-    EXPECT_EQ(names(world().overlapSphere(centre, 1.1f, PhysicsWorld::kAllLayers, QueryTriggerInteraction::Ignore)),
-              Names{"A"});
+    EXPECT_EQ(
+        names(world().overlapSphere(centre, 1.1f, PhysicsWorld::kAllLayers, QueryTriggerInteraction::Ignore)),
+        Names{"A"});
     world().queriesHitTriggers = false;
     EXPECT_EQ(names(world().overlapSphere(centre, 1.1f)), Names{"A"});
-    EXPECT_EQ(names(world().overlapSphere(centre, 1.1f, PhysicsWorld::kAllLayers, QueryTriggerInteraction::Collide)),
+    EXPECT_EQ(names(world().overlapSphere(centre, 1.1f, PhysicsWorld::kAllLayers,
+                                          QueryTriggerInteraction::Collide)),
               (Names{"A", "B"}));
 
     Collider* buffer[1] = {nullptr};
     EXPECT_EQ(world().overlapBoxNonAlloc({0.0f, 1.0f, 0.0f}, {4.0f, 0.1f, 0.1f}, buffer), 1);
     EXPECT_NE(buffer[0], nullptr);
     Collider* roomy[4] = {};
-    EXPECT_EQ(world().overlapCapsuleNonAlloc({-3.0f, 1.0f, 0.0f}, {3.0f, 1.0f, 0.0f}, 0.1f, roomy), 2);  // B is a trigger now
+    EXPECT_EQ(world().overlapCapsuleNonAlloc({-3.0f, 1.0f, 0.0f}, {3.0f, 1.0f, 0.0f}, 0.1f, roomy),
+              2);  // B is a trigger now
     EXPECT_EQ(world().overlapSphereNonAlloc({0.0f, 9.0f, 0.0f}, 1.0f, roomy), 0);
 }
 

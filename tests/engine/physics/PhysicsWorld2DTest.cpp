@@ -87,8 +87,8 @@ TEST_F(PhysicsWorld2DTest, ContactsAndTriggersReachTheForwarders) {
         },
         true, false, true);
     zone->gameObject()->addComponent<TriggerEvent2D>()->addListener(
-        [&](const std::string& name, Collider2D* other) { seen.push_back(name + " " + other->name()); }, true, false,
-        true);
+        [&](const std::string& name, Collider2D* other) { seen.push_back(name + " " + other->name()); }, true,
+        false, true);
 
     fixedSteps(100);
     ASSERT_EQ(seen, (std::vector<std::string>{"OnTriggerEnter2D Ball", "OnCollisionEnter2D Ground"}));

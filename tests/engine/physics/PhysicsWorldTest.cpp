@@ -105,7 +105,7 @@ TEST_F(PhysicsWorldTest, RayHitsTheBoxAtTheComputedPointNormalAndDistance) {
     EXPECT_NEAR(slanted.distance, 2.0f * std::sqrt(2.0f), 1e-3f);
 
     RaycastHit none;
-    EXPECT_FALSE(world.raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, none));  // aimed away
+    EXPECT_FALSE(world.raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, none));       // aimed away
     EXPECT_FALSE(world.raycast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, none, 3.9f));  // too short
     EXPECT_FALSE(world.linecast({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.5f}, none));
     EXPECT_TRUE(none.collider.isNull());
@@ -151,16 +151,19 @@ TEST_F(PhysicsWorldTest, RaysSkipMaskedLayersAndTriggersWhenAsked) {
     };
     for (const Case& c : cases) {
         RaycastHit hit;
-        EXPECT_EQ(world.raycast(origin, forward, hit, PhysicsWorld::kInfinity, c.mask, c.triggers), c.expected != nullptr)
+        EXPECT_EQ(world.raycast(origin, forward, hit, PhysicsWorld::kInfinity, c.mask, c.triggers),
+                  c.expected != nullptr)
             << c.mask;
         EXPECT_EQ(hit.collider.get(), c.expected) << c.mask;
     }
     world.queriesHitTriggers = false;
     RaycastHit hit;
-    world.raycast(origin, forward, hit, PhysicsWorld::kInfinity, ~(1 << 8) & PhysicsWorld::kDefaultRaycastLayers);
+    world.raycast(origin, forward, hit, PhysicsWorld::kInfinity,
+                  ~(1 << 8) & PhysicsWorld::kDefaultRaycastLayers);
     EXPECT_EQ(hit.collider.get(), far);
 
-    const auto all = world.raycastAll(origin, forward, 100.0f, PhysicsWorld::kAllLayers, QueryTriggerInteraction::Collide);
+    const auto all =
+        world.raycastAll(origin, forward, 100.0f, PhysicsWorld::kAllLayers, QueryTriggerInteraction::Collide);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0].collider.get(), ignored);
     EXPECT_EQ(all[1].collider.get(), near);
@@ -233,7 +236,10 @@ class ContactLog : public Component, public ICollisionHandler, public ITriggerHa
 public:
     ContactLog() = default;
     void OnCollisionEnter(const std::shared_ptr<Collision>& c) override { add("enter", c); }
-    void OnCollisionStay(const std::shared_ptr<Collision>& c) override { stays += 1; last = c; }
+    void OnCollisionStay(const std::shared_ptr<Collision>& c) override {
+        stays += 1;
+        last = c;
+    }
     void OnCollisionExit(const std::shared_ptr<Collision>& c) override { add("exit", c); }
     void OnTriggerEnter(Collider* other) override { events.push_back("trigger enter " + other->name()); }
     void OnTriggerStay(Collider*) override {}
@@ -265,8 +271,9 @@ TEST_F(PhysicsWorldTest, ContactsAndTriggersReachTheForwardersOfBothObjects) {
         },
         true, false, true);
     auto* triggers = zone->gameObject()->addComponent<TriggerEvent3D>();
-    triggers->addListener([&](const std::string& name, Collider* other) { seen.push_back(name + " " + other->name()); },
-                          true, false, true);
+    triggers->addListener(
+        [&](const std::string& name, Collider* other) { seen.push_back(name + " " + other->name()); }, true,
+        false, true);
     auto* floorLog = ground->gameObject()->addComponent<ContactLog>();
 
     fixedSteps(100);
@@ -294,7 +301,9 @@ class Crusher : public Component, public ICollisionHandler {
     QELT_OBJECT(Crusher)
 public:
     Crusher() = default;
-    void OnCollisionEnter(const std::shared_ptr<Collision>& c) override { destroyImmediate(c->gameObject.get()); }
+    void OnCollisionEnter(const std::shared_ptr<Collision>& c) override {
+        destroyImmediate(c->gameObject.get());
+    }
     void OnCollisionStay(const std::shared_ptr<Collision>&) override {}
     void OnCollisionExit(const std::shared_ptr<Collision>&) override {}
 };

@@ -115,5 +115,5 @@ TEST_F(CameraMathTest, BoxesAgainstTheFrustum) {
         EXPECT_EQ(GeometryUtility::testPlanesAABB(planes, Bounds(c.center, c.size)), c.visible) << c.what;
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

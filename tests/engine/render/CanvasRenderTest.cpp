@@ -1,15 +1,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/RectTransform.h"
 #include "engine/assets/Font.h"
+#include "engine/core/RectTransform.h"
 #include "engine/render/CanvasRenderer.h"
 #include "engine/render/GlyphAtlas.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontFace.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
@@ -77,12 +77,12 @@ TEST_F(CanvasRenderTest, ImagesAndRawImagesDrawTheirColourAndPictureWhereTheLayo
     auto screen = drawScreen();
     ASSERT_TRUE(screen);
     // Picture rows run from the top: screen y 32 + 0 is row 31.
-    EXPECT_TRUE(pixelNear(*screen, 16, 36, {255, 0, 0, 255}));       // red, below the blue one
-    EXPECT_TRUE(pixelNear(*screen, 48, 32, {0, 128, 0, 255}, 4));    // green blended half over black
-    EXPECT_TRUE(pixelNear(*screen, 24, 22, {0, 0, 255, 255}));       // blue over red
-    EXPECT_TRUE(pixelNear(*screen, 32, 32, {0, 0, 0, 255}));         // the gap between them
-    EXPECT_TRUE(pixelNear(*screen, 16, 55, {0, 0, 0, 255}));         // above the red one
-    EXPECT_TRUE(pixelNear(*screen, 3, 32, {0, 0, 0, 255}));          // left of it
+    EXPECT_TRUE(pixelNear(*screen, 16, 36, {255, 0, 0, 255}));     // red, below the blue one
+    EXPECT_TRUE(pixelNear(*screen, 48, 32, {0, 128, 0, 255}, 4));  // green blended half over black
+    EXPECT_TRUE(pixelNear(*screen, 24, 22, {0, 0, 255, 255}));     // blue over red
+    EXPECT_TRUE(pixelNear(*screen, 32, 32, {0, 0, 0, 255}));       // the gap between them
+    EXPECT_TRUE(pixelNear(*screen, 16, 55, {0, 0, 0, 255}));       // above the red one
+    EXPECT_TRUE(pixelNear(*screen, 3, 32, {0, 0, 0, 255}));        // left of it
 
     // A disabled canvas draws nothing; the screen is cleared each frame.
     canvas->setEnabled(false);
@@ -116,8 +116,8 @@ TEST_F(CanvasRenderTest, TextDrawsItsGlyphsFromTheAtlasInsideTheLaidOutBoxes) {
     }
     // The space between them and the rows above the line stay black.
     const UICharInfo& space = layout.characters()[1];
-    EXPECT_TRUE(pixelNear(*screen, toPicture(Vector3(space.cursorPos.x + space.charWidth / 2, 0, 0)).first, 32,
-                          {0, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(*screen, toPicture(Vector3(space.cursorPos.x + space.charWidth / 2, 0, 0)).first,
+                          32, {0, 0, 0, 255}));
     EXPECT_TRUE(pixelNear(*screen, 32, 4, {0, 0, 0, 255}));
 }
 
@@ -235,5 +235,5 @@ TEST_F(CanvasRenderTest, GlyphAtlasKeepsEachGlyphOnceAndRefusesGlyphsWithoutPict
     EXPECT_GT(atlas.generation(), generation);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -21,7 +21,8 @@ TEST_F(RenderTest, CommandListIsRecordedInspectableAndReplayed) {
     list.setRenderTarget(target);
     list.clearRenderTarget(true, true, Color(0, 1, 0, 1));
     // An orthographic view of x, y in -1..1 from the origin.
-    list.setViewProjectionMatrices(Matrix4x4::scale(Vector3(1, 1, -1)), Matrix4x4::ortho(-1, 1, -1, 1, -1, 1));
+    list.setViewProjectionMatrices(Matrix4x4::scale(Vector3(1, 1, -1)),
+                                   Matrix4x4::ortho(-1, 1, -1, 1, -1, 1));
     Matrix4x4 left = Matrix4x4::trs(Vector3(-0.5f, 0, 0), Quaternion::identity, Vector3(0.5f, 0.5f, 1));
     list.drawMesh(mesh, left, material);
     MaterialPropertyBlock red;
@@ -101,7 +102,8 @@ TEST(CommandBufferLimits, InstancedDrawsRefuseMoreThanTheLimitOrTheArray) {
     CommandBuffer list;
     std::vector<Matrix4x4> many(CommandBuffer::MaxInstances + 1, Matrix4x4::identity);
     EXPECT_THROW(list.drawMeshInstanced(Mesh::quad(), 0, nullptr, 0, many), std::invalid_argument);
-    EXPECT_THROW(list.drawMeshInstanced(Mesh::quad(), 0, nullptr, 0, {Matrix4x4::identity}, 2), std::invalid_argument);
+    EXPECT_THROW(list.drawMeshInstanced(Mesh::quad(), 0, nullptr, 0, {Matrix4x4::identity}, 2),
+                 std::invalid_argument);
     list.drawMeshInstanced(Mesh::quad(), 0, nullptr, 0, many, CommandBuffer::MaxInstances);
     EXPECT_EQ(list.commands().at(0).count, CommandBuffer::MaxInstances);
 }
@@ -123,7 +125,8 @@ in vec2 v_uv;
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0 - texture(_MainTex, v_uv).rgb, 1.0); }
 #endif
-)", &error);
+)",
+                                 &error);
     ASSERT_TRUE(invert) << error;
     auto list = std::make_shared<CommandBuffer>("Effect");
     list->getTemporaryRT("_Half", -2, -2);
@@ -139,5 +142,5 @@ void main() { fragColor = vec4(1.0 - texture(_MainTex, v_uv).rgb, 1.0); }
     RenderTexture::releaseUnusedTemporaries();
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

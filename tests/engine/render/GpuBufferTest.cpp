@@ -35,7 +35,8 @@ protected:
     static void viewOf(CommandBuffer& list, const std::shared_ptr<RenderTexture>& target) {
         list.setRenderTarget(target);
         list.clearRenderTarget(true, true, Color(0, 0, 0, 1));
-        list.setViewProjectionMatrices(Matrix4x4::scale(Vector3(1, 1, -1)), Matrix4x4::ortho(-1, 1, -1, 1, -1, 1));
+        list.setViewProjectionMatrices(Matrix4x4::scale(Vector3(1, 1, -1)),
+                                       Matrix4x4::ortho(-1, 1, -1, 1, -1, 1));
     }
 
     static Matrix4x4 at(float x, float y) {
@@ -98,7 +99,8 @@ TEST_F(GpuBufferTest, ArgumentsOutsideTheBufferOrOfAStructuredBufferDrawNothing)
     auto* context = RenderContext::get();
     EXPECT_FALSE(context->drawMeshIndirect(*mesh, 0, material, nullptr, args, 4)) << "past the end";
     EXPECT_FALSE(context->drawMeshIndirect(*mesh, 0, material, nullptr, args, -4));
-    EXPECT_FALSE(context->drawMeshIndirect(*mesh, 0, material, nullptr, structured, 0)) << "not an argument buffer";
+    EXPECT_FALSE(context->drawMeshIndirect(*mesh, 0, material, nullptr, structured, 0))
+        << "not an argument buffer";
     // A fresh argument buffer is zeroed: a draw of nothing rather than of stale memory.
     EXPECT_EQ(args.getData(), std::vector<std::uint8_t>(20, 0));
     EXPECT_FALSE(args.setData(std::vector<std::uint32_t>(10, 1))) << "two elements into one";
@@ -115,7 +117,8 @@ layout(local_size_x = 4) in;
 layout(std430, binding = 1) buffer Values { float values[]; };
 uniform float _Scale;
 void main() { values[gl_GlobalInvocationID.x] *= _Scale; }
-)", &error);
+)",
+                                        &error);
     ASSERT_TRUE(shader) << error;
     auto values = std::make_shared<ComputeBuffer>(8, 4);
     ASSERT_TRUE(values->setData(std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
@@ -133,5 +136,5 @@ void main() { values[gl_GlobalInvocationID.x] *= _Scale; }
     EXPECT_NE(error.find("compute stage"), std::string::npos) << error;
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -63,5 +63,5 @@ TEST_F(RenderTest, LineSeenThroughAPerspectiveCameraAndWithTooFewPoints) {
     EXPECT_EQ(single->getPosition(5), Vector3());
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

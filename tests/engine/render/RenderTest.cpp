@@ -1,8 +1,8 @@
 #include "RenderTestSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <iterator>
 
 #include "engine/core/Behaviour.h"
@@ -138,8 +138,10 @@ TEST_F(RenderTest, SingleChannelAndHalfFloatTargetsReadBack) {
         context->clear(false, true, Color(0.5f, 0.25f, 1, 1));
         const auto p = t->readPixels()->pixel(4, 4);
         EXPECT_NEAR(p[0], 128, 2);
-        if (format == RenderTexture::Format::ARGBHalf) EXPECT_NEAR(p[1], 64, 2);
-        else EXPECT_EQ(p[1], 0) << "one channel";
+        if (format == RenderTexture::Format::ARGBHalf)
+            EXPECT_NEAR(p[1], 64, 2);
+        else
+            EXPECT_EQ(p[1], 0) << "one channel";
     }
 }
 
@@ -233,11 +235,12 @@ TEST_F(RenderTest, LitSceneMatchesItsReferencePicture) {
     camera->render();
     auto shot = target->readPixels();
 
-    const auto reference = std::filesystem::path(QELT_SOURCE_DIR) / "tests/engine/render/reference/lit_scene.png";
+    const auto reference =
+        std::filesystem::path(QELT_SOURCE_DIR) / "tests/engine/render/reference/lit_scene.png";
     if (std::getenv("QELT_UPDATE_REFERENCES") != nullptr) {
         const Bytes png = shot->encodeToPNG();
-        std::ofstream(reference, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                         static_cast<std::streamsize>(png.size()));
+        std::ofstream(reference, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         GTEST_SKIP() << "wrote " << reference;
     }
     std::ifstream in(reference, std::ios::binary);
@@ -270,5 +273,5 @@ TEST(RenderWindowTest, WithoutADisplayOpeningFailsWithTheReason) {
     EXPECT_NE(error.find("no display for a window"), std::string::npos) << error;
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
@@ -30,13 +30,12 @@ namespace qelt::testing {
 class RenderTest : public ::testing::Test, public TestEngine {
 protected:
     RenderTest() { frameStep = 0.1; }
-    void SetUp() override {
-        engine->screen().setResolution(64, 64);
-    }
+    void SetUp() override { engine->screen().setResolution(64, 64); }
     void TearDown() override { stopEngine(); }
 
     void requireDevice() {
-        if (GraphicsDevice::open() == nullptr) GTEST_SKIP() << "no EGL/GLES 3 device: " << GraphicsDevice::error();
+        if (GraphicsDevice::open() == nullptr)
+            GTEST_SKIP() << "no EGL/GLES 3 device: " << GraphicsDevice::error();
     }
 
     // A camera at (0, 0, -5) looking along +z; orthographic with half-height 1 unless told.
@@ -67,7 +66,6 @@ protected:
         r->setSharedMaterial(std::move(material));
         return r;
     }
-
 };
 
 inline ::testing::AssertionResult pixelNear(const Texture2D& picture, int x, int y, Texture2D::Pixel want,
@@ -75,11 +73,11 @@ inline ::testing::AssertionResult pixelNear(const Texture2D& picture, int x, int
     const auto got = picture.pixel(x, y);
     for (int i = 0; i < 4; ++i)
         if (std::abs(int(got[i]) - int(want[i])) > tolerance)
-            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(got[0]) << ", "
-                                                 << int(got[1]) << ", " << int(got[2]) << ", " << int(got[3])
-                                                 << "), wanted (" << int(want[0]) << ", " << int(want[1]) << ", "
-                                                 << int(want[2]) << ", " << int(want[3]) << ")";
+            return ::testing::AssertionFailure()
+                   << "pixel (" << x << ", " << y << ") is (" << int(got[0]) << ", " << int(got[1]) << ", "
+                   << int(got[2]) << ", " << int(got[3]) << "), wanted (" << int(want[0]) << ", "
+                   << int(want[1]) << ", " << int(want[2]) << ", " << int(want[3]) << ")";
     return ::testing::AssertionSuccess();
 }
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

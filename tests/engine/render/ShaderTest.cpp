@@ -41,7 +41,8 @@ void main() { gl_Position = vec4(qelt_Position, 1.0); }
 out vec4 fragColor;
 void main() { fragColor = undefinedThing; }
 #endif
-)", &error);
+)",
+                                 &error);
     EXPECT_FALSE(broken);
     EXPECT_NE(error.find("Test/Broken"), std::string::npos) << error;
     EXPECT_NE(error.find("fragment stage"), std::string::npos) << error;
@@ -100,7 +101,8 @@ uniform float _Gain;
 out vec4 fragColor;
 void main() { fragColor = vec4(_Tint.rgb * _Gain, 1.0); }
 #endif
-)", &error);
+)",
+                                 &error);
     ASSERT_TRUE(shader) << error;
     auto target = std::make_shared<RenderTexture>(64, 64, 16);
     Camera* camera = makeCamera(target);
@@ -143,7 +145,8 @@ void main() {
     fragColor = vec4(texel.a, texel.r, 0.0, 1.0);
 }
 #endif
-)", &error);
+)",
+                                 &error);
     ASSERT_TRUE(shader) << error;
     // Two texels along z, as a noise file's bytes arrive: x fastest, then y, then z.
     auto volume = std::make_shared<Texture3D>(1, 1, 2, Texture3D::Format::Alpha8);
@@ -214,5 +217,5 @@ void main() { fragColor = vec4(0.0, 1.0, 1.0, 1.0); }
     EXPECT_TRUE(pixelNear(*target->readPixels(), 32, 32, {0, 255, 255, 255}));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -15,7 +15,8 @@ TEST_F(RenderTest, CullingGroupReportsVisibilityAndDistanceBandChangesOnce) {
     CullingGroup group;
     group.setTargetCamera(camera);
     // In view, 4.5 units from the camera's surface distance; far right of the view; in view and near.
-    group.setBoundingSpheres({{Vector3(0, 0, 0), 0.5f}, {Vector3(10, 0, 0), 0.5f}, {Vector3(0.5f, 0.5f, -3), 0.5f}});
+    group.setBoundingSpheres(
+        {{Vector3(0, 0, 0), 0.5f}, {Vector3(10, 0, 0), 0.5f}, {Vector3(0.5f, 0.5f, -3), 0.5f}});
     group.setBoundingDistances({3.0f, 8.0f});
     std::vector<CullingGroupEvent> events;
     group.onStateChanged = [&](const CullingGroupEvent& e) { events.push_back(e); };
@@ -122,5 +123,5 @@ TEST_F(RenderTest, StaticBatchDrawsMeshesSharingAMaterialAsOneDraw) {
     EXPECT_TRUE(pixelNear(*picture, 32, 32, {0, 0, 0, 255}));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

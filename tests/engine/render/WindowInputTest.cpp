@@ -107,5 +107,5 @@ TEST_F(WindowInputTest, KeysTextAndClosingTheWindow) {
     EXPECT_FALSE(input->pump());
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

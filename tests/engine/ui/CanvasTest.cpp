@@ -22,12 +22,14 @@ TEST_F(UITest, RootCanvasCoversTheScreenAtTheScalersFactor) {
     const Case cases[] = {
         {"constant pixel size", 1080, 1920, Mode::ConstantPixelSize, Match::MatchWidthOrHeight, 0.0f, 1.0f},
         {"match width", 1080, 1920, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.0f, 1.5f},
-        {"match height", 1080, 1920, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 1.0f, 1920.0f / 1440.0f},
-        {"half way blends logarithmically", 1080, 1920, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.5f,
-         std::sqrt(1.5f * 1920.0f / 1440.0f)},
+        {"match height", 1080, 1920, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 1.0f,
+         1920.0f / 1440.0f},
+        {"half way blends logarithmically", 1080, 1920, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight,
+         0.5f, std::sqrt(1.5f * 1920.0f / 1440.0f)},
         {"expand", 1080, 1920, Mode::ScaleWithScreenSize, Match::Expand, 0.0f, 1920.0f / 1440.0f},
         {"shrink", 1080, 1920, Mode::ScaleWithScreenSize, Match::Shrink, 0.0f, 1.5f},
-        {"landscape", 2400, 1080, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.0f, 2400.0f / 720.0f},
+        {"landscape", 2400, 1080, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.0f,
+         2400.0f / 720.0f},
     };
     auto* scaler = canvas->gameObject()->addComponent<CanvasScaler>();
     scaler->setReferenceResolution({720, 1440});
@@ -55,7 +57,7 @@ TEST_F(UITest, ScreenPointsMapIntoElementRectanglesThroughScaleAndNesting) {
     auto* scaler = canvas->gameObject()->addComponent<CanvasScaler>();
     scaler->setUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
     scaler->setReferenceResolution({720, 1440});
-    Canvas::forceUpdateCanvases(); // scale 1.5: the canvas is 720 x 1280 units
+    Canvas::forceUpdateCanvases();  // scale 1.5: the canvas is 720 x 1280 units
     Image* panel = element("panel", nullptr, {100, 200}, {300, 200});
     auto* panelRect = panel->rectTransform();
     panelRect->setLocalScale({2, 2, 1});
@@ -79,10 +81,12 @@ TEST_F(UITest, ScreenPointsMapIntoElementRectanglesThroughScaleAndNesting) {
     };
     for (const Case& c : cases) {
         Vector2 local;
-        ASSERT_TRUE(RectTransformUtility::screenPointToLocalPointInRectangle(*stretched->rectTransform(), c.screen, local));
+        ASSERT_TRUE(RectTransformUtility::screenPointToLocalPointInRectangle(*stretched->rectTransform(),
+                                                                             c.screen, local));
         EXPECT_NEAR(local.x, c.local.x, 1e-2f);
         EXPECT_NEAR(local.y, c.local.y, 1e-2f);
-        EXPECT_EQ(RectTransformUtility::rectangleContainsScreenPoint(*stretched->rectTransform(), c.screen), c.inside);
+        EXPECT_EQ(RectTransformUtility::rectangleContainsScreenPoint(*stretched->rectTransform(), c.screen),
+                  c.inside);
     }
 }
 
@@ -100,7 +104,8 @@ TEST_F(UITest, DrawOrderIsHierarchyOrderAndOverridingCanvasesSortApart) {
     auto* nested = a->gameObject()->addComponent<Canvas>();
     EXPECT_FALSE(nested->isRootCanvas());
     EXPECT_EQ(nested->rootCanvas(), canvas);
-    EXPECT_EQ(canvas->graphicsInDrawOrder(), (std::vector<Graphic*>{b, a})) << "a nested canvas draws in its parent's order";
+    EXPECT_EQ(canvas->graphicsInDrawOrder(), (std::vector<Graphic*>{b, a}))
+        << "a nested canvas draws in its parent's order";
     nested->setOverrideSorting(true);
     nested->setSortingOrder(3);
     EXPECT_EQ(canvas->graphicsInDrawOrder(), (std::vector<Graphic*>{b}));
@@ -108,5 +113,5 @@ TEST_F(UITest, DrawOrderIsHierarchyOrderAndOverridingCanvasesSortApart) {
     EXPECT_EQ(nested->sortingOrder(), 3);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -23,7 +23,8 @@ protected:
         captionImage->setRaycastTarget(false);
         Image* templ = element("Template", box->transform(), {0, -200}, {300, 300});
         Image* viewport = element("Viewport", templ->transform(), {0, 0}, {300, 300});
-        RectTransform* content = element("Content", viewport->transform(), {0, 0}, {300, 300})->rectTransform();
+        RectTransform* content =
+            element("Content", viewport->transform(), {0, 0}, {300, 300})->rectTransform();
         auto* rows = content->gameObject()->addComponent<VerticalLayoutGroup>();
         rows->setChildControlHeight(false);
         rows->setChildForceExpandHeight(false);
@@ -53,7 +54,8 @@ protected:
         std::vector<GameObject*> out;
         if (!dropdown->list()) return out;
         Transform* content = dropdown->list()->transform()->find("Viewport/Content");
-        for (std::size_t i = 0; content && i < content->childCount(); ++i) out.push_back(content->getChild(i)->gameObject());
+        for (std::size_t i = 0; content && i < content->childCount(); ++i)
+            out.push_back(content->getChild(i)->gameObject());
         return out;
     }
 
@@ -63,4 +65,4 @@ protected:
     std::vector<int> values;
 };
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -10,7 +10,8 @@ using DropdownTest = DropdownFixture<>;
 
 TEST_F(DropdownTest, TapOpensTheListFromTheTemplateAndChoosingARowSetsTheValue) {
     auto sprite = Sprite::create(std::make_shared<Texture2D>(4, 4, "gem"), Rect(0, 0, 4, 4));
-    dropdown->addOptions(std::vector<Dropdown::OptionData>{{"剑", nullptr}, {"Shield", sprite}, {"Bow", nullptr}});
+    dropdown->addOptions(
+        std::vector<Dropdown::OptionData>{{"剑", nullptr}, {"Shield", sprite}, {"Bow", nullptr}});
     EXPECT_EQ(captionText->text(), "剑");
     EXPECT_FALSE(captionImage->enabled());
     open();
@@ -19,8 +20,10 @@ TEST_F(DropdownTest, TapOpensTheListFromTheTemplateAndChoosingARowSetsTheValue) 
     EXPECT_EQ(dropdown->list()->parent(), dropdown->gameObject());
     const auto shown = rows();
     ASSERT_EQ(shown.size(), 3u) << "one row per option; the template's item is not among them";
-    EXPECT_EQ(shown[1]->transform()->find("Item Label")->gameObject()->getComponent<Text>()->text(), "Shield");
-    EXPECT_EQ(shown[1]->transform()->find("Item Image")->gameObject()->getComponent<Image>()->sprite(), sprite);
+    EXPECT_EQ(shown[1]->transform()->find("Item Label")->gameObject()->getComponent<Text>()->text(),
+              "Shield");
+    EXPECT_EQ(shown[1]->transform()->find("Item Image")->gameObject()->getComponent<Image>()->sprite(),
+              sprite);
     EXPECT_TRUE(shown[0]->getComponent<Toggle>()->isOn());
     EXPECT_FALSE(shown[2]->getComponent<Toggle>()->isOn());
     EXPECT_FALSE(dropdown->templateRect()->gameObject()->activeSelf()) << "the template stays hidden";
@@ -55,5 +58,5 @@ TEST_F(DropdownTest, ValueIsClampedToTheOptionsAndABrokenTemplateOpensNothing) {
     EXPECT_TRUE(logged(LogType::Error, "template is not valid"));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -104,5 +104,5 @@ TEST_F(InputFieldTest, ContentTypesValidateEachCharacterAndTheLimitKeepsPairsWho
     EXPECT_EQ(field->text(), "abcy") << "a script's validator replaces the built-in one";
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

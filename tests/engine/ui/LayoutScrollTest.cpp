@@ -1,8 +1,8 @@
 #include "tests/engine/ui/UITestSupport.h"
 
 #include "engine/core/Time.h"
-#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
@@ -28,7 +28,8 @@ protected:
     std::vector<RectTransform*> children(Image* parent, int n, Vector2 size = {10, 10}) {
         std::vector<RectTransform*> out;
         for (int i = 0; i < n; ++i)
-            out.push_back(element("c" + std::to_string(i), parent->transform(), {0, 0}, size)->rectTransform());
+            out.push_back(
+                element("c" + std::to_string(i), parent->transform(), {0, 0}, size)->rectTransform());
         return out;
     }
 };
@@ -87,7 +88,8 @@ TEST_F(LayoutTest, RowsAndColumnsShareTheirSizeAndFitterSizesTheList) {
     fitter->setVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
     frame();
     EXPECT_NEAR(list->rectTransform()->rect().height, 10 + 4 * 30 + 3 * 5 + 10, 1e-3f);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(topLeftOffset(rows[i]).y, 10.0f + 35.0f * static_cast<float>(i), 1e-3f) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(topLeftOffset(rows[i]).y, 10.0f + 35.0f * static_cast<float>(i), 1e-3f) << i;
 }
 
 TEST_F(LayoutTest, CanvasGroupFadesBlocksRaycastsAndDisablesItsSelectables) {
@@ -139,7 +141,8 @@ protected:
         rt->setAnchoredPosition({0, 0});
         return rt;
     }
-    // A finger drag from `from` by `by` in `steps` moves, one frame each, after a first move past the drag threshold.
+    // A finger drag from `from` by `by` in `steps` moves, one frame each, after a first move past the drag
+    // threshold.
     void drag(Vector2 from, Vector2 by, int steps, bool release = true) {
         engine->inputDriver().touchBegin(0, from);
         frame();
@@ -147,7 +150,8 @@ protected:
         engine->inputDriver().touchMove(0, start);
         frame();
         for (int i = 1; i <= steps; ++i) {
-            engine->inputDriver().touchMove(0, start + by * (static_cast<float>(i) / static_cast<float>(steps)));
+            engine->inputDriver().touchMove(0,
+                                            start + by * (static_cast<float>(i) / static_cast<float>(steps)));
             frame();
         }
         if (release) {
@@ -203,5 +207,5 @@ TEST_F(ScrollTest, ScrollbarFollowsThePositionAndSetsIt) {
     EXPECT_NEAR(handle->rectTransform()->anchorMin().y, 0.5f * (1.0f - bar->size()), 1e-4f);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

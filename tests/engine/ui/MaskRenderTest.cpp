@@ -46,7 +46,8 @@ protected:
         EXPECT_TRUE(pixelNear(screen, 18, 46, {255, 0, 0, 255})) << "inside, near a corner";
         EXPECT_TRUE(pixelNear(screen, 32, 8, {0, 0, 0, 255})) << "above the panel the picture is cut";
         EXPECT_TRUE(pixelNear(screen, 56, 32, {0, 0, 0, 255})) << "right of the panel";
-        EXPECT_TRUE(pixelNear(screen, 4, 32, {0, 255, 0, 255})) << "an element after the panel is not clipped";
+        EXPECT_TRUE(pixelNear(screen, 4, 32, {0, 255, 0, 255}))
+            << "an element after the panel is not clipped";
     }
 
     Canvas* canvas = nullptr;
@@ -79,5 +80,5 @@ TEST_F(MaskRenderTest, StencilMaskCutsTheContentToItsGraphicAndCanHideIt) {
     EXPECT_TRUE(pixelNear(*unmasked, 32, 8, {255, 0, 0, 255}));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

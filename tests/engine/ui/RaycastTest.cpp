@@ -75,5 +75,5 @@ TEST_F(RaycastTest, RotatedAndTurnedAwayElements) {
     EXPECT_EQ(hitsAt({540, 960}), Names{"bar"});
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -45,12 +45,23 @@ TEST_F(TextLayoutTest, LinesBreakAtSpacesBetweenCjkCharactersAndInsideLongWords)
     const float cjk = advance(U"你");
     const Case cases[] = {
         {"fits", "hello world", 1000, HorizontalWrapMode::Wrap, {"hello world"}},
-        {"wraps after the space", "hello world", advance(U"hello w"), HorizontalWrapMode::Wrap, {"hello ", "world"}},
+        {"wraps after the space",
+         "hello world",
+         advance(U"hello w"),
+         HorizontalWrapMode::Wrap,
+         {"hello ", "world"}},
         {"line breaks", "one\ntwo\n", 1000, HorizontalWrapMode::Wrap, {"one", "two", ""}},
         {"cjk breaks anywhere", "你好世界", cjk * 2.5f, HorizontalWrapMode::Wrap, {"你好", "世界"}},
-        {"a word wider than the line", "abcdefgh", advance(U"abcde"), HorizontalWrapMode::Wrap, {"abcde", "fgh"}},
+        {"a word wider than the line",
+         "abcdefgh",
+         advance(U"abcde"),
+         HorizontalWrapMode::Wrap,
+         {"abcde", "fgh"}},
         {"overflow keeps one line", "hello world", 10, HorizontalWrapMode::Overflow, {"hello world"}},
-        {"rich text tags are not shown", "<color=#ff0000>red</color> <b>bold</b>", 1000, HorizontalWrapMode::Wrap,
+        {"rich text tags are not shown",
+         "<color=#ff0000>red</color> <b>bold</b>",
+         1000,
+         HorizontalWrapMode::Wrap,
          {"red bold"}},
         {"unknown tags are text", "<blink>x</blink>", 1000, HorizontalWrapMode::Wrap, {"<blink>x</blink>"}},
         {"empty", "", 100, HorizontalWrapMode::Wrap, {""}},
@@ -83,7 +94,7 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheRectangle) {
     const float w = advance(U"ab");
     struct Case {
         TextAnchor anchor;
-        float x, top; // pen position of the first character, top of the first line (local, pivot centre)
+        float x, top;  // pen position of the first character, top of the first line (local, pivot centre)
     };
     const Case cases[] = {
         {TextAnchor::UpperLeft, -100, 50},
@@ -123,5 +134,5 @@ TEST_F(TextLayoutTest, BestFitPicksTheLargestSizeThatFitsAndRichColourReachesVer
     EXPECT_GT(t->preferredWidth(), 0.0f);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

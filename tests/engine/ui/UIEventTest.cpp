@@ -64,5 +64,5 @@ TEST(UIEventTest, ListenersChangedDuringAnInvokeTakeEffectNextTime) {
     EXPECT_TRUE(calls.empty());
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/Font.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
-#include "engine/assets/Font.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/GraphicRaycaster.h"
@@ -72,4 +72,4 @@ protected:
     EventSystem* eventSystem = nullptr;
 };
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -1,11 +1,11 @@
 #include "tests/engine/ui/UITestSupport.h"
 
+#include "engine/assets/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/RawImage.h"
-#include "engine/ui/Sprite.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Sprite.h"
 
 namespace qelt::testing {
 namespace {
@@ -47,8 +47,8 @@ TEST_F(SliderTest, ValueIsClampedAndEveryChangeIsReportedOnce) {
         float value;
     };
     const Case cases[] = {
-        {0, 1, false, 0.5f, 0.5f}, {0, 1, false, -1, 0},      {0, 1, false, 2, 1},
-        {0, 10, true, 3.6f, 4},    {0, 10, true, 11, 10},     {-5, 5, false, 0, 0},
+        {0, 1, false, 0.5f, 0.5f}, {0, 1, false, -1, 0},  {0, 1, false, 2, 1},
+        {0, 10, true, 3.6f, 4},    {0, 10, true, 11, 10}, {-5, 5, false, 0, 0},
     };
     for (const Case& c : cases) {
         slider->setMinValue(c.min);
@@ -240,7 +240,8 @@ TEST_F(PointerEventTest, EventTriggerRunsTheEntriesOfEachKindInOrder) {
     auto entry = [&](EventTriggerType kind, std::string label) {
         auto e = std::make_shared<EventTrigger::Entry>();
         e->eventID = kind;
-        e->callback.addListener([this, label](const std::shared_ptr<BaseEventData>&) { journal.push_back(label); });
+        e->callback.addListener(
+            [this, label](const std::shared_ptr<BaseEventData>&) { journal.push_back(label); });
         trigger->triggers().push_back(e);
     };
     entry(EventTriggerType::PointerClick, "click1");
@@ -277,7 +278,8 @@ TEST_F(PointerEventTest, ArrowKeysMoveTheSelectionAndReturnAndEscapeGoToIt) {
     right->onClick.addListener([this] { journal.push_back("right.click"); });
     auto entry = std::make_shared<EventTrigger::Entry>();
     entry->eventID = EventTriggerType::Cancel;
-    entry->callback.addListener([this](const std::shared_ptr<BaseEventData>&) { journal.push_back("right.cancel"); });
+    entry->callback.addListener(
+        [this](const std::shared_ptr<BaseEventData>&) { journal.push_back("right.cancel"); });
     right->gameObject()->addComponent<EventTrigger>()->triggers().push_back(entry);
     tap({340, 960});
     EXPECT_EQ(eventSystem->currentSelectedGameObject(), left->gameObject());
@@ -339,5 +341,5 @@ TEST_F(MeshTest, ImagesBuildTheirQuadsFromRectangleSpriteAndFill) {
     EXPECT_NEAR(raw->mesh().vertices[2].uv0.x, 0.5f, 1e-6f);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

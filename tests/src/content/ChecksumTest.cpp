@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <system_error>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 
 #include <random>
 
@@ -20,8 +20,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(Crc32Test, KnownValuesAndTextForm)
-{
+TEST(Crc32Test, KnownValuesAndTextForm) {
     struct Case {
         std::string_view input;
         std::uint32_t crc;
@@ -39,8 +38,7 @@ TEST(Crc32Test, KnownValuesAndTextForm)
     }
 }
 
-TEST(Crc32Test, TextFormHasNoLeadingZeros)
-{
+TEST(Crc32Test, TextFormHasNoLeadingZeros) {
     // Search a short input whose CRC is below 0x10000000, so that it has fewer than eight digits.
     for (std::uint32_t i = 0;; ++i) {
         std::string input = std::to_string(i);
@@ -55,35 +53,29 @@ TEST(Crc32Test, TextFormHasNoLeadingZeros)
     }
 }
 
-TEST(Crc32Test, TableIsTheReflectedPolynomialTable)
-{
+TEST(Crc32Test, TableIsTheReflectedPolynomialTable) {
     constexpr std::array<std::uint32_t, 256> table = Crc32::MakeCRC32Table();
     EXPECT_EQ(table[0], 0u);
     EXPECT_EQ(table[1], 0x77073096u);
     EXPECT_EQ(table[128], 0xEDB88320u);
     EXPECT_EQ(table[255], 0x2D02EF8Du);
     const z_crc_t* zlibTable = get_crc_table();
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(table[i], zlibTable[i]) << i;
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(table[i], zlibTable[i]) << i;
 }
 
-TEST(Crc32Test, AgreesWithZlibOverLengthsAndAlignments)
-{
+TEST(Crc32Test, AgreesWithZlibOverLengthsAndAlignments) {
     std::mt19937 random(20240501);
     std::vector<std::uint8_t> buffer(70000);
-    for (auto& b : buffer)
-        b = static_cast<std::uint8_t>(random());
+    for (auto& b : buffer) b = static_cast<std::uint8_t>(random());
 
     std::vector<std::size_t> lengths;
-    for (std::size_t n = 0; n <= 300; ++n)
-        lengths.push_back(n);
+    for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
     for (std::size_t n : {511u, 512u, 513u, 1023u, 4096u, 4097u, 65535u, 65536u, 69000u})
         lengths.push_back(n);
 
     for (std::size_t offset = 0; offset < 17; ++offset) {
         for (std::size_t n : lengths) {
-            if (offset + n > buffer.size())
-                continue;
+            if (offset + n > buffer.size()) continue;
             std::span<const std::uint8_t> data(buffer.data() + offset, n);
             auto expected = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(n)));
             ASSERT_EQ(Crc32::compute(data), expected) << "offset " << offset << " length " << n;
@@ -92,12 +84,10 @@ TEST(Crc32Test, AgreesWithZlibOverLengthsAndAlignments)
     }
 }
 
-TEST(Crc32Test, ContinuesAcrossPiecesLikeZlib)
-{
+TEST(Crc32Test, ContinuesAcrossPiecesLikeZlib) {
     std::mt19937 random(7);
     std::vector<std::uint8_t> buffer(10000);
-    for (auto& b : buffer)
-        b = static_cast<std::uint8_t>(random());
+    for (auto& b : buffer) b = static_cast<std::uint8_t>(random());
     std::uint32_t crc = 0;
     std::size_t at = 0;
     for (std::size_t piece : {1u, 63u, 64u, 65u, 200u, 1000u, 3333u}) {
@@ -107,30 +97,24 @@ TEST(Crc32Test, ContinuesAcrossPiecesLikeZlib)
     EXPECT_EQ(crc, static_cast<std::uint32_t>(crc32(0, buffer.data(), static_cast<uInt>(at))));
 }
 
-TEST(Crc32Test, FileFormMatchesBytes)
-{
+TEST(Crc32Test, FileFormMatchesBytes) {
     std::string path = ::testing::TempDir() + "crc_file_" + std::to_string(::getpid()) + ".bin";
     std::string content(200000, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<char>(i * 31 + 7);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 + 7);
     std::ofstream(path, std::ios::binary) << content;
     EXPECT_EQ(CrcText::CRC32file(path), CrcText::CRC32string(content));
     std::remove(path.c_str());
     EXPECT_THROW(CrcText::CRC32file(path), std::system_error);
 }
 
-TEST(XorKeyTest, ParsesGroupsOfThreeDigits)
-{
+TEST(XorKeyTest, ParsesGroupsOfThreeDigits) {
     struct Case {
         std::string_view text;
         Bytes key;
     };
     const Case cases[] = {
-        {"0121800", {12, 180, 0}},   // seven digits: the last group is the single remaining digit
-        {"2550019", {255, 1, 9}},
-        {"007", {7}},
-        {"25", {25}},
-        {"", {}},
+        {"0121800", {12, 180, 0}},  // seven digits: the last group is the single remaining digit
+        {"2550019", {255, 1, 9}},  {"007", {7}}, {"25", {25}}, {"", {}},
     };
     for (const Case& c : cases) {
         std::string rejection;
@@ -139,14 +123,13 @@ TEST(XorKeyTest, ParsesGroupsOfThreeDigits)
     }
 }
 
-TEST(XorKeyTest, MalformedGroupRejectsTheWholeKeyAndNamesTheGroup)
-{
+TEST(XorKeyTest, MalformedGroupRejectsTheWholeKeyAndNamesTheGroup) {
     struct Case {
         std::string_view text;
         std::string_view group;
     };
     const Case cases[] = {{"256", "\"256\" at 0"}, {"12a456", "\"12a\" at 0"}, {"-01", "\"-01\" at 0"},
-                          {" 12", "\" 12\" at 0"}, {"1.2", "\"1.2\" at 0"},   {"000999", "\"999\" at 3"}};
+                          {" 12", "\" 12\" at 0"}, {"1.2", "\"1.2\" at 0"},    {"000999", "\"999\" at 3"}};
     for (const Case& c : cases) {
         std::string rejection;
         EXPECT_TRUE(Masking::ParseXorKey(c.text, &rejection).empty()) << c.text;
@@ -154,8 +137,7 @@ TEST(XorKeyTest, MalformedGroupRejectsTheWholeKeyAndNamesTheGroup)
     }
 }
 
-TEST(SimpleXorTest, KeyRepeatsOverTheData)
-{
+TEST(SimpleXorTest, KeyRepeatsOverTheData) {
     Bytes data = {0x00, 0x0F, 0xF0, 0xFF, 0x55};
     Masking::SimpleXor(data, Bytes{0xAA});
     EXPECT_EQ(data, (Bytes{0xAA, 0xA5, 0x5A, 0x55, 0xFF}));
@@ -174,8 +156,7 @@ TEST(SimpleXorTest, KeyRepeatsOverTheData)
     EXPECT_EQ(untouched, (Bytes{9, 8, 7}));
 }
 
-TEST(SimpleStringXorTest, IsItsOwnInverseAndMasksEveryByte)
-{
+TEST(SimpleStringXorTest, IsItsOwnInverseAndMasksEveryByte) {
     for (std::string_view text : {"", "hello", "登录服务器，请稍候", "mixed 中文 text\n"}) {
         std::string masked = Masking::SimpleStringXor(text);
         ASSERT_EQ(masked.size(), text.size());
@@ -186,13 +167,11 @@ TEST(SimpleStringXorTest, IsItsOwnInverseAndMasksEveryByte)
     }
 }
 
-TEST(MaskDataTest, TwiceGivesBackTheBytesAndKeepsTheSeed)
-{
+TEST(MaskDataTest, TwiceGivesBackTheBytesAndKeepsTheSeed) {
     std::mt19937 random(99);
     for (std::size_t n : {4u, 5u, 7u, 8u, 9u, 100u, 4099u}) {
         Bytes original(n);
-        for (auto& b : original)
-            b = static_cast<std::uint8_t>(random());
+        for (auto& b : original) b = static_cast<std::uint8_t>(random());
         Bytes data = original;
         Masking::_MaskData(data);
         EXPECT_TRUE(std::equal(data.begin(), data.begin() + 4, original.begin()));
@@ -204,8 +183,7 @@ TEST(MaskDataTest, TwiceGivesBackTheBytesAndKeepsTheSeed)
     }
 }
 
-TEST(MaskDataTest, FollowsTheGeneratorByteByByte)
-{
+TEST(MaskDataTest, FollowsTheGeneratorByteByByte) {
     // Lengths around the eight-word blocks of the fast path, with and without a partial last word.
     for (std::size_t n : {5u, 12u, 35u, 36u, 37u, 39u, 103u, 1000u}) {
         Bytes data(n, 0);
@@ -216,19 +194,18 @@ TEST(MaskDataTest, FollowsTheGeneratorByteByByte)
         Masking::_MaskData(data);
         std::uint32_t seed = 0x12345678u;
         for (std::size_t i = 4; i < n; ++i) {
-            if (i % 4 == 0)
-                seed = seed * mask::LuaBundleA + mask::LuaBundleC;
-            ASSERT_EQ(data[i], static_cast<std::uint8_t>(seed >> (8 * (i % 4)))) << "length " << n << " index " << i;
+            if (i % 4 == 0) seed = seed * mask::LuaBundleA + mask::LuaBundleC;
+            ASSERT_EQ(data[i], static_cast<std::uint8_t>(seed >> (8 * (i % 4))))
+                << "length " << n << " index " << i;
         }
     }
 }
 
-TEST(MaskDataTest, ShortInputIsLeftAlone)
-{
+TEST(MaskDataTest, ShortInputIsLeftAlone) {
     Bytes data = {1, 2, 3};
     Masking::_MaskData(data);
     EXPECT_EQ(data, (Bytes{1, 2, 3}));
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "src/content/CrcText.h"
@@ -22,20 +22,17 @@ using Bytes = std::vector<std::uint8_t>;
 // Results wait here until the test's own thread runs them, as the client's main-thread queue does.
 class ResultQueue {
 public:
-    void post(DurableWriter::Work work)
-    {
+    void post(DurableWriter::Work work) {
         std::lock_guard lock(mutex_);
         work_.push_back(std::move(work));
     }
-    std::size_t drain()
-    {
+    std::size_t drain() {
         std::vector<DurableWriter::Work> ready;
         {
             std::lock_guard lock(mutex_);
             ready.swap(work_);
         }
-        for (auto& work : ready)
-            work();
+        for (auto& work : ready) work();
         return ready.size();
     }
 
@@ -46,16 +43,14 @@ private:
 
 class DurableWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         root_ = fs::path(::testing::TempDir()) / ("durable_writer_" + std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    static std::string contents(const fs::path& path)
-    {
+    static std::string contents(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -64,8 +59,7 @@ protected:
     ResultQueue queue_;
 };
 
-TEST_F(DurableWriterTest, WritesOnlyBytesWhoseCrcMatchesAndReportsOnTheCallersThread)
-{
+TEST_F(DurableWriterTest, WritesOnlyBytesWhoseCrcMatchesAndReportsOnTheCallersThread) {
     const std::string good = "verified bundle";
     const std::string bad = "tampered bundle";
     std::vector<DurableWriter::Outcome> outcomes;
@@ -76,17 +70,18 @@ TEST_F(DurableWriterTest, WritesOnlyBytesWhoseCrcMatchesAndReportsOnTheCallersTh
             outcomes.push_back(outcome);
             threads.push_back(std::this_thread::get_id());
         };
-        writer.submit(root_ / "a/b/good.ab", Bytes(good.begin(), good.end()), CrcText::CRC32string(good), record);
+        writer.submit(root_ / "a/b/good.ab", Bytes(good.begin(), good.end()), CrcText::CRC32string(good),
+                      record);
         writer.submit(root_ / "bad.ab", Bytes(bad.begin(), bad.end()), CrcText::CRC32string(good), record);
         // A folder cannot be created where a file stands.
         std::ofstream(root_ / "file") << "x";
-        writer.submit(root_ / "file/under.ab", Bytes(good.begin(), good.end()), CrcText::CRC32string(good), record);
-    } // the destructor finishes every queued write
+        writer.submit(root_ / "file/under.ab", Bytes(good.begin(), good.end()), CrcText::CRC32string(good),
+                      record);
+    }  // the destructor finishes every queued write
     EXPECT_TRUE(outcomes.empty()) << "results run only when the caller drains its queue";
     EXPECT_EQ(queue_.drain(), 3u);
     ASSERT_EQ(outcomes.size(), 3u);
-    for (std::thread::id id : threads)
-        EXPECT_EQ(id, std::this_thread::get_id());
+    for (std::thread::id id : threads) EXPECT_EQ(id, std::this_thread::get_id());
 
     EXPECT_EQ(contents(root_ / "a/b/good.ab"), good);
     EXPECT_FALSE(fs::exists(root_ / "bad.ab"));
@@ -112,5 +107,5 @@ TEST_F(DurableWriterTest, WritesOnlyBytesWhoseCrcMatchesAndReportsOnTheCallersTh
         EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

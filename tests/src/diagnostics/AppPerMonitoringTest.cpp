@@ -5,13 +5,12 @@
 #include <mutex>
 #include <thread>
 
-
 #include "engine/core/Engine.h"
 #include "engine/io/HostResolver.h"
 #include "src/diagnostics/AppPerMonitoring.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
-#include "src/diagnostics/DiagnosticsSettings.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestEngine.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
-#include "src/diagnostics/DiagnosticsSettings.h"
 
 namespace qelt {
 namespace {

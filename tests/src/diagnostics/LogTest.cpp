@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include <ctime>
 #include <filesystem>
@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "engine/core/Engine.h"
-#include "src/diagnostics/Log.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/diagnostics/Log.h"
 #include "tests/support/TestEngine.h"
 
 namespace qelt {
@@ -21,14 +21,12 @@ namespace fs = std::filesystem;
 
 std::atomic<std::int64_t> fakeNowSeconds{0};
 
-std::chrono::system_clock::time_point fakeNow()
-{
+std::chrono::system_clock::time_point fakeNow() {
     return std::chrono::system_clock::time_point{std::chrono::seconds{fakeNowSeconds.load()}};
 }
 
 // Seconds since the epoch of a local date and time.
-std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second)
-{
+std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second) {
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -40,8 +38,7 @@ std::int64_t localSeconds(int year, int month, int day, int hour, int minute, in
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
-std::string readFile(const fs::path& path)
-{
+std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -55,10 +52,10 @@ protected:
         std::string message;
     };
 
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = fs::path(::testing::TempDir()) /
-               ("log_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("log_" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         Log::CloseLogFile();
         Log::LOG_DIR = dir_.string();
@@ -70,8 +67,7 @@ protected:
         Log::SetClock(&fakeNow);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         Log::CloseLogFile();
         Log::SetClock(nullptr);
         Log::LOG_DIR.clear();
@@ -82,13 +78,11 @@ protected:
         fs::remove_all(dir_);
     }
 
-    static void setNow(int year, int month, int day, int hour, int minute, int second)
-    {
+    static void setNow(int year, int month, int day, int hour, int minute, int second) {
         fakeNowSeconds = localSeconds(year, month, day, hour, minute, second);
     }
 
-    std::vector<Line> takeLines()
-    {
+    std::vector<Line> takeLines() {
         std::vector<Line> lines;
         for (auto& [type, message] : logLines()) lines.push_back({type, std::move(message)});
         clearLogs();
@@ -100,19 +94,17 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(LogTest, DebugLineFormatOnConsoleAndDayFile)
-{
+TEST_F(LogTest, DebugLineFormatOnConsoleAndDayFile) {
     Log::Debug("  hello 世界 \r\n\t");
     std::vector<Line> lines = takeLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].type, LogType::Log);
-    EXPECT_EQ(lines[0].message, "12:05:09\t#  hello 世界"); // trailing white space goes, leading stays
+    EXPECT_EQ(lines[0].message, "12:05:09\t#  hello 世界");  // trailing white space goes, leading stays
     EXPECT_EQ(readFile(dayFile("20240503")), "12:05:09\t#  hello 世界\n");
     EXPECT_EQ(Log::logFileDate(), "20240503");
 }
 
-TEST_F(LogTest, CompositeFormatOnlyWithArguments)
-{
+TEST_F(LogTest, CompositeFormatOnlyWithArguments) {
     Log::Debug("keep {name} and {0} as they are");
     Log::Debug("{0} download error: {1}", "a.ab", 404);
     // A message whose placeholders do not fit its arguments is written as it is.
@@ -132,17 +124,17 @@ TEST_F(LogTest, CompositeFormatOnlyWithArguments)
     EXPECT_EQ(lines[5].message, "12:05:09\t#42");
 }
 
-TEST_F(LogTest, GatesOfEveryOperation)
-{
+TEST_F(LogTest, GatesOfEveryOperation) {
     struct Case {
         bool showLog;
         int level;
-        std::vector<LogType> expected; // console output of Debug, Warn, Record, ErrorDebug, Error, Exception
+        std::vector<LogType> expected;  // console output of Debug, Warn, Record, ErrorDebug, Error, Exception
     };
     const Case cases[] = {
-        {true, Log::TRACE,
+        {true,
+         Log::TRACE,
          {LogType::Log, LogType::Warning, LogType::Log, LogType::Error, LogType::Error, LogType::Exception}},
-        {false, Log::TRACE, {LogType::Log, LogType::Error, LogType::Exception}}, // Record, Error, Exception
+        {false, Log::TRACE, {LogType::Log, LogType::Error, LogType::Exception}},  // Record, Error, Exception
         {true, Log::ERROR, {LogType::Log, LogType::Warning, LogType::Error, LogType::Error}},
         {false, Log::ERROR, {LogType::Error}},
     };
@@ -157,8 +149,7 @@ TEST_F(LogTest, GatesOfEveryOperation)
         Log::Error("e");
         Log::Exception(std::runtime_error("x"));
         std::vector<LogType> types;
-        for (const Line& line : takeLines())
-            types.push_back(line.type);
+        for (const Line& line : takeLines()) types.push_back(line.type);
         EXPECT_EQ(types, c.expected) << "showLog " << c.showLog << " level " << c.level;
     }
     // With the switch off from the start no day file was ever made.
@@ -169,8 +160,7 @@ TEST_F(LogTest, GatesOfEveryOperation)
     EXPECT_FALSE(fs::exists(dir_));
 }
 
-TEST_F(LogTest, StampedFormsOfWarnAndRecord)
-{
+TEST_F(LogTest, StampedFormsOfWarnAndRecord) {
     Log::Warn("careful");
     Log::ErrorDebug("as is");
     std::vector<Line> lines = takeLines();
@@ -179,8 +169,7 @@ TEST_F(LogTest, StampedFormsOfWarnAndRecord)
     EXPECT_EQ(lines[1].message, "as is");
 }
 
-TEST_F(LogTest, OpenDayFileKeepsWritingAfterTheSwitchGoesOff)
-{
+TEST_F(LogTest, OpenDayFileKeepsWritingAfterTheSwitchGoesOff) {
     Log::Debug("on");
     DiagnosticsSettings::IsShowLog = false;
     Log::Debug("still written");
@@ -188,44 +177,38 @@ TEST_F(LogTest, OpenDayFileKeepsWritingAfterTheSwitchGoesOff)
     EXPECT_FALSE(Log::OpenLogFileStream());
 }
 
-TEST_F(LogTest, NewDayRotatesAndKeepsTheSevenDayWindow)
-{
+TEST_F(LogTest, NewDayRotatesAndKeepsTheSevenDayWindow) {
     fs::create_directories(dir_);
-    const std::vector<std::string> kept = {"20240428.txt", "20240503.txt", "notes.txt", "19991231.txt", "20x.log"};
+    const std::vector<std::string> kept = {"20240428.txt", "20240503.txt", "notes.txt", "19991231.txt",
+                                           "20x.log"};
     const std::vector<std::string> removed = {"20240427.txt", "20230101.txt", "2024.txt", "20240504x.txt"};
-    for (const auto& name : kept)
-        std::ofstream(dir_ / name) << "x";
-    for (const auto& name : removed)
-        std::ofstream(dir_ / name) << "x";
+    for (const auto& name : kept) std::ofstream(dir_ / name) << "x";
+    for (const auto& name : removed) std::ofstream(dir_ / name) << "x";
 
     setNow(2024, 5, 3, 23, 59, 59);
     Log::Debug("before midnight");
-    EXPECT_TRUE(fs::exists(dir_ / "20240427.txt")); // today and the six days before: 0427..0503
+    EXPECT_TRUE(fs::exists(dir_ / "20240427.txt"));  // today and the six days before: 0427..0503
     setNow(2024, 5, 4, 0, 0, 1);
     Log::Debug("after midnight");
 
     EXPECT_EQ(readFile(dayFile("20240503")), "x23:59:59\t#before midnight\n");
     EXPECT_EQ(readFile(dayFile("20240504")), "00:00:01\t#after midnight\n");
-    for (const auto& name : kept)
-        EXPECT_TRUE(fs::exists(dir_ / name)) << name;
-    for (const auto& name : removed)
-        EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    for (const auto& name : removed) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
 }
 
-TEST_F(LogTest, FullDayFileStopsTakingLines)
-{
+TEST_F(LogTest, FullDayFileStopsTakingLines) {
     fs::create_directories(dir_);
     { std::ofstream(dayFile("20240503")); }
     fs::resize_file(dayFile("20240503"), static_cast<std::uintmax_t>(Log::LOG_FILE_MAXSIZE - 1));
     Log::Debug("last line that fits");
     Log::Debug("console only");
-    EXPECT_EQ(fs::file_size(dayFile("20240503")),
-              static_cast<std::uintmax_t>(Log::LOG_FILE_MAXSIZE - 1) + std::string("12:05:09\t#last line that fits\n").size());
+    EXPECT_EQ(fs::file_size(dayFile("20240503")), static_cast<std::uintmax_t>(Log::LOG_FILE_MAXSIZE - 1) +
+                                                      std::string("12:05:09\t#last line that fits\n").size());
     EXPECT_EQ(takeLines().size(), 2u);
 }
 
-TEST_F(LogTest, NoFileWhenTheCountIsZero)
-{
+TEST_F(LogTest, NoFileWhenTheCountIsZero) {
     Log::LOG_FILE_COUNT = 0;
     EXPECT_FALSE(Log::OpenLogFileStream());
     Log::Debug("console");
@@ -233,8 +216,7 @@ TEST_F(LogTest, NoFileWhenTheCountIsZero)
     EXPECT_FALSE(fs::exists(dayFile("20240503")));
 }
 
-TEST_F(LogTest, ConcurrentDebugWritesWholeLines)
-{
+TEST_F(LogTest, ConcurrentDebugWritesWholeLines) {
     constexpr int threads = 4;
     constexpr int perThread = 200;
     std::vector<std::thread> workers;
@@ -246,8 +228,7 @@ TEST_F(LogTest, ConcurrentDebugWritesWholeLines)
     }
     // A rotation in the middle of the writes must happen once and lose nothing.
     setNow(2024, 5, 4, 0, 0, 0);
-    for (auto& worker : workers)
-        worker.join();
+    for (auto& worker : workers) worker.join();
 
     std::size_t total = 0;
     for (std::string day : {"20240503", "20240504"}) {
@@ -261,5 +242,5 @@ TEST_F(LogTest, ConcurrentDebugWritesWholeLines)
     EXPECT_EQ(total, static_cast<std::size_t>(threads * perThread));
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

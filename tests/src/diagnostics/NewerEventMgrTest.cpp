@@ -9,8 +9,8 @@
 #include "engine/io/WebForm.h"
 #include "engine/io/WebRequest.h"
 #include "engine/io/WebRequestDriver.h"
-#include "src/diagnostics/NewerEventMgr.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/diagnostics/NewerEventMgr.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestEngine.h"
 

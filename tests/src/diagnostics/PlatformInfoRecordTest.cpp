@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include <filesystem>
 
@@ -20,7 +20,8 @@ TEST(PlatformInfoRecord, TheSdkRecordsDescribeTheDeviceForRecordsEventsAndCrashR
     testing::TestEngine test;
     Engine& engine = *test.engine;
     engine.screen().setResolution(1080, 2400);
-    const std::filesystem::path reports = std::filesystem::temp_directory_path() / ("qelt-platform-info-test-" + std::to_string(::getpid()));
+    const std::filesystem::path reports =
+        std::filesystem::temp_directory_path() / ("qelt-platform-info-test-" + std::to_string(::getpid()));
     BuglyAgent::ReportDir = reports.string();
     VeySDKApi::Reset();
     VeySDK::ResetState();

@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         RenderTest::SetUp();
         static int counter = 0;
-        dir = fs::temp_directory_path() / ("qelt-effects-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+        dir = fs::temp_directory_path() /
+              ("qelt-effects-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
         fs::create_directories(dir);
         engine->application().setPersistentDataPath((dir / "persistent").string());
         engine->screen().setResolution(16, 16);
@@ -127,7 +128,7 @@ TEST_F(CaptureAndHooksTest, PostEffectHandsTheImageToItsCallbackAndPostEffectOpW
     std::string order;
     op->SetCallback([&] { order += "pre,"; }, [&] { order += "post,"; });
 
-    camera->render(); // without a callback the image stays as drawn
+    camera->render();  // without a callback the image stays as drawn
     EXPECT_TRUE(testing::pixelNear(*target->readPixels(), 8, 8, {255, 0, 0, 255}));
 
     RenderTexture* seenSource = nullptr;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/LayerMask.h"
 #include "engine/core/Transform.h"
 #include "engine/render/SceneRenderer.h"
 #include "src/effects/FogArea.h"
 #include "src/effects/FogOfWar.h"
-#include "engine/core/LayerMask.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
 namespace qelt {

@@ -92,7 +92,7 @@ TEST_F(MirrorReflectionTest, ReflectionOfACubeAppearsMirroredAndWhatLiesBehindTh
 
 TEST_F(MirrorReflectionTest, SurfaceShaderShowsTheReflectionAndARemovedMirrorShowsBlack) {
     requireDevice();
-    floorMirror->Resize(); // registers the effect shaders
+    floorMirror->Resize();  // registers the effect shaders
     auto surface = std::make_shared<Material>(Shader::find("Qelt/Effects/MirrorSurface"));
     ASSERT_TRUE(surface->shader());
     surface->setColor(Color(0, 0, 1, 1));
@@ -148,17 +148,17 @@ TEST_F(MirrorReflectionTest, ScriptManagerRecordsTheReflectionWhenTheSurfaceIsAb
     const auto [mx, my] = texelOf(Vector3(0, -0.6f, 0), 64);
     EXPECT_TRUE(pixelNear(*picture, mx, my, {255, 0, 0, 255}));
     camera->render();
-    EXPECT_EQ(camera->commandBufferCount(), 1); // recorded again in place
+    EXPECT_EQ(camera->commandBufferCount(), 1);  // recorded again in place
     destroyImmediate(host->gameObject());
     MainLua::LuaDic.clear();
 }
 
 TEST_F(MirrorReflectionTest, ListIsReRecordedInPlaceAndCulledAgainstTheMirroredFrustum) {
-    auto* far = cube(Vector3(40, 0.6f, 0), Color(1, 1, 1, 1)); // far outside the view
+    auto* far = cube(Vector3(40, 0.6f, 0), Color(1, 1, 1, 1));  // far outside the view
     mirror->Renderers = {red, nullptr, far};
     mirror->UpdateCommandCache();
     ASSERT_TRUE(mirror->commandCache());
-    ASSERT_EQ(mirror->commandCache()->size(), 2u); // the null entry is skipped
+    ASSERT_EQ(mirror->commandCache()->size(), 2u);  // the null entry is skipped
     mirror->AddCommandBuffer(camera);
     auto list = mirror->commandBufferFor(camera);
     ASSERT_TRUE(list);
@@ -167,9 +167,10 @@ TEST_F(MirrorReflectionTest, ListIsReRecordedInPlaceAndCulledAgainstTheMirroredF
     std::vector<RenderCommand::Kind> kinds;
     for (const auto& c : list->commands()) kinds.push_back(c.kind);
     using K = RenderCommand::Kind;
-    const std::vector<K> want{K::SetViewProjectionMatrices, K::SetRenderTarget,    K::ClearRenderTarget,
-                              K::SetInvertCulling,          K::EnableShaderKeyword, K::SetGlobalVector,
-                              K::DrawRenderer,              K::DisableShaderKeyword, K::SetInvertCulling};
+    const std::vector<K> want{
+        K::SetViewProjectionMatrices, K::SetRenderTarget, K::ClearRenderTarget, K::SetInvertCulling,
+        K::EnableShaderKeyword,       K::SetGlobalVector, K::DrawRenderer,      K::DisableShaderKeyword,
+        K::SetInvertCulling};
     EXPECT_EQ(kinds, want);
     EXPECT_EQ(list->commands()[6].renderer.get(), red);
     EXPECT_EQ(list->commands()[2].color, Color(0, 0, 0, 0));

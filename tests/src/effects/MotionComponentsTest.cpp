@@ -21,11 +21,11 @@
 #include "src/effects/EffectScroll.h"
 #include "src/effects/EffectTranslate.h"
 #include "src/effects/FireTremble.h"
-#include "src/scene/FireTrembleTarget.h"
 #include "src/effects/FloatingObj.h"
 #include "src/effects/RangeFollowCamera.h"
 #include "src/effects/StaticBatching.h"
 #include "src/effects/Trail.h"
+#include "src/scene/FireTrembleTarget.h"
 #include "tests/support/TestEngine.h"
 
 namespace qelt {
@@ -33,7 +33,8 @@ namespace {
 
 // How far apart two rotations put the forward and up axes.
 float rotationGap(const Quaternion& a, const Quaternion& b) {
-    return std::max((a * Vector3::forward - b * Vector3::forward).magnitude(), (a * Vector3::up - b * Vector3::up).magnitude());
+    return std::max((a * Vector3::forward - b * Vector3::forward).magnitude(),
+                    (a * Vector3::up - b * Vector3::up).magnitude());
 }
 
 // The effect components on an engine whose clock the test moves by hand, 0.1 s a frame.
@@ -44,7 +45,8 @@ protected:
     // An object with `n` direct children.
     static GameObject* withChildren(int n) {
         auto* go = GameObject::create("Effect");
-        for (int i = 0; i < n; ++i) GameObject::create("Child")->transform()->setParent(go->transform(), false);
+        for (int i = 0; i < n; ++i)
+            GameObject::create("Child")->transform()->setParent(go->transform(), false);
         return go;
     }
     static bool childActive(GameObject* go, std::size_t i) {
@@ -57,7 +59,7 @@ TEST_F(MotionComponentsTest, EffectDelayShowsChildrenAfterItsDelayAndHidesThemAg
     auto* delay = go->addComponent<EffectDelay>();
     delay->DelayTime = 0.25f;
     EXPECT_FALSE(childActive(go, 0));
-    frames(2); // 0.2 s
+    frames(2);  // 0.2 s
     EXPECT_FALSE(childActive(go, 1));
     EXPECT_FALSE(delay->IsDone());
     frames(2);
@@ -67,7 +69,7 @@ TEST_F(MotionComponentsTest, EffectDelayShowsChildrenAfterItsDelayAndHidesThemAg
 
     auto* instant = withChildren(1)->addComponent<EffectDelay>();
     frame();
-    EXPECT_TRUE(childActive(instant->gameObject(), 0)); // shown by the start step itself
+    EXPECT_TRUE(childActive(instant->gameObject(), 0));  // shown by the start step itself
     instant->setEnabled(false);
     instant->setEnabled(true);
     EXPECT_FALSE(childActive(instant->gameObject(), 0));
@@ -79,7 +81,8 @@ TEST_F(MotionComponentsTest, EffectScrollKeepsChildrenInsideItsWindowMovingTowar
     auto* go = withChildren(3);
     auto* scroll = go->addComponent<EffectScroll>();
     scroll->Speed = 1.3f;
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(go->transform()->getChild(i)->localPosition().z, float(i));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(go->transform()->getChild(i)->localPosition().z, float(i));
     float last = go->transform()->getChild(1)->localPosition().z;
     int decreased = 0;
     for (int f = 0; f < 60; ++f) {
@@ -94,20 +97,20 @@ TEST_F(MotionComponentsTest, EffectScrollKeepsChildrenInsideItsWindowMovingTowar
         if (z < last) ++decreased;
         last = z;
     }
-    EXPECT_GT(decreased, 50); // down every frame but the wrap-arounds
+    EXPECT_GT(decreased, 50);  // down every frame but the wrap-arounds
     EXPECT_LE(std::fabs(scroll->passLength), 3.0f);
 }
 
 TEST_F(MotionComponentsTest, EffectTranslateMovesAlongItsSpeedForItsTimeThenHidesAndRestarts) {
     auto* go = withChildren(1);
     go->transform()->setLocalPosition(Vector3(1, 0, 0));
-    go->setActive(false); // settings first, as a scene would load them
+    go->setActive(false);  // settings first, as a scene would load them
     auto* move = go->addComponent<EffectTranslate>();
     move->Speed = Vector3(2, 0, 0);
     move->LastTime = 1.0f;
     move->HideAfterDone = true;
     go->setActive(true);
-    frames(5); // the start step and 0.5 s of updates
+    frames(5);  // the start step and 0.5 s of updates
     EXPECT_NEAR(go->transform()->localPosition().x, 2.0f, 1e-4f);
     frames(6);
     EXPECT_NEAR(go->transform()->localPosition().x, 3.0f, 1e-4f);
@@ -116,13 +119,13 @@ TEST_F(MotionComponentsTest, EffectTranslateMovesAlongItsSpeedForItsTimeThenHide
     move->Restart();
     EXPECT_NEAR(go->transform()->localPosition().x, 1.0f, 1e-4f);
     EXPECT_FALSE(move->IsDone());
-    EXPECT_FALSE(childActive(go, 0)); // restarting does not show the children again
+    EXPECT_FALSE(childActive(go, 0));  // restarting does not show the children again
 }
 
 TEST_F(MotionComponentsTest, EffectRotationTurnsByItsSpeedPerSecond) {
     auto* go = GameObject::create("Spin");
     go->addComponent<EffectRotation>()->Speed = Vector3(0, 90, 0);
-    frames(10); // 1 s
+    frames(10);  // 1 s
     EXPECT_LT(rotationGap(go->transform()->rotation(), Quaternion::euler(0, 90, 0)), 1e-3f);
 }
 
@@ -139,7 +142,7 @@ TEST_F(MotionComponentsTest, FloatingObjCompletesOneRevolutionPerFrequencyOfPhys
     const Vector3 start = go->transform()->localPosition();
     EXPECT_NEAR((start - Vector3(5, 5, 5)).magnitude(), 1.0f, 0.51f);
     EXPECT_FLOAT_EQ(start.z, 5.0f);
-    frames(10); // 1 s: half a turn, to the opposite point
+    frames(10);  // 1 s: half a turn, to the opposite point
     const Vector3 half = go->transform()->localPosition();
     EXPECT_NEAR(half.x - 5, -(start.x - 5), 1e-3f);
     EXPECT_NEAR(half.y - 5, -(start.y - 5), 1e-3f);
@@ -154,14 +157,14 @@ TEST_F(MotionComponentsTest, RangeFollowCameraUsesFlattenedAxesAndIgnoresForward
     auto* camGo = GameObject::create("Cam");
     auto* cam = camGo->addComponent<Camera>();
     camGo->transform()->setPosition(Vector3(1, 10, 2));
-    camGo->transform()->setRotation(Quaternion::euler(90, 0, 0)); // straight down
+    camGo->transform()->setRotation(Quaternion::euler(90, 0, 0));  // straight down
     auto* follower = GameObject::create("Follower")->addComponent<RangeFollowCamera>();
     follower->offset = Vector3(0, 1, 5);
     follower->SetCamera(cam);
     frame();
     EXPECT_LT((follower->transform()->position() - Vector3(1, 11, 2)).magnitude(), 1e-4f);
 
-    camGo->transform()->setRotation(Quaternion::euler(30, 90, 0)); // tilted, facing +x
+    camGo->transform()->setRotation(Quaternion::euler(30, 90, 0));  // tilted, facing +x
     follower->offset = Vector3(2, 0, 3);
     frame();
     EXPECT_LT((follower->transform()->position() - Vector3(4, 10, 0)).magnitude(), 1e-3f);
@@ -186,7 +189,8 @@ TEST_F(MotionComponentsTest, TrailKeepsItsJointsWithinTheSegmentLimitAndFeelsNoE
         EXPECT_EQ(joints[0]->pos, go->transform()->position());
         for (std::size_t i = 1; i < joints.size(); ++i) {
             // Pulled back to the limit, then moved by at most its speed for one frame.
-            const float reach = trail->limitMax * trail->limitMaxScaleCurrent + joints[i]->speed.magnitude() * 0.1f;
+            const float reach =
+                trail->limitMax * trail->limitMaxScaleCurrent + joints[i]->speed.magnitude() * 0.1f;
             EXPECT_LE((joints[i]->pos - joints[i - 1]->pos).magnitude(), reach + 1e-3f);
             EXPECT_EQ(line->getPosition(int(i)), joints[i]->pos);
         }
@@ -209,7 +213,8 @@ TEST_F(MotionComponentsTest, StaticBatchingMergesItsListedObjectsWhenCreated) {
     }
     auto* root = GameObject::create("Rocks");
     root->setActive(false);
-    root->addComponent<StaticBatching>()->gos = {renderers[0]->gameObject(), nullptr, renderers[1]->gameObject()};
+    root->addComponent<StaticBatching>()->gos = {renderers[0]->gameObject(), nullptr,
+                                                 renderers[1]->gameObject()};
     root->setActive(true);
     ASSERT_TRUE(renderers[0]->staticBatch());
     EXPECT_EQ(renderers[0]->staticBatch(), renderers[1]->staticBatch());
@@ -248,7 +253,7 @@ TEST_F(MotionComponentsTest, FireTrembleFlickersItsLightWithinItsScalesAndDrives
     }
     EXPECT_GE(lowest, 2.0f - 1e-4f);
     EXPECT_LE(highest, 2.6f + 1e-4f);
-    EXPECT_GT(highest - lowest, 0.2f); // it does flicker
+    EXPECT_GT(highest - lowest, 0.2f);  // it does flicker
     EXPECT_EQ(slot->calls, 40);
     EXPECT_EQ(slot->lastIntensity, light->intensity());
     // The flicker colour is the light's hue shifted by HueShift.

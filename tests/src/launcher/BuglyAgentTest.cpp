@@ -18,8 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path)
-{
+std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -28,16 +27,15 @@ std::string readFile(const fs::path& path)
 
 class BuglyAgentTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::path(::testing::TempDir()) / ("bugly_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("bugly_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         BuglyAgent::Shutdown();
         BuglyAgent::ReportDir = dir_.string();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         BuglyAgent::Shutdown();
         fs::remove_all(dir_);
     }
@@ -45,8 +43,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(BuglyAgentTest, HandledReportsCarryTheIds)
-{
+TEST_F(BuglyAgentTest, HandledReportsCarryTheIds) {
     EXPECT_EQ(BuglyAgent::AppId, "c3e5d0f1a2");
     BuglyAgent::InitWithAppId(BuglyAgent::AppId);
     BuglyAgent::ReportException("EnterGameLog", "EnterGameLog", "InitWorker===0.5\n");
@@ -55,8 +52,7 @@ TEST_F(BuglyAgentTest, HandledReportsCarryTheIds)
 
     std::istringstream lines(readFile(dir_ / BuglyAgent::ReportFileName));
     std::vector<nlohmann::json> records;
-    for (std::string line; std::getline(lines, line);)
-        records.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["name"], "EnterGameLog");
     EXPECT_EQ(records[0]["message"], "EnterGameLog");
@@ -68,8 +64,7 @@ TEST_F(BuglyAgentTest, HandledReportsCarryTheIds)
     EXPECT_EQ(readFile(dir_ / BuglyAgent::UserFileName), "device-42");
 }
 
-TEST_F(BuglyAgentTest, UserIdSurvivesARestart)
-{
+TEST_F(BuglyAgentTest, UserIdSurvivesARestart) {
     BuglyAgent::SetUserId("kept-id");
     BuglyAgent::Shutdown();
     BuglyAgent::ReportDir = dir_.string();
@@ -84,10 +79,10 @@ constexpr bool kSanitizerHandlesSignals = true;
 constexpr bool kSanitizerHandlesSignals = false;
 #endif
 
-TEST_F(BuglyAgentTest, FatalSignalsWriteACrashRecordAndStillEndTheProcess)
-{
+TEST_F(BuglyAgentTest, FatalSignalsWriteACrashRecordAndStillEndTheProcess) {
     const std::pair<int, std::string> cases[] = {
-        {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"},
+        {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
+        {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},
     };
     for (const auto& [sig, name] : cases) {
         fs::remove(dir_ / BuglyAgent::CrashFileName);
@@ -97,7 +92,8 @@ TEST_F(BuglyAgentTest, FatalSignalsWriteACrashRecordAndStillEndTheProcess)
             BuglyAgent::InitWithAppId("c3e5d0f1a2");
             BuglyAgent::SetUserId("user\nforged: line");
             if (sig == SIGSEGV) {
-                // A real fault at an unmapped page (not null, which the undefined-behaviour checker intercepts).
+                // A real fault at an unmapped page (not null, which the undefined-behaviour checker
+                // intercepts).
                 volatile std::uintptr_t nowhere = 16;
                 *reinterpret_cast<volatile int*>(nowhere) = 1;
             } else if (sig == SIGABRT) {
@@ -117,15 +113,16 @@ TEST_F(BuglyAgentTest, FatalSignalsWriteACrashRecordAndStillEndTheProcess)
         }
 
         std::string record = readFile(dir_ / BuglyAgent::CrashFileName);
-        EXPECT_NE(record.find("signal: " + name + " (" + std::to_string(sig) + ")"), std::string::npos) << record;
+        EXPECT_NE(record.find("signal: " + name + " (" + std::to_string(sig) + ")"), std::string::npos)
+            << record;
         EXPECT_NE(record.find("appId: c3e5d0f1a2\n"), std::string::npos) << record;
         EXPECT_NE(record.find("userId: user forged: line\n"), std::string::npos) << record;
         std::size_t trace = record.find("backtrace:\n");
         ASSERT_NE(trace, std::string::npos) << record;
-        EXPECT_NE(record.find("[0x", trace), std::string::npos) << record; // at least one frame address
+        EXPECT_NE(record.find("[0x", trace), std::string::npos) << record;  // at least one frame address
         EXPECT_NE(record.find("=== end ===", trace), std::string::npos) << record;
     }
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -8,8 +8,7 @@ namespace {
 const Bytes key16 = toBytes("0123456789abcdef");
 const Bytes iv16 = toBytes("fedcba9876543210");
 
-TEST(CryptoUtilTest, HexTextForms)
-{
+TEST(CryptoUtilTest, HexTextForms) {
     EXPECT_EQ(CryptoUtil::BytesToHexString({0x00, 0xAB}), "00ab");
     EXPECT_EQ(CryptoUtil::BytesToHexString({}), "");
 
@@ -20,27 +19,24 @@ TEST(CryptoUtilTest, HexTextForms)
     const Case cases[] = {
         {"00ab", {0x00, 0xAB}},
         {"FFfe", {0xFF, 0xFE}},
-        {"abc", {0xAB, 0x0C}},    // a final single digit is the low half of its byte
-        {"a bc", {0x0A, 0xBC}},   // spaces inside a pair are removed
+        {"abc", {0xAB, 0x0C}},   // a final single digit is the low half of its byte
+        {"a bc", {0x0A, 0xBC}},  // spaces inside a pair are removed
         {"", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CryptoUtil::HexStringToBytes(c.text), c.bytes) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(CryptoUtil::HexStringToBytes(c.text), c.bytes) << c.text;
 
     for (std::string_view bad : {"zz", "0g", "  ", "-1"})
         EXPECT_THROW(CryptoUtil::HexStringToBytes(bad), FormatError) << bad;
 }
 
-TEST(CryptoUtilTest, Md5IsTheStandardDigest)
-{
+TEST(CryptoUtilTest, Md5IsTheStandardDigest) {
     EXPECT_EQ(CryptoUtil::MD5Str("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(CryptoUtil::MD5Str("message digest"), "f96b697d7cb7938d525a2f31aaf161d0");
     EXPECT_EQ(CryptoUtil::MD5Hash(toBytes("a")).size(), 16u);
     EXPECT_THROW(CryptoUtil::MD5Str(""), ArgumentMissingError);
 }
 
-TEST(CryptoUtilTest, AesRoundTripsForEveryKeySize)
-{
+TEST(CryptoUtilTest, AesRoundTripsForEveryKeySize) {
     const Bytes plain = toBytes("登录服务器 - some text that spans several blocks of sixteen bytes");
     for (std::size_t keySize : {16u, 24u, 32u}) {
         Bytes key(keySize, 0x5C);
@@ -53,8 +49,7 @@ TEST(CryptoUtilTest, AesRoundTripsForEveryKeySize)
     EXPECT_EQ(CryptoUtil::AESEncrypte(Bytes(16, 1), key16, iv16).size(), 32u);
 }
 
-TEST(CryptoUtilTest, KnownAes128CbcVector)
-{
+TEST(CryptoUtilTest, KnownAes128CbcVector) {
     // NIST SP 800-38A F.2.1, first block, with the PKCS7 block that follows it.
     Bytes key = CryptoUtil::HexStringToBytes("2b7e151628aed2a6abf7158809cf4f3c");
     Bytes iv = CryptoUtil::HexStringToBytes("000102030405060708090a0b0c0d0e0f");
@@ -65,8 +60,7 @@ TEST(CryptoUtilTest, KnownAes128CbcVector)
               "7649abac8119b246cee98e9b12e9197d");
 }
 
-TEST(CryptoUtilTest, WrongVectorGarblesOnlyTheFirstBlock)
-{
+TEST(CryptoUtilTest, WrongVectorGarblesOnlyTheFirstBlock) {
     const Bytes plain = toBytes("first block here|second block ok|third block fine");
     Bytes cipher = CryptoUtil::AESEncrypte(plain, key16, iv16);
     Bytes wrongIv = iv16;
@@ -77,8 +71,7 @@ TEST(CryptoUtilTest, WrongVectorGarblesOnlyTheFirstBlock)
     EXPECT_EQ(Bytes(decrypted.begin() + 16, decrypted.end()), Bytes(plain.begin() + 16, plain.end()));
 }
 
-TEST(CryptoUtilTest, MissingArgumentsAreNamedInOrder)
-{
+TEST(CryptoUtilTest, MissingArgumentsAreNamedInOrder) {
     struct Case {
         Bytes data, key, iv;
         std::string name;
@@ -91,7 +84,8 @@ TEST(CryptoUtilTest, MissingArgumentsAreNamedInOrder)
     for (const Case& c : cases) {
         for (bool encrypt : {true, false}) {
             try {
-                encrypt ? CryptoUtil::AESEncrypte(c.data, c.key, c.iv) : CryptoUtil::AESDecrypte(c.data, c.key, c.iv);
+                encrypt ? CryptoUtil::AESEncrypte(c.data, c.key, c.iv)
+                        : CryptoUtil::AESDecrypte(c.data, c.key, c.iv);
                 ADD_FAILURE() << "no error for " << c.name;
             } catch (const ArgumentMissingError& e) {
                 EXPECT_EQ(e.paramName(), c.name);
@@ -100,8 +94,7 @@ TEST(CryptoUtilTest, MissingArgumentsAreNamedInOrder)
     }
 }
 
-TEST(CryptoUtilTest, CipherFailuresReachTheCaller)
-{
+TEST(CryptoUtilTest, CipherFailuresReachTheCaller) {
     Bytes cipher = CryptoUtil::AESEncrypte(toBytes("secret"), key16, iv16);
     Bytes otherKey = key16;
     otherKey[0] ^= 1;
@@ -112,8 +105,7 @@ TEST(CryptoUtilTest, CipherFailuresReachTheCaller)
     EXPECT_THROW(CryptoUtil::AESEncrypte(toBytes("x"), key16, Bytes(8, 1)), CryptographicError);
 }
 
-TEST(CryptoUtilTest, FilterKeyIsDerivedFromTheSecretKey)
-{
+TEST(CryptoUtilTest, FilterKeyIsDerivedFromTheSecretKey) {
     EXPECT_EQ(CryptoUtil::SecretKey, "Tb7qLw2XcuVn9Rd");
     std::string digest = CryptoUtil::MD5Str(CryptoUtil::SecretKey);
     CryptoUtil::FilterKey filter = CryptoUtil::CdnFilterKey();
@@ -121,5 +113,5 @@ TEST(CryptoUtilTest, FilterKeyIsDerivedFromTheSecretKey)
     EXPECT_EQ(toText(filter.IV), digest.substr(16));
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

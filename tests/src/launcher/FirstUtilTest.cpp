@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include <filesystem>
 #include <fstream>
 
-#include "src/launcher/FirstResource.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/launcher/FileRoutines.h"
+#include "src/launcher/FirstResource.h"
 #include "src/launcher/LauncherExit.h"
 #include "src/launcher/LauncherLog.h"
 #include "src/launcher/LauncherPaths.h"
@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 class FirstUtilFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         root_ = fs::path(::testing::TempDir()) /
-                ("firstutil_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("firstutil_" + std::to_string(::getpid()) + "_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
@@ -35,8 +35,7 @@ protected:
     fs::path root_;
 };
 
-TEST(FirstUtilTest, ReadAllLinesDropsEmptyPieces)
-{
+TEST(FirstUtilTest, ReadAllLinesDropsEmptyPieces) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(FileRoutines::ReadAllLines("a\r\nb\r\n\r\nc"), (Lines{"a", "b", "c"}));
     EXPECT_EQ(FileRoutines::ReadAllLines("\n\rx\r"), (Lines{"x"}));
@@ -44,29 +43,26 @@ TEST(FirstUtilTest, ReadAllLinesDropsEmptyPieces)
     EXPECT_TRUE(FileRoutines::ReadAllLines("").empty());
 }
 
-TEST_F(FirstUtilFilesTest, CreateDirectoryMakesEveryMissingParent)
-{
+TEST_F(FirstUtilFilesTest, CreateDirectoryMakesEveryMissingParent) {
     FileRoutines::CreateDirectory(at("a/b/c/"));
     EXPECT_TRUE(fs::is_directory(root_ / "a/b/c"));
-    FileRoutines::CreateDirectory(at("a/b/c")); // already there: nothing
+    FileRoutines::CreateDirectory(at("a/b/c"));  // already there: nothing
     FileRoutines::CreateFileDirectory(at("x/y/file.txt"));
     EXPECT_TRUE(fs::is_directory(root_ / "x/y"));
     EXPECT_FALSE(fs::exists(root_ / "x/y/file.txt"));
 }
 
-TEST_F(FirstUtilFilesTest, FailuresAreLoggedNotThrown)
-{
+TEST_F(FirstUtilFilesTest, FailuresAreLoggedNotThrown) {
     FileRoutines::WriteOutText(at("plain"), "file");
     EXPECT_NO_THROW(FileRoutines::CreateDirectory(at("plain/sub")));
     EXPECT_FALSE(fs::exists(root_ / "plain/sub"));
     EXPECT_NO_THROW(FileRoutines::WriteOutText(at("missing/dir/t.txt"), "x"));
     EXPECT_NO_THROW(FileRoutines::WriteAllBytes(at("missing/dir/t.bin"), Bytes{1}));
     EXPECT_EQ(FileRoutines::ReadAllText(at("nothing.txt")), std::nullopt);
-    EXPECT_EQ(FileRoutines::ReadAllText(at("")), std::nullopt); // a folder cannot be read as a text
+    EXPECT_EQ(FileRoutines::ReadAllText(at("")), std::nullopt);  // a folder cannot be read as a text
 }
 
-TEST_F(FirstUtilFilesTest, TextAndBytesRoundTrip)
-{
+TEST_F(FirstUtilFilesTest, TextAndBytesRoundTrip) {
     FileRoutines::WriteOutText(at("t.txt"), "第一行\r\nsecond");
     EXPECT_EQ(FileRoutines::ReadAllText(at("t.txt")), "第一行\r\nsecond");
     FileRoutines::WriteAllBytes(at("b.bin"), Bytes{0, 1, 255});
@@ -83,8 +79,7 @@ TEST_F(FirstUtilFilesTest, TextAndBytesRoundTrip)
     FileRoutines::sb.clear();
 }
 
-TEST(FirstUtilTest, BuiltInRootsUseTheReplacementMap)
-{
+TEST(FirstUtilTest, BuiltInRootsUseTheReplacementMap) {
     LauncherPaths::_streamingAssetPathNoTarget = "jar:file:///data/app/base.apk!/assets/";
     LauncherPaths::_streamingAssetPath.reset();
     LauncherPaths::_assetPathAbLoad.reset();
@@ -107,14 +102,14 @@ TEST(FirstUtilTest, BuiltInRootsUseTheReplacementMap)
     LauncherPaths::_assetPathAbLoad.reset();
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt
 
+#include "engine/android/AndroidNativeSide.h"
 #include "engine/core/Engine.h"
 #include "engine/io/WebRequest.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/platform/crash/BuglyAgent.h"
-#include "engine/android/AndroidNativeSide.h"
 #include "src/platform/sdk/VeySDK.h"
 #include "src/platform/sdk/VeySDKApi.h"
 #include "tests/support/TestEngine.h"
@@ -126,10 +121,10 @@ namespace {
 
 class FirstUtilEngineTest : public ::testing::Test, public testing::TestEngine {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         root_ = fs::path(::testing::TempDir()) /
-                ("firstutil_engine_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("firstutil_engine_" + std::to_string(::getpid()) + "_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_);
         engine->application().setPersistentDataPath(root_.string());
@@ -139,8 +134,7 @@ protected:
         BuglyAgent::Shutdown();
         BuglyAgent::ReportDir = (root_ / "bugly").string();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         LauncherLog::StepLogList.clear();
         FirstRecordMsg::ResetState();
         BuglyAgent::Shutdown();
@@ -152,14 +146,12 @@ protected:
     fs::path root_;
 };
 
-TEST_F(FirstUtilEngineTest, OutFoldersFollowTheDataFolder)
-{
+TEST_F(FirstUtilEngineTest, OutFoldersFollowTheDataFolder) {
     EXPECT_EQ(LauncherSettings::OutDir, root_.string() + "/out/");
     EXPECT_EQ(LauncherSettings::OutTmpPath, root_.string() + "/out_tmp/");
 }
 
-TEST_F(FirstUtilEngineTest, StepLogEntriesCarryTheRealTime)
-{
+TEST_F(FirstUtilEngineTest, StepLogEntriesCarryTheRealTime) {
     clock->advance(2.5);
     LauncherLog::AddStepLog("InitWorker");
     clock->advance(0.25);
@@ -179,12 +171,13 @@ TEST_F(FirstUtilEngineTest, StepLogEntriesCarryTheRealTime)
     std::string line;
     ASSERT_TRUE(std::getline(reports, line));
     EXPECT_NE(line.find(R"("name":"EnterGameLog")"), std::string::npos) << line;
-    EXPECT_NE(line.find(R"("stack":"InitWorker===2.5\nInitCheck:1===2.75\nSend===4\n")"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("stack":"InitWorker===2.5\nInitCheck:1===2.75\nSend===4\n")"), std::string::npos)
+        << line;
 }
 
-TEST_F(FirstUtilEngineTest, ReleaseAndExitRemovesTheOutFolderAndQuits)
-{
-    FileRoutines::WriteOutText(LauncherSettings::OutDir + "x.txt", "x"); // no folder yet: logged, nothing written
+TEST_F(FirstUtilEngineTest, ReleaseAndExitRemovesTheOutFolderAndQuits) {
+    FileRoutines::WriteOutText(LauncherSettings::OutDir + "x.txt",
+                               "x");  // no folder yet: logged, nothing written
     FileRoutines::CreateDirectory(LauncherSettings::OutDir + "Android/lib");
     FileRoutines::WriteOutText(LauncherSettings::OutDir + "Android/lib/a.ab", "bundle");
 
@@ -199,8 +192,7 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitRemovesTheOutFolderAndQuits)
     LauncherSettings::IsRemoveOut = false;
 }
 
-TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
-{
+TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer) {
     AndroidNativeSide& native = AndroidNativeSide::install();
     VeySDKApi::Reset();
     VeySDK::ResetState();
@@ -208,8 +200,7 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
 
     LauncherExit::ReleaseAndExit(true);
     std::vector<std::string> apis;
-    for (const auto& [api, json] : native.sdk().requests())
-        apis.push_back(api);
+    for (const auto& [api, json] : native.sdk().requests()) apis.push_back(api);
     EXPECT_NE(std::find(apis.begin(), apis.end(), "release"), apis.end());
     // The answer comes back as a message to the callback holder, so nothing ends before it arrives.
     EXPECT_FALSE(engine->application().quitRequested());
@@ -224,8 +215,7 @@ TEST_F(FirstUtilEngineTest, ReleaseAndExitWaitsForTheSdksReleaseAnswer)
     AndroidNativeSide::uninstall();
 }
 
-TEST_F(FirstUtilEngineTest, DownloadRequestStreamsIntoThePlatformFolder)
-{
+TEST_F(FirstUtilEngineTest, DownloadRequestStreamsIntoThePlatformFolder) {
     LauncherSettings::TargetPath = LauncherSettings::OutDir + "Android/";
     auto request = FileRoutines::GetDownloadHandlerFile("http://127.0.0.1:9/lua_first.ab", "lib/a.ab");
     ASSERT_NE(request, nullptr);
@@ -235,8 +225,7 @@ TEST_F(FirstUtilEngineTest, DownloadRequestStreamsIntoThePlatformFolder)
     LauncherSettings::TargetPath.clear();
 }
 
-TEST_F(FirstUtilEngineTest, LinksOutOfTheDataFolderAreNeitherStreamedIntoNorEmptied)
-{
+TEST_F(FirstUtilEngineTest, LinksOutOfTheDataFolderAreNeitherStreamedIntoNorEmptied) {
     const fs::path outside = root_.string() + "_outside";
     fs::create_directories(outside / "lib");
     std::ofstream(outside / "lib/keep.ab") << "keep";
@@ -258,15 +247,13 @@ TEST_F(FirstUtilEngineTest, LinksOutOfTheDataFolderAreNeitherStreamedIntoNorEmpt
     fs::remove_all(outside);
 }
 
-TEST_F(FirstUtilEngineTest, RejectedXorKeyIsLoggedAsAnError)
-{
+TEST_F(FirstUtilEngineTest, RejectedXorKeyIsLoggedAsAnError) {
     EXPECT_TRUE(MaskKey::ParseXorKey("12x").empty());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].first, LogType::Error);
 }
 
-TEST_F(FirstUtilEngineTest, WriteLogGoesToTheConsoleOnlyWhileTheSwitchIsOn)
-{
+TEST_F(FirstUtilEngineTest, WriteLogGoesToTheConsoleOnlyWhileTheSwitchIsOn) {
     LauncherLog::WriteLog("WriteBuff: {0} ok!", "a.txt");
     LauncherLog::WriteLog("{braces} kept");
     DiagnosticsSettings::IsShowLog = false;
@@ -277,5 +264,5 @@ TEST_F(FirstUtilEngineTest, WriteLogGoesToTheConsoleOnlyWhileTheSwitchIsOn)
     EXPECT_EQ(lines, (std::vector<std::string>{"WriteBuff: a.txt ok!", "{braces} kept"}));
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

@@ -5,22 +5,19 @@
 #include "src/launcher/CryptoUtil.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstResource.h"
-#include "src/launcher/LauncherSettings.h"
 #include "src/launcher/LangUtil.h"
+#include "src/launcher/LauncherSettings.h"
 
 namespace qelt {
 namespace {
 
-const ClassInfo& classNamed(std::string_view name)
-{
+const ClassInfo& classNamed(std::string_view name) {
     const ClassInfo* info = Registry::instance().find(name);
-    if (info == nullptr)
-        throw std::runtime_error("not registered: " + std::string(name));
+    if (info == nullptr) throw std::runtime_error("not registered: " + std::string(name));
     return *info;
 }
 
-TEST(ScriptAccessTest, SettingsAreReadAndWrittenByName)
-{
+TEST(ScriptAccessTest, SettingsAreReadAndWrittenByName) {
     const ClassInfo& firstUtil = classNamed("FirstUtil");
     const FieldInfo* hotUpdateSize = firstUtil.findField("HotUpdateSize");
     ASSERT_NE(hotUpdateSize, nullptr);
@@ -43,8 +40,7 @@ TEST(ScriptAccessTest, SettingsAreReadAndWrittenByName)
     EXPECT_TRUE(firstUtil.findField("IsAndroid")->isReadOnly());
 }
 
-TEST(ScriptAccessTest, OperationsAreCalledByName)
-{
+TEST(ScriptAccessTest, OperationsAreCalledByName) {
     const ClassInfo& firstUtil = classNamed("FirstUtil");
     Value crc = firstUtil.findMethod("CRC32string")->call(nullptr, std::vector<Value>{Value("123456789")});
     EXPECT_EQ(crc, Value("cbf43926"));
@@ -56,11 +52,14 @@ TEST(ScriptAccessTest, OperationsAreCalledByName)
 }
 
 // Catches a registration block the static link dropped: nothing in C++ refers to these classes.
-TEST(ScriptAccessTest, LinkKeepsEveryRegistrationBlock)
-{
+TEST(ScriptAccessTest, LinkKeepsEveryRegistrationBlock) {
     const std::pair<std::string_view, std::string_view> members[] = {
-        {"FirstResource", "FirstResReplaceDic"}, {"FirstLang", "FIRST_MSG_34"}, {"LangUtil", "IsHandler"},
-        {"Log", "LogLevel"},                     {"Log", "ERROR"},              {"FirstUtil", "OutFilePrefix"},
+        {"FirstResource", "FirstResReplaceDic"},
+        {"FirstLang", "FIRST_MSG_34"},
+        {"LangUtil", "IsHandler"},
+        {"Log", "LogLevel"},
+        {"Log", "ERROR"},
+        {"FirstUtil", "OutFilePrefix"},
     };
     for (const auto& [cls, member] : members)
         EXPECT_NE(classNamed(cls).find(member).kind, MemberKind::None) << cls << "." << member;
@@ -68,5 +67,5 @@ TEST(ScriptAccessTest, LinkKeepsEveryRegistrationBlock)
         EXPECT_NE(classNamed("Log").findMethod(method), nullptr) << method;
 }
 
-} // namespace
-} // namespace qelt
+}  // namespace
+}  // namespace qelt

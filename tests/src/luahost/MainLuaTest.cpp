@@ -192,7 +192,8 @@ TEST_F(MainLuaTest, SecondHostIsRefused) {
     MainLua* first = startHost("updates = 0 function Update() updates = updates + 1 end");
     MainLua* second = GameObject::create("Other")->addComponent<MainLua>();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(logCount(LogType::Exception, "Cannot have two instances of a SingletonBehaviour : MainLua."), 1);
+    EXPECT_EQ(logCount(LogType::Exception, "Cannot have two instances of a SingletonBehaviour : MainLua."),
+              1);
     EXPECT_EQ(second->GetEnv(), nullptr);
     EXPECT_EQ(MainLua::Instance(), first);
     // The refused host's end does not stop the running one.

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "lua/LuaError.h"
-#include "src/diagnostics/Log.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/diagnostics/Log.h"
 #include "src/launcher/LauncherLog.h"
 #include "src/luahost/MainLua.h"
 #include "tests/src/luahost/HostFixture.h"
@@ -82,7 +82,8 @@ TEST_F(ScriptFormatTest, RequireNeverLoadsFromTheWorkingDirectory) {
     EXPECT_EQ(env().get<std::string>("searchCPath"), "");
     EXPECT_TRUE(env().evaluate<bool>("return loadlib == nil"));
     EXPECT_EQ(env().get<int>("searcherCount"), 2);  // the preload table and the script dictionary
-    for (const char* name : {"okLua", "okNested", "okNative"}) EXPECT_EQ(env().get<bool>(name), false) << name;
+    for (const char* name : {"okLua", "okNested", "okNative"})
+        EXPECT_EQ(env().get<bool>(name), false) << name;
     EXPECT_TRUE(env().evaluate<bool>("return planted == nil"));
     EXPECT_FALSE(std::filesystem::exists(dir / "ran-planted"));
     // A plain failed lookup: no file name was ever tried.

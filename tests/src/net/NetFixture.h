@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/HostResolver.h"
-#include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/diagnostics/FirstRecordMsg.h"
 #include "src/net/CProto.h"
 #include "src/net/ProtoLayer.h"
 #include "src/net/SocketLayer.h"

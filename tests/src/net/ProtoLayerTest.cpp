@@ -245,7 +245,8 @@ TEST_P(ProtoFloodTest, EachCallIsBoundedAndNothingIsLostOrReordered) {
     std::thread server([&] {
         Bytes all;
         for (int i = 0; i < kFrames; ++i) {
-            const Bytes frame = framed({3, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 0xff)});
+            const Bytes frame =
+                framed({3, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i & 0xff)});
             all.insert(all.end(), frame.begin(), frame.end());
         }
         peer.send(all);
@@ -275,8 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ProtoFloodTest,
                              // 5-byte frames: 100 frames per call at most.
                              FloodCase{"frames", 100, 0, 100},
                              // 1000 bytes, overshot by one read of 256 at most: 251 frames.
-                             FloodCase{"bytes", 0, 1000, 251},
-                             FloodCase{"defaults", 500, 256 * 1024, 500}),
+                             FloodCase{"bytes", 0, 1000, 251}, FloodCase{"defaults", 500, 256 * 1024, 500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProtoLayerTest, AFrameWhoseBodyNeverCompletesIsFlaggedAfterTheTimeout) {

@@ -10,9 +10,9 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/diagnostics/Log.h"
 #include "src/diagnostics/MsgType.h"
-#include "src/diagnostics/DiagnosticsSettings.h"
 #include "tests/support/TestEngine.h"
 
 namespace qelt::test {
@@ -363,7 +363,8 @@ protected:
     std::vector<std::string> taken() {
         std::vector<std::string> lines;
         // Debug lines start with the time of day and a tab.
-        for (const auto& [type, message] : test.logLines()) lines.push_back(message.substr(message.find("\t#") + 2));
+        for (const auto& [type, message] : test.logLines())
+            lines.push_back(message.substr(message.find("\t#") + 2));
         test.clearLogs();
         return lines;
     }

@@ -77,7 +77,8 @@ TEST_F(PushTest, FailuresReachTheCallbackOfTheirOwnOperation) {
     frame();
     // The plug-in answers in order: the bind came before the registration, the tag is not valid.
     std::vector<std::string> expected = {
-        "bind fail " + std::to_string(PushPlugin::ErrorNotRegistered) + " the device is not registered for push",
+        "bind fail " + std::to_string(PushPlugin::ErrorNotRegistered) +
+            " the device is not registered for push",
         "register ok " + plugin().token(),
         "tag fail " + std::to_string(PushPlugin::ErrorInvalidArgument) + " invalid tag \"has space\"",
         "tags ok vip cn"};
@@ -103,10 +104,11 @@ TEST_F(PushTest, AnswerTextsAreCutAtTheirMarksAndUnknownOnesIgnored) {
     EXPECT_EQ(env.get<std::string>("got"), "fail 3 10 quota reached#again");
     EXPECT_EQ(proxy->m_callbackMap.count("3"), 0u);
 
-    env.doString("got = nil proxy:SetTag('a', function(r) got = 'ok ' .. r end, function() got = 'failed' end)");
+    env.doString(
+        "got = nil proxy:SetTag('a', function(r) got = 'ok ' .. r end, function() got = 'failed' end)");
     std::string index = std::to_string(proxy->m_CbIdx);
-    proxy->CommonSucCallback(index);          // no mark: nothing happens
-    proxy->CommonSucCallback("99#stray");     // not in the map
+    proxy->CommonSucCallback(index);       // no mark: nothing happens
+    proxy->CommonSucCallback("99#stray");  // not in the map
     EXPECT_TRUE(env.evaluate<bool>("return got == nil"));
     EXPECT_EQ(proxy->m_callbackMap.count(index), 1u);
     proxy->CommonFailCallback(index + "#no code");  // cannot be split: rejected with a line
@@ -124,11 +126,13 @@ TEST_F(PushTest, AReceiverEventIsAskedForOnceAndItsEventsReachTheLatestHandler) 
         receiver.OnTextMessage = function(m) text = m.Title .. '|' .. m.Content .. '|' .. m.CustomContent end
         receiver.OnRegisterResult = function(r) registered = r.Code .. ' ' .. r.AccessId .. ' ' .. r.Token end
     )");
-    EXPECT_EQ(callsOf("registerReceiverCallback"),
-              (std::vector<std::string>{R"("onTextMessage", "TPNSProxy")", R"("onRegisterResult", "TPNSProxy")"}));
+    EXPECT_EQ(
+        callsOf("registerReceiverCallback"),
+        (std::vector<std::string>{R"("onTextMessage", "TPNSProxy")", R"("onRegisterResult", "TPNSProxy")"}));
 
     // A push that arrives before the registration waits for it.
-    plugin().push(R"({"Type": "onTextMessage", "Data": {"Title": "活动", "Content": "双倍经验！", "CustomContent": "{\"k\":1}"}})");
+    plugin().push(
+        R"({"Type": "onTextMessage", "Data": {"Title": "活动", "Content": "双倍经验！", "CustomContent": "{\"k\":1}"}})");
     frame();
     EXPECT_TRUE(env.evaluate<bool>("return text == nil"));
     env.doString("TPNSProxy.Instance:RegisterPush()");
@@ -215,7 +219,8 @@ TEST_F(PushTest, AfterASceneChangeTheProxyStartsAgainWithAFreshMap) {
 }
 
 TEST_F(PushTest, ProfileEventsAreCheckedAndDeliveredOnceTheGameListens) {
-    EXPECT_THROW(AndroidDeviceProfile::parse(R"({"push": {"events": [{"Type": "onMystery"}]}})"), std::runtime_error);
+    EXPECT_THROW(AndroidDeviceProfile::parse(R"({"push": {"events": [{"Type": "onMystery"}]}})"),
+                 std::runtime_error);
     EXPECT_THROW(AndroidDeviceProfile::parse(R"({"push": {"accessId": "x"}})"), std::runtime_error);
     native = &AndroidNativeSide::install(AndroidDeviceProfile::parse(
         R"({"push": {"accessId": 7, "accessKey": "k",
@@ -232,7 +237,8 @@ TEST_F(PushTest, ProfileEventsAreCheckedAndDeliveredOnceTheGameListens) {
 
 TEST_F(PushTest, WithoutKeysTheRegistrationFailsAndWithoutAPluginCallsAreLogged) {
     native = &AndroidNativeSide::install();
-    env.doString(R"(TPNSProxy.Instance:RegisterPush(nil, function(code, msg) failed = code .. ' ' .. msg end))");
+    env.doString(
+        R"(TPNSProxy.Instance:RegisterPush(nil, function(code, msg) failed = code .. ' ' .. msg end))");
     frame();
     EXPECT_EQ(env.get<std::string>("failed"),
               std::to_string(PushPlugin::ErrorNotConfigured) + " accessId or accessKey is not set");

@@ -34,7 +34,8 @@ protected:
     static void clearAttributes() {
         MapTypeAttribute::Clear();
         MonsterTypeAttribute::Clear();
-        for (EventChoices* list : {&RogueLikeEventIdAttribute::List(), &RogueLikeDecorationAttribute::List()}) {
+        for (EventChoices* list :
+             {&RogueLikeEventIdAttribute::List(), &RogueLikeDecorationAttribute::List()}) {
             list->Clear();
             list->REventConfigs.drop();
         }
@@ -48,9 +49,11 @@ protected:
     }
     void objectTables(const std::string& monsters) {
         table("dt_monster.lua", monsters);
-        table("dt_npc.lua", "LC = {\"id\",\"name\",\"Prefab\",\"level\"}\nL1 = {102001,\"商人\",\"npc/merchant\",3}\n");
+        table("dt_npc.lua",
+              "LC = {\"id\",\"name\",\"Prefab\",\"level\"}\nL1 = {102001,\"商人\",\"npc/merchant\",3}\n");
         table("dt_collect.lua", "LC = {\"id\",\"name\"}\nL1 = {101900,\"草药\"}\n");
-        table("dt_transport.lua", "LC = {\"id\",\"name\",\"Prefab\"}\nL1 = {7,\"东门\",\"gate\"}\nL1 = {9,\"西门\",nil}\n");
+        table("dt_transport.lua",
+              "LC = {\"id\",\"name\",\"Prefab\"}\nL1 = {7,\"东门\",\"gate\"}\nL1 = {9,\"西门\",nil}\n");
     }
 };
 
@@ -83,13 +86,14 @@ TEST_F(AttributeTest, ABadMapTypeFileFailsUntilItIsFixed) {
 }
 
 TEST_F(AttributeTest, EventAndDecorationChoicesOfTheCurrentMap) {
-    table("dt_roguelikeevent.lua", "LC = {\"id\",\"type\",\"map_id\",\"name\"}\n"
-                                   "L1 = {1001,5,101,\"宝箱\"}\n"
-                                   "L1 = {1002,1016,101,\"铁轨\"}\n"
-                                   "L1 = {1003,5,102,\"远方\"}\n"
-                                   "L1 = {1004,1022,101,\"石头\"}\n"
-                                   "L1 = {1005,2,101,\"卡牌\"}\n"
-                                   "L1 = {1006,1500,101,\"新\"}\n");
+    table("dt_roguelikeevent.lua",
+          "LC = {\"id\",\"type\",\"map_id\",\"name\"}\n"
+          "L1 = {1001,5,101,\"宝箱\"}\n"
+          "L1 = {1002,1016,101,\"铁轨\"}\n"
+          "L1 = {1003,5,102,\"远方\"}\n"
+          "L1 = {1004,1022,101,\"石头\"}\n"
+          "L1 = {1005,2,101,\"卡牌\"}\n"
+          "L1 = {1006,1500,101,\"新\"}\n");
     EXPECT_EQ(RogueLikeEventIdAttribute::GetEventConfigById(1001), nullptr) << "does not load the cache";
     EXPECT_EQ(RogueLikeEventIdAttribute::GetNames(),
               (Names{"5普通宝箱/1001宝箱", "1022不可走的装饰/1004石头", "序号1500/1006新"}));
@@ -111,18 +115,21 @@ TEST_F(AttributeTest, EventAndDecorationChoicesOfTheCurrentMap) {
 }
 
 TEST_F(AttributeTest, ObjectListsByMapWithNumberedRepeats) {
-    objectTables("LC = {\"id\",\"name\",\"Prefab\",\"level\"}\n"
-                 "L1 = {101001,\"史莱姆\",\"monster/slime\",1}\n"
-                 "L1 = {102005,\"狼\",\"monster/wolf\",2}\n"
-                 "L1 = {101002,\"蝙蝠\",nil,3}\n"
-                 "L1 = {101002,\"蝙蝠\",nil,3}\n"
-                 "L1 = {101002,\"蝙蝠\",nil,4}\n");
+    objectTables(
+        "LC = {\"id\",\"name\",\"Prefab\",\"level\"}\n"
+        "L1 = {101001,\"史莱姆\",\"monster/slime\",1}\n"
+        "L1 = {102005,\"狼\",\"monster/wolf\",2}\n"
+        "L1 = {101002,\"蝙蝠\",nil,3}\n"
+        "L1 = {101002,\"蝙蝠\",nil,3}\n"
+        "L1 = {101002,\"蝙蝠\",nil,4}\n");
     EXPECT_EQ(MonsterTypeAttribute::GetMapIds(3), (Names{"101", "102"}));
     EXPECT_EQ(MonsterTypeAttribute::GetNames(3, "101"),
               (Names{"史莱姆_101001", "蝙蝠_101002", "蝙蝠_101002_2", "蝙蝠_101002_3"}));
     for (std::int32_t i = 0; i < 4; ++i) {
         const std::int32_t id = MonsterTypeAttribute::GetTypeId(3, i, "101");
-        EXPECT_EQ(MonsterTypeAttribute::GetTypeId(3, MonsterTypeAttribute::GetDefaultIndex(3, id, "101"), "101"), id);
+        EXPECT_EQ(
+            MonsterTypeAttribute::GetTypeId(3, MonsterTypeAttribute::GetDefaultIndex(3, id, "101"), "101"),
+            id);
     }
     EXPECT_EQ(MonsterTypeAttribute::GetDefaultIndex(3, 101002, "101"), 1) << "the first position";
     EXPECT_EQ(MonsterTypeAttribute::GetTypeId(3, 4, "101"), 0);

@@ -25,13 +25,15 @@ class AuthoringSampleTest : public MapFixture {
 protected:
     void SetUp() override {
         MapFixture::SetUp();
-        fs::copy(fs::path(QELT_MAPS_SAMPLE) / "project", project, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(fs::path(QELT_MAPS_SAMPLE) / "project", project,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         engine->application().setPersistentDataPath((project / "persistent").string());
         fs::create_directories(project / "persistent");
         CommonVar::IsQuitApp = false;
         MainLua::LuaDic.clear();
         MapTypeAttribute::Clear();
-        for (EventChoices* list : {&RogueLikeEventIdAttribute::List(), &RogueLikeDecorationAttribute::List()}) {
+        for (EventChoices* list :
+             {&RogueLikeEventIdAttribute::List(), &RogueLikeDecorationAttribute::List()}) {
             list->Clear();
             list->REventConfigs.drop();
         }
@@ -48,7 +50,8 @@ protected:
 TEST_F(AuthoringSampleTest, PaintsPicksLaysOutAndSavesTheMap) {
     std::ifstream in(fs::path(QELT_MAPS_SAMPLE) / "author_map.lua", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    MainLua::LuaDic["First.FirstLua"] = std::make_shared<TextAsset>("First.FirstLua", Bytes(text.begin(), text.end()));
+    MainLua::LuaDic["First.FirstLua"] =
+        std::make_shared<TextAsset>("First.FirstLua", Bytes(text.begin(), text.end()));
     GameObject::create("Launcher")->addComponent<MainLua>();
     frames(3);
     EXPECT_EQ(logCount(LogType::Exception, ""), 0);

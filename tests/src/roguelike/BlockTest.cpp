@@ -28,7 +28,9 @@ void expectCell(const Mesh& mesh, std::size_t cell, std::initializer_list<Vector
     }
 }
 
-Block* newBlock() { return GameObject::create("grid")->addComponent<Block>(); }
+Block* newBlock() {
+    return GameObject::create("grid")->addComponent<Block>();
+}
 
 TEST_F(BlockTest, DefaultGridIsOneChunkOfNineHundredQuadsWithACollider) {
     Block* block = newBlock();
@@ -102,10 +104,10 @@ TEST_F(BlockTest, BrushCellsOutsideTheGridAreSkipped) {
         float x, y;
         std::vector<int> painted;
     } cases[] = {
-        {-0.8f, -0.8f, {0, 1, 30, 31}},            // from cell (-1, -1): the corner's 2 × 2
-        {14.0f, 0.0f, {28, 29, 58, 59, 88, 89}},    // from column 28: never wraps into the next row
+        {-0.8f, -0.8f, {0, 1, 30, 31}},                 // from cell (-1, -1): the corner's 2 × 2
+        {14.0f, 0.0f, {28, 29, 58, 59, 88, 89}},        // from column 28: never wraps into the next row
         {0.0f, 14.0f, {840, 841, 842, 870, 871, 872}},  // from row 28: rows 28 and 29 only
-        {-20.0f, -20.0f, {}},                       // far outside: nothing, and no chunk lookup below 0
+        {-20.0f, -20.0f, {}},                           // far outside: nothing, and no chunk lookup below 0
         {100.0f, 100.0f, {}},
     };
     for (const Case& c : cases) {

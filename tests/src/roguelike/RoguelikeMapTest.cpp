@@ -27,8 +27,9 @@ protected:
         root = GameObject::create("map");
         for (const char* name : {"cells", "行走层", "装饰一层", "事件层", "装饰二层"})
             GameObject::createWithRectTransform(name, root->transform());
-        table("dt_roguebrick.lua", "LC = {\"id\",\"Atlas\",\"icon\",\"moveY\"}\n"
-                                   "L1 = {10001,\"roguelike_a\",\"pic\",5}\n");
+        table("dt_roguebrick.lua",
+              "LC = {\"id\",\"Atlas\",\"icon\",\"moveY\"}\n"
+              "L1 = {10001,\"roguelike_a\",\"pic\",5}\n");
         table("dt_roguelikeevent.lua",
               "LC = {\"id\",\"type\",\"map_id\",\"name\",\"Atlas\",\"icon\",\"moveY\",\"Layout\"}\n"
               "L1 = {1001,5,101,\"宝箱\",\"roguelike_map\",\"chest\",0,5}\n"
@@ -66,7 +67,8 @@ TEST_F(RoguelikeMapTest, LayerObjectsAreNamedRegisteredAndOrderedByCellKey) {
     for (auto [x, y] : {std::pair{5, 0}, {50, 1}, {60, 2}}) cell(x, y)->CreateMoveBlock(10001);
     RoguelikeBlock* c = cell(3, 2);
     c->CreateMoveBlock(10001);
-    EXPECT_EQ(childNames("行走层"), (std::vector<std::string>{"Brick 0_5", "Brick 1_50", "Brick 2_3", "Brick 2_60"}));
+    EXPECT_EQ(childNames("行走层"),
+              (std::vector<std::string>{"Brick 0_5", "Brick 1_50", "Brick 2_3", "Brick 2_60"}));
     EXPECT_EQ(BrickMag::brickDir->at(203).get(), c->_layout3Brick.get());
     EXPECT_EQ(c->_layout3Id, 10001);
     EXPECT_FLOAT_EQ(c->_layout3Brick->transform()->position().y, 25.0f) << "raised by moveY";
@@ -77,7 +79,8 @@ TEST_F(RoguelikeMapTest, LayerObjectsAreNamedRegisteredAndOrderedByCellKey) {
     auto* image = c->_layout3Brick->getComponent<Image>();
     ASSERT_TRUE(image->sprite());
     EXPECT_EQ(image->sprite()->name(), "pic");
-    EXPECT_EQ(RoguelikeBlock::RBrickConfigs.find(10001)->Atlas, "RogueLike_a") << "the record keeps the new name";
+    EXPECT_EQ(RoguelikeBlock::RBrickConfigs.find(10001)->Atlas, "RogueLike_a")
+        << "the record keeps the new name";
 
     GameObject* event = c->CreateEventBlock();
     ASSERT_NE(event, nullptr);

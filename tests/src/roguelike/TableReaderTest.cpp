@@ -43,7 +43,8 @@ TEST_F(TableReaderTest, UnmatchedHeadersAndEarlyRowsReadTheFirstColumn) {
     ConfigTableReader reader(4);
     std::vector<std::vector<std::string>> rows;
     using K = ConfigTableReader::Kind;
-    reader.Read(RoguelikeBlock::kBrickTable, {{"id", K::Text}, {"icon", K::Text}, {"moveY", K::Text}, {"Atlas", K::Text}},
+    reader.Read(RoguelikeBlock::kBrickTable,
+                {{"id", K::Text}, {"icon", K::Text}, {"moveY", K::Text}, {"Atlas", K::Text}},
                 [&](const ConfigTableReader::Row& row) {
                     rows.push_back({row[0].text, row[1].text, row[2].text, row[3].text});
                 });
@@ -69,8 +70,9 @@ TEST_F(TableReaderTest, MalformedLinesStopTheReadingWithFileAndLineAndKeepEarlie
         SCOPED_TRACE(c.badLine);
         resetProcessState();
         clearLogs();
-        table("dt_roguebrick.lua", std::string("LC = {\"icon\",\"id\",\"moveY\",\"Atlas\"}\nL1 = {\"pic\",1,5,\"a\"}\n") +
-                                       c.badLine + "\nL3 = {\"pic\",3,5,\"a\"}\n");
+        table("dt_roguebrick.lua",
+              std::string("LC = {\"icon\",\"id\",\"moveY\",\"Atlas\"}\nL1 = {\"pic\",1,5,\"a\"}\n") +
+                  c.badLine + "\nL3 = {\"pic\",3,5,\"a\"}\n");
         try {
             RoguelikeBlock::initRBrickConfigs();
             ADD_FAILURE() << "no error";

@@ -39,8 +39,12 @@ protected:
         return p;
     }
 
-    static Vector4 vec(const MaterialPropertyBlock* b, const char* name) { return b ? b->getVector(name) : Vector4(); }
-    static Color col(const MaterialPropertyBlock* b, const char* name) { return b ? b->getColor(name) : Color(); }
+    static Vector4 vec(const MaterialPropertyBlock* b, const char* name) {
+        return b ? b->getVector(name) : Vector4();
+    }
+    static Color col(const MaterialPropertyBlock* b, const char* name) {
+        return b ? b->getColor(name) : Color();
+    }
 };
 
 TEST_F(LightingTest, RefreshPacksFourLightsAndTheDirectionalLight) {
@@ -112,7 +116,8 @@ TEST_F(LightingTest, WeatherBlendsTwoStatesOverAllLitObjectsWithoutLeaks) {
     first->Light3 = first->Light4 = {nullptr, nullptr};
     Light* sun = light(Vector3(), Color(1, 1, 1, 1), 1, 0, Light::Type::Directional);
     first->DirLights = {sun, nullptr};
-    second->Light1 = second->Light2 = second->Light3 = second->Light4 = second->DirLights = {nullptr, nullptr};
+    second->Light1 = second->Light2 = second->Light3 = second->Light4 =
+        second->DirLights = {nullptr, nullptr};
     frame();
 
     auto* weather = scene->addComponent<WeatherSystem>();
@@ -151,10 +156,12 @@ TEST_F(LightingTest, WeatherBlendsTwoStatesOverAllLitObjectsWithoutLeaks) {
     first->Tremble(night, &mpb);
     EXPECT_EQ(col(first->Renderer->propertyBlock(), "_MobileLightColor1"), Color(0, 0, 8, 8));
     EXPECT_FLOAT_EQ(vec(first->Renderer->propertyBlock(), "_CustomLightRangeRsq").x, 1.0f / 16);
-    EXPECT_FLOAT_EQ(vec(first->Renderer->propertyBlock(), "_CustomLightRangeRsq").y, 1.0f / 25) << "others kept";
+    EXPECT_FLOAT_EQ(vec(first->Renderer->propertyBlock(), "_CustomLightRangeRsq").y, 1.0f / 25)
+        << "others kept";
     const Color before = col(first->Renderer->propertyBlock(), "_MobileLightColor1");
     first->Tremble(dusk, &mpb);
-    EXPECT_EQ(col(first->Renderer->propertyBlock(), "_MobileLightColor1"), before) << "dusk is in no slot of state 1";
+    EXPECT_EQ(col(first->Renderer->propertyBlock(), "_MobileLightColor1"), before)
+        << "dusk is in no slot of state 1";
 }
 
 TEST_F(LightingTest, WaterAndMaterialsFallBackToEntryZero) {
@@ -200,5 +207,5 @@ TEST_F(LightingTest, PointLightVariantLightsAQuadFromItsSlots) {
     Light::ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

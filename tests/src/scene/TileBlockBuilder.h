@@ -20,7 +20,7 @@ public:
     };
     struct Tile {
         Vector3 centre;
-        std::vector<std::pair<int, int>> drawCalls; // mesh, material
+        std::vector<std::pair<int, int>> drawCalls;  // mesh, material
         std::vector<Instance> instances;
     };
 
@@ -28,7 +28,8 @@ public:
     static Tile gridTile(const Vector3& centre, int count, int mesh = 0, int mat = 0, float spacing = 0.05f) {
         Tile tile{centre, {{mesh, mat}}, {}};
         for (int i = 0; i < count; ++i)
-            tile.instances.push_back({0, centre + Vector3((i % 20) * spacing, 0, (i / 20 % 20) * spacing), {}, {1, 1, 1}, 255});
+            tile.instances.push_back(
+                {0, centre + Vector3((i % 20) * spacing, 0, (i / 20 % 20) * spacing), {}, {1, 1, 1}, 255});
         return tile;
     }
 
@@ -66,7 +67,8 @@ public:
     }
 
     static void int32(std::vector<std::uint8_t>& out, std::int32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
     }
     static void int16(std::vector<std::uint8_t>& out, float v) {
         const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(v < 0 ? v - 0.5f : v + 0.5f));
@@ -80,4 +82,4 @@ public:
     }
 };
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -35,7 +35,8 @@ TEST(TileBlockReader, HeadersAreReadAndInstancesDecodedLazilyIntoTheirSlots) {
     EXPECT_EQ(tiles[0].init, 0);
     const auto& m = tiles[0].drawcalls[1].matrices;
     ASSERT_EQ(m.size(), 2u);
-    Matrix4x4 want = Matrix4x4::trs(Vector3(1.5f, -2.25f, 3), Quaternion::euler(10, 45.5f, -20), Vector3(0.5f, 2, 1));
+    Matrix4x4 want =
+        Matrix4x4::trs(Vector3(1.5f, -2.25f, 3), Quaternion::euler(10, 45.5f, -20), Vector3(0.5f, 2, 1));
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             if (r != 3 || c != 3) {
@@ -72,9 +73,17 @@ TEST(TileBlockReader, BlocksThatLieAboutTheirSizesAreRefused) {
         {"negative instance count", [](auto& b) { b[13] = 0x80; }},
         {"count above the records", [](auto& b) { b[10] = 4; }},
         {"count below the records", [](auto& b) { b[10] = 2; }},
-        {"instance length past the end", [](auto& b) { b[26] = 0xFF; b[27] = 0x7F; }},
+        {"instance length past the end",
+         [](auto& b) {
+             b[26] = 0xFF;
+             b[27] = 0x7F;
+         }},
         {"negative instance length", [](auto& b) { b[29] = 0x80; }},
-        {"partial instance record", [](auto& b) { b[26] = 65; b.resize(b.size() - 1); }},
+        {"partial instance record",
+         [](auto& b) {
+             b[26] = 65;
+             b.resize(b.size() - 1);
+         }},
         {"record names a missing slot", [](auto& b) { b[30] = 3; }},
         {"truncated centre", [](auto& b) { b.resize(20); }},
     };
@@ -89,5 +98,5 @@ TEST(TileBlockReader, BlocksThatLieAboutTheirSizesAreRefused) {
     }
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

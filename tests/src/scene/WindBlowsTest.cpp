@@ -76,15 +76,17 @@ TEST_F(WindBlowsTest, VisibleInstancesOfOneKeyAreMergedIntoBatchesOf1023) {
 }
 
 TEST_F(WindBlowsTest, DrawCallsOf1023OrMoreAreDrawnAloneAndBiggerOnesSplit) {
-    WindBlows* wind = field({Builder::gridTile(Vector3(0, 0, 0), 100), Builder::gridTile(Vector3(0.2f, 0, 0), 1023),
-                             Builder::gridTile(Vector3(0.4f, 0, 0), 1022), Builder::gridTile(Vector3(0.6f, 0, 0), 1500)});
+    WindBlows* wind =
+        field({Builder::gridTile(Vector3(0, 0, 0), 100), Builder::gridTile(Vector3(0.2f, 0, 0), 1023),
+               Builder::gridTile(Vector3(0.4f, 0, 0), 1022), Builder::gridTile(Vector3(0.6f, 0, 0), 1500)});
     cycle(wind);
     // 100 waits in the batch; 1023 alone; 1022 fills the batch (1023) and leaves 99; 1500 alone in two.
     EXPECT_EQ(instancedCounts(*wind), (std::vector<int>{1023, 1023, 1023, 477, 99}));
 }
 
 TEST_F(WindBlowsTest, RecordsOnlyWhenVisibilityChanges) {
-    WindBlows* wind = field({Builder::gridTile(Vector3(0, 0, 0), 10), Builder::gridTile(Vector3(30, 0, 0), 10)});
+    WindBlows* wind =
+        field({Builder::gridTile(Vector3(0, 0, 0), 10), Builder::gridTile(Vector3(30, 0, 0), 10)});
     cycle(wind);
     ASSERT_EQ(instancedCounts(*wind), (std::vector<int>{10}));
     EXPECT_EQ(wind->tiles()[1].init != 0, true) << "a tile never seen keeps its instances packed";
@@ -158,7 +160,8 @@ TEST_F(WindBlowsTest, IndirectPathFillsOneMatrixBufferAndArgumentsPerKey) {
     const auto bytes = matrices->getData();
     float last[16];
     std::memcpy(last, bytes.data() + 2199 * 64, 64);
-    EXPECT_NEAR(last[12], wind->tiles()[3].drawcalls[0].matrices.back().m03, 1e-6f) << "tiles in order, instances in order";
+    EXPECT_NEAR(last[12], wind->tiles()[3].drawcalls[0].matrices.back().m03, 1e-6f)
+        << "tiles in order, instances in order";
     const auto args = wind->argsBuffers().at(0)->getData();
     std::uint32_t words[5];
     std::memcpy(words, args.data(), 20);
@@ -181,7 +184,8 @@ TEST_F(WindBlowsTest, IndirectPathFillsOneMatrixBufferAndArgumentsPerKey) {
 TEST_F(WindBlowsTest, GrassTileIsDrawnInItsColourAndPushedAside) {
     // One tile of three blades, 0.2 wide and as tall as the view, at x = -0.4, 0 and 0.4.
     Builder::Tile tile{Vector3(0, 0, 0), {{0, 0}}, {}};
-    for (int i = 0; i < 3; ++i) tile.instances.push_back({0, Vector3(-0.4f + 0.4f * i, 0, 0), {}, {0.2f, 2, 1}, 255});
+    for (int i = 0; i < 3; ++i)
+        tile.instances.push_back({0, Vector3(-0.4f + 0.4f * i, 0, 0), {}, {0.2f, 2, 1}, 255});
     WindBlows* wind = field({tile});
     auto target = camera->targetTexture();
     camera->setOrthographic(true);
@@ -206,5 +210,5 @@ TEST_F(WindBlowsTest, GrassTileIsDrawnInItsColourAndPushedAside) {
     Shader::setGlobalFloat("_PushStrength", 0.0f);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

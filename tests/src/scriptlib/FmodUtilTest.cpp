@@ -26,9 +26,12 @@ namespace fs = std::filesystem;
 
 // A bank whose events are named after where it lies, so a test sees which copy was loaded.
 Bytes bankFor(const std::string& where) {
-    return toneBank("event event:/loop sounds=tone.wav loop=true fadeout=0.2\n"
-                    "event event:/short sounds=tone.wav\n"
-                    "event event:/" + where + " sounds=tone.wav\n", 0.1);
+    return toneBank(
+        "event event:/loop sounds=tone.wav loop=true fadeout=0.2\n"
+        "event event:/short sounds=tone.wav\n"
+        "event event:/" +
+            where + " sounds=tone.wav\n",
+        0.1);
 }
 
 // A script world: an engine on a manual clock, a package holding the packaged banks, an out folder
@@ -78,7 +81,8 @@ protected:
     void writeDownloaded(const std::string& name, const Bytes& bytes) {
         fs::path path = fs::path(LauncherSettings::OutDir) / "Android/music" / (name + ".bank");
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     fs::path dir;
@@ -102,7 +106,8 @@ TEST_F(FmodUtilTest, PlayingTwiceUnderAKeyKeepsBothAndStopEndsTheSecond) {
     EXPECT_EQ(AudioSystem::instance().instanceCount(), 1u);
     level(0.02);
     EXPECT_NEAR(level(0.05) / both, 0.5, 0.05);  // the first one plays on
-    run("FmodUtil.StopEvent(7) FmodUtil.SetVolume(7, 0.5) FmodUtil.StopEvent(12345, true)");  // unknown keys: nothing
+    run("FmodUtil.StopEvent(7) FmodUtil.SetVolume(7, 0.5) FmodUtil.StopEvent(12345, true)");  // unknown keys:
+                                                                                              // nothing
 }
 
 TEST_F(FmodUtilTest, AKeyedOneShotObeysWhileItLastsAndIsGoneAfter) {
@@ -172,7 +177,8 @@ TEST_F(FmodUtilTest, TheDownloadedCopyComesFirstThenThePackagedOne) {
 
     writeDownloaded("Demo", bankFor("downloaded"));
     EXPECT_EQ(FmodUtil::GetBankPath("Demo"), LauncherSettings::OutDir + "Android/music/Demo.bank");
-    run("FmodUtil.LoadBank('Demo') assert(FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', 1, true), [=[FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', 1, true)]=])");
+    run("FmodUtil.LoadBank('Demo') assert(FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', "
+        "1, true), [=[FmodUtil.GetBankPath('Demo'):find('out/Android/music/Demo.bank', 1, true)]=])");
     EXPECT_TRUE(audio.hasEvent("event:/downloaded"));
     EXPECT_FALSE(audio.hasEvent("event:/packaged"));
 }

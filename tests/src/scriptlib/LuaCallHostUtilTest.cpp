@@ -81,10 +81,11 @@ TEST_F(HostUtilTest, HierarchyBuildingAndLayers) {
     GameObject* prefab = GameObject::createWithRectTransform("Item");
     GameObject::create("Leaf", prefab->transform())->setLayer(3);
     prefab->transform()->setLocalPosition({4.0f, 4.0f, 4.0f});
-    env->doString("function Build(parent, prefab)\n"
-                  "  local c = LuaCallHostUtil.AddChild(parent, prefab, true, true)\n"
-                  "  return c\n"
-                  "end");
+    env->doString(
+        "function Build(parent, prefab)\n"
+        "  local c = LuaCallHostUtil.AddChild(parent, prefab, true, true)\n"
+        "  return c\n"
+        "end");
     auto* child = env->function("Build").call<GameObject*>(parent, prefab);
     ASSERT_NE(child, nullptr);
     EXPECT_NE(child, prefab);

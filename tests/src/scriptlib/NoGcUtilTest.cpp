@@ -18,8 +18,9 @@ protected:
         camera = go->addComponent<Camera>();
         camera->setAspect(1.0f);
         mover = GameObject::create("Mover")->transform();
-        env->doString("function Mover() return GameObject.Find('Mover').transform end\n"
-                      "function Cam() return GameObject.Find('Cam'):GetComponent('Camera') end");
+        env->doString(
+            "function Mover() return GameObject.Find('Mover').transform end\n"
+            "function Cam() return GameObject.Find('Cam'):GetComponent('Camera') end");
     }
     Camera* camera = nullptr;
     Transform* mover = nullptr;

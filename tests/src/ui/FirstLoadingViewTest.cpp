@@ -15,11 +15,16 @@ TEST_F(FirstLoadingViewTest, CreationPlacesTheTextsAndHidesTheInterface) {
     EXPECT_EQ(textAt("GameObject/Text_packversioncr"), "1.0.0");
     EXPECT_EQ(textAt("GameObject/Text_outversioncr"), "1.0.7");
     EXPECT_EQ(textAt("TopRight/btn_clearcr/Text"), "修复");
-    const char* shownByUi[] = {"GameObject/Text_loadingcr",   "GameObject/Text_loading1cr",  "GameObject/Text_packversioncr",
-                               "GameObject/Text_outversioncr", "TopRight/btn_clearcr",        "GameObject/slider_updatecr",
+    const char* shownByUi[] = {"GameObject/Text_loadingcr",
+                               "GameObject/Text_loading1cr",
+                               "GameObject/Text_packversioncr",
+                               "GameObject/Text_outversioncr",
+                               "TopRight/btn_clearcr",
+                               "GameObject/slider_updatecr",
                                "GameObject/Image"};
     for (const char* path : shownByUi) EXPECT_FALSE(part(path)->activeSelf()) << path;
-    for (const char* path : {"GameObject/btn_forceupdatecr", "GameObject/btn_inrescr", "GameObject/btn_logcr"})
+    for (const char* path :
+         {"GameObject/btn_forceupdatecr", "GameObject/btn_inrescr", "GameObject/btn_logcr"})
         EXPECT_FALSE(part(path)->activeSelf()) << path;
     EXPECT_TRUE(view->go_runcr->activeSelf());
     EXPECT_FLOAT_EQ(view->slider_updatecr->value(), 0.0f);
@@ -50,14 +55,15 @@ TEST_F(FirstLoadingViewTest, TheRunningFigureStepsAtMostOncePerFrame) {
     auto shown = [this](const char* prefix, int count) {
         std::string frames;
         for (int i = 1; i <= count; ++i) {
-            GameObject* f = part(std::string("GameObject/slider_updatecr/go_fillAreacr/go_runcr/") + prefix + std::to_string(i));
+            GameObject* f = part(std::string("GameObject/slider_updatecr/go_fillAreacr/go_runcr/") + prefix +
+                                 std::to_string(i));
             frames += f && f->activeSelf() ? std::to_string(i) : "";
         }
         return frames;
     };
     EXPECT_EQ(shown("image_gay", 6), "1");
     frame(0.06);
-    frame(0.04); // 0.1 s in all: not more than 0.1 yet
+    frame(0.04);  // 0.1 s in all: not more than 0.1 yet
     EXPECT_EQ(view->gayIndex(), 1);
     frame(0.01);
     EXPECT_EQ(shown("image_gay", 6), "2") << "the first step shows frame 2";
@@ -92,7 +98,7 @@ TEST_F(FirstLoadingViewTest, NetworkAlertShownTwiceRunsItsActionOnceOnConfirm) {
 }
 
 TEST_F(FirstLoadingViewTest, ClearWhileTheExitQuestionIsOpenOnlySendsTheStepLog) {
-    view->CloseAlertBox(); // never shown yet: nothing happens
+    view->CloseAlertBox();  // never shown yet: nothing happens
     view->SetUiVisble(true);
     view->EscAction();
     EXPECT_EQ(textAt("FirstAlertBox/Text_msgcr"), "退出游戏？");
@@ -134,7 +140,8 @@ TEST_F(FirstLoadingViewTest, BackgroundFitsTheScreensShape) {
 
 TEST_F(FirstLoadingViewTest, SizeAlertShowsTheSizeAndItsButtonsRunTheirActions) {
     std::vector<std::string> ran;
-    view->ShowAlert(12.34, [&] { ran.push_back("confirm"); }, [&] { ran.push_back("cancel"); });
+    view->ShowAlert(
+        12.34, [&] { ran.push_back("confirm"); }, [&] { ran.push_back("cancel"); });
     EXPECT_EQ(textAt("go_alertcr/text_allsizecr"), "需要下载：12.3MB");
     EXPECT_EQ(textAt("go_alertcr/Text"), "发现新版本");
     EXPECT_EQ(textAt("go_alertcr/Text1"), "建议在无线网络下载");
@@ -179,7 +186,8 @@ TEST_F(FirstLoadingViewTest, CommandButtonsSetTheModesAndCheckAgain) {
 
 TEST_F(FirstLoadingViewTest, DraggingWithFiveFingersTurnsOnTestMode) {
     LauncherSettings::IsTestMode = false;
-    for (int finger = 0; finger < 4; ++finger) engine->inputDriver().touchBegin(finger, {100.0f + 50 * finger, 300});
+    for (int finger = 0; finger < 4; ++finger)
+        engine->inputDriver().touchBegin(finger, {100.0f + 50 * finger, 300});
     frame();
     engine->inputDriver().touchMove(0, {100, 400});
     frame();
@@ -193,7 +201,8 @@ TEST_F(FirstLoadingViewTest, DraggingWithFiveFingersTurnsOnTestMode) {
 
 TEST_F(FirstLoadingViewTest, TheBundledTemplateBringsItsFont) {
     // The bundle as build-bundle.sh makes it: the template and the font file its texts name.
-    std::ifstream prefab(std::string(QELT_SOURCE_DIR) + "/samples/demo/ui/firstloadingview/FirstLoadingView.prefab");
+    std::ifstream prefab(std::string(QELT_SOURCE_DIR) +
+                         "/samples/demo/ui/firstloadingview/FirstLoadingView.prefab");
     std::stringstream json;
     json << prefab.rdbuf();
     AssetBundleWriter writer;
@@ -213,5 +222,5 @@ TEST_F(FirstLoadingViewTest, TheBundledTemplateBringsItsFont) {
     EXPECT_EQ(info->font()->name(), "DejaVuSans");
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -56,22 +56,24 @@ TEST_F(ListenerTest, ClickPlaysTheSoundThenRunsOnClickAndNothingWithoutOnClick) 
 
 TEST_F(ListenerTest, HoverPressDragAndDropBecomeTypedCallbacksWithoutSound) {
     UIEventListener* source = UIEventListener::Get(button);
-    source->onHover.addListener([this](bool in, const std::shared_ptr<PointerEventData>&) { note(in ? "hover+" : "hover-"); });
-    source->AddPressEvent([this](bool down, const std::shared_ptr<PointerEventData>&) { note(down ? "press+" : "press-"); });
+    source->onHover.addListener(
+        [this](bool in, const std::shared_ptr<PointerEventData>&) { note(in ? "hover+" : "hover-"); });
+    source->AddPressEvent(
+        [this](bool down, const std::shared_ptr<PointerEventData>&) { note(down ? "press+" : "press-"); });
     source->onDrag.addListener([this](std::int32_t phase, const std::shared_ptr<PointerEventData>&) {
         note("drag" + std::to_string(phase));
     });
     GameObject* target = element("target", nullptr, {0, 400}, {200, 100})->gameObject();
-    UIEventListener::Get(target)->onDrop.addListener([this](const std::shared_ptr<PointerEventData>& e) {
-        note("drop:" + e->pointerDrag->name());
-    });
+    UIEventListener::Get(target)->onDrop.addListener(
+        [this](const std::shared_ptr<PointerEventData>& e) { note("drop:" + e->pointerDrag->name()); });
     engine->inputDriver().touchBegin(0, kCentre);
     frame();
     engine->inputDriver().touchMove(0, {540, 1360});
     frame();
     engine->inputDriver().touchEnd(0);
     frame();
-    EXPECT_EQ(take(), (Journal{"hover+", "press+", "hover-", "drag0", "drag1", "press-", "drop:btn", "drag2"}));
+    EXPECT_EQ(take(),
+              (Journal{"hover+", "press+", "hover-", "drag0", "drag1", "press-", "drop:btn", "drag2"}));
 }
 
 TEST_F(ListenerTest, RawEntriesOfHandledKindsNeverRunAndOthersRunAsUsual) {
@@ -94,7 +96,9 @@ TEST_F(ListenerTest, RawEntriesOfHandledKindsNeverRunAndOthersRunAsUsual) {
 TEST_F(ListenerTest, RemoveEventRawTakesOutEveryEntryOfTheKindAndKeepsTheOrderOfTheRest) {
     UIEventListener* listener = UIEventListener::Get(button);
     int shared = 0;
-    auto add = [&](int kind) { listener->AddEventRaw(kind, [&shared](const std::shared_ptr<BaseEventData>&) { ++shared; }); };
+    auto add = [&](int kind) {
+        listener->AddEventRaw(kind, [&shared](const std::shared_ptr<BaseEventData>&) { ++shared; });
+    };
     for (int kind : {9, 7, 9, 10, 9, 8}) add(kind);
     std::shared_ptr<EventTrigger::Entry> firstSelect = listener->triggers()[0];
     listener->RemoveEventRaw(9);
@@ -110,7 +114,8 @@ class ClickHandlerTest : public ListenerTest {
 protected:
     UIClickHandler* handler(bool withDouble) {
         UIClickHandler* h = UIClickHandler::Get(button, "pop");
-        h->AddClickEvent([this](const std::shared_ptr<PointerEventData>&) { note("single@" + std::to_string(now())); });
+        h->AddClickEvent(
+            [this](const std::shared_ptr<PointerEventData>&) { note("single@" + std::to_string(now())); });
         if (withDouble)
             h->onDoublePointerClick.addListener([this](const std::shared_ptr<PointerEventData>&) {
                 note("double@" + std::to_string(now()));
@@ -126,9 +131,9 @@ protected:
 TEST_F(ClickHandlerTest, TwoClicksWithinAQuarterSecondAreOneDoubleClick) {
     handler(true);
     frame(0.01);
-    tap(kCentre); // pressed at 0.03, clicked at 0.05
+    tap(kCentre);  // pressed at 0.03, clicked at 0.05
     wait(0.15);
-    tap(kCentre); // pressed at 0.22, 0.19 s after the first press; clicked at 0.24
+    tap(kCentre);  // pressed at 0.22, 0.19 s after the first press; clicked at 0.24
     wait(0.5);
     EXPECT_EQ(take(), Journal{"double@0.240000"}) << "no sound, and the pending single click is dropped";
 }
@@ -136,9 +141,9 @@ TEST_F(ClickHandlerTest, TwoClicksWithinAQuarterSecondAreOneDoubleClick) {
 TEST_F(ClickHandlerTest, ClicksFurtherApartAreEachReportedAQuarterSecondLate) {
     handler(true);
     frame(0.01);
-    tap(kCentre); // pressed at 0.03, clicked at 0.05
+    tap(kCentre);  // pressed at 0.03, clicked at 0.05
     wait(0.26);
-    tap(kCentre); // pressed at 0.33, 0.3 s after the first press; clicked at 0.35
+    tap(kCentre);  // pressed at 0.33, 0.3 s after the first press; clicked at 0.35
     wait(0.5);
     EXPECT_EQ(take(), (Journal{"sound:pop@btn", "single@0.300000", "sound:pop@btn", "single@0.600000"}));
 }
@@ -187,7 +192,8 @@ TEST_F(ListenerTest, LongPressFiresOnceAfterHalfASecondAndNotWhenReleasedBefore)
         Journal got = take();
         // Times are relative to the press, which moves with each case.
         if (!got.empty())
-            got[0] = "long@" + std::to_string(std::stod(got[0].substr(5)) - pressed) + got[0].substr(got[0].find(" from"));
+            got[0] = "long@" + std::to_string(std::stod(got[0].substr(5)) - pressed) +
+                     got[0].substr(got[0].find(" from"));
         EXPECT_EQ(got, c.expected);
     }
 }
@@ -218,7 +224,7 @@ TEST_F(ListenerTest, LifeListenerReportsTheStepsAndGoesQuietWhileQuitting) {
     frame();
     EXPECT_TRUE(engine->frameLoop().ended());
     EXPECT_EQ(l->onStart.listenerCount(), 1u);
-    engine.reset(); // the scenes go, and with them the panel
+    engine.reset();  // the scenes go, and with them the panel
     EXPECT_EQ(take(), Journal{}) << "no disable or destroy callback once quitting";
 }
 
@@ -235,5 +241,5 @@ TEST_F(ListenerTest, TemplatesCarryListenersWithTheirSettings) {
     EXPECT_EQ(item->getComponent<Image>()->color(), Color(0, 1, 0, 1));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

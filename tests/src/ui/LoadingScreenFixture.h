@@ -15,9 +15,9 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstLoadingView.h"
-#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/launcher/LauncherLog.h"
 #include "src/launcher/LauncherSettings.h"
 #include "src/platform/crash/BuglyAgent.h"
@@ -35,14 +35,16 @@ protected:
         engine->application().setPersistentDataPath(dataDir.string());
         savedReportDir = BuglyAgent::ReportDir;
         BuglyAgent::ReportDir = (dataDir / "bugly").string();
-        saved = {LauncherSettings::PackVersion, LauncherSettings::OutVersion, DiagnosticsSettings::IsShowLog, LauncherSettings::IsTestMode,
-                 LauncherSettings::UseIn,       LauncherSettings::NoCheck,    LauncherSettings::XorKey,    LauncherLog::StepLogList};
+        saved = {LauncherSettings::PackVersion, LauncherSettings::OutVersion, DiagnosticsSettings::IsShowLog,
+                 LauncherSettings::IsTestMode,  LauncherSettings::UseIn,      LauncherSettings::NoCheck,
+                 LauncherSettings::XorKey,      LauncherLog::StepLogList};
         LauncherSettings::PackVersion = "1.0.0";
         LauncherSettings::OutVersion = "1.0.7";
-        FirstLang::Load("FIRST_MSG_15=提示\nFIRST_MSG_17=取消\nFIRST_MSG_18=确定\nFIRST_MSG_24=需要下载：\n"
-                        "FIRST_MSG_25=清除本地资源？\nFIRST_MSG_27=下载\nFIRST_MSG_29=退出游戏？\n"
-                        "FIRST_MSG_30=正在检查更新\nFIRST_MSG_31=首次进入需要较长时间\nFIRST_MSG_32=修复\n"
-                        "FIRST_MSG_33=发现新版本\nFIRST_MSG_34=建议在无线网络下载\n");
+        FirstLang::Load(
+            "FIRST_MSG_15=提示\nFIRST_MSG_17=取消\nFIRST_MSG_18=确定\nFIRST_MSG_24=需要下载：\n"
+            "FIRST_MSG_25=清除本地资源？\nFIRST_MSG_27=下载\nFIRST_MSG_29=退出游戏？\n"
+            "FIRST_MSG_30=正在检查更新\nFIRST_MSG_31=首次进入需要较长时间\nFIRST_MSG_32=修复\n"
+            "FIRST_MSG_33=发现新版本\nFIRST_MSG_34=建议在无线网络下载\n");
         FirstLoadingView::UpdateWorkLoadAgain = [this] { calls.push_back("LoadAgain"); };
         FirstLoadingView::UpdateWorkSetCmdUpdateUrl = [this] { calls.push_back("SetCmdUpdateUrl"); };
 
@@ -54,8 +56,9 @@ protected:
     }
     void TearDown() override {
         UITest::TearDown();
-        std::tie(LauncherSettings::PackVersion, LauncherSettings::OutVersion, DiagnosticsSettings::IsShowLog, LauncherSettings::IsTestMode,
-                 LauncherSettings::UseIn, LauncherSettings::NoCheck, LauncherSettings::XorKey, LauncherLog::StepLogList) = saved;
+        std::tie(LauncherSettings::PackVersion, LauncherSettings::OutVersion, DiagnosticsSettings::IsShowLog,
+                 LauncherSettings::IsTestMode, LauncherSettings::UseIn, LauncherSettings::NoCheck,
+                 LauncherSettings::XorKey, LauncherLog::StepLogList) = saved;
         FirstLang::Clear();
         FirstLoadingView::UpdateWorkLoadAgain = nullptr;
         FirstLoadingView::UpdateWorkSetCmdUpdateUrl = nullptr;
@@ -65,11 +68,12 @@ protected:
     }
 
     FirstLoadingView* build() {
-        std::ifstream in(std::string(QELT_SOURCE_DIR) + "/samples/demo/ui/firstloadingview/FirstLoadingView.prefab");
+        std::ifstream in(std::string(QELT_SOURCE_DIR) +
+                         "/samples/demo/ui/firstloadingview/FirstLoadingView.prefab");
         std::stringstream json;
         json << in.rdbuf();
-        templ = std::make_shared<GameObjectTemplate>("FirstLoadingView", json.str(),
-                                                     GameObjectTemplate::Assets{{"DejaVuSans", loadDejaVu()}});
+        templ = std::make_shared<GameObjectTemplate>(
+            "FirstLoadingView", json.str(), GameObjectTemplate::Assets{{"DejaVuSans", loadDejaVu()}});
         GameObject* screen = templ->instantiate(canvas->transform());
         EXPECT_TRUE(screen) << templ->lastError();
         EXPECT_EQ(templ->lastError(), "");
@@ -101,4 +105,4 @@ protected:
     FirstLoadingView* view = nullptr;
 };
 
-} // namespace qelt::testing
+}  // namespace qelt::testing

@@ -52,7 +52,8 @@ TEST_F(MeshEffectTest, SpacingMovesEachGlyphByItsIndex) {
     }
     text->setText("A");
     auto [one, alone] = withAndWithout(spacing);
-    for (std::size_t v = 0; v < one.size(); ++v) EXPECT_EQ(one[v].position, alone[v].position) << "a single glyph stays";
+    for (std::size_t v = 0; v < one.size(); ++v)
+        EXPECT_EQ(one[v].position, alone[v].position) << "a single glyph stays";
 }
 
 TEST_F(MeshEffectTest, GradientBlendsFromBottomToTopAndReplacesTheColours) {
@@ -85,7 +86,8 @@ TEST_F(MeshEffectTest, OutlineDrawsOffsetCopiesUnderTheText) {
             const UIVertex& out = changed[copy * plain.size() + v];
             const float dx = copy < 4 ? offsets[copy] : 0.0f;
             EXPECT_FLOAT_EQ(out.position.x, plain[v].position.x + dx);
-            EXPECT_EQ(out.color, copy < 4 ? (Color32{255, 0, 0, 255}) : plain[v].color) << "copies in the effect colour, the text last";
+            EXPECT_EQ(out.color, copy < 4 ? (Color32{255, 0, 0, 255}) : plain[v].color)
+                << "copies in the effect colour, the text last";
         }
     }
     EXPECT_EQ(stream().size(), 5u * 18u) << "the triangle stream repeats the text's per copy";
@@ -106,7 +108,9 @@ TEST_F(MeshEffectTest, VerticalTextStandsInColumnsFromTheRightEdge) {
     auto* vertical = text->gameObject()->addComponent<TextVertical>();
     auto centre = [this](int glyph) {
         const auto& vs = text->mesh().vertices;
-        return (vs[static_cast<std::size_t>(4 * glyph)].position + vs[static_cast<std::size_t>(4 * glyph + 2)].position) * 0.5f;
+        return (vs[static_cast<std::size_t>(4 * glyph)].position +
+                vs[static_cast<std::size_t>(4 * glyph + 2)].position) *
+               0.5f;
     };
     const TextGenerator& layout = text->cachedTextGenerator();
     ASSERT_EQ(layout.lines().size(), 2u);
@@ -133,7 +137,8 @@ TEST_F(MeshEffectTest, ScriptCallbackRewritesTheVertices) {
         v.position.x = 999.0f;
         vh->setUIVertex(v, 0);
     });
-    EXPECT_EQ(CommonMeshModify::SetCallback(text->gameObject(), nullptr), effect) << "one component per element";
+    EXPECT_EQ(CommonMeshModify::SetCallback(text->gameObject(), nullptr), effect)
+        << "one component per element";
     effect->SetCallback([&calls](VertexHelper* vh) {
         ++calls;
         UIVertex v;
@@ -145,8 +150,8 @@ TEST_F(MeshEffectTest, ScriptCallbackRewritesTheVertices) {
     EXPECT_EQ(calls, 1);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing
 
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -188,7 +193,8 @@ TEST_F(EffectMaskRectTest, TheVisibleRectangleOfTheMasksReachesTheEffectsMateria
 
     inner->rectTransform()->setAnchoredPosition({1000, 0});
     frame();
-    EXPECT_EQ(bound(renderer), Vector4(540, 540, 960, 960)) << "masks that do not overlap: the root canvas origin";
+    EXPECT_EQ(bound(renderer), Vector4(540, 540, 960, 960))
+        << "masks that do not overlap: the root canvas origin";
 }
 
 TEST_F(EffectMaskRectTest, WithoutAMaskTheMaterialsAreLeftAlone) {
@@ -213,5 +219,5 @@ TEST_F(EffectMaskRectTest, ElementSizeAndCanvasMatrixArePublished) {
         << "a moved element publishes its matrix again";
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -16,7 +16,8 @@ TEST_F(MultiFuncDropdownTest, RowsAreCheckBoxesThatFlipTheirBitAndReportTheirInd
     const auto shown = rows();
     ASSERT_EQ(shown.size(), 4u);
     const bool on[] = {false, true, false, true};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(shown[static_cast<std::size_t>(i)]->getComponent<Toggle>()->isOn(), on[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(shown[static_cast<std::size_t>(i)]->getComponent<Toggle>()->isOn(), on[i]) << i;
     EXPECT_EQ(dropdown->GetSelectIndexList(), "1_3_") << "a trailing underscore after each index";
     EXPECT_TRUE(values.empty()) << "setting the boxes raises nothing";
 
@@ -35,14 +36,16 @@ TEST_F(MultiFuncDropdownTest, MaskTextEdgeCases) {
     dropdown->SelectIndexBitMark = 0b101;
     dropdown->SelectIndexList("");
     EXPECT_EQ(dropdown->SelectIndexBitMark, 0b101) << "an empty text leaves the mask";
-    EXPECT_EQ(dropdown->GetSelectIndexList(), "0_2_32_") << "before the list was shown the 33 options count; 32 reads bit 0";
+    EXPECT_EQ(dropdown->GetSelectIndexList(), "0_2_32_")
+        << "before the list was shown the 33 options count; 32 reads bit 0";
     dropdown->SelectIndexList("31");
     EXPECT_EQ(dropdown->SelectIndexBitMark, static_cast<int>(0x80000000u));
     EXPECT_EQ(dropdown->GetSelectIndexList(), "") << "index 31 is stored but never shown";
     dropdown->SelectIndexList("32__x_4");
-    EXPECT_EQ(dropdown->SelectIndexBitMark, 0b10001) << "32 maps to bit 0; empty and non-numeric parts are skipped";
+    EXPECT_EQ(dropdown->SelectIndexBitMark, 0b10001)
+        << "32 maps to bit 0; empty and non-numeric parts are skipped";
     EXPECT_EQ(dropdown->GetSelectIndexList(), "0_4_32_") << "index 32 reads bit 0 again";
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -20,7 +20,8 @@ protected:
         // The game is paused: the panel runs on real time all the same.
         Time::current().setTimeScale(0.0);
     }
-    std::shared_ptr<UIAction> action(int type, float start, float length, std::array<float, 6> args, GameObject* go = nullptr) {
+    std::shared_ptr<UIAction> action(int type, float start, float length, std::array<float, 6> args,
+                                     GameObject* go = nullptr) {
         auto& a = info->action_list[static_cast<std::size_t>(info->AddAction(type))];
         a->bind_obj = go ? go : panel->gameObject();
         a->start_time = start;
@@ -48,7 +49,8 @@ TEST_F(PanelAnimationTest, PosesFollowRealTimeAndTheCallbackRunsAfterTheEnd) {
         float scale;
         float alpha;
     };
-    const Pose poses[] = {{0.1, 1.0f, 0.1f}, {0.35, 2.0f, 0.45f}, {0.2, 2.8f, 0.65f}, {0.05, 3.0f, 0.7f}, {0.25, 3.0f, 0.95f}};
+    const Pose poses[] = {
+        {0.1, 1.0f, 0.1f}, {0.35, 2.0f, 0.45f}, {0.2, 2.8f, 0.65f}, {0.05, 3.0f, 0.7f}, {0.25, 3.0f, 0.95f}};
     for (const Pose& p : poses) {
         frame(p.dt);
         EXPECT_NEAR(scaleX(), p.scale, 1e-4f) << helper->playTimer();
@@ -77,7 +79,8 @@ TEST_F(PanelAnimationTest, ZeroLengthSharedTargetsCurvesAndActivation) {
     EXPECT_EQ(child->rectTransform()->anchoredPosition(), Vector2(0, 0));
     EXPECT_NEAR(child->transform()->localEulerAngles().z, 0.0f, 1e-3f) << "the curve holds the factor at 0";
     frame(0.05);
-    EXPECT_EQ(child->rectTransform()->anchoredPosition(), Vector2(50, 60)) << "a zero-length action ends at its start time";
+    EXPECT_EQ(child->rectTransform()->anchoredPosition(), Vector2(50, 60))
+        << "a zero-length action ends at its start time";
     frame(0.25);
     EXPECT_NEAR(scaleX(), 4.1f, 1e-4f) << "the second starts from its own begin value (4) on its first step";
     EXPECT_FALSE(child->gameObject()->activeSelf());
@@ -144,8 +147,8 @@ TEST(UIActionTest, ArgumentIndexesAndEditing) {
     EXPECT_EQ(info.RemoveAction(0), 1);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing
 
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/Material.h"
@@ -159,14 +162,17 @@ namespace {
 TEST(TweenAlphaTest, FadesSharedMaterialsOnFrameTimeAndSwapsToTheBlendShaders) {
     TestEngine te;
     const char* source = builtinShaderSource("Qelt/Unlit");
-    for (const char* name : {"KX2/Scene/Standard", "Hidden/KX2/Scene/StandardBlend", "KX2/Scene/Cutout", "Hidden/KX2/Scene/CutoutBlend"})
+    for (const char* name : {"KX2/Scene/Standard", "Hidden/KX2/Scene/StandardBlend", "KX2/Scene/Cutout",
+                             "Hidden/KX2/Scene/CutoutBlend"})
         ASSERT_NE(Shader::create(name, source), nullptr) << name;
     auto standard = std::make_shared<Material>(Shader::find("KX2/Scene/Standard"));
     auto cutout = std::make_shared<Material>(Shader::find("KX2/Scene/Cutout"));
     auto other = std::make_shared<Material>(Shader::find("Qelt/Unlit"));
     GameObject* root = GameObject::create("tree");
     root->addComponent<MeshRenderer>()->setSharedMaterials({standard, other});
-    GameObject::create("leaf", root->transform())->addComponent<MeshRenderer>()->setSharedMaterials({cutout, standard});
+    GameObject::create("leaf", root->transform())
+        ->addComponent<MeshRenderer>()
+        ->setSharedMaterials({cutout, standard});
     TweenAlpha tween;
     tween.Init(root);
     EXPECT_EQ(standard->shader()->name(), "Hidden/KX2/Scene/StandardBlend");
@@ -179,7 +185,8 @@ TEST(TweenAlphaTest, FadesSharedMaterialsOnFrameTimeAndSwapsToTheBlendShaders) {
         te.frame();
         finished.push_back(tween.Update());
     }
-    EXPECT_EQ(finished, (std::vector<bool>{false, false, false, true})) << "0.5 s at speed 2 reaches 0 on that frame";
+    EXPECT_EQ(finished, (std::vector<bool>{false, false, false, true}))
+        << "0.5 s at speed 2 reaches 0 on that frame";
     EXPECT_FLOAT_EQ(standard->color().a, 0.0f);
     EXPECT_FLOAT_EQ(other->color().a, 0.0f);
     EXPECT_TRUE(tween.Update()) << "at the target it stays finished";
@@ -188,5 +195,5 @@ TEST(TweenAlphaTest, FadesSharedMaterialsOnFrameTimeAndSwapsToTheBlendShaders) {
     EXPECT_EQ(cutout->shader()->name(), "KX2/Scene/Cutout");
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -24,8 +24,9 @@ TEST_F(PresenterTest, WritesOnePlainLineForEachChangeItReads) {
     EXPECT_EQ(lines(), "") << "a hidden screen with nothing open shows nothing";
     view->SetUiVisble(true);
     presenter.present();
-    EXPECT_EQ(lines(), "screen: shown\ninfo: 正在检查更新\nsecond: 首次进入需要较长时间\n"
-                       "package version: 1.0.0\nout version: 1.0.7\n");
+    EXPECT_EQ(lines(),
+              "screen: shown\ninfo: 正在检查更新\nsecond: 首次进入需要较长时间\n"
+              "package version: 1.0.0\nout version: 1.0.7\n");
     presenter.present();
     EXPECT_EQ(lines(), "") << "nothing changed";
     view->SetLoadPercent(42.4f);
@@ -34,7 +35,8 @@ TEST_F(PresenterTest, WritesOnePlainLineForEachChangeItReads) {
     EXPECT_EQ(lines(), "info: 下载中\nprogress: 42%\n");
     view->ShowAlert(12.34, nullptr, nullptr);
     presenter.present();
-    EXPECT_EQ(lines(), "size alert: 提示 | 发现新版本 需要下载：12.3MB 建议在无线网络下载 | [1] 下载   [2] 取消\n");
+    EXPECT_EQ(lines(),
+              "size alert: 提示 | 发现新版本 需要下载：12.3MB 建议在无线网络下载 | [1] 下载   [2] 取消\n");
 }
 
 TEST_F(PresenterTest, KeysClickTheButtonsOfWhatIsOpen) {
@@ -49,7 +51,8 @@ TEST_F(PresenterTest, KeysClickTheButtonsOfWhatIsOpen) {
     presenter.present();
     EXPECT_EQ(lines(), "message box: closed\n");
 
-    view->ShowAlert(3, [&] { ++confirmed; }, [&] { ++cancelled; });
+    view->ShowAlert(
+        3, [&] { ++confirmed; }, [&] { ++cancelled; });
     EXPECT_TRUE(presenter.handleKey('n'));
     EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(presenter.handleKey('y'));
@@ -78,5 +81,5 @@ TEST_F(PresenterTest, OnATerminalItRedrawsTheScreen) {
     EXPECT_EQ(lines(), "") << "no redraw without a change";
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -43,5 +43,5 @@ TEST_F(ScriptTest, ScriptCallbacksHearClicksAndTheClickSound) {
     EXPECT_EQ(env->evaluate<int>("return #sounds"), 1);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

@@ -39,5 +39,5 @@ TEST_F(UnderlineTest, TheScriptDrawsIntoTheVerticesAtEveryRebuild) {
     go->addComponent<CustomTextMotion>();
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

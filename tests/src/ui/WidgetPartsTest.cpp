@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         Image* list = element("list", nullptr, {0, 0}, {100, 600});
-        for (int i = 0; i < 3; ++i) cells.push_back(element("cell", list->transform(), {0, 0}, {5, 5})->rectTransform());
+        for (int i = 0; i < 3; ++i)
+            cells.push_back(element("cell", list->transform(), {0, 0}, {5, 5})->rectTransform());
         grid = list->gameObject()->addComponent<AutoSizeGridLayoutGroup>();
     }
     std::vector<RectTransform*> cells;
@@ -62,7 +63,8 @@ TEST_F(AutoSizeGridTest, LengthsStackAlongTheirAxisWithSpacingBetweenButNotAfter
     EXPECT_NEAR(cells[2]->rect().width, 100.0f, 1e-3f);
 
     grid->CellValueArray = {10};
-    EXPECT_THROW(grid->layoutNow(), std::out_of_range) << "a missing length is an error, not a read past the array";
+    EXPECT_THROW(grid->layoutNow(), std::out_of_range)
+        << "a missing length is an error, not a read past the array";
 }
 
 class ChildScrollTest : public UITest {
@@ -114,7 +116,8 @@ TEST_F(ChildScrollTest, ADragMovesTheListAndItsParentTogether) {
     inner->ParentScroll = outer;
     diagonalDrag();
     EXPECT_NEAR(innerContent->anchoredPosition().y, 100.0f, 1e-2f);
-    EXPECT_NEAR(outerContent->anchoredPosition().x, -100.0f, 1e-2f) << "the parent pages sideways with the same drag";
+    EXPECT_NEAR(outerContent->anchoredPosition().x, -100.0f, 1e-2f)
+        << "the parent pages sideways with the same drag";
 }
 
 TEST_F(ChildScrollTest, WithoutAParentItIsAPlainScrollView) {
@@ -123,8 +126,8 @@ TEST_F(ChildScrollTest, WithoutAParentItIsAPlainScrollView) {
     EXPECT_NEAR(outerContent->anchoredPosition().x, 0.0f, 1e-3f);
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing
 
 namespace qelt::testing {
 namespace {
@@ -152,10 +155,11 @@ TEST_F(TamsuInputFieldTest, DefaultPatternsRejectEmojiHalvesAndDingbatsButKeepLe
         char16_t unit;
         bool accepted;
     };
-    const Case cases[] = {{u'a', true}, {u'Z', true}, {u'中', true}, {u'，', true}, {0x2705, false},
+    const Case cases[] = {{u'a', true},    {u'Z', true},    {u'中', true},  {u'，', true},   {0x2705, false},
                           {0x2702, false}, {0x27B0, false}, {0x27B1, true}, {0xD83D, false}, {0xDE00, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(field->TAMSUOnValidateInput("", 0, c.unit) == c.unit, c.accepted) << static_cast<int>(c.unit);
+        EXPECT_EQ(field->TAMSUOnValidateInput("", 0, c.unit) == c.unit, c.accepted)
+            << static_cast<int>(c.unit);
     EXPECT_EQ(typed("名字😀✅ok"), "名字ok") << "typed through the input driver";
     EXPECT_TRUE(field->IsEmojiStr(u"hi 😀")) << "a whole text with a pair matches the half pattern";
     EXPECT_FALSE(field->IsEmojiStr(u"hi 名字"));
@@ -175,5 +179,5 @@ TEST_F(TamsuInputFieldTest, DefaultPatternsRejectEmojiHalvesAndDingbatsButKeepLe
     EXPECT_TRUE(logged(LogType::Error, "invalid pattern"));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

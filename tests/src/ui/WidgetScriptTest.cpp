@@ -69,7 +69,8 @@ TEST_F(WidgetScriptTest, ScriptsFilterTypedTextAndReadTheLayout) {
     frame();
     EXPECT_EQ(env->evaluate<double>(R"(
         local grid = panel.transform:Find("List").gameObject:GetComponent("AutoSizeGridLayoutGroup")
-        return grid.AllLen)"), 90.0);
+        return grid.AllLen)"),
+              90.0);
 }
 
 TEST_F(WidgetScriptTest, ScriptsBuildAndPlayAnAnimationWhileTheGameIsPaused) {
@@ -121,5 +122,5 @@ TEST_F(WidgetScriptTest, DefaultUIMakesTextsWithTheHostsFonts) {
     EXPECT_FALSE(DefaultUI::TryParseHtmlString("redish", c));
 }
 
-} // namespace
-} // namespace qelt::testing
+}  // namespace
+}  // namespace qelt::testing

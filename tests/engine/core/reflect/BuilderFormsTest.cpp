@@ -37,7 +37,8 @@ void describeGauge(ClassBuilder<Gauge>& cls) {
     cls.field("level", &Gauge::level);
     cls.staticField("enabled", &Gauge::enabled);
     cls.keyedProperty("owner", &Gauge::read, &Gauge::write);
-    cls.staticProperty("scale", [] { return Gauge::scale; }, [](int v) { Gauge::scale = v; });
+    cls.staticProperty(
+        "scale", [] { return Gauge::scale; }, [](int v) { Gauge::scale = v; });
     cls.method("Sum", &Gauge::sum, defaults(2, 3));
     cls.staticMethod("Join", &Gauge::join, defaults(std::string("end")));
     const std::string prefix = "held:";

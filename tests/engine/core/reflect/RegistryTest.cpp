@@ -52,10 +52,11 @@ TEST(Registry, ListsFieldsWithKindsInDeclarationOrder) {
     struct Case {
         const char* field;
         TypeKind kind;
-    } cases[] = {{"Length", TypeKind::Float},  {"Flag", TypeKind::Bool},       {"Mood", TypeKind::Enum},
-                 {"LightColor", TypeKind::Color}, {"Offset", TypeKind::Vector3}, {"Other", TypeKind::Object},
-                 {"Counts", TypeKind::Array}, {"Weights", TypeKind::Map},     {"OnScale", TypeKind::Function},
-                 {"Level", TypeKind::Int32},  {"Tag", TypeKind::String}};
+    } cases[] = {
+        {"Length", TypeKind::Float},     {"Flag", TypeKind::Bool},      {"Mood", TypeKind::Enum},
+        {"LightColor", TypeKind::Color}, {"Offset", TypeKind::Vector3}, {"Other", TypeKind::Object},
+        {"Counts", TypeKind::Array},     {"Weights", TypeKind::Map},    {"OnScale", TypeKind::Function},
+        {"Level", TypeKind::Int32},      {"Tag", TypeKind::String}};
     for (const auto& c : cases) EXPECT_EQ(lamp.findField(c.field)->type()->kind, c.kind) << c.field;
 
     const EnumInfo* mood = lamp.findField("Mood")->type()->enumInfo;
@@ -91,7 +92,8 @@ TEST(Registry, ReadsMembersByNameForSorting) {
     const ClassInfo& info = classInfo<Lamp>();
     auto by = [&](const char* member) {
         std::stable_sort(lamps.begin(), lamps.end(), [&](Lamp* x, Lamp* y) {
-            return Value::compare(info.get(ClassInfo::self(x), member), info.get(ClassInfo::self(y), member)) < 0;
+            return Value::compare(info.get(ClassInfo::self(x), member),
+                                  info.get(ClassInfo::self(y), member)) < 0;
         });
         std::string order;
         for (Lamp* l : lamps) order += l->name();
@@ -136,9 +138,13 @@ TEST(Registry, SetsFieldsFromDataValues) {
     struct Bad {
         const char* field;
         Value value;
-    } bad[] = {{"Length", Value("x")},      {"Flag", Value(1)},        {"Mood", Value("Furious")},
-               {"Offset", Value(Value::Array{1, 2, 3, 4})}, {"Other", Value(Ref<Object>(&stone))},
-               {"TickCount", Value(1)},     {"Nope", Value(1)}};
+    } bad[] = {{"Length", Value("x")},
+               {"Flag", Value(1)},
+               {"Mood", Value("Furious")},
+               {"Offset", Value(Value::Array{1, 2, 3, 4})},
+               {"Other", Value(Ref<Object>(&stone))},
+               {"TickCount", Value(1)},
+               {"Nope", Value(1)}};
     for (const auto& b : bad) EXPECT_THROW(info.set(self, b.field, b.value), ReflectError) << b.field;
     EXPECT_EQ(l.Length, 4.0f);  // a failed set leaves the field
     EXPECT_EQ(l.Mood, Mood::Sleepy);

@@ -33,7 +33,8 @@ QELT_REFLECT(Lamp) {
     cls.method("OnMessage", &Lamp::OnMessage);
     cls.method("Describe", [](const Lamp& l) { return l.name() + ":" + std::to_string(l.Level); });
     cls.staticMethod("Twice", &Lamp::Twice);
-    cls.enumeration<sample::Mood>("Mood", {{"Calm", Mood::Calm}, {"Angry", Mood::Angry}, {"Sleepy", Mood::Sleepy}});
+    cls.enumeration<sample::Mood>("Mood",
+                                  {{"Calm", Mood::Calm}, {"Angry", Mood::Angry}, {"Sleepy", Mood::Sleepy}});
 }
 
 QELT_REFLECT(Record) {

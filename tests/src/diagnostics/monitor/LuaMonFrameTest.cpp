@@ -17,11 +17,12 @@ std::string field(std::string value, std::size_t size) {
 
 // A frame with hand-written header fields, so malformed numbers can be written too.
 std::string rawFrame(std::string chunk, std::string total, std::string length, std::string payload) {
-    return field("task-1", 40) + field("sendFile", 10) + field(std::move(chunk), 10) + field(std::move(total), 10) +
-           field(std::move(length), 10) + field("dir/a@test.lua", 260) + payload;
+    return field("task-1", 40) + field("sendFile", 10) + field(std::move(chunk), 10) +
+           field(std::move(total), 10) + field(std::move(length), 10) + field("dir/a@test.lua", 260) +
+           payload;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LuaMonFrame, ReadsEveryHeaderField) {
     std::string bytes = rawFrame("2", "11", "5", "hello world");
@@ -62,7 +63,8 @@ TEST(LuaMonFrame, AcceptsTheSenderRuntimesIntegerForms) {
     EXPECT_EQ(LuaMonFrame::parse(rawFrame("-3", "1", "1", "a")).chunkNumber, -3);
     // The largest frame is exactly 1 MiB.
     std::string payload(LuaMonFrame::MaxPayloadSize, 'p');
-    EXPECT_EQ(LuaMonFrame::parse(rawFrame("0", std::to_string(payload.size()), std::to_string(payload.size()), payload))
+    EXPECT_EQ(LuaMonFrame::parse(
+                  rawFrame("0", std::to_string(payload.size()), std::to_string(payload.size()), payload))
                   .payload.size(),
               LuaMonFrame::MaxPayloadSize);
 }
@@ -89,9 +91,12 @@ TEST(LuaMonFrame, DecodesUtf8ReplacingInvalidSequences) {
         std::string in, out;
     } cases[] = {
         {"print('日志')", "print('日志')"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE6\x97", "\xEF\xBF\xBD"},          // a truncated sequence is one replacement
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogates are not UTF-8
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE6\x97", "\xEF\xBF\xBD"},                              // a truncated sequence is one replacement
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogates are not UTF-8
     };
     for (const auto& c : cases) EXPECT_EQ(WSLua::decodeUtf8(c.in), c.out);
 }

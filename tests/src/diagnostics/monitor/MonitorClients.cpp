@@ -4,10 +4,10 @@
 
 namespace qelt::test {
 
-std::vector<std::string> pythonArgs(int port, const std::optional<std::string>& key, const nlohmann::json& plan,
-                                    bool keyInHeader) {
-    std::vector<std::string> args{QELT_PYTHON, QELT_SOURCE_DIR "/tests/src/diagnostics/monitor/mon_client.py", "--port",
-                                  std::to_string(port)};
+std::vector<std::string> pythonArgs(int port, const std::optional<std::string>& key,
+                                    const nlohmann::json& plan, bool keyInHeader) {
+    std::vector<std::string> args{QELT_PYTHON, QELT_SOURCE_DIR "/tests/src/diagnostics/monitor/mon_client.py",
+                                  "--port", std::to_string(port)};
     if (key) {
         args.push_back("--key");
         args.push_back(*key);
@@ -37,18 +37,21 @@ PythonRun parsePython(const ChildProcess& child) {
 }
 
 std::vector<std::string> qeltMonArgs(int port, std::vector<std::string> args, const std::string& key) {
-    std::vector<std::string> all{QELT_MON_PATH, "--host", "127.0.0.1", "--port", std::to_string(port), "--key", key,
-                                 "--timeout", "20"};
+    std::vector<std::string> all{QELT_MON_PATH, "--host", "127.0.0.1", "--port", std::to_string(port),
+                                 "--key",       key,      "--timeout", "20"};
     all.insert(all.end(), args.begin(), args.end());
     return all;
 }
 
 nlohmann::json sendStep(const std::string& task, const std::string& cmd, const std::string& path,
                         const std::string& content, int frames) {
-    return {{"op", "send"}, {"task", task}, {"cmd", cmd}, {"path", path}, {"content", content}, {"frames", frames}};
+    return {{"op", "send"}, {"task", task},       {"cmd", cmd},
+            {"path", path}, {"content", content}, {"frames", frames}};
 }
 
-nlohmann::json expectStep(const std::string& prefix) { return {{"op", "expect"}, {"prefix", prefix}}; }
+nlohmann::json expectStep(const std::string& prefix) {
+    return {{"op", "expect"}, {"prefix", prefix}};
+}
 
 std::vector<std::string> withoutFlowControl(const std::vector<std::string>& messages) {
     std::vector<std::string> out;
@@ -63,4 +66,4 @@ int countFlowControl(const std::vector<std::string>& messages) {
     return n;
 }
 
-} // namespace qelt::test
+}  // namespace qelt::test

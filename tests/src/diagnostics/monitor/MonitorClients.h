@@ -23,11 +23,12 @@ struct PythonRun {
     std::string rawOut, rawErr;
 };
 
-std::vector<std::string> pythonArgs(int port, const std::optional<std::string>& key, const nlohmann::json& plan,
-                                    bool keyInHeader = false);
+std::vector<std::string> pythonArgs(int port, const std::optional<std::string>& key,
+                                    const nlohmann::json& plan, bool keyInHeader = false);
 PythonRun parsePython(const ChildProcess& child);
 
-std::vector<std::string> qeltMonArgs(int port, std::vector<std::string> args, const std::string& key = "mutrefa");
+std::vector<std::string> qeltMonArgs(int port, std::vector<std::string> args,
+                                     const std::string& key = "mutrefa");
 
 // Steps of a plan for the python client.
 nlohmann::json sendStep(const std::string& task, const std::string& cmd, const std::string& path,
@@ -38,4 +39,4 @@ nlohmann::json expectStep(const std::string& prefix);
 std::vector<std::string> withoutFlowControl(const std::vector<std::string>& messages);
 int countFlowControl(const std::vector<std::string>& messages);
 
-} // namespace qelt::test
+}  // namespace qelt::test

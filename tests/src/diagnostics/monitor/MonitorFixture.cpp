@@ -7,7 +7,9 @@
 namespace qelt::test {
 
 LoopbackHosts::LoopbackHosts() {
-    server_.http.Get("/probe", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server_.http.Get("/probe", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain");
+    });
     server_.http.Get("/pulse", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         pulses_.push_back(req.target);
@@ -86,7 +88,7 @@ bool MonitorFixture::frameUntil(const std::function<bool()>& done) {
 void MonitorFixture::startServer() {
     mon_->StartWebServer();
     ASSERT_TRUE(frameUntil([&] { return !mon_->serverStartRunning(); }));
-    frame(); // applies what the start-up thread handed to the main thread
+    frame();  // applies what the start-up thread handed to the main thread
 }
 
 std::vector<ConsoleLine> MonitorFixture::consoleLines() const {
@@ -101,6 +103,8 @@ bool MonitorFixture::consoleHas(const std::string& text) const {
     return false;
 }
 
-void MonitorFixture::clearConsole() { clearLogs(); }
+void MonitorFixture::clearConsole() {
+    clearLogs();
+}
 
-} // namespace qelt::test
+}  // namespace qelt::test

@@ -76,4 +76,4 @@ protected:
     int port_ = 0;
 };
 
-} // namespace qelt::test
+}  // namespace qelt::test

@@ -15,7 +15,9 @@ namespace {
 
 const std::string D = "@@@\n\r@@@";
 
-bool saw(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
+bool saw(const std::string& out, const std::string& what) {
+    return out.find(what) != std::string::npos;
+}
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -29,7 +31,7 @@ protected:
     Console& console() { return engine->console(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(LuaMonFilter, PassesLinesByTypeAndMode) {
     struct Case {
@@ -37,12 +39,13 @@ TEST(LuaMonFilter, PassesLinesByTypeAndMode) {
         const char* mode;
         bool passes;
     } cases[] = {
-        {"--@", "", true},     {"10@", "", false},  {"12@", "", false},     {"10@", "0", true},
-        {"11@", "0", false},   {"11@", "12", true}, {"12@", "12", true},    {"12@", "01234", true},
-        {"03@", "01234", false}, {"--@", "9", true}, {"10@", "9", false},
+        {"--@", "", true},       {"10@", "", false},  {"12@", "", false},  {"10@", "0", true},
+        {"11@", "0", false},     {"11@", "12", true}, {"12@", "12", true}, {"12@", "01234", true},
+        {"03@", "01234", false}, {"--@", "9", true},  {"10@", "9", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LuaMon::PassesFilter(c.type, c.mode), c.passes) << c.type << " with mode '" << c.mode << "'";
+        EXPECT_EQ(LuaMon::PassesFilter(c.type, c.mode), c.passes)
+            << c.type << " with mode '" << c.mode << "'";
 }
 
 // Lines of the first 8 seconds wait for the first client and then pass through its filter;
@@ -58,10 +61,12 @@ TEST_F(MonitorLogTest, StartUpLinesWaitForTheFirstClientAndPassItsFilter) {
     clock->advance(0.2);
     console().error("too late");
 
-    ChildProcess client(pythonArgs(mon_->port, std::string("mutrefa"),
-                                   json::array({sendStep("s", "setting", "", "--log=0"), expectStep("10@trigger")})));
+    ChildProcess client(
+        pythonArgs(mon_->port, std::string("mutrefa"),
+                   json::array({sendStep("s", "setting", "", "--log=0"), expectStep("10@trigger")})));
     // No frame runs until the client has set its filter, so the cache is still whole then.
-    ASSERT_TRUE(client.runUntil([] {}, [](const std::string& out) { return saw(out, "90@"); })) << client.err();
+    ASSERT_TRUE(client.runUntil([] {}, [](const std::string& out) { return saw(out, "90@"); }))
+        << client.err();
     console().error("trigger");
     client.runToEnd([this] { frame(); });
     PythonRun run = parsePython(client);
@@ -73,12 +78,15 @@ TEST_F(MonitorLogTest, StartUpLinesWaitForTheFirstClientAndPassItsFilter) {
 
 TEST_F(MonitorLogTest, ForwardsEngineMessagesToEachClientByItsMode) {
     startServer();
-    ChildProcess errors(pythonArgs(mon_->port, std::string("mutrefa"),
-                                   json::array({sendStep("s", "setting", "", "--log=0"), expectStep("10@last")})));
-    ChildProcess warnings(pythonArgs(mon_->port, std::string("mutrefa"),
-                                     json::array({sendStep("s", "setting", "", "--log=12"), expectStep("11@last")})));
-    ChildProcess silent(pythonArgs(mon_->port, std::string("mutrefa"),
-                                   json::array({sendStep("s", "setting", "", "--log=9"), expectStep("--@last")})));
+    ChildProcess errors(
+        pythonArgs(mon_->port, std::string("mutrefa"),
+                   json::array({sendStep("s", "setting", "", "--log=0"), expectStep("10@last")})));
+    ChildProcess warnings(
+        pythonArgs(mon_->port, std::string("mutrefa"),
+                   json::array({sendStep("s", "setting", "", "--log=12"), expectStep("11@last")})));
+    ChildProcess silent(
+        pythonArgs(mon_->port, std::string("mutrefa"),
+                   json::array({sendStep("s", "setting", "", "--log=9"), expectStep("--@last")})));
     for (ChildProcess* c : {&errors, &warnings, &silent})
         ASSERT_TRUE(c->runUntil([] {}, [](const std::string& out) { return saw(out, "90@"); })) << c->err();
     console().log("an info");
@@ -110,13 +118,13 @@ TEST_F(MonitorLogTest, CacheFileIsSentEntryByEntryThroughTheFilter) {
     console().log("info one");
     console().warning("warn one");
     console().warning("warn two");
-    EXPECT_EQ(readAll(mon_->cacheLogPath),
-              "12@info one" + D + "11@warn one" + D + "11@warn two" + D);
+    EXPECT_EQ(readAll(mon_->cacheLogPath), "12@info one" + D + "11@warn one" + D + "11@warn two" + D);
 
     ChildProcess client(pythonArgs(mon_->port, std::string("mutrefa"),
-                                   json::array({sendStep("s", "setting", "", "--log=1"), expectStep("11@warn two"),
-                                                expectStep("--@")})));
-    ASSERT_TRUE(client.runUntil([] {}, [](const std::string& out) { return saw(out, "90@"); })) << client.err();
+                                   json::array({sendStep("s", "setting", "", "--log=1"),
+                                                expectStep("11@warn two"), expectStep("--@")})));
+    ASSERT_TRUE(client.runUntil([] {}, [](const std::string& out) { return saw(out, "90@"); }))
+        << client.err();
     LuaMon::ShowCacheLog();
     std::filesystem::remove(mon_->cacheLogPath);
     LuaMon::ShowCacheLog();
@@ -124,7 +132,8 @@ TEST_F(MonitorLogTest, CacheFileIsSentEntryByEntryThroughTheFilter) {
     std::vector<std::string> received;
     for (const auto& m : withoutFlowControl(parsePython(client).received))
         if (m.find("LuaMon") == std::string::npos) received.push_back(m);
-    EXPECT_EQ(received, (std::vector<std::string>{"11@warn one" + D, "11@warn two" + D, "--@找不到日志文件" + D}));
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"11@warn one" + D, "11@warn two" + D, "--@找不到日志文件" + D}));
 }
 
 TEST_F(MonitorLogTest, StartWritesTheCacheFileHeaderWhenCaching) {
@@ -158,11 +167,14 @@ TEST_F(MonitorLogTest, LogFileLivesInTheFolderOfItsPlatform) {
     struct Case {
         RuntimePlatform platform;
         bool persistent;
-    } cases[] = {{RuntimePlatform::Android, true},       {RuntimePlatform::IPhonePlayer, true},
-                 {RuntimePlatform::WindowsPlayer, true}, {RuntimePlatform::LinuxPlayer, false},
+    } cases[] = {{RuntimePlatform::Android, true},
+                 {RuntimePlatform::IPhonePlayer, true},
+                 {RuntimePlatform::WindowsPlayer, true},
+                 {RuntimePlatform::LinuxPlayer, false},
                  {RuntimePlatform::WindowsEditor, false}};
     for (const auto& c : cases) {
         app.setPlatform(c.platform);
-        EXPECT_EQ(LuaMon::GetLogPath(), (c.persistent ? app.persistentDataPath() : app.dataPath()) + "/LuaMon.log");
+        EXPECT_EQ(LuaMon::GetLogPath(),
+                  (c.persistent ? app.persistentDataPath() : app.dataPath()) + "/LuaMon.log");
     }
 }

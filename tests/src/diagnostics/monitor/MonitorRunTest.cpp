@@ -38,7 +38,7 @@ protected:
     std::vector<std::unique_ptr<ChildProcess>> children_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MonitorRunTest, TestFilesRunAndTheirValuesAreFormatted) {
     struct Case {
@@ -117,9 +117,9 @@ TEST_F(MonitorRunTest, LogSettingWritesWhichTypesWereChosen) {
         const char* content;
         const char* kinds;
     } cases[] = {
-        {"--log", "01234", "全部"},  {"--log", "10", "错误、警告"}, {"--log", "02", "错误、信息"},
-        {"--log", "21", "警告、信息"}, {"--log", "0", "错误"},       {"--log", "2", "信息"},
-        {"--log", "1", "警告"},       {"--log", "39", nullptr},      {"--hotload", "012", nullptr},
+        {"--log", "01234", "全部"},    {"--log", "10", "错误、警告"}, {"--log", "02", "错误、信息"},
+        {"--log", "21", "警告、信息"}, {"--log", "0", "错误"},        {"--log", "2", "信息"},
+        {"--log", "1", "警告"},        {"--log", "39", nullptr},      {"--hotload", "012", nullptr},
     };
     for (const auto& c : cases) {
         clearConsole();
@@ -136,12 +136,17 @@ TEST_F(MonitorRunTest, LogSettingWritesWhichTypesWereChosen) {
 
 TEST_F(MonitorRunTest, EngineMessagesBecomeTypedLogLines) {
     std::vector<std::string> lines;
-    LuaMon::LuaMonLogFun = [&](const std::string& type, const std::string& content) { lines.push_back(type + content); };
+    LuaMon::LuaMonLogFun = [&](const std::string& type, const std::string& content) {
+        lines.push_back(type + content);
+    };
     struct Case {
         LogType type;
         const char* line;
-    } cases[] = {{LogType::Error, "10@m"}, {LogType::Exception, "10@m"}, {LogType::Warning, "11@m"},
-                 {LogType::Log, "12@m"},   {LogType::Assert, "12@m"}};
+    } cases[] = {{LogType::Error, "10@m"},
+                 {LogType::Exception, "10@m"},
+                 {LogType::Warning, "11@m"},
+                 {LogType::Log, "12@m"},
+                 {LogType::Assert, "12@m"}};
     for (const auto& c : cases) {
         lines.clear();
         LuaMonManager::ProcessExceptionReport("m", "stack", c.type);
@@ -183,15 +188,16 @@ TEST_F(MonitorRunTest, QeltMonPushesAModuleForHotReload) {
     std::filesystem::create_directories(dir_ / "GameLua" / "UI");
     std::filesystem::path file = dir_ / "GameLua" / "UI" / "Bag.lua";
     std::ofstream(file) << "return {}";
-    ChildProcess& push = qeltMon({"--root", LuaMonManager::SourceRoot(), "--src", (dir_ / "GameLua").string(), "push",
-                                  file.string()});
+    ChildProcess& push = qeltMon(
+        {"--root", LuaMonManager::SourceRoot(), "--src", (dir_ / "GameLua").string(), "push", file.string()});
     EXPECT_EQ(push.exitCode(), 0) << push.err();
     EXPECT_EQ(push.out(), "03@\n");
     EXPECT_EQ(global("reloaded"), "UI.Bag");
 
     std::ofstream(dir_ / "outside.lua") << "return 1";
-    ChildProcess& outside = qeltMon({"--root", LuaMonManager::SourceRoot(), "--src", (dir_ / "GameLua" / "UI").string(),
-                                     "push", (dir_ / "outside.lua").string()});
+    ChildProcess& outside =
+        qeltMon({"--root", LuaMonManager::SourceRoot(), "--src", (dir_ / "GameLua" / "UI").string(), "push",
+                 (dir_ / "outside.lua").string()});
     EXPECT_EQ(outside.exitCode(), 2);
     EXPECT_NE(outside.err().find("is not inside"), std::string::npos) << outside.err();
 }
@@ -200,8 +206,8 @@ TEST_F(MonitorRunTest, QeltMonLogWithoutTypesFollowsEverything) {
     startServer();
     ChildProcess follower(qeltMonArgs(mon_->port, {"log"}));
     const std::string line = "12@LuaMon：日志类型\u00A0->\u00A0全部";
-    EXPECT_TRUE(follower.runUntil([this] { frame(); },
-                                  [&](const std::string& out) { return out.find(line) != std::string::npos; }))
+    EXPECT_TRUE(follower.runUntil(
+        [this] { frame(); }, [&](const std::string& out) { return out.find(line) != std::string::npos; }))
         << follower.out() << follower.err();
     follower.terminate();
     EXPECT_TRUE(consoleHas("LuaMon：日志类型\u00A0->\u00A0全部"));
@@ -209,9 +215,10 @@ TEST_F(MonitorRunTest, QeltMonLogWithoutTypesFollowsEverything) {
 
 TEST_F(MonitorRunTest, CapitalisedTestFileRunsOverTheNetwork) {
     startServer();
-    ChildProcess client(pythonArgs(mon_->port, std::string("mutrefa"),
-                                   json::array({sendStep("c", "sendFile", "Tools\\Check@TEST.LUA", "return 'caps'"),
-                                                expectStep("03@")})));
+    ChildProcess client(
+        pythonArgs(mon_->port, std::string("mutrefa"),
+                   json::array({sendStep("c", "sendFile", "Tools\\Check@TEST.LUA", "return 'caps'"),
+                                expectStep("03@")})));
     client.runToEnd([this] { frame(); });
     EXPECT_EQ(withoutFlowControl(parsePython(client).received), std::vector<std::string>{"03@ caps " + D});
 }
@@ -220,8 +227,9 @@ TEST_F(MonitorRunTest, ScriptsReachTheMonitorThroughTheManager) {
     EXPECT_EQ(run("s@test.lua", "return LuaMonManager.luamon.key, LuaMonManager.luamon.port == " +
                                     std::to_string(mon_->port)),
               "03@ mutrefa  true ");
-    EXPECT_EQ(run("s@test.lua", "LuaMonManager.luamon.isStealth = true return LuaMon.delimiter == '@@@\\n\\r@@@'"),
-              "03@ true ");
+    EXPECT_EQ(
+        run("s@test.lua", "LuaMonManager.luamon.isStealth = true return LuaMon.delimiter == '@@@\\n\\r@@@'"),
+        "03@ true ");
     EXPECT_TRUE(mon_->isStealth);
     EXPECT_EQ(run("s@test.lua", "LuaMonManager.StartWebServer()"), "03@");
     ASSERT_TRUE(frameUntil([&] { return !mon_->serverStartRunning() && mon_->ws() != nullptr; }));

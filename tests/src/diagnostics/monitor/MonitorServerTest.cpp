@@ -32,14 +32,15 @@ protected:
 
     void SetUp() override {
         MonitorFixture::SetUp();
-        LuaMon::LuaMonRunFun = [this](const std::string& eventType, const std::string& path, const std::string& code,
-                                      const std::shared_ptr<ClientController>&) {
+        LuaMon::LuaMonRunFun = [this](const std::string& eventType, const std::string& path,
+                                      const std::string& code, const std::shared_ptr<ClientController>&) {
             runs_.push_back({eventType, path, code});
             return "03@ ran ";
         };
     }
 
-    PythonRun python(const json& plan, std::optional<std::string> key = std::string("mutrefa"), bool header = false) {
+    PythonRun python(const json& plan, std::optional<std::string> key = std::string("mutrefa"),
+                     bool header = false) {
         ChildProcess child(pythonArgs(mon_->port, key, plan, header));
         child.runToEnd([this] { frame(); });
         PythonRun run = parsePython(child);
@@ -50,12 +51,13 @@ protected:
     std::vector<Run> runs_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MonitorServerTest, ContentInThreeFramesRunsOnceAfterTheThird) {
     startServer();
     std::string code = "local a = 1\nlocal b = 2\nreturn a + b\n";
-    PythonRun run = python(json::array({sendStep("task-3", "sendFile", "x@test.lua", code, 3), expectStep("03@")}));
+    PythonRun run =
+        python(json::array({sendStep("task-3", "sendFile", "x@test.lua", code, 3), expectStep("03@")}));
     EXPECT_EQ(run.received, (std::vector<std::string>{NextTask, NextTask, NextTask, "03@ ran " + D}));
     ASSERT_EQ(runs_.size(), 1u);
     EXPECT_EQ(runs_[0].eventType, "change");
@@ -66,11 +68,21 @@ TEST_F(MonitorServerTest, ContentInThreeFramesRunsOnceAfterTheThird) {
 TEST_F(MonitorServerTest, NewTaskIdDiscardsTheUnfinishedContent) {
     startServer();
     json plan = json::array({
-        {{"op", "frame"}, {"task", "A"}, {"cmd", "sendFile"}, {"total", 10}, {"payload", "AAAAA"}, {"path", "a@test.lua"}},
+        {{"op", "frame"},
+         {"task", "A"},
+         {"cmd", "sendFile"},
+         {"total", 10},
+         {"payload", "AAAAA"},
+         {"path", "a@test.lua"}},
         sendStep("B", "removeFile", "b@test.lua", "BBB"),
         expectStep("03@"),
         // Back to A: its first half is gone, so this half starts a new content that never completes.
-        {{"op", "frame"}, {"task", "A"}, {"cmd", "sendFile"}, {"total", 10}, {"payload", "AAAAA"}, {"path", "a@test.lua"}},
+        {{"op", "frame"},
+         {"task", "A"},
+         {"cmd", "sendFile"},
+         {"total", 10},
+         {"payload", "AAAAA"},
+         {"path", "a@test.lua"}},
     });
     PythonRun run = python(plan);
     EXPECT_EQ(countFlowControl(run.received), 3);
@@ -97,8 +109,10 @@ TEST_F(MonitorServerTest, EmptyFilesUnknownCommandsAndSettingsGetOnlyTheFlowCont
 TEST_F(MonitorServerTest, OversizedAndMalformedFramesAreDroppedWithoutAReply) {
     startServer();
     // Messages on one connection arrive in order, so a reply to a dropped frame would come first.
-    json plan = json::array({{{"op", "oversized"}}, {{"op", "malformed"}},
-                             sendStep("ok", "sendFile", "ok@test.lua", "return 1"), expectStep("03@")});
+    json plan = json::array({{{"op", "oversized"}},
+                             {{"op", "malformed"}},
+                             sendStep("ok", "sendFile", "ok@test.lua", "return 1"),
+                             expectStep("03@")});
     PythonRun run = python(plan);
     EXPECT_EQ(run.received, (std::vector<std::string>{NextTask, "03@ ran " + D}));
     ASSERT_EQ(runs_.size(), 1u);
@@ -119,7 +133,8 @@ TEST_F(MonitorServerTest, ConnectionWithoutTheRightKeyIsRefusedBeforeAnyFrame) {
         {"key in the header", std::string("mutrefa"), true, true},
     };
     for (const auto& c : cases) {
-        PythonRun run = python(json::array({sendStep("t", "sendFile", "k@test.lua", "return 1")}), c.key, c.header);
+        PythonRun run =
+            python(json::array({sendStep("t", "sendFile", "k@test.lua", "return 1")}), c.key, c.header);
         EXPECT_EQ(run.opened, c.opens) << c.what;
         if (!c.opens) {
             EXPECT_EQ(run.refusedStatus, 403) << c.what;
@@ -144,7 +159,8 @@ TEST_F(MonitorServerTest, TakesTheNextPortWhenTheFirstIsBusy) {
     EXPECT_EQ(mon_->port, port_ + 1);
     EXPECT_TRUE(consoleHas("LuaMon：出错了！ -> Address already in use"));
     EXPECT_TRUE(consoleHas("LuaMon：服务启动成功！-> 127.0.0.1:" + std::to_string(port_ + 1)));
-    PythonRun run = python(json::array({sendStep("p", "sendFile", "p@test.lua", "return 1"), expectStep("03@")}));
+    PythonRun run =
+        python(json::array({sendStep("p", "sendFile", "p@test.lua", "return 1"), expectStep("03@")}));
     EXPECT_EQ(runs_.size(), 1u);
 }
 
@@ -192,9 +208,10 @@ TEST_F(MonitorServerTest, AnnouncesTheDeviceUnlessStealthy) {
     port_ = mon_->port = freeLoopbackPort();
     startServer();
     ASSERT_EQ(hosts_->pulses().size(), 2u);
-    EXPECT_EQ(hosts_->pulses()[1], "/pulse?ip=127.0.0.1&port=" + std::to_string(port_) +
-                                       "&type=Handheld&name=Test%20Phone&model=QP%2F7&project=qelt&key=mutrefa"
-                                       "&platform=LinuxPlayer");
+    EXPECT_EQ(hosts_->pulses()[1],
+              "/pulse?ip=127.0.0.1&port=" + std::to_string(port_) +
+                  "&type=Handheld&name=Test%20Phone&model=QP%2F7&project=qelt&key=mutrefa"
+                  "&platform=LinuxPlayer");
 
     mon_->Shutdown();
     mon_->isStealth = true;
@@ -217,8 +234,9 @@ TEST_F(MonitorServerTest, ListensOnLoopbackUnlessToldAndWarnsWhenExposedWithTheD
         const char* key;
         bool warns;
     } cases[] = {
-        {"127.0.0.1", "mutrefa", false}, {"127.9.8.7", "mutrefa", false}, {"localhost", "mutrefa", false},
-        {"::1", "mutrefa", false},       {"0.0.0.0", "mutrefa", true},    {"::", "mutrefa", true},
+        {"127.0.0.1", "mutrefa", false},   {"127.9.8.7", "mutrefa", false},
+        {"localhost", "mutrefa", false},   {"::1", "mutrefa", false},
+        {"0.0.0.0", "mutrefa", true},      {"::", "mutrefa", true},
         {"192.168.1.20", "mutrefa", true}, {"0.0.0.0", "a-key-of-our-own", false},
     };
     for (const auto& c : cases)
@@ -249,7 +267,8 @@ TEST_F(MonitorServerTest, KeepsAcceptingAfterTheDescriptorsRanOut) {
     {
         rlimit tight = saved;
         tight.rlim_cur = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) (void)entry, ++tight.rlim_cur;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            (void)entry, ++tight.rlim_cur;
         tight.rlim_cur += 16;
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
         for (int fd; (fd = dup(pending)) >= 0;) filler.push_back(fd);
@@ -260,7 +279,8 @@ TEST_F(MonitorServerTest, KeepsAcceptingAfterTheDescriptorsRanOut) {
         setrlimit(RLIMIT_NOFILE, &saved);
     }
     EXPECT_GT(server->failedAcceptCount(), 0u);
-    PythonRun run = python(json::array({sendStep("fd", "sendFile", "fd@test.lua", "return 1"), expectStep("03@")}));
+    PythonRun run =
+        python(json::array({sendStep("fd", "sendFile", "fd@test.lua", "return 1"), expectStep("03@")}));
     EXPECT_TRUE(run.opened);
     EXPECT_EQ(runs_.size(), 1u);
     close(pending);
@@ -291,21 +311,24 @@ TEST_F(MonitorServerTest, CapsConnectionsAndDropsHandshakesThatTakeTooLong) {
         EXPECT_LE(recv(fd, &byte, 1, 0), 0) << "socket " << fd << " still open";
         close(fd);
     }
-    PythonRun run = python(json::array({sendStep("cap", "sendFile", "cap@test.lua", "return 1"), expectStep("03@")}));
+    PythonRun run =
+        python(json::array({sendStep("cap", "sendFile", "cap@test.lua", "return 1"), expectStep("03@")}));
     EXPECT_TRUE(run.opened);
     EXPECT_EQ(runs_.size(), 1u);
 }
 
 TEST_F(MonitorServerTest, QeltMonIsTheRegistryAndListsTheDevices) {
     ChildProcess registry({QELT_MON_PATH, "registry", "--listen", "127.0.0.1:0"});
-    ASSERT_TRUE(registry.runUntil([] {}, [](const std::string& out) { return out.find('\n') != std::string::npos; }))
+    ASSERT_TRUE(
+        registry.runUntil([] {}, [](const std::string& out) { return out.find('\n') != std::string::npos; }))
         << registry.err();
     std::string first = registry.out().substr(0, registry.out().find('\n'));
     std::string registryPort = first.substr(first.rfind(':') + 1);
     mon_->registryUrl = "http://127.0.0.1:" + registryPort;
     startServer();
 
-    std::string device = "127.0.0.1:" + std::to_string(port_) + "\tTest Phone\tQP/7\tHandheld\tLinuxPlayer\tqelt\t";
+    std::string device =
+        "127.0.0.1:" + std::to_string(port_) + "\tTest Phone\tQP/7\tHandheld\tLinuxPlayer\tqelt\t";
     ChildProcess list({QELT_MON_PATH, "devices", "--registry", "127.0.0.1:" + registryPort});
     list.runToEnd([] {});
     EXPECT_EQ(list.exitCode(), 0) << list.err();

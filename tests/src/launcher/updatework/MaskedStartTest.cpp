@@ -3,13 +3,13 @@
 
 #include <fstream>
 
+#include "engine/assets/TextAsset.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
-#include "engine/assets/TextAsset.h"
+#include "src/content/CrcText.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FirstLang.h"
 #include "src/launcher/FirstResource.h"
-#include "src/content/CrcText.h"
 #include "src/launcher/LauncherSettings.h"
 #include "src/luahost/MainLua.h"
 #include "tests/tools/PackRunner.h"
@@ -21,20 +21,17 @@ namespace fs = std::filesystem;
 
 class MaskedStartTest : public UpdateWorkFixture {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         UpdateWorkFixture::TearDown();
         LauncherSettings::XorKeyStr = "000";
     }
-    void stage(const std::string& name, const Bytes& bytes)
-    {
+    void stage(const std::string& name, const Bytes& bytes) {
         fs::path path = root_ / "assets" / name;
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    void packMasked(const std::string& key)
-    {
+    void packMasked(const std::string& key) {
         PackResult packed = runPack({"package", package_.string(), (root_ / "assets").string(), "--id",
                                      "com.qelt.test", "--name", "Test", "--xor-key", key});
         ASSERT_EQ(packed.status, 0) << packed.out;
@@ -44,8 +41,7 @@ protected:
     }
 };
 
-TEST_F(MaskedStartTest, KeyFileMapsTheMaskedLauncherFilesAndTheOutFolderIsReadAsItIs)
-{
+TEST_F(MaskedStartTest, KeyFileMapsTheMaskedLauncherFilesAndTheOutFolderIsReadAsItIs) {
     Bytes lua = luaFirstBundle("First.FirstLua", "return 'masked'");
     const std::string firstVersion = CrcText::CRC32string(lua);
     stage("firstVersion.txt", toBytes(firstVersion));
@@ -68,8 +64,8 @@ TEST_F(MaskedStartTest, KeyFileMapsTheMaskedLauncherFilesAndTheOutFolderIsReadAs
     // The key file filled the map with every renamed file; bundles are mapped by their name in the
     // platform folder.
     EXPECT_EQ(FirstResource::FirstResReplaceDic.size(), 7u);
-    for (const char* name : {"firstVersion.txt", "version.txt", "gameDefine.txt", "ConstDefine.txt", "FirstLang.txt",
-                             "lua_first.ab", "lib/ttffont/gamefont.ab"})
+    for (const char* name : {"firstVersion.txt", "version.txt", "gameDefine.txt", "ConstDefine.txt",
+                             "FirstLang.txt", "lua_first.ab", "lib/ttffont/gamefont.ab"})
         EXPECT_EQ(FirstResource::FirstResReplaceDic.count(name), 1u) << name;
     // Built-in texts were unmasked, the out copies read plain.
     EXPECT_EQ(LauncherSettings::LocalFirstVersion, firstVersion);
@@ -96,5 +92,5 @@ TEST_F(MaskedStartTest, KeyFileMapsTheMaskedLauncherFilesAndTheOutFolderIsReadAs
     }
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

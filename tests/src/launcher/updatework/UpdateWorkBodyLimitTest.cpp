@@ -2,8 +2,8 @@
 
 #include "engine/assets/TextAsset.h"
 #include "engine/io/WebRequest.h"
-#include "src/diagnostics/MsgType.h"
 #include "src/content/CrcText.h"
+#include "src/diagnostics/MsgType.h"
 #include "src/luahost/MainLua.h"
 
 namespace qelt::test {
@@ -13,19 +13,16 @@ namespace {
 // sound backup host: the launcher's retries and backup-host fallback carry the start-up through.
 class HostileHostTest : public UpdateWorkFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UpdateWorkFixture::SetUp();
         server_.answerEndlessly("/cdnres/check.txt", &endlessSent_);
         server_.answerWithDeclaredLength("/cdnres/1.0.1/lua_first.ab", DeclaredLength);
         startContentHost();
     }
 
-    std::vector<std::string> failureTexts(int code)
-    {
+    std::vector<std::string> failureTexts(int code) {
         std::vector<std::string> texts;
-        for (const SentRecord& record : recordsWith(code))
-            texts.push_back(record.text);
+        for (const SentRecord& record : recordsWith(code)) texts.push_back(record.text);
         return texts;
     }
 
@@ -34,8 +31,7 @@ protected:
     std::atomic<std::uint64_t> endlessSent_{0};
 };
 
-TEST_F(HostileHostTest, EndlessCheckDataAndAnOversizedFirstBundleFallBackToTheBackupHost)
-{
+TEST_F(HostileHostTest, EndlessCheckDataAndAnOversizedFirstBundleFallBackToTheBackupHost) {
     writePackage(packageFiles(updateUrl_));
     Bytes served = luaFirstBundle("First.FirstLua", "return 'from the backup host'");
     std::string crc = CrcText::CRC32string(served);
@@ -68,11 +64,11 @@ TEST_F(HostileHostTest, EndlessCheckDataAndAnOversizedFirstBundleFallBackToTheBa
             bundle.push_back(record.text);
     ASSERT_EQ(bundle.size(), 2u);
     for (const std::string& text : bundle)
-        EXPECT_NE(text.find("Body too large: " + std::to_string(DeclaredLength) + " bytes declared, more than " +
-                            std::to_string(limit) + " bytes"),
+        EXPECT_NE(text.find("Body too large: " + std::to_string(DeclaredLength) +
+                            " bytes declared, more than " + std::to_string(limit) + " bytes"),
                   std::string::npos)
             << text;
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

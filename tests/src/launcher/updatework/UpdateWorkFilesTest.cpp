@@ -8,11 +8,11 @@
 
 #include "engine/core/MainThreadQueue.h"
 #include "engine/io/WebRequest.h"
-#include "src/diagnostics/MsgType.h"
 #include "src/content/CrcText.h"
-#include "src/launcher/LauncherSettings.h"
-#include "src/content/SafeFiles.h"
 #include "src/content/DurableWriter.h"
+#include "src/content/SafeFiles.h"
+#include "src/diagnostics/MsgType.h"
+#include "src/launcher/LauncherSettings.h"
 
 namespace qelt::test {
 namespace {
@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 
 class FilesTest : public UpdateWorkFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UpdateWorkFixture::SetUp();
         server_.http.Get("/asset", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("asset-bytes", "application/octet-stream");
@@ -31,8 +30,7 @@ protected:
         work_ = startLauncher();
         LauncherSettings::TargetPath = LauncherSettings::OutDir + "Android/";
     }
-    std::shared_ptr<WebRequest> download()
-    {
+    std::shared_ptr<WebRequest> download() {
         auto www = work_->GetWebRequest(server_.url("/asset"), UpdateWork::LoadType::Text, false, true, 60);
         www->send();
         runUntil([&] { return www->isDone(); });
@@ -41,8 +39,7 @@ protected:
     UpdateWork* work_ = nullptr;
 };
 
-TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites)
-{
+TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites) {
     const std::string crc = CrcText::CRC32string(std::string_view("asset-bytes"));
     EXPECT_EQ(work_->WriteHttpAsset(download(), "a/b.ab", crc, nullptr, false, nullptr, true), 0);
     EXPECT_EQ(readText(data_ / "out/Android/a/b.ab"), "asset-bytes");
@@ -56,9 +53,10 @@ TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites)
     // A write that fails calls the disk-full callback and reports 1003.
     fs::create_directories(data_ / "out_tmp/taken.ab/inside");
     std::string diskFull;
-    EXPECT_EQ(work_->WriteHttpAsset(download(), "taken.ab", crc, [&](const std::string& m) { diskFull = m; }, true,
-                                    nullptr, false),
-              3);
+    EXPECT_EQ(
+        work_->WriteHttpAsset(
+            download(), "taken.ab", crc, [&](const std::string& m) { diskFull = m; }, true, nullptr, false),
+        3);
     EXPECT_FALSE(diskFull.empty());
 
     auto failed = work_->GetWebRequest(server_.url("/nothing"), UpdateWork::LoadType::Text, false, true, 60);
@@ -73,8 +71,7 @@ TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites)
     EXPECT_EQ(count(MsgType::DownLoadNetFileFail2), 1);
 }
 
-TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
-{
+TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread) {
     const std::string crc = CrcText::CRC32string(std::string_view("asset-bytes"));
     fs::create_directories(data_ / "out/Android/taken.ab/inside");
     struct Case {
@@ -84,8 +81,8 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
         int result;
     };
     const std::vector<Case> cases = {
-        {"x/good.ab", crc, true, 0},   {"bad.ab", "0" + crc, true, 2},   {"gone.ab", crc, false, 1},
-        {"taken.ab", crc, true, 3},    {"../escape.ab", crc, true, 3},
+        {"x/good.ab", crc, true, 0}, {"bad.ab", "0" + crc, true, 2}, {"gone.ab", crc, false, 1},
+        {"taken.ab", crc, true, 3},  {"../escape.ab", crc, true, 3},
     };
     const std::thread::id mainThread = std::this_thread::get_id();
     std::map<std::string, int> results;
@@ -93,8 +90,8 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
     std::set<std::string> arrived;
     for (const Case& c : cases) {
         // Handed over unsent: the call sends it and waits for it itself.
-        auto www = work_->GetWebRequest(server_.url(c.reachable ? "/asset" : "/nothing"), UpdateWork::LoadType::Byte,
-                                        false, false, 60);
+        auto www = work_->GetWebRequest(server_.url(c.reachable ? "/asset" : "/nothing"),
+                                        UpdateWork::LoadType::Byte, false, false, 60);
         work_->WriteHttpOutAssetAsync(
             www, c.path, c.needCRC, [&diskFull, path = c.path](const std::string& m) { diskFull[path] = m; },
             [&results, &arrived, mainThread, path = c.path](int result) {
@@ -111,8 +108,7 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
     }
     // The writes finish on worker threads, which the frames do not wait for.
     runUntil([&] {
-        if (results.size() == cases.size())
-            return true;
+        if (results.size() == cases.size()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return false;
     });
@@ -135,8 +131,7 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
 
 // Many files in a few folders at once: the folder flushes are shared between files, and still no
 // file is reported before it is complete under its name, and none is lost when the writer goes.
-TEST(DurableWriterTest, EveryReportedFileIsCompleteUnderItsNameAndTheLastWritesFinishOnTheWayOut)
-{
+TEST(DurableWriterTest, EveryReportedFileIsCompleteUnderItsNameAndTheLastWritesFinishOnTheWayOut) {
     const fs::path root = fs::path(::testing::TempDir()) / ("durable_" + std::to_string(::getpid()));
     fs::remove_all(root);
     MainThreadQueue results;
@@ -152,7 +147,8 @@ TEST(DurableWriterTest, EveryReportedFileIsCompleteUnderItsNameAndTheLastWritesF
     {
         DurableWriter writer(results, 8);
         for (int i = 0; i < Files; ++i) {
-            bodies[i] = std::string(static_cast<std::size_t>(1 + i * 37 % 5000), static_cast<char>('a' + i % 26));
+            bodies[i] =
+                std::string(static_cast<std::size_t>(1 + i * 37 % 5000), static_cast<char>('a' + i % 26));
             const fs::path target = root / ("folder" + std::to_string(i % 3)) / ("f" + std::to_string(i));
             const bool spoilt = i % 50 == 7;
             std::string crc = CrcText::CRC32string(std::string_view(bodies[i]));
@@ -167,10 +163,9 @@ TEST(DurableWriterTest, EveryReportedFileIsCompleteUnderItsNameAndTheLastWritesF
                                   problems.push_back("written despite its CRC: " + target.string());
                           });
             // Reports are taken while the writer works, as the frame loop takes them.
-            if (i % 16 == 0)
-                results.drain();
+            if (i % 16 == 0) results.drain();
         }
-    } // the writer finishes every queued file before it goes
+    }  // the writer finishes every queued file before it goes
     results.drain();
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(std::count(reported.begin(), reported.end(), 1), Files);
@@ -179,14 +174,16 @@ TEST(DurableWriterTest, EveryReportedFileIsCompleteUnderItsNameAndTheLastWritesF
     fs::remove_all(root);
 }
 
-TEST_F(FilesTest, PathsThatLeaveTheirFolderAreRefused)
-{
+TEST_F(FilesTest, PathsThatLeaveTheirFolderAreRefused) {
     std::ofstream(data_ / "outside.txt") << "keep";
     const Bytes bytes = toBytes("x");
-    const std::string escapes[] = {"../outside.txt", "a/../../outside.txt", (data_ / "outside.txt").string(), ""};
+    const std::string escapes[] = {"../outside.txt", "a/../../outside.txt", (data_ / "outside.txt").string(),
+                                   ""};
     for (const std::string& path : escapes) {
         bool called = false;
-        EXPECT_FALSE(work_->WriteOutFile(path, bytes, [&](const std::string&) { called = true; }, false)) << path;
+        EXPECT_FALSE(work_->WriteOutFile(
+            path, bytes, [&](const std::string&) { called = true; }, false))
+            << path;
         EXPECT_TRUE(called) << path;
         EXPECT_FALSE(work_->WriteTmpFile(path, bytes, nullptr)) << path;
         work_->DeleteRootFile(path);
@@ -201,8 +198,7 @@ TEST_F(FilesTest, PathsThatLeaveTheirFolderAreRefused)
     EXPECT_TRUE(fs::exists(data_ / "out/fine/x.txt"));
 }
 
-TEST_F(FilesTest, LinksAreConfinedByWhereTheyLead)
-{
+TEST_F(FilesTest, LinksAreConfinedByWhereTheyLead) {
     const fs::path outside = root_ / "outside";
     fs::create_directories(outside);
     std::ofstream(outside / "keep.txt") << "keep";
@@ -250,8 +246,7 @@ TEST_F(FilesTest, LinksAreConfinedByWhereTheyLead)
     EXPECT_EQ(std::count(codes.begin(), codes.end(), MsgType::HandleFileException), 4);
 }
 
-TEST_F(FilesTest, StagedFilesAreCopiedAndFoldersEmptied)
-{
+TEST_F(FilesTest, StagedFilesAreCopiedAndFoldersEmptied) {
     ASSERT_TRUE(work_->WriteTmpFile("s/one.ab", toBytes("1"), nullptr));
     ASSERT_TRUE(work_->WriteTmpFile("two.ab", toBytes("2"), nullptr));
     EXPECT_TRUE(work_->CopyOutTmpFile({"s/one.ab", "two.ab"}));
@@ -271,15 +266,13 @@ TEST_F(FilesTest, StagedFilesAreCopiedAndFoldersEmptied)
     EXPECT_FALSE(fs::exists(data_ / "out/Android/s/one.ab"));
 }
 
-TEST_F(FilesTest, AtomicWriteLeavesNoTemporaryAndReplacesWhole)
-{
+TEST_F(FilesTest, AtomicWriteLeavesNoTemporaryAndReplacesWhole) {
     const fs::path target = data_ / "atomic.bin";
     SafeFiles::WriteAtomic(target, toBytes("first version"));
     SafeFiles::WriteAtomic(target, toBytes("2"));
     EXPECT_EQ(readText(target), "2");
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data_))
-        ++entries;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data_)) ++entries;
     // The settings store, the out folder and the file itself: no leftover temporary.
     for (const auto& entry : fs::directory_iterator(data_))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
@@ -287,19 +280,20 @@ TEST_F(FilesTest, AtomicWriteLeavesNoTemporaryAndReplacesWhole)
     (void)entries;
 }
 
-TEST_F(FilesTest, PathLookupPrefersTheOutFolder)
-{
+TEST_F(FilesTest, PathLookupPrefersTheOutFolder) {
     LauncherSettings::Platform = "Android";
     bool isLocal = false;
-    EXPECT_EQ(work_->GetAbPath("ui/x", isLocal, true), "jar:file://" + package_.string() + "!/assets/Android/ui/x.ab");
+    EXPECT_EQ(work_->GetAbPath("ui/x", isLocal, true),
+              "jar:file://" + package_.string() + "!/assets/Android/ui/x.ab");
     EXPECT_TRUE(isLocal);
     fs::create_directories(data_ / "out/Android/ui");
     std::ofstream(data_ / "out/Android/ui/x.ab") << "b";
     EXPECT_EQ(work_->GetAbPath("ui/x", isLocal, true), "file://" + (data_ / "out/Android/ui/x.ab").string());
     EXPECT_FALSE(isLocal);
-    EXPECT_EQ(work_->GetPathNoTarget("gameDefine.txt", isLocal), "jar:file://" + package_.string() + "!/assets/gameDefine.txt");
+    EXPECT_EQ(work_->GetPathNoTarget("gameDefine.txt", isLocal),
+              "jar:file://" + package_.string() + "!/assets/gameDefine.txt");
     EXPECT_TRUE(isLocal);
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
 #include "engine/assets/Bytes.h"
+#include "engine/core/Engine.h"
 #include "src/launcher/UpdateWork.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestEngine.h"
@@ -74,4 +74,4 @@ protected:
     std::string updateUrl_;
 };
 
-} // namespace qelt::test
+}  // namespace qelt::test

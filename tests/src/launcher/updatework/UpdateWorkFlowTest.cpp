@@ -3,13 +3,13 @@
 #include <atomic>
 #include <fstream>
 
-#include "engine/core/Console.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/core/Console.h"
+#include "src/content/CrcText.h"
+#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/diagnostics/FirstRecordMsg.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FirstResource.h"
-#include "src/content/CrcText.h"
-#include "src/diagnostics/DiagnosticsSettings.h"
 #include "src/launcher/LauncherLog.h"
 #include "src/launcher/LauncherSettings.h"
 #include "src/luahost/MainLua.h"
@@ -22,15 +22,13 @@ namespace fs = std::filesystem;
 // A content host whose files the test sets; a file without an entry answers 404.
 class ContentHostTest : public UpdateWorkFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UpdateWorkFixture::SetUp();
         startContentHost();
     }
 };
 
-TEST_F(ContentHostTest, FirstRunDownloadsTheNewFirstBundleAndHandsOver)
-{
+TEST_F(ContentHostTest, FirstRunDownloadsTheNewFirstBundleAndHandsOver) {
     writePackage(packageFiles(updateUrl_));
     Bytes served = luaFirstBundle("First.FirstLua", "return 'downloaded'");
     std::string crc = CrcText::CRC32string(served);
@@ -64,12 +62,10 @@ TEST_F(ContentHostTest, FirstRunDownloadsTheNewFirstBundleAndHandsOver)
     ASSERT_FALSE(LauncherLog::StepLogList.empty());
     EXPECT_EQ(LauncherLog::StepLogList.back().rfind("ParseFiristLua===", 0), 0u);
     // Only the missing optional files (language, font, picture, loading screen) were reported.
-    for (int code : recordCodes())
-        EXPECT_EQ(code, MsgType::LoadLocalFileFail);
+    for (int code : recordCodes()) EXPECT_EQ(code, MsgType::LoadLocalFileFail);
 }
 
-TEST_F(ContentHostTest, MatchingFirstVersionSkipsTheDownloadAndUsesTheBuiltInBundle)
-{
+TEST_F(ContentHostTest, MatchingFirstVersionSkipsTheDownloadAndUsesTheBuiltInBundle) {
     auto files = packageFiles(updateUrl_);
     writePackage(files);
     serve("/cdnres/check.txt", "nothing for this package\n");
@@ -78,13 +74,11 @@ TEST_F(ContentHostTest, MatchingFirstVersionSkipsTheDownloadAndUsesTheBuiltInBun
     startLauncher();
     ASSERT_TRUE(runUntil([] { return MainLua::LuaDic.count("First.FirstLua") > 0; }));
     EXPECT_EQ(MainLua::LuaDic.at("First.FirstLua")->text(), "return 'built-in'");
-    for (const std::string& hit : hits())
-        EXPECT_EQ(hit.find("lua_first"), std::string::npos) << hit;
+    for (const std::string& hit : hits()) EXPECT_EQ(hit.find("lua_first"), std::string::npos) << hit;
     EXPECT_FALSE(fs::exists(data_ / "out/lua_first.ab"));
 }
 
-TEST_F(ContentHostTest, CheckDataFailingThreeTimesRecordsTwoMainAndOneBackupFailureThenLoadAgainRetries)
-{
+TEST_F(ContentHostTest, CheckDataFailingThreeTimesRecordsTwoMainAndOneBackupFailureThenLoadAgainRetries) {
     writePackage(packageFiles(updateUrl_));
     UpdateWork* work = startLauncher();
     ASSERT_TRUE(runUntil([&] { return hits().size() >= 3 && LauncherSettings::ErrorUrlNum == 1; }));
@@ -98,13 +92,13 @@ TEST_F(ContentHostTest, CheckDataFailingThreeTimesRecordsTwoMainAndOneBackupFail
     std::vector<SentRecord> sent = records();
     std::vector<int> hostCodes;
     for (const SentRecord& record : sent)
-        if (record.code >= 9990)
-            hostCodes.push_back(record.code);
-    EXPECT_EQ(hostCodes, (std::vector<int>{MsgType::MainHostKeyFile, MsgType::MainHostKeyFile, MsgType::BakHostKeyFile}));
+        if (record.code >= 9990) hostCodes.push_back(record.code);
+    EXPECT_EQ(hostCodes, (std::vector<int>{MsgType::MainHostKeyFile, MsgType::MainHostKeyFile,
+                                           MsgType::BakHostKeyFile}));
     for (const SentRecord& record : sent)
         if (record.code == MsgType::BakHostKeyFile) {
-            EXPECT_EQ(record.text.rfind("BakHost Download Error:\nurl:" + server_.url("/cdnres-bak/check.txt") +
-                                            "\n", 0),
+            EXPECT_EQ(record.text.rfind(
+                          "BakHost Download Error:\nurl:" + server_.url("/cdnres-bak/check.txt") + "\n", 0),
                       0u)
                 << record.text;
             EXPECT_NE(record.text.find("responseCode:404\n"), std::string::npos);
@@ -119,8 +113,7 @@ TEST_F(ContentHostTest, CheckDataFailingThreeTimesRecordsTwoMainAndOneBackupFail
     EXPECT_TRUE(runUntil([] { return MainLua::LuaDic.count("First.FirstLua") > 0; }));
 }
 
-TEST_F(ContentHostTest, AnHtmlPageAsCheckDataIsRefusedAndRecorded)
-{
+TEST_F(ContentHostTest, AnHtmlPageAsCheckDataIsRefusedAndRecorded) {
     writePackage(packageFiles(updateUrl_));
     serve("/cdnres/check.txt", "<html><body>portal login</body></html>");
     UpdateWork* work = startLauncher();
@@ -140,8 +133,7 @@ TEST_F(ContentHostTest, AnHtmlPageAsCheckDataIsRefusedAndRecorded)
     EXPECT_TRUE(MainLua::LuaDic.empty());
 }
 
-TEST_F(ContentHostTest, ReviewModeSkipsTheUpdateInASingleLanguageBuild)
-{
+TEST_F(ContentHostTest, ReviewModeSkipsTheUpdateInASingleLanguageBuild) {
     writePackage(packageFiles(updateUrl_));
     serve("/cdnres/check.txt", "com.qelt.test_1.0.0;;;1\n");
     startLauncher();
@@ -156,8 +148,7 @@ TEST_F(ContentHostTest, ReviewModeSkipsTheUpdateInASingleLanguageBuild)
     EXPECT_EQ(hits(), std::vector<std::string>{"/cdnres/check.txt"});
 }
 
-TEST_F(ContentHostTest, OutFolderStates)
-{
+TEST_F(ContentHostTest, OutFolderStates) {
     writePackage(packageFiles(updateUrl_));
     // A new package over an old out folder: rewritten, and the old first bundle removed.
     fs::create_directories(data_ / "out");
@@ -182,8 +173,7 @@ TEST_F(ContentHostTest, OutFolderStates)
     EXPECT_EQ(readText(data_ / "out/initPack.txt"), "1");
 }
 
-TEST_F(ContentHostTest, UnfinishedTemporaryFilesAreRemovedWhenTheOutFolderOpens)
-{
+TEST_F(ContentHostTest, UnfinishedTemporaryFilesAreRemovedWhenTheOutFolderOpens) {
     auto files = packageFiles(updateUrl_);
     writePackage(files);
     serve("/cdnres/check.txt", "");
@@ -193,30 +183,28 @@ TEST_F(ContentHostTest, UnfinishedTemporaryFilesAreRemovedWhenTheOutFolderOpens)
     fs::create_directories(root_ / "outside");
     fs::create_directory_symlink(root_ / "outside", data_ / "out/Android/linked");
     std::ofstream(data_ / "out/packVersion.txt") << "1.0.0";
-    const fs::path stale[] = {data_ / "out/.firstVersion.txt.123.part", data_ / "out/Android/ui/.x.ab.4294967295.part",
-                              data_ / "out_tmp/.y.ab.7.part"};
-    const fs::path kept[] = {data_ / "out/Android/.hidden.part", data_ / "out/Android/x.ab.123.part",
-                             data_ / "out/Android/ui/real.ab", data_ / "out/.a.b.part", data_ / "out/..5.part",
+    const fs::path stale[] = {data_ / "out/.firstVersion.txt.123.part",
+                              data_ / "out/Android/ui/.x.ab.4294967295.part", data_ / "out_tmp/.y.ab.7.part"};
+    const fs::path kept[] = {data_ / "out/Android/.hidden.part",
+                             data_ / "out/Android/x.ab.123.part",
+                             data_ / "out/Android/ui/real.ab",
+                             data_ / "out/.a.b.part",
+                             data_ / "out/..5.part",
                              root_ / "outside/.z.ab.5.part"};
-    for (const fs::path& file : stale)
-        std::ofstream(file) << "partial";
-    for (const fs::path& file : kept)
-        std::ofstream(file) << "mine";
+    for (const fs::path& file : stale) std::ofstream(file) << "partial";
+    for (const fs::path& file : kept) std::ofstream(file) << "mine";
 
     startLauncher();
     ASSERT_TRUE(runUntil([] { return MainLua::LuaDic.count("First.FirstLua") > 0; }));
     EXPECT_EQ(LauncherSettings::PackState, 0);
-    for (const fs::path& file : stale)
-        EXPECT_FALSE(fs::exists(file)) << file;
-    for (const fs::path& file : kept)
-        EXPECT_TRUE(fs::exists(file)) << file;
+    for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 // The failure paths a user on a flaky network meets, each with what the loading screen shows.
 class FailurePathTest : public ContentHostTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ContentHostTest::SetUp();
         clearLogs();
         package_files_ = packageFiles(updateUrl_);
@@ -226,24 +214,20 @@ protected:
         serve("/cdnres/version.txt", "version=1.0.1\nfirstVersion=" + CrcText::CRC32string(served_) + "\n");
     }
     // Starts the launcher and waits until it hands over or stands still with `done` holding.
-    void runLauncher(const std::function<bool()>& done)
-    {
+    void runLauncher(const std::function<bool()>& done) {
         writePackage(package_files_);
         startLauncher();
         ASSERT_TRUE(runUntil(done));
-        runUntil([] { return false; }, 20); // nothing further happens
+        runUntil([] { return false; }, 20);  // nothing further happens
     }
-    std::vector<std::string> firstBundleHits()
-    {
+    std::vector<std::string> firstBundleHits() {
         std::vector<std::string> found;
         for (const std::string& hit : hits())
-            if (hit.find("lua_first") != std::string::npos)
-                found.push_back(hit);
+            if (hit.find("lua_first") != std::string::npos) found.push_back(hit);
         return found;
     }
     // Debug-log lines ("HH:mm:ss", a tab, "#", the message) that carry the text.
-    int debugLogged(const std::string& text)
-    {
+    int debugLogged(const std::string& text) {
         int count = 0;
         for (const auto& [type, line] : logLines())
             count += line.size() > 10 && line.compare(8, 2, "\t#") == 0 && line.substr(10) == text;
@@ -251,17 +235,15 @@ protected:
     }
 
     // A key text over the size limit is refused as a bad text, and its record carries only its start.
-    void expectOversizedRefused(const std::string& file, bool alert)
-    {
+    void expectOversizedRefused(const std::string& file, bool alert) {
         serve("/cdnres/" + file, "version=1.0.1\n" + std::string((1u << 20) + 1, 'a'));
         runLauncher([&] { return !infoLine().empty() || !alertText().empty(); });
         EXPECT_EQ(alert ? alertText() : infoLine(), "Bad " + file);
         EXPECT_TRUE(firstBundleHits().empty());
         std::vector<SentRecord> refused = recordsWith(MsgType::Hijack);
         ASSERT_EQ(refused.size(), 1u);
-        EXPECT_EQ(refused[0].text.rfind("utl:" + updateUrl_ + " == fileName:" + file +
-                                            " == TxtContent:version=1.0.1\naaa",
-                                        0),
+        EXPECT_EQ(refused[0].text.rfind(
+                      "utl:" + updateUrl_ + " == fileName:" + file + " == TxtContent:version=1.0.1\naaa", 0),
                   0u);
         EXPECT_LT(refused[0].text.size(), 5000u);
         EXPECT_FALSE(work_->updateOk());
@@ -272,18 +254,19 @@ protected:
     Bytes served_;
 };
 
-TEST_F(FailurePathTest, FirstBundleIsTriedThreeTimesThenTheLauncherWaits)
-{
+TEST_F(FailurePathTest, FirstBundleIsTriedThreeTimesThenTheLauncherWaits) {
     runLauncher([&] { return firstBundleHits().size() >= 3 && !infoLine().empty(); });
-    EXPECT_EQ(firstBundleHits(), (std::vector<std::string>{"/cdnres/1.0.1/lua_first.ab", "/cdnres/1.0.1/lua_first.ab",
-                                                           "/cdnres-bak/1.0.1/lua_first.ab"}));
+    EXPECT_EQ(firstBundleHits(),
+              (std::vector<std::string>{"/cdnres/1.0.1/lua_first.ab", "/cdnres/1.0.1/lua_first.ab",
+                                        "/cdnres-bak/1.0.1/lua_first.ab"}));
     EXPECT_EQ(infoLine(), "Download failed:lua_first.ab");
     EXPECT_EQ(alertText(), "");
     EXPECT_FALSE(work_->updateOk());
     EXPECT_TRUE(MainLua::LuaDic.empty());
     std::vector<SentRecord> failures = recordsWith(MsgType::DownLoadNetFileFail);
     ASSERT_EQ(failures.size(), 3u);
-    EXPECT_EQ(failures[2].text.rfind(server_.url("/cdnres-bak/1.0.1/lua_first.ab") + " download error: ", 0), 0u);
+    EXPECT_EQ(failures[2].text.rfind(server_.url("/cdnres-bak/1.0.1/lua_first.ab") + " download error: ", 0),
+              0u);
     // Each failure is a debug-log line where it happens, and another when its record is sent; the
     // first two attempts share their address.
     EXPECT_EQ(failures[0].text, failures[1].text);
@@ -291,8 +274,7 @@ TEST_F(FailurePathTest, FirstBundleIsTriedThreeTimesThenTheLauncherWaits)
     EXPECT_EQ(debugLogged(failures[2].text), 2);
 }
 
-TEST_F(FailurePathTest, CrcMismatchIsNotRetriedAndWritesNothing)
-{
+TEST_F(FailurePathTest, CrcMismatchIsNotRetriedAndWritesNothing) {
     serve("/cdnres/1.0.1/lua_first.ab", "not the published bundle");
     runLauncher([&] { return !infoLine().empty(); });
     EXPECT_EQ(firstBundleHits(), std::vector<std::string>{"/cdnres/1.0.1/lua_first.ab"});
@@ -302,14 +284,14 @@ TEST_F(FailurePathTest, CrcMismatchIsNotRetriedAndWritesNothing)
     std::vector<SentRecord> mismatches = recordsWith(MsgType::CrcError);
     ASSERT_EQ(mismatches.size(), 1u);
     const std::string bad = CrcText::CRC32string(std::string_view("not the published bundle"));
-    EXPECT_EQ(mismatches[0].text, "lua_first.ab crc error! down:" + bad + "  need:" + CrcText::CRC32string(served_) +
+    EXPECT_EQ(mismatches[0].text, "lua_first.ab crc error! down:" + bad +
+                                      "  need:" + CrcText::CRC32string(served_) +
                                       " len:24 url:" + server_.url("/cdnres/1.0.1/lua_first.ab"));
     EXPECT_EQ(debugLogged(mismatches[0].text), 2);
     EXPECT_TRUE(MainLua::LuaDic.empty());
 }
 
-TEST_F(FailurePathTest, FailedWriteOfTheFirstBundleIsShownAndNotRetried)
-{
+TEST_F(FailurePathTest, FailedWriteOfTheFirstBundleIsShownAndNotRetried) {
     serve("/cdnres/1.0.1/lua_first.ab", toText(served_));
     fs::create_directories(data_ / "out/lua_first.ab/taken");
     runLauncher([&] { return !infoLine().empty(); });
@@ -320,21 +302,19 @@ TEST_F(FailurePathTest, FailedWriteOfTheFirstBundleIsShownAndNotRetried)
     EXPECT_TRUE(MainLua::LuaDic.empty());
 }
 
-TEST_F(FailurePathTest, VersionDataFailingShowsTheNetworkMessageWithoutAnAlert)
-{
+TEST_F(FailurePathTest, VersionDataFailingShowsTheNetworkMessageWithoutAnAlert) {
     unserve("/cdnres/version.txt");
     runLauncher([&] { return !infoLine().empty(); });
     std::vector<std::string> requested = hits();
-    EXPECT_EQ(requested, (std::vector<std::string>{"/cdnres/check.txt", "/cdnres/version.txt", "/cdnres/version.txt",
-                                                   "/cdnres-bak/version.txt"}));
+    EXPECT_EQ(requested, (std::vector<std::string>{"/cdnres/check.txt", "/cdnres/version.txt",
+                                                   "/cdnres/version.txt", "/cdnres-bak/version.txt"}));
     EXPECT_EQ(infoLine(), "Network error");
     EXPECT_EQ(alertText(), "");
     EXPECT_FALSE(work_->updateOk());
     EXPECT_TRUE(MainLua::LuaDic.empty());
 }
 
-TEST_F(FailurePathTest, DamagedLocalFirstBundleIsDownloadedAgain)
-{
+TEST_F(FailurePathTest, DamagedLocalFirstBundleIsDownloadedAgain) {
     // The out folder records the published version, but its copy is damaged.
     serve("/cdnres/1.0.1/lua_first.ab", toText(served_));
     fs::create_directories(data_ / "out");
@@ -353,8 +333,7 @@ TEST_F(FailurePathTest, DamagedLocalFirstBundleIsDownloadedAgain)
     EXPECT_EQ(reported, 1u);
 }
 
-TEST_F(FailurePathTest, FirstBundleThatDoesNotOpenIsDownloadedAgain)
-{
+TEST_F(FailurePathTest, FirstBundleThatDoesNotOpenIsDownloadedAgain) {
     // No out copy and a built-in copy that is no bundle at all.
     package_files_["lua_first.ab"] = toBytes("broken");
     package_files_["firstVersion.txt"] = toBytes(CrcText::CRC32string(served_));
@@ -364,19 +343,16 @@ TEST_F(FailurePathTest, FirstBundleThatDoesNotOpenIsDownloadedAgain)
     EXPECT_EQ(firstBundleHits().size(), 1u);
 }
 
-TEST_F(FailurePathTest, OversizedVersionDataIsRefusedAsBadContent)
-{
+TEST_F(FailurePathTest, OversizedVersionDataIsRefusedAsBadContent) {
     expectOversizedRefused("version.txt", false);
 }
 
-TEST_F(FailurePathTest, OversizedCheckDataIsRefusedAsBadContent)
-{
+TEST_F(FailurePathTest, OversizedCheckDataIsRefusedAsBadContent) {
     expectOversizedRefused("check.txt", true);
     EXPECT_EQ(hits(), std::vector<std::string>{"/cdnres/check.txt"});
 }
 
-TEST_F(FailurePathTest, KeyTextSizeLimitCountsCharacters)
-{
+TEST_F(FailurePathTest, KeyTextSizeLimitCountsCharacters) {
     serve("/cdnres/1.0.1/lua_first.ab", toText(served_));
     runLauncher([] { return MainLua::LuaDic.count("First.FirstLua") > 0; });
     struct Case {
@@ -398,5 +374,5 @@ TEST_F(FailurePathTest, KeyTextSizeLimitCountsCharacters)
     }
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

@@ -2,8 +2,8 @@
 #include "tests/src/launcher/updatework/UpdateWorkFixture.h"
 
 #include "engine/core/Text.h"
-#include "src/launcher/FirstResource.h"
 #include "src/diagnostics/DiagnosticsSettings.h"
+#include "src/launcher/FirstResource.h"
 #include "src/launcher/LauncherSettings.h"
 #include "src/launcher/UpdateWorkHosts.h"
 
@@ -12,8 +12,7 @@ namespace {
 
 class HostsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         resetLauncherState();
         hosts_.setUpdateUrl("http://main/cdnres/{0}/");
         LauncherSettings::BakHost = "http://bak/cdnres-bak/{0}/";
@@ -22,8 +21,7 @@ protected:
     UpdateWorkHosts hosts_;
 };
 
-TEST_F(HostsTest, GetUrlSwitchesToTheBackupHostAfterThreeBackupRequestsAndBackAtOnce)
-{
+TEST_F(HostsTest, GetUrlSwitchesToTheBackupHostAfterThreeBackupRequestsAndBackAtOnce) {
     struct Step {
         bool isBak;
         std::string address;
@@ -31,12 +29,10 @@ TEST_F(HostsTest, GetUrlSwitchesToTheBackupHostAfterThreeBackupRequestsAndBackAt
         int errorUrlNum;
     };
     const Step steps[] = {
-        {false, "http://main/cdnres/T/check.txt", 1, 0},
-        {true, "http://bak/cdnres-bak/T/check.txt", 1, 1},
-        {true, "http://bak/cdnres-bak/T/check.txt", 1, 2},
-        {true, "http://bak/cdnres-bak/T/check.txt", 2, 3},
-        {false, "http://bak/cdnres-bak/T/check.txt", 2, 3}, // every address goes to the backup now
-        {true, "http://bak/cdnres-bak/T/check.txt", 1, 4},  // and the next backup request switches back
+        {false, "http://main/cdnres/T/check.txt", 1, 0},    {true, "http://bak/cdnres-bak/T/check.txt", 1, 1},
+        {true, "http://bak/cdnres-bak/T/check.txt", 1, 2},  {true, "http://bak/cdnres-bak/T/check.txt", 2, 3},
+        {false, "http://bak/cdnres-bak/T/check.txt", 2, 3},  // every address goes to the backup now
+        {true, "http://bak/cdnres-bak/T/check.txt", 1, 4},   // and the next backup request switches back
         {false, "http://main/cdnres/T/check.txt", 1, 4},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
@@ -48,8 +44,7 @@ TEST_F(HostsTest, GetUrlSwitchesToTheBackupHostAfterThreeBackupRequestsAndBackAt
     EXPECT_EQ(hosts_.GetUrl("a.txt", true, true, "T"), "http://main/cdnres/{0}/a.txt?T");
 }
 
-TEST_F(HostsTest, ChangePathRules)
-{
+TEST_F(HostsTest, ChangePathRules) {
     // Resource roots as the version check leaves them.
     LauncherSettings::LoadRootPathBakHost = "http://bak/res/";
     struct Case {
@@ -77,8 +72,7 @@ TEST_F(HostsTest, ChangePathRules)
         LauncherSettings::ErrorUrlNum = 0;
         LauncherSettings::IsMultLang = c.multiLang;
         LauncherSettings::CurrLangDic.clear();
-        if (c.langFile)
-            LauncherSettings::CurrLangDic["a.ab"] = 1;
+        if (c.langFile) LauncherSettings::CurrLangDic["a.ab"] = 1;
         hosts_.setLoadRoots("RES/{0}/", "MAIN/", "MAINBAK/");
         EXPECT_EQ(hosts_.ChangePath("a.ab", c.version, c.isBak, "T"), c.expected) << c.label;
         EXPECT_EQ(LauncherSettings::UseUrlType, c.useUrlTypeAfter) << c.label;
@@ -88,8 +82,7 @@ TEST_F(HostsTest, ChangePathRules)
     EXPECT_EQ(hosts_.ChangePath("a.ab", "v7", false, "T"), "RES/{0}/a.ab?v7");
 }
 
-TEST_F(HostsTest, CheckDataChoosesThePackageLineAndGrayUpdateMatchesByContainment)
-{
+TEST_F(HostsTest, CheckDataChoosesThePackageLineAndGrayUpdateMatchesByContainment) {
     LauncherSettings::ApkId = "apk";
     LauncherSettings::PackageName = "com.pkg";
     LauncherSettings::PackVersion = "2.0";
@@ -145,8 +138,7 @@ TEST_F(HostsTest, CheckDataChoosesThePackageLineAndGrayUpdateMatchesByContainmen
     EXPECT_FALSE(FirstResource::UpdateUrlDic.contains("apk"));
 }
 
-TEST_F(HostsTest, VersionDataAndTheRootsItGives)
-{
+TEST_F(HostsTest, VersionDataAndTheRootsItGives) {
     struct Case {
         const char* label;
         bool multiLang;
@@ -160,8 +152,8 @@ TEST_F(HostsTest, VersionDataAndTheRootsItGives)
         {"the last first version wins, the language's one counts", true,
          "firstVersionth = abc\nversion = 3.1\nfirstVersion=def\nbroken\n", "def", "3.1",
          "http://main/cdnres/{0}/3.1/th/", "http://main/cdnres/{0}/3.1/cn/"},
-        {"single language ignores the language key", false, "version=2\r\nfirstVersion=a1\r\nfirstVersionth=zz\r\n",
-         "a1", "2", "http://main/cdnres/{0}/2/", ""},
+        {"single language ignores the language key", false,
+         "version=2\r\nfirstVersion=a1\r\nfirstVersionth=zz\r\n", "a1", "2", "http://main/cdnres/{0}/2/", ""},
     };
     for (const Case& c : cases) {
         resetLauncherState();
@@ -177,11 +169,12 @@ TEST_F(HostsTest, VersionDataAndTheRootsItGives)
         EXPECT_EQ(LauncherSettings::LoadRootPath.value_or(""), c.root) << c.label;
         EXPECT_EQ(hosts.loadRootMain(), c.mainRoot) << c.label;
         // Backup roots: every "cdnres" becomes "cdnres-bak".
-        EXPECT_EQ(LauncherSettings::LoadRootPathBakHost.value_or(""), text::replaceAll(c.root, "cdnres", "cdnres-bak"))
+        EXPECT_EQ(LauncherSettings::LoadRootPathBakHost.value_or(""),
+                  text::replaceAll(c.root, "cdnres", "cdnres-bak"))
             << c.label;
         EXPECT_EQ(hosts.loadRootMainBak(), text::replaceAll(c.mainRoot, "cdnres", "cdnres-bak")) << c.label;
     }
 }
 
-} // namespace
-} // namespace qelt::test
+}  // namespace
+}  // namespace qelt::test

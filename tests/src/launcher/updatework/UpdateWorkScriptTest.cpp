@@ -13,9 +13,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "lua/LuaEnv.h"
+#include "src/content/CrcText.h"
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/CryptoUtil.h"
-#include "src/content/CrcText.h"
 #include "src/luahost/MainLua.h"
 #include "tests/src/launcher/CdnFilterVector.h"
 
@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 
 class ScriptServiceTest : public UpdateWorkFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UpdateWorkFixture::SetUp();
         auto& http = server_.http;
         http.Get("/cdnres/notice.txt", [](const httplib::Request&, httplib::Response& res) {
@@ -53,7 +52,8 @@ protected:
                 return;
             }
             res.set_header("ETag", "\"f1\"");
-            res.set_content(toText(CryptoUtil::HexStringToBytes(CdnFilterCipherHex)), "application/octet-stream");
+            res.set_content(toText(CryptoUtil::HexStringToBytes(CdnFilterCipherHex)),
+                            "application/octet-stream");
         });
         for (const char* file : {"/cdnres/check.txt", "/cdnres/version.txt"})
             http.Get(file, [this](const httplib::Request& req, httplib::Response& res) {
@@ -68,8 +68,7 @@ protected:
     // resumes every frame; `await(fn)` yields until fn() is true and `work` is the launcher, taken when
     // the module loads. Runs until the coroutine has ended.
     // `moduleTop` runs as the module loads, outside the coroutine.
-    void runScript(const std::string& body, const std::string& moduleTop = {})
-    {
+    void runScript(const std::string& body, const std::string& moduleTop = {}) {
         std::string script = R"(
             base = FirstUtil.GameDefineDic['test_base']
             local work = UpdateWork.Instance
@@ -92,7 +91,8 @@ protected:
         {
             std::lock_guard lock(servedMutex_);
             served_["/cdnres/check.txt"] = "nothing for this package\n";
-            served_["/cdnres/version.txt"] = "version=1.0.0\nfirstVersion=" + toText(files["firstVersion.txt"]) + "\n";
+            served_["/cdnres/version.txt"] =
+                "version=1.0.0\nfirstVersion=" + toText(files["firstVersion.txt"]) + "\n";
         }
         writePackage(files);
         startLauncher();
@@ -100,8 +100,7 @@ protected:
             << "the script did not finish";
         EXPECT_EQ(env()->get<std::string>("failure").value_or(""), "");
     }
-    static std::size_t countOf(const std::vector<SentRecord>& sent, int code)
-    {
+    static std::size_t countOf(const std::vector<SentRecord>& sent, int code) {
         return static_cast<std::size_t>(
             std::count_if(sent.begin(), sent.end(), [code](const SentRecord& r) { return r.code == code; }));
     }
@@ -111,8 +110,7 @@ protected:
     std::map<std::string, std::string> served_;
 };
 
-TEST_F(ScriptServiceTest, LoadHttpAssetByWWWHandsEachLoadTypeToTheScriptCallback)
-{
+TEST_F(ScriptServiceTest, LoadHttpAssetByWWWHandsEachLoadTypeToTheScriptCallback) {
     runScript(R"(
         got = {}
         local function keep(name) return function(result, path) got[name] = { result = result, path = path } end end
@@ -134,17 +132,18 @@ TEST_F(ScriptServiceTest, LoadHttpAssetByWWWHandsEachLoadTypeToTheScriptCallback
         assert(got.missing.result == nil and got.missing.path == base .. 'missing', [=[got.missing.result == nil and got.missing.path == base .. 'missing']=])
     )");
     std::vector<SentRecord> sent = records();
-    ASSERT_EQ(sent.size(), countOf(sent, MsgType::DownNetResFail) + countOf(sent, MsgType::LoadLocalFileFail));
+    ASSERT_EQ(sent.size(),
+              countOf(sent, MsgType::DownNetResFail) + countOf(sent, MsgType::LoadLocalFileFail));
     ASSERT_EQ(countOf(sent, MsgType::DownNetResFail), 1u);
     for (const SentRecord& record : sent) {
         if (record.code == MsgType::DownNetResFail) {
-            EXPECT_EQ(record.text.rfind("Error Path:" + server_.url("/missing") + "||Error Msg:", 0), 0u) << record.text;
+            EXPECT_EQ(record.text.rfind("Error Path:" + server_.url("/missing") + "||Error Msg:", 0), 0u)
+                << record.text;
         }
     }
 }
 
-TEST_F(ScriptServiceTest, LoadKeyTxtRunsItsDoneCallbackAfterTheResultIsIn)
-{
+TEST_F(ScriptServiceTest, LoadKeyTxtRunsItsDoneCallbackAfterTheResultIsIn) {
     runScript(R"(
         local loaded = false
         work:LoadKeyTxt('notice.txt', true, function() loaded = true end)
@@ -165,8 +164,7 @@ TEST_F(ScriptServiceTest, LoadKeyTxtRunsItsDoneCallbackAfterTheResultIsIn)
     EXPECT_EQ(countOf(sent, MsgType::BakHostKeyFile), 1u);
 }
 
-TEST_F(ScriptServiceTest, WebPostSendsALuaTableAsAFormAndAnswersTheBodyOrNil)
-{
+TEST_F(ScriptServiceTest, WebPostSendsALuaTableAsAFormAndAnswersTheBodyOrNil) {
     runScript(R"(
         local answers, answered = {}, 0
         work:WebPost(base .. 'post', { name = '新 player', level = 7 }, function(text) answers.ok = text answered = answered + 1 end)
@@ -177,8 +175,7 @@ TEST_F(ScriptServiceTest, WebPostSendsALuaTableAsAFormAndAnswersTheBodyOrNil)
     )");
 }
 
-TEST_F(ScriptServiceTest, CdnFilterIsDecryptedSavedAndAnsweredNotModifiedFromScripts)
-{
+TEST_F(ScriptServiceTest, CdnFilterIsDecryptedSavedAndAnsweredNotModifiedFromScripts) {
     const std::string savePath = (data_ / "out/filter/cdn.bin").string();
     runScript(R"(
         local savePath = FirstUtil.OutDir .. 'filter/cdn.bin'
@@ -197,11 +194,11 @@ TEST_F(ScriptServiceTest, CdnFilterIsDecryptedSavedAndAnsweredNotModifiedFromScr
     )");
     EXPECT_EQ(env()->get<std::string>("filterText").value_or(""), CdnFilterPlain);
     EXPECT_EQ(env()->get<std::string>("filterTag").value_or(""), "\"f1\"");
-    EXPECT_EQ(CryptoUtil::BytesToHexString(toBytes(readText(savePath))), CdnFilterCipherHex) << "saved still encrypted";
+    EXPECT_EQ(CryptoUtil::BytesToHexString(toBytes(readText(savePath))), CdnFilterCipherHex)
+        << "saved still encrypted";
 }
 
-TEST_F(ScriptServiceTest, WriteOutFileCallsTheScriptCallbackWhenTheWriteFails)
-{
+TEST_F(ScriptServiceTest, WriteOutFileCallsTheScriptCallbackWhenTheWriteFails) {
     runScript(R"(
         local messages = {}
         local function diskFull(message) messages[#messages + 1] = message end
@@ -224,8 +221,7 @@ TEST_F(ScriptServiceTest, WriteOutFileCallsTheScriptCallbackWhenTheWriteFails)
     EXPECT_EQ(countOf(records(), MsgType::WriteFileError), 2u);
 }
 
-TEST_F(ScriptServiceTest, SetLoadingBgSizeFitsAnyPictureUnderTheInterfaceRoot)
-{
+TEST_F(ScriptServiceTest, SetLoadingBgSizeFitsAnyPictureUnderTheInterfaceRoot) {
     engine->screen().setResolution(1080, 1920);
     GameObject* root = GameObject::createWithRectTransform("UIRoot");
     root->addComponent<Canvas>();
@@ -233,8 +229,7 @@ TEST_F(ScriptServiceTest, SetLoadingBgSizeFitsAnyPictureUnderTheInterfaceRoot)
     panel->transform()->setParent(root->transform(), false);
     auto addPicture = [](const char* name, Transform* parent, bool raw) {
         GameObject* go = GameObject::createWithRectTransform(name);
-        if (parent)
-            go->transform()->setParent(parent, false);
+        if (parent) go->transform()->setParent(parent, false);
         if (raw)
             go->addComponent<RawImage>();
         else
