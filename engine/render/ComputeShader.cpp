@@ -3,31 +3,11 @@
 #include <GLES3/gl31.h>
 
 #include "engine/render/ComputeBuffer.h"
+#include "engine/render/GlInfoLog.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Shader.h"
 
 namespace qelt {
-
-namespace {
-
-std::string infoLog(GLuint object, bool program) {
-    GLint length = 0;
-    if (program)
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) {
-        if (program)
-            glGetProgramInfoLog(object, length, nullptr, log.data());
-        else
-            glGetShaderInfoLog(object, length, nullptr, log.data());
-    }
-    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-    return log;
-}
-
-}  // namespace
 
 std::shared_ptr<ComputeShader> ComputeShader::create(std::string name, const std::string& source,
                                                      std::string* error) {
@@ -47,7 +27,7 @@ std::shared_ptr<ComputeShader> ComputeShader::create(std::string name, const std
     GLint ok = GL_FALSE;
     glGetShaderiv(stage, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        std::string log = infoLog(stage, false);
+        std::string log = glInfoLog(stage, false);
         glDeleteShader(stage);
         return fail("compute stage: " + log);
     }
@@ -57,7 +37,7 @@ std::shared_ptr<ComputeShader> ComputeShader::create(std::string name, const std
     glDeleteShader(stage);
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        std::string log = infoLog(program, true);
+        std::string log = glInfoLog(program, true);
         glDeleteProgram(program);
         return fail("link: " + log);
     }

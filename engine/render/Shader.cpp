@@ -8,6 +8,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/io/AssetBundle.h"
 #include "engine/render/BuiltinShaders.h"
+#include "engine/render/GlInfoLog.h"
 #include "engine/render/GraphicsDevice.h"
 
 namespace qelt {
@@ -52,23 +53,6 @@ precision highp sampler2D;
 precision highp sampler3D;
 )";
 
-std::string stageLog(GLuint object, bool program) {
-    GLint length = 0;
-    if (program)
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) {
-        if (program)
-            glGetProgramInfoLog(object, length, nullptr, log.data());
-        else
-            glGetShaderInfoLog(object, length, nullptr, log.data());
-    }
-    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-    return log;
-}
-
 GLuint compileStage(GLenum stage, const std::string& text, std::string& error) {
     GLuint shader = glCreateShader(stage);
     const char* data = text.c_str();
@@ -78,7 +62,7 @@ GLuint compileStage(GLenum stage, const std::string& text, std::string& error) {
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
         error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                " stage: " + stageLog(shader, false);
+                " stage: " + glInfoLog(shader, false);
         glDeleteShader(shader);
         return 0;
     }
@@ -222,7 +206,7 @@ std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        error = "link: " + stageLog(program, true);
+        error = "link: " + glInfoLog(program, true);
         glDeleteProgram(program);
         return nullptr;
     }
