@@ -2,13 +2,11 @@
 // samples the same curves and blends them into the same transforms. Reports allocations per frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/AllocationCount.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/PlayableHandle.h"
@@ -19,7 +17,6 @@
 
 namespace {
 
-std::atomic<std::size_t> allocations{0};
 constexpr int kObjects = 1000;
 constexpr double kFrame = 1.0 / 60.0;
 
@@ -51,13 +48,14 @@ void BM_GraphPass(benchmark::State& state) {
     }
     for (int i = 0; i < 3; ++i) clock->advance(kFrame), engine.frameLoop().step();  // playing
     std::size_t frames = 0;
-    const std::size_t before = allocations.load();
+    const std::size_t before = qelt::bench::AllocationCount::calls();
     for (auto _ : state) {
         clock->advance(kFrame);
         engine.frameLoop().step();
         ++frames;
     }
-    state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames);
+    state.counters["allocs_per_frame"] =
+        double(qelt::bench::AllocationCount::calls() - before) / double(frames);
     state.counters["objects"] = kObjects;
 }
 BENCHMARK(BM_GraphPass)->Unit(benchmark::kMicrosecond);
@@ -89,30 +87,5 @@ void BM_HandWrittenLoop(benchmark::State& state) {
 BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

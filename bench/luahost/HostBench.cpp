@@ -5,12 +5,11 @@
 #include <lauxlib.h>
 #include <lualib.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "bench/support/AllocationCount.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -20,9 +19,8 @@ using namespace qelt;
 
 namespace {
 
-// ---- Counting every operator new and every growth through the Lua allocator
+// ---- Counting every growth through the Lua allocator (operator new is counted by the bench support)
 
-std::atomic<long> cppAllocations{0};
 long luaAllocations = 0;
 
 void* countingLuaAlloc(void*, void* ptr, std::size_t oldSize, std::size_t size) {
@@ -78,18 +76,19 @@ void reportAllocations(benchmark::State& state, long cpp, long lua) {
 
 void BM_FrameWithHost(benchmark::State& state) {
     Scene scene(true);
-    const long cpp0 = cppAllocations.load();
+    const long cpp0 = static_cast<long>(bench::AllocationCount::calls());
     const long lua0 = luaAllocations;
     for (auto _ : state) scene.frame();
-    reportAllocations(state, cppAllocations.load() - cpp0, luaAllocations - lua0);
+    reportAllocations(state, static_cast<long>(bench::AllocationCount::calls()) - cpp0,
+                      luaAllocations - lua0);
 }
 BENCHMARK(BM_FrameWithHost);
 
 void BM_FrameWithoutHost(benchmark::State& state) {
     Scene scene(false);
-    const long cpp0 = cppAllocations.load();
+    const long cpp0 = static_cast<long>(bench::AllocationCount::calls());
     for (auto _ : state) scene.frame();
-    reportAllocations(state, cppAllocations.load() - cpp0, 0);
+    reportAllocations(state, static_cast<long>(bench::AllocationCount::calls()) - cpp0, 0);
 }
 BENCHMARK(BM_FrameWithoutHost);
 
@@ -99,14 +98,15 @@ void BM_HostUpdateHook(benchmark::State& state) {
     Scene scene(true);
     // The same typed hook the host holds for "Update", fetched from its environment.
     MainLua::UpdateD update = scene.host->GetEnv()->hook<void(float, float, float)>("Update");
-    const long cpp0 = cppAllocations.load();
+    const long cpp0 = static_cast<long>(bench::AllocationCount::calls());
     const long lua0 = luaAllocations;
     float t = 0.0f;
     for (auto _ : state) {
         update(t, t, 0.016f);
         t += 0.016f;
     }
-    reportAllocations(state, cppAllocations.load() - cpp0, luaAllocations - lua0);
+    reportAllocations(state, static_cast<long>(bench::AllocationCount::calls()) - cpp0,
+                      luaAllocations - lua0);
 }
 BENCHMARK(BM_HostUpdateHook);
 
@@ -130,31 +130,5 @@ void BM_RawLuaPcall(benchmark::State& state) {
 BENCHMARK(BM_RawLuaPcall);
 
 }  // namespace
-
-// GCC pairs the replaced operator new with free() and warns; the pair is malloc/free here on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    cppAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    cppAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

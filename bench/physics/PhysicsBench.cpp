@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/AllocationCount.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -35,7 +35,6 @@ using namespace qelt;
 
 namespace {
 bool counting = false;
-std::size_t newBytes = 0;
 std::size_t bulletBytes = 0;
 
 void* bulletAlloc(std::size_t size) {
@@ -59,32 +58,6 @@ void* luaAlloc(void* ud, void* ptr, std::size_t oldSize, std::size_t size) {
     return std::realloc(ptr, size);
 }
 }  // namespace
-
-// GCC pairs the replaced operator new with free() and warns; the pair is malloc/free here on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (counting) newBytes += size;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (counting) newBytes += size;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -238,9 +211,11 @@ Bytes bytesPerCall(const char* loop) {
     lua_State* L = scene().env.state();
     timeLoop(loop);
     lua_gc(L, LUA_GCSTOP);
-    scene().luaBytes.bytes = newBytes = bulletBytes = 0;
+    scene().luaBytes.bytes = bulletBytes = 0;
     counting = true;
+    const std::size_t newBefore = bench::AllocationCount::bytes();
     timeLoop(loop);
+    const std::size_t newBytes = bench::AllocationCount::bytes() - newBefore;
     counting = false;
     lua_gc(L, LUA_GCRESTART);
     lua_gc(L, LUA_GCCOLLECT);
