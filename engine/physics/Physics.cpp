@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect/Registry.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/WorldSettingsReflection.h"
 
 namespace qelt {
 
@@ -86,23 +87,7 @@ QELT_REFLECT(Physics) {
     constexpr float inf = PhysicsWorld::kInfinity;
     constexpr std::int32_t rayLayers = Physics::DefaultRaycastLayers;
     constexpr std::int32_t all = Physics::AllLayers;
-    cls.constant("IgnoreRaycastLayer", Physics::IgnoreRaycastLayer);
-    cls.constant("DefaultRaycastLayers", Physics::DefaultRaycastLayers);
-    cls.constant("AllLayers", Physics::AllLayers);
-    cls.staticProperty(
-        "gravity", [] { return world().gravity(); }, [](const Vector3& g) { world().setGravity(g); });
-    cls.staticProperty(
-        "queriesHitTriggers", [] { return world().queriesHitTriggers; },
-        [](bool on) { world().queriesHitTriggers = on; });
-    cls.staticProperty(
-        "autoSyncTransforms", [] { return world().autoSyncTransforms; },
-        [](bool on) { world().autoSyncTransforms = on; });
-    cls.staticMethod("SyncTransforms", [] { world().syncTransforms(); });
-    cls.staticMethod(
-        "IgnoreLayerCollision", [](int a, int b, bool ignore) { world().ignoreLayerCollision(a, b, ignore); },
-        defaults(true));
-    cls.staticMethod("GetIgnoreLayerCollision",
-                     [](int a, int b) { return world().getIgnoreLayerCollision(a, b); });
+    reflectWorldSettings<PhysicsWorld>(cls);
 
     // The hit forms come first: a record among the arguments decides for them.
     cls.staticMethod(

@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect/Registry.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/WorldSettingsReflection.h"
 
 namespace qelt {
 
@@ -60,23 +61,7 @@ std::vector<Collider2D*> Physics2D::OverlapBoxAll(const Vector2& point, const Ve
 QELT_REFLECT(Physics2D) {
     constexpr float inf = PhysicsWorld2D::kInfinity;
     constexpr std::int32_t layers = Physics2D::DefaultRaycastLayers;
-    cls.constant("IgnoreRaycastLayer", Physics2D::IgnoreRaycastLayer);
-    cls.constant("DefaultRaycastLayers", Physics2D::DefaultRaycastLayers);
-    cls.constant("AllLayers", Physics2D::AllLayers);
-    cls.staticProperty(
-        "gravity", [] { return world().gravity(); }, [](const Vector2& g) { world().setGravity(g); });
-    cls.staticProperty(
-        "queriesHitTriggers", [] { return world().queriesHitTriggers; },
-        [](bool on) { world().queriesHitTriggers = on; });
-    cls.staticProperty(
-        "autoSyncTransforms", [] { return world().autoSyncTransforms; },
-        [](bool on) { world().autoSyncTransforms = on; });
-    cls.staticMethod("SyncTransforms", [] { world().syncTransforms(); });
-    cls.staticMethod(
-        "IgnoreLayerCollision", [](int a, int b, bool ignore) { world().ignoreLayerCollision(a, b, ignore); },
-        defaults(true));
-    cls.staticMethod("GetIgnoreLayerCollision",
-                     [](int a, int b) { return world().getIgnoreLayerCollision(a, b); });
+    reflectWorldSettings<PhysicsWorld2D>(cls);
     // Each arity its own overload, so a script's call goes straight to the query.
     cls.staticMethod<&Physics2D::Raycast>("Raycast");
     cls.staticMethod("Raycast", [](const Vector2& o, const Vector2& d, float distance) {

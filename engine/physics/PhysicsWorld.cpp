@@ -13,7 +13,7 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/ContactPairs.h"
+#include "engine/physics/ContactTracker.h"
 #include "engine/physics/ICollisionHandler.h"
 #include "engine/physics/ITriggerHandler.h"
 #include "engine/physics/MeshCollider.h"
@@ -268,7 +268,20 @@ struct LayerFilter : btOverlapFilterCallback {
     const PhysicsWorld& world;
 };
 
-using Contacts = ContactPairs<Collider, Vector3>;
+// What the contact tracker needs to know of the 3D world.
+struct Contacts3D {
+    using Collider = qelt::Collider;
+    using Velocity = Vector3;
+    using Record = Collision;
+    using TriggerHandler = ITriggerHandler;
+    using CollisionHandler = ICollisionHandler;
+    static constexpr std::array triggerCalls{
+        &ITriggerHandler::OnTriggerEnter, &ITriggerHandler::OnTriggerStay, &ITriggerHandler::OnTriggerExit};
+    static constexpr std::array collisionCalls{&ICollisionHandler::OnCollisionEnter,
+                                               &ICollisionHandler::OnCollisionStay,
+                                               &ICollisionHandler::OnCollisionExit};
+};
+using Contacts = ContactTracker<Contacts3D>;
 
 }  // namespace
 
@@ -542,52 +555,7 @@ void PhysicsWorld::step(float seconds) {
                        b1->velocityBeforeStep);
     }
 
-    for (const Contacts::Event& event : contacts.finish()) {
-        const Contacts::Pair& pair = event.pair;
-        const auto phase = event.phase;
-        Collider* a = pair.a.get();
-        Collider* b = pair.b.get();
-        if (!a || !b) continue;
-        // A handler may destroy either object at once, so both are held by reference.
-        const Ref<GameObject> ga = a->gameObject();
-        const Ref<GameObject> gb = b->gameObject();
-        if (pair.trigger) {
-            const auto call = [phase](ITriggerHandler& h, Collider* other) {
-                if (phase == Contacts::Enter)
-                    h.OnTriggerEnter(other);
-                else if (phase == Contacts::Stay)
-                    h.OnTriggerStay(other);
-                else
-                    h.OnTriggerExit(other);
-            };
-            Contacts::notify<ITriggerHandler>(engine_, ga, [&](ITriggerHandler& h) {
-                if (Collider* other = pair.b.get()) call(h, other);
-            });
-            Contacts::notify<ITriggerHandler>(engine_, gb, [&](ITriggerHandler& h) {
-                if (Collider* other = pair.a.get()) call(h, other);
-            });
-            continue;
-        }
-        const auto record = [](Collider* other, GameObject* otherObject, const Vector3& relative) {
-            auto collision = std::make_shared<Collision>();
-            collision->collider = other;
-            collision->gameObject = otherObject;
-            collision->relativeVelocity = relative;
-            return collision;
-        };
-        const auto call = [phase](ICollisionHandler& h, const std::shared_ptr<Collision>& c) {
-            if (phase == Contacts::Enter)
-                h.OnCollisionEnter(c);
-            else if (phase == Contacts::Stay)
-                h.OnCollisionStay(c);
-            else
-                h.OnCollisionExit(c);
-        };
-        const auto forA = record(b, gb.get(), pair.velocityB - pair.velocityA);
-        const auto forB = record(a, ga.get(), pair.velocityA - pair.velocityB);
-        Contacts::notify<ICollisionHandler>(engine_, ga, [&](ICollisionHandler& h) { call(h, forA); });
-        Contacts::notify<ICollisionHandler>(engine_, gb, [&](ICollisionHandler& h) { call(h, forB); });
-    }
+    contacts.dispatch(engine_);
 }
 
 int PhysicsWorld::castRay(const Vector3& origin, const Vector3& direction, float maxDistance,

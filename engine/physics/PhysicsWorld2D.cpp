@@ -14,7 +14,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CapsuleCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
-#include "engine/physics/ContactPairs.h"
+#include "engine/physics/ContactTracker.h"
 #include "engine/physics/EdgeCollider2D.h"
 #include "engine/physics/ICollision2DHandler.h"
 #include "engine/physics/ITrigger2DHandler.h"
@@ -224,7 +224,21 @@ void addShapes(Collider2D& collider, const std::array<float, 6>& signature, b2Bo
     }
 }
 
-using Contacts = ContactPairs<Collider2D, Vector2>;
+// What the contact tracker needs to know of the 2D world.
+struct Contacts2D {
+    using Collider = Collider2D;
+    using Velocity = Vector2;
+    using Record = Collision2D;
+    using TriggerHandler = ITrigger2DHandler;
+    using CollisionHandler = ICollision2DHandler;
+    static constexpr std::array triggerCalls{&ITrigger2DHandler::OnTriggerEnter2D,
+                                             &ITrigger2DHandler::OnTriggerStay2D,
+                                             &ITrigger2DHandler::OnTriggerExit2D};
+    static constexpr std::array collisionCalls{&ICollision2DHandler::OnCollisionEnter2D,
+                                               &ICollision2DHandler::OnCollisionStay2D,
+                                               &ICollision2DHandler::OnCollisionExit2D};
+};
+using Contacts = ContactTracker<Contacts2D>;
 
 // Pairs whose layers the matrix keeps apart never touch.
 struct LayerFilter : b2ContactFilter {
@@ -405,53 +419,7 @@ void PhysicsWorld2D::step(float seconds) {
         contacts.touch(b0->collider.get(), b1->collider.get(), b0->velocityBeforeStep,
                        b1->velocityBeforeStep);
     }
-    for (const Contacts::Event& event : contacts.finish()) {
-        const Contacts::Pair& pair = event.pair;
-        const auto phase = event.phase;
-        Collider2D* a = pair.a.get();
-        Collider2D* b = pair.b.get();
-        if (!a || !b) continue;
-        const Ref<GameObject> ga = a->gameObject();
-        const Ref<GameObject> gb = b->gameObject();
-        if (pair.trigger) {
-            const auto call = [phase](ITrigger2DHandler& h, Collider2D* other) {
-                if (phase == Contacts::Enter)
-                    h.OnTriggerEnter2D(other);
-                else if (phase == Contacts::Stay)
-                    h.OnTriggerStay2D(other);
-                else
-                    h.OnTriggerExit2D(other);
-            };
-            Contacts::notify<ITrigger2DHandler>(engine_, ga, [&](ITrigger2DHandler& h) {
-                if (Collider2D* other = pair.b.get()) call(h, other);
-            });
-            Contacts::notify<ITrigger2DHandler>(engine_, gb, [&](ITrigger2DHandler& h) {
-                if (Collider2D* other = pair.a.get()) call(h, other);
-            });
-            continue;
-        }
-        const auto record = [](Collider2D* other, Collider2D* own, GameObject* otherObject,
-                               const Vector2& relative) {
-            auto collision = std::make_shared<Collision2D>();
-            collision->collider = other;
-            collision->otherCollider = own;
-            collision->gameObject = otherObject;
-            collision->relativeVelocity = relative;
-            return collision;
-        };
-        const auto call = [phase](ICollision2DHandler& h, const std::shared_ptr<Collision2D>& c) {
-            if (phase == Contacts::Enter)
-                h.OnCollisionEnter2D(c);
-            else if (phase == Contacts::Stay)
-                h.OnCollisionStay2D(c);
-            else
-                h.OnCollisionExit2D(c);
-        };
-        const auto forA = record(b, a, gb.get(), pair.velocityB - pair.velocityA);
-        const auto forB = record(a, b, ga.get(), pair.velocityA - pair.velocityB);
-        Contacts::notify<ICollision2DHandler>(engine_, ga, [&](ICollision2DHandler& h) { call(h, forA); });
-        Contacts::notify<ICollision2DHandler>(engine_, gb, [&](ICollision2DHandler& h) { call(h, forB); });
-    }
+    contacts.dispatch(engine_);
 }
 
 namespace {
