@@ -25,9 +25,11 @@ void main() { fragColor = _Color * v_color * texture(_MainTex, v_uv); }
 #endif
 )";
 
-// Lambert lighting from up to four lights (directional: w = 0, xyz towards the light; point: w = 1,
-// xyz its position, colour alpha its range) over an ambient term.
-constexpr const char* kLit = R"(
+// The vertex stage of lit surfaces (world position, normal, texture coordinates and colour for the
+// fragment stage) and, for their fragment stage, the Lambert light that up to four scene lights
+// (directional: w = 0, xyz towards the light; point: w = 1, xyz its position, colour alpha its
+// range) and the ambient term give a normal.
+constexpr const char* kLighting = R"(
 #ifdef VERTEX
 out vec3 v_world;
 out vec3 v_normal;
@@ -43,8 +45,6 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-uniform vec4 _Color;
-uniform sampler2D _MainTex;
 uniform int qelt_LightCount;
 uniform vec4 qelt_LightPosition[4];
 uniform vec4 qelt_LightColor[4];
@@ -53,9 +53,7 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-out vec4 fragColor;
-void main() {
-    vec3 n = normalize(v_normal);
+vec3 qelt_SceneLight(vec3 n) {
     vec3 light = qelt_Ambient.rgb;
     for (int i = 0; i < qelt_LightCount && i < 4; ++i) {
         vec4 p = qelt_LightPosition[i];
@@ -69,6 +67,20 @@ void main() {
         }
         light += qelt_LightColor[i].rgb * max(dot(n, toLight / max(dist, 0.0001)), 0.0) * atten;
     }
+    return light;
+}
+#endif
+)";
+
+// Texture and colour lit by the scene's lights.
+constexpr const char* kLit = R"(
+#include "Qelt/Lighting"
+#ifdef FRAGMENT
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main() {
+    vec3 light = qelt_SceneLight(normalize(v_normal));
     vec4 albedo = _Color * v_color * texture(_MainTex, v_uv);
     fragColor = vec4(albedo.rgb * light, albedo.a);
 }
@@ -98,6 +110,11 @@ const char* builtinShaderSource(std::string_view name) {
     if (name == "Qelt/Unlit") return kUnlit;
     if (name == "Qelt/Lit") return kLit;
     if (name == "Qelt/Blit") return kBlit;
+    return nullptr;
+}
+
+const char* builtinShaderInclude(std::string_view name) {
+    if (name == "Qelt/Lighting") return kLighting;
     return nullptr;
 }
 

@@ -92,9 +92,10 @@ std::vector<std::pair<std::string, std::string>> pragmas(std::string_view source
 
 }  // namespace
 
-Shader::Shader(std::string name, std::string source) : Object(std::move(name)), source_(std::move(source)) {
+Shader::Shader(std::string name, std::string source, ShaderIncludes::Expanded expanded)
+    : Object(std::move(name)), source_(std::move(source)), expanded_(std::move(expanded)) {
     keywords_.insert("INSTANCING_ON");
-    for (const auto& [kind, rest] : pragmas(source_)) {
+    for (const auto& [kind, rest] : pragmas(expanded_.text)) {
         std::istringstream words(rest);
         if (kind == "multi_compile" || kind == "shader_feature") {
             std::string keyword;
@@ -114,7 +115,13 @@ Shader::~Shader() {
 }
 
 std::shared_ptr<Shader> Shader::create(std::string name, std::string source, std::string* error) {
-    std::shared_ptr<Shader> shader(new Shader(name, std::move(source)));
+    ShaderIncludes::Expanded expanded;
+    std::string includeError;
+    if (!ShaderIncludes::expand(source, expanded, includeError)) {
+        if (error != nullptr) *error = "Shader \"" + name + "\": " + includeError;
+        return nullptr;
+    }
+    std::shared_ptr<Shader> shader(new Shader(name, std::move(source), std::move(expanded)));
     if (GraphicsDevice::current() != nullptr && shader->variant({}, false) == nullptr) {
         if (error != nullptr) *error = shader->lastError();
         return nullptr;
@@ -129,12 +136,24 @@ std::string Shader::declaredName(std::string_view source) {
     return {};
 }
 
+bool Shader::isLibrary(std::string_view source) {
+    for (auto& [kind, rest] : pragmas(source))
+        if (kind == "library") return true;
+    return false;
+}
+
 std::vector<std::shared_ptr<Shader>> Shader::loadFromBundle(AssetBundle& bundle,
                                                             std::vector<std::string>* errors) {
+    const auto texts = bundle.loadAllAssets<TextAsset>();
+    // Libraries first, so a shader finds the includes of its bundle whatever the order of the assets.
+    for (const auto& text : texts)
+        if (isLibrary(text->text()))
+            if (std::string name = declaredName(text->text()); !name.empty())
+                ShaderIncludes::add(std::move(name), std::string(text->text()));
     std::vector<std::shared_ptr<Shader>> loaded;
-    for (const auto& text : bundle.loadAllAssets<TextAsset>()) {
+    for (const auto& text : texts) {
         std::string name = declaredName(text->text());
-        if (name.empty()) continue;
+        if (name.empty() || isLibrary(text->text())) continue;
         std::string error;
         if (auto shader = create(name, std::string(text->text()), &error))
             loaded.push_back(std::move(shader));
@@ -175,6 +194,8 @@ const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeyw
     auto compiled = compile(key, error);
     if (!compiled) {
         lastError_ = "Shader \"" + name() + "\": " + error;
+        if (const std::string legend = ShaderIncludes::legend(expanded_); !legend.empty())
+            lastError_ += "\n(" + legend + ")";
         failed_.insert(key);
         return nullptr;
     }
@@ -183,13 +204,13 @@ const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeyw
 
 std::unique_ptr<Shader::Variant> Shader::compile(const std::string& defines, std::string& error) const {
     // Keyword defines come before the prelude, which reads INSTANCING_ON; "#line 1" after it keeps
-    // the driver's line numbers those of the shader's own text.
+    // the driver's line numbers those of the shader's own text (source 0; includes carry their own).
     // Devices of GLES 3.1 and later compile every program as 3.1, so any shader may read storage
     // blocks (the matrices of indirect draws); elsewhere programs stay at 3.0.
     const auto* device = GraphicsDevice::open();
     const bool es31 = device != nullptr && device->supportsComputeShaders();
     const std::string head = std::string(es31 ? "#version 310 es\n" : "#version 300 es\n") + defines;
-    const std::string body = "#line 1\n" + source_;
+    const std::string body = "#line 1\n" + expanded_.text;
     GLuint vs = compileStage(GL_VERTEX_SHADER, head + kVertexPrelude + body, error);
     if (vs == 0) return nullptr;
     GLuint fs = compileStage(GL_FRAGMENT_SHADER, head + kFragmentPrelude + body, error);

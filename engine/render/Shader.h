@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/render/ShaderIncludes.h"
 #include "engine/render/ShaderPropertySet.h"
 
 namespace qelt {
@@ -22,6 +23,8 @@ class AssetBundle;
 //   #pragma multi_compile A B    keywords that select variants (each becomes `#define A`)
 //   #pragma queue 3000           the default render queue of its materials
 //   #pragma name Qelt/Grass      the name a shader shipped in a resource bundle is found by
+//   #pragma library              the text is an include (ShaderIncludes) of that name, not a shader
+//   #include "Qelt/Lighting"     takes in the include of that name before the shader compiles
 // On devices of GLES 3.1 and later the version line is 3.1, and a storage block
 // (`layout(std430, binding = N) buffer Name { ... };`) reads the GPU buffer set as the property `Name`.
 // A variant is compiled the first time a draw asks for its keyword set and kept from then on;
@@ -62,16 +65,20 @@ public:
 
     ~Shader() override;
 
-    // Registers (or replaces) the shader of that name. The variant without keywords is compiled at
-    // once when a graphics device is open: on a compile or link error the result is null and `error`
-    // holds the driver's log, prefixed with the stage.
+    // Registers (or replaces) the shader of that name. Its includes are taken in first: one that is
+    // missing, malformed, cyclic or nested too deep makes the result null with `error` saying which.
+    // The variant without keywords is compiled at once when a graphics device is open: on a compile
+    // or link error the result is null and `error` holds the driver's log, prefixed with the stage.
     static std::shared_ptr<Shader> create(std::string name, std::string source, std::string* error = nullptr);
     // Registers every shader of the bundle: each text asset with a "#pragma name" line, under that
-    // name. Shaders that do not compile are left out, each named with its log in `errors`.
+    // name; those also marked "#pragma library" first, as includes for the others. Shaders that do
+    // not compile are left out, each named with its log in `errors`.
     static std::vector<std::shared_ptr<Shader>> loadFromBundle(AssetBundle& bundle,
                                                                std::vector<std::string>* errors = nullptr);
     // The name a "#pragma name" line of the source gives; empty without one.
     static std::string declaredName(std::string_view source);
+    // Whether the source declares itself an include ("#pragma library").
+    static bool isLibrary(std::string_view source);
     // Registered shaders and the built-in ones ("Qelt/Unlit", "Qelt/Lit", "Qelt/Blit"); null when unknown.
     static std::shared_ptr<Shader> find(std::string_view name);
 
@@ -114,10 +121,11 @@ public:
     static const std::set<std::string, std::less<>>& globalKeywords();
 
 private:
-    Shader(std::string name, std::string source);
+    Shader(std::string name, std::string source, ShaderIncludes::Expanded expanded);
     std::unique_ptr<Variant> compile(const std::string& defines, std::string& error) const;
 
     std::string source_;
+    ShaderIncludes::Expanded expanded_;  // what the driver compiles
     int queue_ = DefaultQueue;
     std::set<std::string> keywords_;
     std::map<std::string, std::unique_ptr<Variant>> variants_;

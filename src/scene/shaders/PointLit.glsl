@@ -1,28 +1,12 @@
-// Lambert lighting from the scene's lights; the KX2_POINT_LIGHT variant adds the four point lights
-// and the extra directional light a PointLight component packs into the object's properties.
+// Lambert lighting from the scene's lights (Qelt/Lighting); the KX2_POINT_LIGHT variant adds the
+// four point lights and the extra directional light a PointLight component packs into the
+// object's properties.
 #pragma name Qelt/PointLit
 #pragma multi_compile _ KX2_POINT_LIGHT
-#ifdef VERTEX
-out vec3 v_world;
-out vec3 v_normal;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    vec4 world = qelt_ObjectToWorld * vec4(qelt_Position, 1.0);
-    v_world = world.xyz;
-    v_normal = mat3(qelt_ObjectToWorld) * qelt_Normal;
-    v_uv = qelt_UV;
-    v_color = qelt_Color;
-    gl_Position = qelt_MatrixVP * world;
-}
-#endif
+#include "Qelt/Lighting"
 #ifdef FRAGMENT
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
-uniform int qelt_LightCount;
-uniform vec4 qelt_LightPosition[4];
-uniform vec4 qelt_LightColor[4];
-uniform vec4 qelt_Ambient;
 #ifdef KX2_POINT_LIGHT
 uniform vec4 _MobileLightColor1;
 uniform vec4 _MobileLightColor2;
@@ -35,26 +19,10 @@ uniform vec4 _CustomLightRangeRsq;
 uniform vec4 _KX2SecondLightColor;
 uniform vec4 _KX2SecondLightPos;
 #endif
-in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(v_normal);
-    vec3 light = qelt_Ambient.rgb;
-    for (int i = 0; i < qelt_LightCount && i < 4; ++i) {
-        vec4 p = qelt_LightPosition[i];
-        vec3 toLight = p.xyz - v_world * p.w;
-        float dist = length(toLight);
-        float atten = 1.0;
-        if (p.w > 0.5) {
-            float range = max(qelt_LightColor[i].a, 0.0001);
-            atten = clamp(1.0 - dist / range, 0.0, 1.0);
-            atten *= atten;
-        }
-        light += qelt_LightColor[i].rgb * max(dot(n, toLight / max(dist, 0.0001)), 0.0) * atten;
-    }
+    vec3 light = qelt_SceneLight(n);
 #ifdef KX2_POINT_LIGHT
     // Four lights at once: one vector per coordinate, one for the inverse squared ranges.
     vec4 dx = _CustomLightPosX - v_world.x;

@@ -3,6 +3,7 @@
 #include "engine/io/AssetBundle.h"
 #include "engine/io/AssetBundleWriter.h"
 #include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/ShaderIncludes.h"
 #include "engine/render/Texture3D.h"
 
 namespace qelt::testing {
@@ -215,6 +216,114 @@ void main() { fragColor = vec4(0.0, 1.0, 1.0, 1.0); }
     makeQuad(Vector3(0, 0, 0), 2.0f, std::make_shared<Material>(Shader::find("Qelt/Test/Cyan")));
     camera->render();
     EXPECT_TRUE(pixelNear(*target->readPixels(), 32, 32, {0, 255, 255, 255}));
+}
+
+// A fragment stage that paints what the includes of the test give it.
+constexpr const char* kPaintsIncluded = R"(#include "Test/Paint"
+#ifdef VERTEX
+void main() { gl_Position = qelt_MatrixVP * (qelt_ObjectToWorld * vec4(qelt_Position, 1.0)); }
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = paint(); }
+#endif
+)";
+
+TEST_F(RenderTest, IncludesAreTakenInOnceWithDriverLinesPointingIntoTheirFiles) {
+    requireDevice();
+    // Red and blue both include the helper; taken in twice it would be defined twice.
+    ShaderIncludes::add("Test/Half", "float half_(float v) { return v * 0.5; }\n");
+    ShaderIncludes::add("Test/Red", "#include \"Test/Half\"\nfloat red() { return half_(2.0); }");
+    ShaderIncludes::add("Test/Blue",
+                        "  #  include \"Test/Half\" // the same helper\nfloat blue() { return half_(1.0); }");
+    ShaderIncludes::add("Test/Paint",
+                        "#ifdef FRAGMENT\n#include \"Test/Red\"\n#include \"Test/Blue\"\n"
+                        "vec4 paint() { return vec4(red(), 0.0, blue(), 1.0); }\n#endif\n");
+    std::string error;
+    auto shader = Shader::create("Test/Included", kPaintsIncluded, &error);
+    ASSERT_TRUE(shader) << error;
+    EXPECT_EQ(shader->source(), kPaintsIncluded) << "the shader keeps its own text";
+    auto target = std::make_shared<RenderTexture>(16, 16, 16);
+    Camera* camera = makeCamera(target);
+    makeQuad(Vector3(0, 0, 0), 2.0f, std::make_shared<Material>(shader));
+    camera->render();
+    EXPECT_TRUE(pixelNear(*target->readPixels(), 8, 8, {255, 0, 128, 255}));
+
+    // A fault in an include is reported at its own line under its source number, named below the
+    // log; one in the shader after the include keeps the shader's own line number.
+    ShaderIncludes::add("Test/Blue", "\nfloat blue() { return undefinedInInclude; }");
+    EXPECT_FALSE(Shader::create("Test/IncludeFault", kPaintsIncluded, &error));
+    EXPECT_NE(error.find("4:2"), std::string::npos) << error;
+    EXPECT_NE(error.find("4 = \"Test/Blue\""), std::string::npos) << error;
+    ShaderIncludes::add("Test/Blue", "float blue() { return 1.0; }");
+    std::string faulty = kPaintsIncluded;
+    faulty.replace(faulty.find("paint()"), 7, "undefinedInShader");
+    EXPECT_FALSE(Shader::create("Test/ShaderFault", faulty, &error));
+    EXPECT_NE(error.find("0:7"), std::string::npos) << error;
+}
+
+TEST_F(RenderTest, IncludesThatCannotBeResolvedFailTheShaderWithTheReason) {
+    ShaderIncludes::add("Test/Loop1", "#include \"Test/Loop2\"");
+    ShaderIncludes::add("Test/Loop2", "// the second of two\n#include \"Test/Loop1\"");
+    for (int i = 0; i <= ShaderIncludes::MaxDepth; ++i)
+        ShaderIncludes::add("Test/Deep" + std::to_string(i),
+                            "#include \"Test/Deep" + std::to_string(i + 1) + "\"");
+    ShaderIncludes::add("Test/Deep" + std::to_string(ShaderIncludes::MaxDepth + 1), "float deep;");
+    const struct {
+        const char* source;
+        const char* reason;
+    } cases[] = {
+        {"\n#include \"Test/Nowhere\"", "include \"Test/Nowhere\" not found (line 2)"},
+        {"#include Test/Lit", "malformed include, expected #include \"Name\" (line 1)"},
+        {"#include \"Test/Loop1\" trailing", "malformed include"},
+        {"#include \"\"", "malformed include"},
+        {"#include \"Test/Loop1\"",
+         "include cycle \"Test/Loop1\" -> \"Test/Loop2\" -> \"Test/Loop1\" (line 2 of \"Test/Loop2\")"},
+        {"#include \"Test/Deep1\"", "includes nest deeper than 8"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Shader::create("Test/Unresolved", c.source, &error)) << c.source;
+        EXPECT_NE(error.find("Shader \"Test/Unresolved\": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.source << "\n" << error;
+    }
+    EXPECT_FALSE(Shader::find("Test/Unresolved"));
+    ShaderIncludes::Expanded expanded;
+    std::string error;
+    EXPECT_TRUE(ShaderIncludes::expand("#include \"Test/Deep2\"", expanded, error))
+        << "eight levels are allowed: " << error;
+    EXPECT_EQ(expanded.sources.size(), std::size_t(ShaderIncludes::MaxDepth + 1));
+}
+
+TEST_F(RenderTest, ShaderLibrariesOfABundleAreIncludedByTheBundlesShaders) {
+    requireDevice();
+    AssetBundleWriter writer;
+    writer.addText("Magenta", std::string("#pragma name Qelt/Test/Magenta\n#include \"Qelt/Test/Colors\"\n") +
+                                  R"(
+#ifdef VERTEX
+void main() { gl_Position = qelt_MatrixVP * (qelt_ObjectToWorld * vec4(qelt_Position, 1.0)); }
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = MAGENTA; }
+#endif
+)");
+    writer.addText(
+        "Colors",
+        "#pragma name Qelt/Test/Colors\n#pragma library\n#define MAGENTA vec4(1.0, 0.0, 1.0, 1.0)\n");
+    auto bundle = AssetBundle::loadFromMemory(writer.writeToMemory());
+    ASSERT_TRUE(bundle);
+    std::vector<std::string> errors;
+    const auto loaded = Shader::loadFromBundle(*bundle, &errors);
+    bundle->unload(false);
+    ASSERT_EQ(loaded.size(), 1u) << (errors.empty() ? "" : errors[0]);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(Shader::find("Qelt/Test/Colors")) << "a library is no shader";
+    auto target = std::make_shared<RenderTexture>(16, 16, 16);
+    Camera* camera = makeCamera(target);
+    makeQuad(Vector3(0, 0, 0), 2.0f, std::make_shared<Material>(loaded[0]));
+    camera->render();
+    EXPECT_TRUE(pixelNear(*target->readPixels(), 8, 8, {255, 0, 255, 255}));
 }
 
 }  // namespace
