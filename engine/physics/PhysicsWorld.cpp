@@ -14,6 +14,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/ContactTracker.h"
+#include "engine/physics/FixedStepWorld.h"
 #include "engine/physics/ICollisionHandler.h"
 #include "engine/physics/ITriggerHandler.h"
 #include "engine/physics/MeshCollider.h"
@@ -360,19 +361,7 @@ void PhysicsWorld::Impl::applyPushes(Rigidbody& rigidbody, btRigidBody& body) {
 }
 
 PhysicsWorld& PhysicsWorld::current() {
-    // The world is owned by its fixed-step hook, so it goes with the engine's frame loop; the weak
-    // reference tells a later engine (even one at the same address) to make its own.
-    static Engine* owner = nullptr;
-    static std::weak_ptr<PhysicsWorld> world;
-    Engine& engine = Engine::current();
-    if (auto live = world.lock(); live && owner == &engine) return *live;
-    auto made = std::make_shared<PhysicsWorld>(engine);
-    engine.frameLoop().stage(FrameStage::FixedStep).add([made] {
-        made->step(float(made->engine_.time().fixedDeltaTime()));
-    });
-    owner = &engine;
-    world = made;
-    return *made;
+    return fixedStepWorld<PhysicsWorld>();
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(*this)), engine_(engine) {
@@ -394,15 +383,7 @@ void PhysicsWorld::setGravity(const Vector3& gravity) {
 }
 
 void PhysicsWorld::ignoreLayerCollision(int layer1, int layer2, bool ignore) {
-    if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) return;
-    const auto set = [&](int a, int b) {
-        if (ignore)
-            ignoreMatrix_[a] |= 1u << b;
-        else
-            ignoreMatrix_[a] &= ~(1u << b);
-    };
-    set(layer1, layer2);
-    set(layer2, layer1);
+    if (!layers_.set(layer1, layer2, ignore)) return;
     // Pairs already found stay cached in the broadphase; drop them so the matrix applies at once.
     for (auto& body : impl_->bodies)
         if (body->inWorld)
@@ -411,8 +392,7 @@ void PhysicsWorld::ignoreLayerCollision(int layer1, int layer2, bool ignore) {
 }
 
 bool PhysicsWorld::getIgnoreLayerCollision(int layer1, int layer2) const {
-    if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) return false;
-    return (ignoreMatrix_[layer1] >> layer2) & 1u;
+    return layers_.ignores(layer1, layer2);
 }
 
 void PhysicsWorld::syncForQuery() {

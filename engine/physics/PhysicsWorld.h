@@ -10,6 +10,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vector3.h"
+#include "engine/physics/LayerCollisionMatrix.h"
 #include "engine/physics/RaycastHit.h"
 
 namespace qelt {
@@ -26,7 +27,7 @@ enum class QueryTriggerInteraction : int { UseGlobal = 0, Ignore = 1, Collide = 
 // components of both objects involved.
 class PhysicsWorld {
 public:
-    static constexpr int kLayerCount = 32;
+    static constexpr int kLayerCount = LayerCollisionMatrix::kLayerCount;
     static constexpr std::uint32_t kIgnoreRaycastLayer = 1u << 2;
     static constexpr std::int32_t kDefaultRaycastLayers = ~std::int32_t(kIgnoreRaycastLayer);
     static constexpr std::int32_t kAllLayers = -1;
@@ -124,7 +125,7 @@ private:
     std::unique_ptr<Impl> impl_;
     Engine& engine_;
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
-    std::uint32_t ignoreMatrix_[kLayerCount] = {};
+    LayerCollisionMatrix layers_;
     bool enrolled_ = false;
 };
 

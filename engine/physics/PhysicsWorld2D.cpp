@@ -16,6 +16,7 @@
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/ContactTracker.h"
 #include "engine/physics/EdgeCollider2D.h"
+#include "engine/physics/FixedStepWorld.h"
 #include "engine/physics/ICollision2DHandler.h"
 #include "engine/physics/ITrigger2DHandler.h"
 #include "engine/physics/PolygonCollider2D.h"
@@ -265,18 +266,7 @@ struct PhysicsWorld2D::Impl {
 };
 
 PhysicsWorld2D& PhysicsWorld2D::current() {
-    // Owned by its fixed-step hook, so it goes with the engine's frame loop.
-    static Engine* owner = nullptr;
-    static std::weak_ptr<PhysicsWorld2D> world;
-    Engine& engine = Engine::current();
-    if (auto live = world.lock(); live && owner == &engine) return *live;
-    auto made = std::make_shared<PhysicsWorld2D>(engine);
-    engine.frameLoop().stage(FrameStage::FixedStep).add([made] {
-        made->step(float(made->engine_.time().fixedDeltaTime()));
-    });
-    owner = &engine;
-    world = made;
-    return *made;
+    return fixedStepWorld<PhysicsWorld2D>();
 }
 
 PhysicsWorld2D::PhysicsWorld2D(Engine& engine) : impl_(std::make_unique<Impl>(*this)), engine_(engine) {}
@@ -296,22 +286,13 @@ void PhysicsWorld2D::setGravity(const Vector2& gravity) {
 }
 
 void PhysicsWorld2D::ignoreLayerCollision(int layer1, int layer2, bool ignore) {
-    if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) return;
-    const auto set = [&](int a, int b) {
-        if (ignore)
-            ignoreMatrix_[a] |= 1u << b;
-        else
-            ignoreMatrix_[a] &= ~(1u << b);
-    };
-    set(layer1, layer2);
-    set(layer2, layer1);
+    if (!layers_.set(layer1, layer2, ignore)) return;
     for (auto& b : impl_->bodies)
         for (b2Fixture* f : b->fixtures) f->Refilter();
 }
 
 bool PhysicsWorld2D::getIgnoreLayerCollision(int layer1, int layer2) const {
-    if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) return false;
-    return (ignoreMatrix_[layer1] >> layer2) & 1u;
+    return layers_.ignores(layer1, layer2);
 }
 
 void PhysicsWorld2D::syncTransforms() {

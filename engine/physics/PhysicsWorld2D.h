@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/math/Vector2.h"
+#include "engine/physics/LayerCollisionMatrix.h"
 #include "engine/physics/RaycastHit2D.h"
 
 class b2Shape;
@@ -22,7 +23,7 @@ class Engine;
 // (enter, stay, exit) go to the receivers among the components of both objects involved.
 class PhysicsWorld2D {
 public:
-    static constexpr int kLayerCount = 32;
+    static constexpr int kLayerCount = LayerCollisionMatrix::kLayerCount;
     static constexpr std::int32_t kDefaultRaycastLayers = ~std::int32_t(1u << 2);
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
@@ -90,7 +91,7 @@ private:
     std::unique_ptr<Impl> impl_;
     Engine& engine_;
     Vector2 gravity_{0.0f, -9.81f};
-    std::uint32_t ignoreMatrix_[kLayerCount] = {};
+    LayerCollisionMatrix layers_;
     bool enrolled_ = false;
 };
 
