@@ -6,6 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/math/Rect.h"
+#include "engine/render/RenderBuffer.h"
 
 namespace qelt {
 
@@ -13,7 +14,7 @@ class Texture2D;
 
 // A texture that cameras and command lists draw into, with an optional depth buffer. The GPU
 // objects are made on first use (create()) and freed by release() or with the texture.
-class RenderTexture : public Object {
+class RenderTexture : public Object, public std::enable_shared_from_this<RenderTexture> {
     QELT_OBJECT(RenderTexture)
 public:
     enum class Format { ARGB32, R8, ARGBHalf };
@@ -42,6 +43,16 @@ public:
         create();
         return texture_;
     }
+    // The depth (and stencil) renderbuffer; 0 without depth bits.
+    unsigned depthRenderbuffer() {
+        create();
+        return depthBuffer_;
+    }
+
+    // Handles of its colour and depth surfaces for Camera::setTargetBuffers. Only a texture held
+    // by a shared pointer has them; others give empty handles (the screen's).
+    RenderBuffer colorBuffer() { return RenderBuffer(weak_from_this().lock(), false); }
+    RenderBuffer depthBuffer() { return RenderBuffer(weak_from_this().lock(), true); }
 
     // Copies the pixels of `area` (pixels, origin bottom-left as drawn) into a new picture whose
     // rows run from the top, as pictures in memory do. The area is clipped to the texture.

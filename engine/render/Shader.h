@@ -22,6 +22,8 @@ class AssetBundle;
 //   #pragma multi_compile A B    keywords that select variants (each becomes `#define A`)
 //   #pragma queue 3000           the default render queue of its materials
 //   #pragma name Qelt/Grass      the name a shader shipped in a resource bundle is found by
+//   #pragma passes 2             the shader has that many passes; pass n compiles with
+//                                `#define QELT_PASS n` (blits and draws pick one by index)
 // On devices of GLES 3.1 and later the version line is 3.1, and a storage block
 // (`layout(std430, binding = N) buffer Name { ... };`) reads the GPU buffer set as the property `Name`.
 // A variant is compiled the first time a draw asks for its keyword set and kept from then on;
@@ -78,11 +80,12 @@ public:
     const std::string& source() const noexcept { return source_; }
     int renderQueue() const noexcept { return queue_; }
     const std::set<std::string>& variantKeywords() const noexcept { return keywords_; }
+    int passCount() const noexcept { return passes_; }
     bool isSupported() const;
 
-    // The variant for the keywords enabled on a material and globally (others are ignored);
-    // null (with lastError()) when it does not compile.
-    const Variant* variant(const std::set<std::string>& materialKeywords, bool instanced);
+    // The variant for the keywords enabled on a material and globally (others are ignored) and the
+    // pass; null (with lastError()) when it does not compile or the shader has no such pass.
+    const Variant* variant(const std::set<std::string>& materialKeywords, bool instanced, int pass = 0);
     const std::string& lastError() const noexcept { return lastError_; }
     std::size_t compiledVariantCount() const noexcept { return variants_.size(); }
 
@@ -116,9 +119,12 @@ public:
 private:
     Shader(std::string name, std::string source);
     std::unique_ptr<Variant> compile(const std::string& defines, std::string& error) const;
+    // The defines of a pass that come after the keywords' (none for a shader of one pass).
+    std::string passDefine(int pass) const;
 
     std::string source_;
     int queue_ = DefaultQueue;
+    int passes_ = 1;
     std::set<std::string> keywords_;
     std::map<std::string, std::unique_ptr<Variant>> variants_;
     std::set<std::string> failed_;
