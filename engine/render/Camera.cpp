@@ -75,7 +75,8 @@ Event<Camera&>& Camera::onRenderTransparentAll() {
 }
 
 void Camera::setTargetBuffers(const std::vector<RenderBuffer>& colors, const RenderBuffer& depth) {
-    const bool screen = std::all_of(colors.begin(), colors.end(), [](const RenderBuffer& b) { return b.isEmpty(); });
+    const bool screen =
+        std::all_of(colors.begin(), colors.end(), [](const RenderBuffer& b) { return b.isEmpty(); });
     if (screen && depth.isEmpty()) {
         resetTargetBuffers();
         return;
@@ -85,16 +86,16 @@ void Camera::setTargetBuffers(const std::vector<RenderBuffer>& colors, const Ren
         if (colors[i].isEmpty())
             throw std::invalid_argument(fmt::format("SetTargetBuffers: colour buffer {} is empty", i));
         if (colors[i].depth)
-            throw std::invalid_argument(fmt::format("SetTargetBuffers: colour buffer {} is a depth buffer", i));
+            throw std::invalid_argument(
+                fmt::format("SetTargetBuffers: colour buffer {} is a depth buffer", i));
         textures.push_back(colors[i].texture);
     }
     if (!depth.isEmpty() && !depth.depth)
         throw std::invalid_argument("SetTargetBuffers: the depth buffer is a colour buffer");
     try {
         // A depth handle of a texture without depth bits draws without a depth buffer.
-        auto set = std::make_shared<RenderTargetSet>(std::move(textures),
-                                                     depth.texture && depth.texture->depth() > 0 ? depth.texture
-                                                                                                 : nullptr);
+        auto set = std::make_shared<RenderTargetSet>(
+            std::move(textures), depth.texture && depth.texture->depth() > 0 ? depth.texture : nullptr);
         targetBuffers_ = std::move(set);
         target_.reset();
     } catch (const std::invalid_argument& e) {

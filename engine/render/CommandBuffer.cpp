@@ -93,7 +93,8 @@ std::string RenderCommand::describe() const {
         case Kind::SetViewProjectionMatrices:
             return text;
         case Kind::SetRenderTargets: {
-            for (std::size_t i = 0; i < targets.size(); ++i) text += (i == 0 ? " " : ", ") + targetText(targets[i]);
+            for (std::size_t i = 0; i < targets.size(); ++i)
+                text += (i == 0 ? " " : ", ") + targetText(targets[i]);
             return text + " depth " + targetText(source);
         }
     }
@@ -111,14 +112,16 @@ void CommandBuffer::setRenderTarget(RenderTargetIdentifier target) {
     add(RenderCommand::Kind::SetRenderTarget).target = std::move(target);
 }
 
-void CommandBuffer::setRenderTarget(std::vector<RenderTargetIdentifier> colors, RenderTargetIdentifier depth) {
+void CommandBuffer::setRenderTarget(std::vector<RenderTargetIdentifier> colors,
+                                    RenderTargetIdentifier depth) {
     std::vector<const RenderTexture*> textures;
     for (const auto& t : colors) {
         if (t.kind == RenderTargetIdentifier::Kind::Texture && !t.texture)
             throw std::invalid_argument("setRenderTarget: a colour target without a texture");
         textures.push_back(t.texture.get());
     }
-    const RenderTexture* depthTexture = depth.texture && depth.texture->depth() > 0 ? depth.texture.get() : nullptr;
+    const RenderTexture* depthTexture =
+        depth.texture && depth.texture->depth() > 0 ? depth.texture.get() : nullptr;
     if (std::string why = RenderTargetSet::check(textures, depthTexture, RenderTargetSet::colorTargetLimit());
         !why.empty())
         throw std::invalid_argument("setRenderTarget: " + why);
@@ -274,7 +277,8 @@ QELT_REFLECT(CommandBuffer) {
     using Id = RenderTargetIdentifier;
     cls.base<Object>();
     cls.constructor([] { return std::make_shared<CommandBuffer>(); });
-    cls.property("sizeInCommands", [](const CommandBuffer& c) { return static_cast<int>(c.sizeInCommands()); });
+    cls.property("sizeInCommands",
+                 [](const CommandBuffer& c) { return static_cast<int>(c.sizeInCommands()); });
     cls.method("Clear", &CommandBuffer::clear);
     cls.method("SetRenderTarget", [](CommandBuffer& c, const Id& target) { c.setRenderTarget(target); });
     cls.method("SetRenderTarget", [](CommandBuffer& c, Texture target) {
@@ -296,15 +300,15 @@ QELT_REFLECT(CommandBuffer) {
         defaults(0, 0));
     cls.method(
         "DrawMesh",
-        [](CommandBuffer& c, std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix, std::shared_ptr<Material> material,
-           int subMesh, int pass, Block properties) {
+        [](CommandBuffer& c, std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix,
+           std::shared_ptr<Material> material, int subMesh, int pass, Block properties) {
             c.drawMesh(std::move(mesh), matrix, std::move(material), subMesh, pass, properties.get());
         },
         defaults(0, 0, Block()));
     cls.method(
         "DrawMeshInstanced",
-        [](CommandBuffer& c, std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material, int pass,
-           const std::vector<Matrix4x4>& matrices, int count, Block properties) {
+        [](CommandBuffer& c, std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
+           int pass, const std::vector<Matrix4x4>& matrices, int count, Block properties) {
             c.drawMeshInstanced(std::move(mesh), subMesh, std::move(material), pass, matrices, count,
                                 properties.get());
         },
@@ -316,7 +320,8 @@ QELT_REFLECT(CommandBuffer) {
         defaults(std::shared_ptr<Material>(), 0));
     cls.method(
         "Blit",
-        [](CommandBuffer& c, Texture source, Texture destination, std::shared_ptr<Material> material, int pass) {
+        [](CommandBuffer& c, Texture source, Texture destination, std::shared_ptr<Material> material,
+           int pass) {
             if (!source || !destination) throw std::invalid_argument("Blit: no render texture");
             c.blit(std::move(source), std::move(destination), std::move(material), pass);
         },
@@ -325,8 +330,9 @@ QELT_REFLECT(CommandBuffer) {
     cls.method("SetGlobalVector", &CommandBuffer::setGlobalVector);
     cls.method("SetGlobalColor", &CommandBuffer::setGlobalColor);
     cls.method("SetGlobalMatrix", &CommandBuffer::setGlobalMatrix);
-    cls.method("SetGlobalTexture",
-               [](CommandBuffer& c, std::string_view name, const Id& texture) { c.setGlobalTexture(name, texture); });
+    cls.method("SetGlobalTexture", [](CommandBuffer& c, std::string_view name, const Id& texture) {
+        c.setGlobalTexture(name, texture);
+    });
     cls.method("SetGlobalTexture", [](CommandBuffer& c, std::string_view name, Texture texture) {
         c.setGlobalTexture(name, std::move(texture));
     });

@@ -44,7 +44,7 @@ struct RenderCommand {
 
     Kind kind;
     RenderTargetIdentifier target;
-    RenderTargetIdentifier source;  // also the depth target of SetRenderTargets
+    RenderTargetIdentifier source;                // also the depth target of SetRenderTargets
     std::vector<RenderTargetIdentifier> targets;  // the colour targets of SetRenderTargets
     bool clearDepth = false;
     bool clearColor = false;

@@ -291,7 +291,8 @@ bool RenderContext::drawsInto(const RenderTexture* texture) const {
 }
 
 const Shader::Variant* RenderContext::prepareDraw(Mesh& mesh, int subMesh, Material& material,
-                                                  const MaterialPropertyBlock* block, bool instanced, int pass) {
+                                                  const MaterialPropertyBlock* block, bool instanced,
+                                                  int pass) {
     if (!material.shader() || subMesh < 0 || subMesh >= mesh.subMeshCount()) return nullptr;
     if (mesh.subMesh(subMesh).indexCount == 0) return nullptr;
     const Shader::Variant* variant = material.shader()->variant(material.keywords(), instanced, pass);
@@ -311,7 +312,8 @@ const Shader::Variant* RenderContext::prepareDraw(Mesh& mesh, int subMesh, Mater
 }
 
 bool RenderContext::drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices, int count,
-                             Material& material, const MaterialPropertyBlock* block, bool instanced, int pass) {
+                             Material& material, const MaterialPropertyBlock* block, bool instanced,
+                             int pass) {
     if (count <= 0) return false;
     const Shader::Variant* variant = prepareDraw(mesh, subMesh, material, block, instanced, pass);
     if (variant == nullptr) return false;

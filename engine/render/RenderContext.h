@@ -47,7 +47,8 @@ public:
     // the device refuses them, and then nothing is bound.
     bool setRenderTargets(const std::shared_ptr<RenderTargetSet>& targets);
     // The same for the targets a command list names, resolved now (temporaries included).
-    bool setRenderTargets(const std::vector<RenderTargetIdentifier>& colors, const RenderTargetIdentifier& depth);
+    bool setRenderTargets(const std::vector<RenderTargetIdentifier>& colors,
+                          const RenderTargetIdentifier& depth);
     void setViewport(const Rect& pixels);
     void clear(bool depth, bool color, const Color& background);
     void setViewProjection(const Matrix4x4& view, const Matrix4x4& projection);

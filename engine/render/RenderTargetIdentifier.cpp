@@ -21,13 +21,15 @@ QELT_REFLECT(RenderTargetIdentifier) {
     // A property id, or a BuiltinRenderTextureType value (negative).
     cls.constructor([](int id) {
         if (id == static_cast<int>(BuiltinRenderTextureType::CameraTarget)) return RenderTargetIdentifier();
-        if (id < 0) throw std::invalid_argument("RenderTargetIdentifier: no built-in target " + std::to_string(id));
+        if (id < 0)
+            throw std::invalid_argument("RenderTargetIdentifier: no built-in target " + std::to_string(id));
         return RenderTargetIdentifier::temporary(id);
     });
     cls.constructor([](const std::string& name) { return RenderTargetIdentifier::temporary(name); });
     cls.constant("CameraTarget", RenderTargetIdentifier());
-    cls.property("isCameraTarget",
-                 [](const RenderTargetIdentifier& t) { return t.kind == RenderTargetIdentifier::Kind::CameraTarget; });
+    cls.property("isCameraTarget", [](const RenderTargetIdentifier& t) {
+        return t.kind == RenderTargetIdentifier::Kind::CameraTarget;
+    });
     cls.property("nameID", [](const RenderTargetIdentifier& t) { return t.nameId; });
     cls.property("texture", [](const RenderTargetIdentifier& t) { return t.texture; });
 }

@@ -41,8 +41,8 @@ int RenderTargetSet::colorTargetLimit() {
     return device != nullptr ? device->maxColorTargets() : kUnknownDeviceLimit;
 }
 
-std::string RenderTargetSet::check(const std::vector<const RenderTexture*>& colors, const RenderTexture* depth,
-                                   int limit) {
+std::string RenderTargetSet::check(const std::vector<const RenderTexture*>& colors,
+                                   const RenderTexture* depth, int limit) {
     if (colors.empty()) return "no colour buffers to draw into";
     if (static_cast<int>(colors.size()) > limit)
         return fmt::format("{} colour buffers, but the device draws into at most {} at once", colors.size(),
@@ -76,8 +76,8 @@ int RenderTargetSet::height() const {
 }
 
 bool RenderTargetSet::contains(const RenderTexture* texture) const {
-    return texture != nullptr &&
-           std::any_of(colors_.begin(), colors_.end(), [texture](const auto& t) { return t.get() == texture; });
+    return texture != nullptr && std::any_of(colors_.begin(), colors_.end(),
+                                             [texture](const auto& t) { return t.get() == texture; });
 }
 
 bool RenderTargetSet::holds(const std::vector<std::shared_ptr<RenderTexture>>& colors,

@@ -173,9 +173,10 @@ namespace qelt {
 
 QELT_REFLECT(RenderTexture) {
     cls.base<Object>();
-    cls.enumeration<RenderTexture::Format>("RenderTextureFormat", {{"ARGB32", RenderTexture::Format::ARGB32},
-                                                                   {"R8", RenderTexture::Format::R8},
-                                                                   {"ARGBHalf", RenderTexture::Format::ARGBHalf}});
+    cls.enumeration<RenderTexture::Format>("RenderTextureFormat",
+                                           {{"ARGB32", RenderTexture::Format::ARGB32},
+                                            {"R8", RenderTexture::Format::R8},
+                                            {"ARGBHalf", RenderTexture::Format::ARGBHalf}});
     cls.constructor([](int width, int height, int depthBits) {
         return std::make_shared<RenderTexture>(width, height, depthBits);
     });
@@ -191,9 +192,9 @@ QELT_REFLECT(RenderTexture) {
     cls.method("Create", &RenderTexture::create);
     cls.method("Release", &RenderTexture::release);
     cls.method("IsCreated", &RenderTexture::isCreated);
-    cls.staticMethod(
-        "GetTemporary",
-        [](int width, int height, int depthBits) { return RenderTexture::getTemporary(width, height, depthBits); });
+    cls.staticMethod("GetTemporary", [](int width, int height, int depthBits) {
+        return RenderTexture::getTemporary(width, height, depthBits);
+    });
     cls.staticMethod("ReleaseTemporary", &RenderTexture::releaseTemporary);
 }
 

@@ -27,8 +27,8 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CommandBuffer.h"
-#include "engine/render/Material.h"
 #include "engine/render/GeometryUtility.h"
+#include "engine/render/Material.h"
 #include "engine/render/Texture3D.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
@@ -399,9 +399,9 @@ void LuaCallHostUtil::SetCmdTargetBuffers(const std::shared_ptr<CommandBuffer>& 
     commandBuffer->setRenderTarget(colorTargets, depthTarget);
 }
 
-void LuaCallHostUtil::Blit(const std::shared_ptr<CommandBuffer>& commandBuffer, const RenderTargetIdentifier& source,
-                           const RenderTargetIdentifier& destination, const std::shared_ptr<Material>& material,
-                           std::int32_t pass) {
+void LuaCallHostUtil::Blit(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                           const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
+                           const std::shared_ptr<Material>& material, std::int32_t pass) {
     if (!commandBuffer) throw std::invalid_argument("Blit: no command buffer");
     commandBuffer->blit(source, destination, material, pass);
 }

@@ -115,9 +115,9 @@ public:
                                     const std::vector<RenderTargetIdentifier>& colorTargets,
                                     const RenderTargetIdentifier& depthTarget);
     // Records a full-screen copy from source to destination through the material's pass.
-    static void Blit(const std::shared_ptr<CommandBuffer>& commandBuffer, const RenderTargetIdentifier& source,
-                     const RenderTargetIdentifier& destination, const std::shared_ptr<Material>& material,
-                     std::int32_t pass);
+    static void Blit(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                     const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
+                     const std::shared_ptr<Material>& material, std::int32_t pass);
 
     // ---- other
     // Queues the named clip after the current one and everything queued before it.
