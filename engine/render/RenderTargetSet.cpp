@@ -100,11 +100,11 @@ bool RenderTargetSet::bind() {
         error_ = depth_->error();
         return false;
     }
-    std::vector<unsigned> names;
-    for (const auto& t : colors_) names.push_back(t->texture());
-    names.push_back(depth_ ? depth_->depthRenderbuffer() : 0u);
-    if (framebuffer_ == 0 || names != attached_) {
-        attached_ = std::move(names);
+    std::vector<std::uint64_t> creations;
+    for (const auto& t : colors_) creations.push_back(t->creation());
+    creations.push_back(depth_ ? depth_->creation() : 0u);
+    if (framebuffer_ == 0 || creations != attached_) {
+        attached_ = std::move(creations);
         if (!build()) return false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);

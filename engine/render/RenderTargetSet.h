@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ private:
     std::vector<std::shared_ptr<RenderTexture>> colors_;
     std::shared_ptr<RenderTexture> depth_;
     unsigned framebuffer_ = 0;
-    // The GL names attached when the framebuffer was built, to notice textures made anew.
-    std::vector<unsigned> attached_;
+    // The creations of the textures attached when the framebuffer was built, to notice textures
+    // released and made anew.
+    std::vector<std::uint64_t> attached_;
     std::string error_;
 };
 

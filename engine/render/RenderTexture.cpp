@@ -92,6 +92,8 @@ bool RenderTexture::create() {
         error_ = "the device cannot draw into this render texture format";
         return false;
     }
+    static std::uint64_t creations = 0;
+    creation_ = ++creations;
     error_.clear();
     return true;
 }

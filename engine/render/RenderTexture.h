@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     // False (with error()) when the device is missing or the format cannot be drawn into.
     bool create();
     bool isCreated() const noexcept { return framebuffer_ != 0; }
+    // Differs after every create() that made new GPU objects, so holders of its GL names can tell
+    // a texture made anew (GL may hand out the old names again).
+    std::uint64_t creation() const noexcept { return creation_; }
     void release();
     const std::string& error() const noexcept { return error_; }
 
@@ -76,6 +80,7 @@ private:
     unsigned framebuffer_ = 0;
     unsigned texture_ = 0;
     unsigned depthBuffer_ = 0;
+    std::uint64_t creation_ = 0;
     std::string error_;
 };
 

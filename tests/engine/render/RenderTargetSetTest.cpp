@@ -48,6 +48,14 @@ TEST_F(RenderTargetSetTest, CameraDrawsIntoTwoColourTargetsWithOneDepthBuffer) {
     EXPECT_TRUE(pixelNear(*a, 4, 60, {0, 0, 255, 255})) << "the clear reaches every target";
     EXPECT_TRUE(pixelNear(*b, 4, 60, {0, 0, 255, 255}));
 
+    // Textures released and made anew (GL may hand out the same names) are attached anew.
+    first->release();
+    second->release();
+    camera->setBackgroundColor(Color(1, 1, 1, 1));
+    camera->render();
+    EXPECT_TRUE(pixelNear(*first->readPixels(), 32, 32, {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(*second->readPixels(), 4, 60, {255, 255, 255, 255}));
+
     // Back to the screen: the camera's target is the screen texture again.
     camera->resetTargetBuffers();
     EXPECT_FALSE(camera->targetBuffers());
