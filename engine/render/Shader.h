@@ -74,7 +74,8 @@ public:
                                                                std::vector<std::string>* errors = nullptr);
     // The name a "#pragma name" line of the source gives; empty without one.
     static std::string declaredName(std::string_view source);
-    // Registered shaders and the built-in ones ("Qelt/Unlit", "Qelt/Lit", "Qelt/Blit"); null when unknown.
+    // Registered shaders and the built-in ones ("Qelt/Unlit", "Qelt/Lit", "Qelt/Blit",
+    // "Qelt/ColorAdjust"); null when unknown.
     static std::shared_ptr<Shader> find(std::string_view name);
 
     const std::string& source() const noexcept { return source_; }

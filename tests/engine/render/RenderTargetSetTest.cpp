@@ -172,6 +172,20 @@ TEST_F(RenderTargetSetTest, BlitDrawsTheChosenPassOverTheWholeTarget) {
         EXPECT_TRUE(pixelNear(*a, x, y, {255, 64, 0, 255})) << x << "," << y;
         EXPECT_TRUE(pixelNear(*b, x, y, {0, 191, 255, 255})) << x << "," << y;
     }
+
+    // The built-in colour passes: a tint, and a vignette that keeps the centre and darkens the corners.
+    auto adjust = std::make_shared<Material>(Shader::find("Qelt/ColorAdjust"));
+    ASSERT_TRUE(adjust->shader() && adjust->shader()->isSupported());
+    adjust->setColor(Color(0, 1, 1, 1));
+    adjust->setFloat("_Vignette", 1.0f);
+    CommandBuffer colour;
+    colour.blit(source, copied, adjust, 0);
+    colour.blit(source, inverted, adjust, 1);
+    context->execute(colour);
+    EXPECT_TRUE(pixelNear(*copied->readPixels(), 32, 32, {0, 64, 0, 255}));
+    auto vignette = inverted->readPixels();
+    EXPECT_TRUE(pixelNear(*vignette, 32, 32, {255, 64, 0, 255}));
+    EXPECT_TRUE(pixelNear(*vignette, 0, 0, {0, 0, 0, 255}, 12));
 }
 
 }  // namespace
