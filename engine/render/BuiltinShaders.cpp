@@ -104,12 +104,46 @@ void main() { fragColor = texture(_MainTex, v_uv); }
 #endif
 )";
 
+// Full-screen colour passes for command-list blits of a camera's picture. Pass 0 tints by _Color
+// after a contrast around mid grey (_Contrast, 1 when unset or 0); pass 1 darkens towards the
+// corners by _Vignette (0 none, 1 black corners).
+constexpr const char* kColorAdjust = R"(
+#pragma passes 2
+#ifdef VERTEX
+out vec2 v_uv;
+void main() {
+    v_uv = qelt_UV;
+    gl_Position = vec4(qelt_Position.xy, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+uniform float _Contrast;
+uniform float _Vignette;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(_MainTex, v_uv);
+#if QELT_PASS == 0
+    float contrast = _Contrast == 0.0 ? 1.0 : _Contrast;
+    c.rgb = clamp((c.rgb - 0.5) * contrast + 0.5, 0.0, 1.0) * _Color.rgb;
+#else
+    vec2 d = v_uv - 0.5;
+    c.rgb *= clamp(1.0 - _Vignette * dot(d, d) * 2.0, 0.0, 1.0);
+#endif
+    fragColor = c;
+}
+#endif
+)";
+
 }  // namespace
 
 const char* builtinShaderSource(std::string_view name) {
     if (name == "Qelt/Unlit") return kUnlit;
     if (name == "Qelt/Lit") return kLit;
     if (name == "Qelt/Blit") return kBlit;
+    if (name == "Qelt/ColorAdjust") return kColorAdjust;
     return nullptr;
 }
 

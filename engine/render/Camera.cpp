@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -71,13 +74,44 @@ Event<Camera&>& Camera::onRenderTransparentAll() {
     return e;
 }
 
+void Camera::setTargetBuffers(const std::vector<RenderBuffer>& colors, const RenderBuffer& depth) {
+    const bool screen =
+        std::all_of(colors.begin(), colors.end(), [](const RenderBuffer& b) { return b.isEmpty(); });
+    if (screen && depth.isEmpty()) {
+        resetTargetBuffers();
+        return;
+    }
+    std::vector<std::shared_ptr<RenderTexture>> textures;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        if (colors[i].isEmpty())
+            throw std::invalid_argument(fmt::format("SetTargetBuffers: colour buffer {} is empty", i));
+        if (colors[i].depth)
+            throw std::invalid_argument(
+                fmt::format("SetTargetBuffers: colour buffer {} is a depth buffer", i));
+        textures.push_back(colors[i].texture);
+    }
+    if (!depth.isEmpty() && !depth.depth)
+        throw std::invalid_argument("SetTargetBuffers: the depth buffer is a colour buffer");
+    try {
+        // A depth handle of a texture without depth bits draws without a depth buffer.
+        auto set = std::make_shared<RenderTargetSet>(
+            std::move(textures), depth.texture && depth.texture->depth() > 0 ? depth.texture : nullptr);
+        targetBuffers_ = std::move(set);
+        target_.reset();
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("SetTargetBuffers: ") + e.what());
+    }
+}
+
 int Camera::targetWidth() const {
+    if (targetBuffers_) return targetBuffers_->width();
     if (target_) return target_->width();
     Engine* engine = Engine::currentOrNull();
     return engine != nullptr ? engine->screen().width() : 1280;
 }
 
 int Camera::targetHeight() const {
+    if (targetBuffers_) return targetBuffers_->height();
     if (target_) return target_->height();
     Engine* engine = Engine::currentOrNull();
     return engine != nullptr ? engine->screen().height() : 720;
@@ -210,7 +244,7 @@ void Camera::runCommandBuffers(CameraEvent at) {
         context->execute(*list);
         // Lists may move the target and matrices; the camera's own draws continue with its own.
         context->setRenderTarget(RenderTargetIdentifier::cameraTarget());
-        context->setViewProjection(worldToCameraMatrix(), gpuProjectionMatrix(target_ != nullptr));
+        context->setViewProjection(worldToCameraMatrix(), gpuProjectionMatrix(rendersIntoTexture()));
     }
 }
 
@@ -294,6 +328,18 @@ std::vector<Renderer*> Camera::render() {
     return drawn;
 }
 
+QELT_REFLECT_ENUM(CameraEvent, "CameraEvent") {
+    e.value("BeforeForwardOpaque", CameraEvent::BeforeForwardOpaque)
+        .value("AfterForwardOpaque", CameraEvent::AfterForwardOpaque)
+        .value("BeforeSkybox", CameraEvent::BeforeSkybox)
+        .value("AfterSkybox", CameraEvent::AfterSkybox)
+        .value("BeforeForwardAlpha", CameraEvent::BeforeForwardAlpha)
+        .value("AfterForwardAlpha", CameraEvent::AfterForwardAlpha)
+        .value("BeforeImageEffects", CameraEvent::BeforeImageEffects)
+        .value("AfterImageEffects", CameraEvent::AfterImageEffects)
+        .value("AfterEverything", CameraEvent::AfterEverything);
+}
+
 QELT_REFLECT(Camera) {
     cls.base<Behaviour>();
     cls.component();
@@ -329,6 +375,20 @@ QELT_REFLECT(Camera) {
     cls.method("ScreenToViewportPoint", &Camera::screenToViewportPoint);
     cls.method("GetGPUProjectionMatrix", &Camera::gpuProjectionMatrix);
     cls.method("Render", [](Camera& c) { c.render(); });
+    cls.property("targetTexture", &Camera::targetTexture, &Camera::setTargetTexture);
+    cls.method("SetTargetBuffers", &Camera::setTargetBuffers);
+    cls.method("SetTargetBuffers", [](Camera& c, const RenderBuffer& color, const RenderBuffer& depth) {
+        c.setTargetBuffers({color}, depth);
+    });
+    cls.method("AddCommandBuffer", [](Camera& c, CameraEvent at, std::shared_ptr<CommandBuffer> list) {
+        if (!list) throw std::invalid_argument("AddCommandBuffer: no command buffer");
+        c.addCommandBuffer(at, std::move(list));
+    });
+    cls.method("RemoveCommandBuffer", &Camera::removeCommandBuffer);
+    cls.method("RemoveCommandBuffers", &Camera::removeCommandBuffers);
+    cls.method("RemoveAllCommandBuffers", &Camera::removeAllCommandBuffers);
+    cls.method("GetCommandBuffers", &Camera::getCommandBuffers);
+    cls.property("commandBufferCount", &Camera::commandBufferCount);
     cls.staticProperty("main", &Camera::main);
 }
 

@@ -13,6 +13,8 @@
 #include "engine/math/Rect.h"
 #include "engine/render/CameraEvent.h"
 #include "engine/render/CommandBuffer.h"
+#include "engine/render/RenderBuffer.h"
+#include "engine/render/RenderTargetSet.h"
 #include "engine/render/RenderTexture.h"
 
 namespace qelt {
@@ -60,7 +62,23 @@ public:
 
     // ---- target and viewport ----
     const std::shared_ptr<RenderTexture>& targetTexture() const noexcept { return target_; }
-    void setTargetTexture(std::shared_ptr<RenderTexture> t) { target_ = std::move(t); }
+    // Drawing into one texture ends drawing into a set of target buffers.
+    void setTargetTexture(std::shared_ptr<RenderTexture> t) {
+        target_ = std::move(t);
+        targetBuffers_.reset();
+    }
+    // Draws into several colour buffers at once (fragment output i into colour buffer i) with the
+    // depth buffer of `depth`; replaces the target texture. Throws std::invalid_argument when a
+    // handle is of the wrong kind, the buffers differ in size or the device has fewer colour
+    // targets. Empty colour handles and an empty list mean the screen (resetTargetBuffers).
+    void setTargetBuffers(const std::vector<RenderBuffer>& colors, const RenderBuffer& depth);
+    // Back to the screen's own buffers: no target texture and no target buffers.
+    void resetTargetBuffers() {
+        target_.reset();
+        targetBuffers_.reset();
+    }
+    const std::shared_ptr<RenderTargetSet>& targetBuffers() const noexcept { return targetBuffers_; }
+    bool rendersIntoTexture() const noexcept { return target_ != nullptr || targetBuffers_ != nullptr; }
     // Normalised viewport rect within the target.
     Rect rect() const noexcept { return rect_; }
     void setRect(const Rect& r) { rect_ = r; }
@@ -140,6 +158,7 @@ private:
     int cullingMask_ = -1;
     float depth_ = 0.0f;
     std::shared_ptr<RenderTexture> target_;
+    std::shared_ptr<RenderTargetSet> targetBuffers_;
     Rect rect_{0.0f, 0.0f, 1.0f, 1.0f};
     std::optional<Matrix4x4> viewOverride_;
     std::optional<Matrix4x4> projectionOverride_;

@@ -6,6 +6,7 @@
 
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderTargetSet.h"
 #include "engine/render/Renderer.h"
 
 namespace qelt {
@@ -30,6 +31,7 @@ constexpr const char* kKindNames[] = {
     "SetInvertCulling",
     "GetTemporaryRT",
     "ReleaseTemporaryRT",
+    "SetRenderTargets",
 };
 
 std::string targetText(const RenderTargetIdentifier& t) {
@@ -71,7 +73,7 @@ std::string RenderCommand::describe() const {
                                mesh ? mesh->name() : "null", materialText(material), subMesh, count);
         case Kind::Blit:
             return text + " " + targetText(source) + " -> " + targetText(target) +
-                   " material=" + materialText(material);
+                   " material=" + materialText(material) + (pass != 0 ? fmt::format(" pass={}", pass) : "");
         case Kind::SetGlobalFloat:
             return fmt::format("{} {}={}", text, ShaderPropertySet::propertyName(nameId), value);
         case Kind::SetGlobalVector:
@@ -90,6 +92,11 @@ std::string RenderCommand::describe() const {
                                height, depthBits);
         case Kind::SetViewProjectionMatrices:
             return text;
+        case Kind::SetRenderTargets: {
+            for (std::size_t i = 0; i < targets.size(); ++i)
+                text += (i == 0 ? " " : ", ") + targetText(targets[i]);
+            return text + " depth " + targetText(source);
+        }
     }
     return text;
 }
@@ -103,6 +110,24 @@ RenderCommand& CommandBuffer::add(RenderCommand::Kind kind) {
 
 void CommandBuffer::setRenderTarget(RenderTargetIdentifier target) {
     add(RenderCommand::Kind::SetRenderTarget).target = std::move(target);
+}
+
+void CommandBuffer::setRenderTarget(std::vector<RenderTargetIdentifier> colors,
+                                    RenderTargetIdentifier depth) {
+    std::vector<const RenderTexture*> textures;
+    for (const auto& t : colors) {
+        if (t.kind == RenderTargetIdentifier::Kind::Texture && !t.texture)
+            throw std::invalid_argument("setRenderTarget: a colour target without a texture");
+        textures.push_back(t.texture.get());
+    }
+    const RenderTexture* depthTexture =
+        depth.texture && depth.texture->depth() > 0 ? depth.texture.get() : nullptr;
+    if (std::string why = RenderTargetSet::check(textures, depthTexture, RenderTargetSet::colorTargetLimit());
+        !why.empty())
+        throw std::invalid_argument("setRenderTarget: " + why);
+    auto& c = add(RenderCommand::Kind::SetRenderTargets);
+    c.targets = std::move(colors);
+    c.source = std::move(depth);
 }
 
 void CommandBuffer::clearRenderTarget(bool clearDepth, bool clearColor, const Color& background) {
@@ -178,6 +203,9 @@ void CommandBuffer::drawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int su
 
 void CommandBuffer::blit(RenderTargetIdentifier source, RenderTargetIdentifier destination,
                          std::shared_ptr<Material> material, int pass) {
+    if (material && material->shader() && pass >= material->shader()->passCount())
+        throw std::invalid_argument(fmt::format("blit: pass {} of the shader {}, which has {}", pass,
+                                                material->shader()->name(), material->shader()->passCount()));
     auto& c = add(RenderCommand::Kind::Blit);
     c.source = std::move(source);
     c.target = std::move(destination);
@@ -233,6 +261,90 @@ void CommandBuffer::getTemporaryRT(std::string_view name, int width, int height,
 
 void CommandBuffer::releaseTemporaryRT(std::string_view name) {
     add(RenderCommand::Kind::ReleaseTemporaryRT).nameId = ShaderPropertySet::propertyToID(name);
+}
+
+}  // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+// Scripts record lists the same way the effect components do; a render texture may stand for
+// its identifier where a list takes one target.
+QELT_REFLECT(CommandBuffer) {
+    using Block = std::shared_ptr<MaterialPropertyBlock>;
+    using Texture = std::shared_ptr<RenderTexture>;
+    using Id = RenderTargetIdentifier;
+    cls.base<Object>();
+    cls.constructor([] { return std::make_shared<CommandBuffer>(); });
+    cls.property("sizeInCommands",
+                 [](const CommandBuffer& c) { return static_cast<int>(c.sizeInCommands()); });
+    cls.method("Clear", &CommandBuffer::clear);
+    cls.method("SetRenderTarget", [](CommandBuffer& c, const Id& target) { c.setRenderTarget(target); });
+    cls.method("SetRenderTarget", [](CommandBuffer& c, Texture target) {
+        if (!target) throw std::invalid_argument("SetRenderTarget: no render texture");
+        c.setRenderTarget(std::move(target));
+    });
+    cls.method("SetRenderTarget", [](CommandBuffer& c, std::vector<Id> colors, const Id& depth) {
+        c.setRenderTarget(std::move(colors), depth);
+    });
+    cls.method("ClearRenderTarget", [](CommandBuffer& c, bool depth, bool color, const Color& background) {
+        c.clearRenderTarget(depth, color, background);
+    });
+    cls.method("SetViewProjectionMatrices", &CommandBuffer::setViewProjectionMatrices);
+    cls.method(
+        "DrawRenderer",
+        [](CommandBuffer& c, Renderer* renderer, std::shared_ptr<Material> material, int subMesh, int pass) {
+            c.drawRenderer(renderer, std::move(material), subMesh, pass);
+        },
+        defaults(0, 0));
+    cls.method(
+        "DrawMesh",
+        [](CommandBuffer& c, std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix,
+           std::shared_ptr<Material> material, int subMesh, int pass, Block properties) {
+            c.drawMesh(std::move(mesh), matrix, std::move(material), subMesh, pass, properties.get());
+        },
+        defaults(0, 0, Block()));
+    cls.method(
+        "DrawMeshInstanced",
+        [](CommandBuffer& c, std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
+           int pass, const std::vector<Matrix4x4>& matrices, int count, Block properties) {
+            c.drawMeshInstanced(std::move(mesh), subMesh, std::move(material), pass, matrices, count,
+                                properties.get());
+        },
+        defaults(-1, Block()));
+    cls.method(
+        "Blit",
+        [](CommandBuffer& c, const Id& source, const Id& destination, std::shared_ptr<Material> material,
+           int pass) { c.blit(source, destination, std::move(material), pass); },
+        defaults(std::shared_ptr<Material>(), 0));
+    cls.method(
+        "Blit",
+        [](CommandBuffer& c, Texture source, Texture destination, std::shared_ptr<Material> material,
+           int pass) {
+            if (!source || !destination) throw std::invalid_argument("Blit: no render texture");
+            c.blit(std::move(source), std::move(destination), std::move(material), pass);
+        },
+        defaults(std::shared_ptr<Material>(), 0));
+    cls.method("SetGlobalFloat", &CommandBuffer::setGlobalFloat);
+    cls.method("SetGlobalVector", &CommandBuffer::setGlobalVector);
+    cls.method("SetGlobalColor", &CommandBuffer::setGlobalColor);
+    cls.method("SetGlobalMatrix", &CommandBuffer::setGlobalMatrix);
+    cls.method("SetGlobalTexture", [](CommandBuffer& c, std::string_view name, const Id& texture) {
+        c.setGlobalTexture(name, texture);
+    });
+    cls.method("SetGlobalTexture", [](CommandBuffer& c, std::string_view name, Texture texture) {
+        c.setGlobalTexture(name, std::move(texture));
+    });
+    cls.method("EnableShaderKeyword", &CommandBuffer::enableShaderKeyword);
+    cls.method("DisableShaderKeyword", &CommandBuffer::disableShaderKeyword);
+    cls.method("SetInvertCulling", &CommandBuffer::setInvertCulling);
+    cls.method(
+        "GetTemporaryRT",
+        [](CommandBuffer& c, std::string_view name, int width, int height, int depthBits,
+           RenderTexture::Format format) { c.getTemporaryRT(name, width, height, depthBits, format); },
+        defaults(0, RenderTexture::Format::ARGB32));
+    cls.method("ReleaseTemporaryRT", &CommandBuffer::releaseTemporaryRT);
 }
 
 }  // namespace qelt

@@ -39,11 +39,13 @@ struct RenderCommand {
         SetInvertCulling,
         GetTemporaryRT,
         ReleaseTemporaryRT,
+        SetRenderTargets,
     };
 
     Kind kind;
     RenderTargetIdentifier target;
-    RenderTargetIdentifier source;
+    RenderTargetIdentifier source;                // also the depth target of SetRenderTargets
+    std::vector<RenderTargetIdentifier> targets;  // the colour targets of SetRenderTargets
     bool clearDepth = false;
     bool clearColor = false;
     bool flag = false;
@@ -88,6 +90,11 @@ public:
     void clear() { commands_.clear(); }
 
     void setRenderTarget(RenderTargetIdentifier target);
+    // Several colour targets at once (fragment output i into colour target i) and the depth
+    // buffer of `depth`. Throws std::invalid_argument for no colour targets, more than the device
+    // draws into, or textures of different sizes; temporaries are checked when the list runs,
+    // which then reports on the console and draws nothing until the next target is set.
+    void setRenderTarget(std::vector<RenderTargetIdentifier> colors, RenderTargetIdentifier depth);
     void clearRenderTarget(bool clearDepth, bool clearColor, const Color& background);
     void setViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);
     void drawRenderer(Renderer* renderer, std::shared_ptr<Material> material, int subMesh = 0, int pass = 0);
@@ -105,8 +112,9 @@ public:
                                    std::shared_ptr<Material> material, int pass,
                                    std::shared_ptr<ComputeBuffer> arguments, int argumentsOffset = 0,
                                    const MaterialPropertyBlock* properties = nullptr);
-    // Draws `source` over all of `destination` through the material (the built-in copy when null),
-    // which samples it as "_MainTex".
+    // Draws `source` over all of `destination` through the material's pass (the built-in copy
+    // when null; every pass in order when `pass` is negative), which samples it as "_MainTex".
+    // Throws std::invalid_argument for a pass the material's shader does not have.
     void blit(RenderTargetIdentifier source, RenderTargetIdentifier destination,
               std::shared_ptr<Material> material = nullptr, int pass = 0);
     void setGlobalFloat(std::string_view name, float value);

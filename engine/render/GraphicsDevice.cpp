@@ -5,6 +5,8 @@
 #include <GLES3/gl32.h>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace qelt {
@@ -123,6 +125,12 @@ bool GraphicsDevice::initialise(std::string& error) {
     glGetIntegerv(GL_MINOR_VERSION, &glMinor);
     compute_ = glMajor > 3 || (glMajor == 3 && glMinor >= 1);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    // A target set needs both an attachment point and a draw buffer per colour target.
+    GLint drawBuffers = 0;
+    GLint attachments = 0;
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+    glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+    maxColorTargets_ = std::max(1, std::min(drawBuffers, attachments));
     return true;
 }
 

@@ -23,6 +23,8 @@ public:
     const std::string& renderer() const noexcept { return renderer_; }
     bool supportsComputeShaders() const noexcept { return compute_; }
     int maxTextureSize() const noexcept { return maxTextureSize_; }
+    // How many colour targets one draw may write at once (GLES 3 guarantees 4).
+    int maxColorTargets() const noexcept { return maxColorTargets_; }
 
     // Makes the context current again (after a window took over the thread, for instance).
     bool makeCurrent();
@@ -37,6 +39,7 @@ private:
     std::string renderer_;
     bool compute_ = false;
     int maxTextureSize_ = 0;
+    int maxColorTargets_ = 4;
 };
 
 }  // namespace qelt

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -91,6 +92,9 @@ std::shared_ptr<RenderTexture> RenderContext::resolve(const RenderTargetIdentifi
             return target.texture;
         case RenderTargetIdentifier::Kind::Temporary:
             if (auto it = temporaries_.find(target.nameId); it != temporaries_.end()) return it->second;
+            // Not a temporary of a list: the render texture set as that global property, if any.
+            if (const auto* v = Shader::globals().find(target.nameId))
+                if (const auto* t = std::get_if<ShaderTexture>(v)) return t->target;
             return nullptr;
     }
     return nullptr;
@@ -98,6 +102,7 @@ std::shared_ptr<RenderTexture> RenderContext::resolve(const RenderTargetIdentifi
 
 void RenderContext::setRenderTarget(const std::shared_ptr<RenderTexture>& target) {
     current_ = target;
+    currentSet_.reset();
     if (!target || !target->create()) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return;
@@ -107,10 +112,59 @@ void RenderContext::setRenderTarget(const std::shared_ptr<RenderTexture>& target
 }
 
 void RenderContext::setRenderTarget(const RenderTargetIdentifier& target) {
-    setRenderTarget(resolve(target));
+    if (target.kind == RenderTargetIdentifier::Kind::CameraTarget && cameraTargets_)
+        setRenderTargets(cameraTargets_);
+    else
+        setRenderTarget(resolve(target));
     // Back on the camera's own target, the camera's viewport applies again.
     if (target.kind == RenderTargetIdentifier::Kind::CameraTarget && camera_ != nullptr)
         setViewport(camera_->pixelRect());
+}
+
+bool RenderContext::unbind(const std::string& why) {
+    // Draws meant for targets that cannot be bound must not land in whatever was bound before.
+    Console::current().error(why);
+    current_.reset();
+    currentSet_.reset();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+}
+
+bool RenderContext::setRenderTargets(const std::shared_ptr<RenderTargetSet>& targets) {
+    if (!targets) return unbind("SetRenderTarget: no render targets");
+    if (!targets->bind()) return unbind("SetRenderTarget: " + targets->error());
+    current_ = targets->colors().front();
+    currentSet_ = targets;
+    return true;
+}
+
+bool RenderContext::setRenderTargets(const std::vector<RenderTargetIdentifier>& colors,
+                                     const RenderTargetIdentifier& depth) {
+    std::vector<std::shared_ptr<RenderTexture>> textures;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        auto t = resolve(colors[i]);
+        if (!t)
+            return unbind("SetRenderTarget: colour target " + std::to_string(i) +
+                          " names no texture (a temporary not made yet?)");
+        textures.push_back(std::move(t));
+    }
+    auto depthTexture = resolve(depth);
+    if (depthTexture && depthTexture->depth() == 0) depthTexture.reset();
+    // Sets whose textures are gone are dropped; a live one of the same textures is bound again.
+    std::erase_if(listSets_, [](const std::shared_ptr<RenderTargetSet>& set) {
+        if (set.use_count() > 1) return false;  // bound now
+        const auto& d = set->depth();
+        return (d && d.use_count() == 1) || std::any_of(set->colors().begin(), set->colors().end(),
+                                                        [](const auto& t) { return t.use_count() == 1; });
+    });
+    for (const auto& set : listSets_)
+        if (set->holds(textures, depthTexture)) return setRenderTargets(set);
+    try {
+        listSets_.push_back(std::make_shared<RenderTargetSet>(std::move(textures), std::move(depthTexture)));
+    } catch (const std::invalid_argument& e) {
+        return unbind(std::string("SetRenderTarget: ") + e.what());
+    }
+    return setRenderTargets(listSets_.back());
 }
 
 void RenderContext::setViewport(const Rect& r) {
@@ -147,10 +201,14 @@ void RenderContext::setViewProjection(const Matrix4x4& view, const Matrix4x4& pr
 
 void RenderContext::beginCamera(Camera& camera) {
     camera_ = &camera;
-    cameraTarget_ = camera.targetTexture();
-    setRenderTarget(cameraTarget_ ? cameraTarget_ : screen_);
+    cameraTargets_ = camera.targetBuffers();
+    cameraTarget_ = cameraTargets_ ? cameraTargets_->colors().front() : camera.targetTexture();
+    if (cameraTargets_)
+        setRenderTargets(cameraTargets_);
+    else
+        setRenderTarget(cameraTarget_ ? cameraTarget_ : screen_);
     setViewport(camera.pixelRect());
-    setViewProjection(camera.worldToCameraMatrix(), camera.gpuProjectionMatrix(cameraTarget_ != nullptr));
+    setViewProjection(camera.worldToCameraMatrix(), camera.gpuProjectionMatrix(camera.rendersIntoTexture()));
     invertCulling_ = false;
     lightCount_ = 0;
     for (Light* light : Light::all()) {
@@ -178,6 +236,7 @@ void RenderContext::endCamera() {
     temporaries_.clear();
     camera_ = nullptr;
     cameraTarget_.reset();
+    cameraTargets_.reset();
     invertCulling_ = false;
 }
 
@@ -196,7 +255,7 @@ void RenderContext::bindProperties(const Shader::Variant& variant, Material& mat
             }
             GLuint texture = TextureCache::white();
             // The target being drawn into is never sampled: that would read and write one texture.
-            if (t != nullptr && t->target && t->target.get() != current_.get())
+            if (t != nullptr && t->target && !drawsInto(t->target.get()))
                 texture = t->target->texture();
             else if (t != nullptr && t->picture)
                 texture = TextureCache::glTexture(t->picture);
@@ -227,11 +286,16 @@ void RenderContext::bindProperties(const Shader::Variant& variant, Material& mat
     }
 }
 
+bool RenderContext::drawsInto(const RenderTexture* texture) const {
+    return texture == current_.get() || (currentSet_ && currentSet_->contains(texture));
+}
+
 const Shader::Variant* RenderContext::prepareDraw(Mesh& mesh, int subMesh, Material& material,
-                                                  const MaterialPropertyBlock* block, bool instanced) {
+                                                  const MaterialPropertyBlock* block, bool instanced,
+                                                  int pass) {
     if (!material.shader() || subMesh < 0 || subMesh >= mesh.subMeshCount()) return nullptr;
     if (mesh.subMesh(subMesh).indexCount == 0) return nullptr;
-    const Shader::Variant* variant = material.shader()->variant(material.keywords(), instanced);
+    const Shader::Variant* variant = material.shader()->variant(material.keywords(), instanced, pass);
     if (variant == nullptr) return nullptr;
     glUseProgram(variant->program);
     bindProperties(*variant, material, block);
@@ -248,9 +312,10 @@ const Shader::Variant* RenderContext::prepareDraw(Mesh& mesh, int subMesh, Mater
 }
 
 bool RenderContext::drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices, int count,
-                             Material& material, const MaterialPropertyBlock* block, bool instanced) {
+                             Material& material, const MaterialPropertyBlock* block, bool instanced,
+                             int pass) {
     if (count <= 0) return false;
-    const Shader::Variant* variant = prepareDraw(mesh, subMesh, material, block, instanced);
+    const Shader::Variant* variant = prepareDraw(mesh, subMesh, material, block, instanced, pass);
     if (variant == nullptr) return false;
     const Mesh::SubMesh& sm = mesh.subMesh(subMesh);
     const GLenum mode = sm.topology == Mesh::Topology::Lines ? GL_LINES : GL_TRIANGLES;
@@ -324,7 +389,7 @@ void RenderContext::drawElements(Mesh& mesh, const Mesh::SubMesh& sm, unsigned m
     glBindVertexArray(0);
 }
 
-void RenderContext::drawRenderer(Renderer& renderer, Material* material, int subMesh) {
+void RenderContext::drawRenderer(Renderer& renderer, Material* material, int subMesh, int pass) {
     Mesh* mesh = renderer.drawnMesh();
     if (mesh == nullptr) return;
     const Matrix4x4 matrix = renderer.localToWorldMatrix();
@@ -335,36 +400,45 @@ void RenderContext::drawRenderer(Renderer& renderer, Material* material, int sub
         Material* m = material;
         if (m == nullptr && !materials.empty())
             m = materials[std::min<std::size_t>(static_cast<std::size_t>(s), materials.size() - 1)].get();
-        if (m != nullptr) drawMesh(*mesh, s, &matrix, 1, *m, renderer.propertyBlock(), false);
+        if (m != nullptr) drawMesh(*mesh, s, &matrix, 1, *m, renderer.propertyBlock(), false, pass);
     }
 }
 
 void RenderContext::blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
-                         Material* material) {
+                         Material* material, int pass) {
     auto from = resolve(source);
     auto to = resolve(destination);
     if (!from || !to || from == to) return;
-    if (!blitQuad_) {
-        // Covers clip space from corner to corner.
-        blitQuad_ = std::make_shared<Mesh>("BlitQuad");
-        blitQuad_->setVertices({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}});
-        blitQuad_->setUV({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
-        blitQuad_->setTriangles({0, 1, 2, 0, 2, 3});
+    if (!blitTriangle_) {
+        // One triangle whose inside covers clip space from corner to corner: no seam along a
+        // diagonal, and the uv reach 0..1 exactly over the target.
+        blitTriangle_ = std::make_shared<Mesh>("BlitTriangle");
+        blitTriangle_->setVertices({{-1, -1, 0}, {-1, 3, 0}, {3, -1, 0}});
+        blitTriangle_->setUV({{0, 0}, {0, 2}, {2, 0}});
+        blitTriangle_->setTriangles({0, 1, 2});
     }
     static std::shared_ptr<Material> copy;
     if (material == nullptr) {
         if (!copy) copy = std::make_shared<Material>(Shader::find("Qelt/Blit"));
         material = copy.get();
+        pass = 0;
     }
+    const int passes = material->shader() ? material->shader()->passCount() : 1;
+    if (pass >= passes) return;
     const auto previous = current_;
+    const auto previousSet = currentSet_;
     setRenderTarget(to);
     MaterialPropertyBlock block;
     block.setTexture("_MainTex", ShaderTexture{nullptr, from});
     const Matrix4x4 identity = Matrix4x4::identity;
     blitting_ = true;
-    drawMesh(*blitQuad_, 0, &identity, 1, *material, &block, false);
+    for (int p = pass < 0 ? 0 : pass; p < (pass < 0 ? passes : pass + 1); ++p)
+        drawMesh(*blitTriangle_, 0, &identity, 1, *material, &block, false, p);
     blitting_ = false;
-    if (previous != to) setRenderTarget(previous);
+    if (previousSet)
+        setRenderTargets(previousSet);
+    else if (previous != to)
+        setRenderTarget(previous);
 }
 
 void RenderContext::execute(const CommandBuffer& list) {
@@ -374,6 +448,9 @@ void RenderContext::execute(const CommandBuffer& list) {
             case Kind::SetRenderTarget:
                 setRenderTarget(c.target);
                 break;
+            case Kind::SetRenderTargets:
+                setRenderTargets(c.targets, c.source);
+                break;
             case Kind::ClearRenderTarget:
                 clear(c.clearDepth, c.clearColor, c.color);
                 break;
@@ -381,14 +458,14 @@ void RenderContext::execute(const CommandBuffer& list) {
                 setViewProjection(c.view, c.projection);
                 break;
             case Kind::DrawRenderer:
-                if (Renderer* r = c.renderer.get()) drawRenderer(*r, c.material.get(), c.subMesh);
+                if (Renderer* r = c.renderer.get()) drawRenderer(*r, c.material.get(), c.subMesh, c.pass);
                 break;
             case Kind::DrawMesh:
             case Kind::DrawMeshInstanced:
                 if (c.mesh && c.material)
                     drawMesh(*c.mesh, c.subMesh, c.matrices.data(), c.count, *c.material,
                              c.properties.isEmpty() ? nullptr : &c.properties,
-                             c.kind == Kind::DrawMeshInstanced);
+                             c.kind == Kind::DrawMeshInstanced, c.pass);
                 break;
             case Kind::DrawMeshInstancedIndirect:
                 if (c.mesh && c.material && c.buffer)
@@ -396,7 +473,7 @@ void RenderContext::execute(const CommandBuffer& list) {
                                      c.properties.isEmpty() ? nullptr : &c.properties, *c.buffer, c.count);
                 break;
             case Kind::Blit:
-                blit(c.source, c.target, c.material.get());
+                blit(c.source, c.target, c.material.get(), c.pass);
                 break;
             case Kind::SetGlobalFloat:
                 Shader::globals().setFloat(c.nameId, c.value);

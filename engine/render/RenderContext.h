@@ -2,6 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
@@ -9,6 +11,7 @@
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTargetIdentifier.h"
+#include "engine/render/RenderTargetSet.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 
@@ -40,6 +43,12 @@ public:
 
     void setRenderTarget(const RenderTargetIdentifier& target);
     void setRenderTarget(const std::shared_ptr<RenderTexture>& target);
+    // Draws into every colour texture of the set at once; false (the error on the console) when
+    // the device refuses them, and then nothing is bound.
+    bool setRenderTargets(const std::shared_ptr<RenderTargetSet>& targets);
+    // The same for the targets a command list names, resolved now (temporaries included).
+    bool setRenderTargets(const std::vector<RenderTargetIdentifier>& colors,
+                          const RenderTargetIdentifier& depth);
     void setViewport(const Rect& pixels);
     void clear(bool depth, bool color, const Color& background);
     void setViewProjection(const Matrix4x4& view, const Matrix4x4& projection);
@@ -49,17 +58,21 @@ public:
 
     // One draw of a sub-mesh; with `instanced`, one instanced draw of `count` matrices. False when
     // nothing could be drawn (no shader variant, empty sub-mesh).
+    // `pass` picks the pass of a shader with several (0 for the others).
     bool drawMesh(Mesh& mesh, int subMesh, const Matrix4x4* matrices, int count, Material& material,
-                  const MaterialPropertyBlock* block, bool instanced);
+                  const MaterialPropertyBlock* block, bool instanced, int pass = 0);
     // One indexed draw whose counts come from the five words at `argumentsOffset` of an
     // argument buffer; false when the offset leaves the buffer or nothing could be drawn.
     bool drawMeshIndirect(Mesh& mesh, int subMesh, Material& material, const MaterialPropertyBlock* block,
                           const ComputeBuffer& arguments, int argumentsOffset);
     // Sub-mesh `subMesh` (every sub-mesh when negative) of the renderer, with `material` or the
     // renderer's own materials when null.
-    void drawRenderer(Renderer& renderer, Material* material, int subMesh);
+    void drawRenderer(Renderer& renderer, Material* material, int subMesh, int pass = 0);
+    // Draws a full-screen triangle into `destination` through the material's pass (every pass in
+    // order when negative; the built-in copy when there is no material), which samples `source`
+    // as "_MainTex".
     void blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
-              Material* material);
+              Material* material, int pass = 0);
     void execute(const CommandBuffer& list);
 
     // Draw calls since the last resetStats().
@@ -69,9 +82,13 @@ public:
 private:
     RenderContext() = default;
     std::shared_ptr<RenderTexture> resolve(const RenderTargetIdentifier& target) const;
+    // Reports why targets could not be bound and leaves none bound; false.
+    bool unbind(const std::string& why);
     // Binds the variant, its properties and the draw state; null when nothing can be drawn.
     const Shader::Variant* prepareDraw(Mesh& mesh, int subMesh, Material& material,
-                                       const MaterialPropertyBlock* block, bool instanced);
+                                       const MaterialPropertyBlock* block, bool instanced, int pass = 0);
+    // True when a draw now writes into the texture (sampling it then would read and write one texture).
+    bool drawsInto(const RenderTexture* texture) const;
     void setDrawState(bool transparent);
     void drawElements(Mesh& mesh, const Mesh::SubMesh& sm, unsigned mode, const Shader::Variant& variant,
                       const Matrix4x4* matrices, int count, bool instanced);
@@ -81,6 +98,11 @@ private:
     std::shared_ptr<RenderTexture> screen_;
     std::shared_ptr<RenderTexture> cameraTarget_;
     std::shared_ptr<RenderTexture> current_;
+    // The set bound now (current_ is then its first colour texture) and the camera's own.
+    std::shared_ptr<RenderTargetSet> currentSet_;
+    std::shared_ptr<RenderTargetSet> cameraTargets_;
+    // Sets that command lists bound, kept so that their framebuffers are made once.
+    std::vector<std::shared_ptr<RenderTargetSet>> listSets_;
     std::map<int, std::shared_ptr<RenderTexture>> temporaries_;
     Camera* camera_ = nullptr;
     Matrix4x4 view_ = Matrix4x4::identity;
@@ -90,7 +112,7 @@ private:
     int lightCount_ = 0;
     float lightPositions_[16] = {};
     float lightColors_[16] = {};
-    std::shared_ptr<Mesh> blitQuad_;
+    std::shared_ptr<Mesh> blitTriangle_;
     int drawCalls_ = 0;
 };
 

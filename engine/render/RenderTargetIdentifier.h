@@ -3,13 +3,15 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/render/BuiltinRenderTextureType.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ShaderPropertySet.h"
 
 namespace qelt {
 
 // Where a command list draws or reads: the rendering camera's own target, a render texture, or a
-// temporary texture that the list made under a property id (getTemporaryRT).
+// texture named by a property id: the temporary texture the list made under it (getTemporaryRT),
+// else the render texture set as that global shader property.
 struct RenderTargetIdentifier {
     enum class Kind { CameraTarget, Texture, Temporary };
 
@@ -19,6 +21,7 @@ struct RenderTargetIdentifier {
 
     RenderTargetIdentifier() = default;
     RenderTargetIdentifier(std::shared_ptr<RenderTexture> t) : kind(Kind::Texture), texture(std::move(t)) {}
+    RenderTargetIdentifier(BuiltinRenderTextureType) {}
     static RenderTargetIdentifier cameraTarget() { return {}; }
     static RenderTargetIdentifier temporary(int id) {
         RenderTargetIdentifier r;

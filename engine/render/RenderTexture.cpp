@@ -92,6 +92,8 @@ bool RenderTexture::create() {
         error_ = "the device cannot draw into this render texture format";
         return false;
     }
+    static std::uint64_t creations = 0;
+    creation_ = ++creations;
     error_.clear();
     return true;
 }
@@ -163,6 +165,39 @@ int RenderTexture::releaseUnusedTemporaries() {
 int RenderTexture::temporaryCount(bool inUseOnly) {
     return static_cast<int>(std::count_if(pool().begin(), pool().end(),
                                           [inUseOnly](const PoolEntry& e) { return !inUseOnly || e.inUse; }));
+}
+
+}  // namespace qelt
+
+#include "engine/core/reflect/Registry.h"
+
+namespace qelt {
+
+QELT_REFLECT(RenderTexture) {
+    cls.base<Object>();
+    cls.enumeration<RenderTexture::Format>("RenderTextureFormat",
+                                           {{"ARGB32", RenderTexture::Format::ARGB32},
+                                            {"R8", RenderTexture::Format::R8},
+                                            {"ARGBHalf", RenderTexture::Format::ARGBHalf}});
+    cls.constructor([](int width, int height, int depthBits) {
+        return std::make_shared<RenderTexture>(width, height, depthBits);
+    });
+    cls.constructor([](int width, int height, int depthBits, RenderTexture::Format format) {
+        return std::make_shared<RenderTexture>(width, height, depthBits, format);
+    });
+    cls.property("width", &RenderTexture::width);
+    cls.property("height", &RenderTexture::height);
+    cls.property("depth", &RenderTexture::depth);
+    cls.property("format", &RenderTexture::format);
+    cls.property("colorBuffer", &RenderTexture::colorBuffer);
+    cls.property("depthBuffer", &RenderTexture::depthBuffer);
+    cls.method("Create", &RenderTexture::create);
+    cls.method("Release", &RenderTexture::release);
+    cls.method("IsCreated", &RenderTexture::isCreated);
+    cls.staticMethod("GetTemporary", [](int width, int height, int depthBits) {
+        return RenderTexture::getTemporary(width, height, depthBits);
+    });
+    cls.staticMethod("ReleaseTemporary", &RenderTexture::releaseTemporary);
 }
 
 }  // namespace qelt

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/math/Rect.h"
+#include "engine/render/RenderBuffer.h"
 
 namespace qelt {
 
@@ -13,7 +15,7 @@ class Texture2D;
 
 // A texture that cameras and command lists draw into, with an optional depth buffer. The GPU
 // objects are made on first use (create()) and freed by release() or with the texture.
-class RenderTexture : public Object {
+class RenderTexture : public Object, public std::enable_shared_from_this<RenderTexture> {
     QELT_OBJECT(RenderTexture)
 public:
     enum class Format { ARGB32, R8, ARGBHalf };
@@ -31,6 +33,9 @@ public:
     // False (with error()) when the device is missing or the format cannot be drawn into.
     bool create();
     bool isCreated() const noexcept { return framebuffer_ != 0; }
+    // Differs after every create() that made new GPU objects, so holders of its GL names can tell
+    // a texture made anew (GL may hand out the old names again).
+    std::uint64_t creation() const noexcept { return creation_; }
     void release();
     const std::string& error() const noexcept { return error_; }
 
@@ -42,6 +47,16 @@ public:
         create();
         return texture_;
     }
+    // The depth (and stencil) renderbuffer; 0 without depth bits.
+    unsigned depthRenderbuffer() {
+        create();
+        return depthBuffer_;
+    }
+
+    // Handles of its colour and depth surfaces for Camera::setTargetBuffers. Only a texture held
+    // by a shared pointer has them; others give empty handles (the screen's).
+    RenderBuffer colorBuffer() { return RenderBuffer(weak_from_this().lock(), false); }
+    RenderBuffer depthBuffer() { return RenderBuffer(weak_from_this().lock(), true); }
 
     // Copies the pixels of `area` (pixels, origin bottom-left as drawn) into a new picture whose
     // rows run from the top, as pictures in memory do. The area is clipped to the texture.
@@ -65,6 +80,7 @@ private:
     unsigned framebuffer_ = 0;
     unsigned texture_ = 0;
     unsigned depthBuffer_ = 0;
+    std::uint64_t creation_ = 0;
     std::string error_;
 };
 

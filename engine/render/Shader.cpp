@@ -2,6 +2,7 @@
 
 #include <GLES3/gl31.h>
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -105,6 +106,9 @@ Shader::Shader(std::string name, std::string source, ShaderIncludes::Expanded ex
         } else if (kind == "queue") {
             int queue = DefaultQueue;
             if (words >> queue) queue_ = queue;
+        } else if (kind == "passes") {
+            int passes = 1;
+            if (words >> passes) passes_ = std::clamp(passes, 1, 16);
         }
     }
 }
@@ -172,10 +176,19 @@ std::shared_ptr<Shader> Shader::find(std::string_view name) {
 }
 
 bool Shader::isSupported() const {
-    return failed_.find("") == failed_.end();
+    return failed_.find(passDefine(0)) == failed_.end();
 }
 
-const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeywords, bool instanced) {
+std::string Shader::passDefine(int pass) const {
+    return passes_ > 1 ? "#define QELT_PASS " + std::to_string(pass) + "\n" : std::string();
+}
+
+const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeywords, bool instanced,
+                                       int pass) {
+    if (pass < 0 || pass >= passes_) {
+        lastError_ = "Shader \"" + name() + "\": no pass " + std::to_string(pass);
+        return nullptr;
+    }
     // The key lists the variant keywords that are on, in order, so equal sets share one program.
     std::string key;
     for (const auto& keyword : keywords_) {
@@ -184,6 +197,7 @@ const Shader::Variant* Shader::variant(const std::set<std::string>& materialKeyw
                             : materialKeywords.count(keyword) != 0 || isKeywordEnabled(keyword);
         if (on) key += "#define " + keyword + "\n";
     }
+    key += passDefine(pass);
     if (auto it = variants_.find(key); it != variants_.end()) return it->second.get();
     if (failed_.count(key) != 0) return nullptr;
     if (GraphicsDevice::open() == nullptr) {
@@ -326,6 +340,7 @@ QELT_REFLECT(Shader) {
                      [](std::string_view name, const Color& c) { Shader::setGlobalColor(name, c); });
     cls.property("renderQueue", &Shader::renderQueue);
     cls.property("isSupported", &Shader::isSupported);
+    cls.property("passCount", &Shader::passCount);
 }
 
 }  // namespace qelt

@@ -25,6 +25,8 @@ class AssetBundle;
 //   #pragma name Qelt/Grass      the name a shader shipped in a resource bundle is found by
 //   #pragma library              the text is an include (ShaderIncludes) of that name, not a shader
 //   #include "Qelt/Lighting"     takes in the include of that name before the shader compiles
+//   #pragma passes 2             the shader has that many passes; pass n compiles with
+//                                `#define QELT_PASS n` (blits and draws pick one by index)
 // On devices of GLES 3.1 and later the version line is 3.1, and a storage block
 // (`layout(std430, binding = N) buffer Name { ... };`) reads the GPU buffer set as the property `Name`.
 // A variant is compiled the first time a draw asks for its keyword set and kept from then on;
@@ -79,17 +81,19 @@ public:
     static std::string declaredName(std::string_view source);
     // Whether the source declares itself an include ("#pragma library").
     static bool isLibrary(std::string_view source);
-    // Registered shaders and the built-in ones ("Qelt/Unlit", "Qelt/Lit", "Qelt/Blit"); null when unknown.
+    // Registered shaders and the built-in ones ("Qelt/Unlit", "Qelt/Lit", "Qelt/Blit",
+    // "Qelt/ColorAdjust"); null when unknown.
     static std::shared_ptr<Shader> find(std::string_view name);
 
     const std::string& source() const noexcept { return source_; }
     int renderQueue() const noexcept { return queue_; }
     const std::set<std::string>& variantKeywords() const noexcept { return keywords_; }
+    int passCount() const noexcept { return passes_; }
     bool isSupported() const;
 
-    // The variant for the keywords enabled on a material and globally (others are ignored);
-    // null (with lastError()) when it does not compile.
-    const Variant* variant(const std::set<std::string>& materialKeywords, bool instanced);
+    // The variant for the keywords enabled on a material and globally (others are ignored) and the
+    // pass; null (with lastError()) when it does not compile or the shader has no such pass.
+    const Variant* variant(const std::set<std::string>& materialKeywords, bool instanced, int pass = 0);
     const std::string& lastError() const noexcept { return lastError_; }
     std::size_t compiledVariantCount() const noexcept { return variants_.size(); }
 
@@ -123,10 +127,13 @@ public:
 private:
     Shader(std::string name, std::string source, ShaderIncludes::Expanded expanded);
     std::unique_ptr<Variant> compile(const std::string& defines, std::string& error) const;
+    // The defines of a pass that come after the keywords' (none for a shader of one pass).
+    std::string passDefine(int pass) const;
 
     std::string source_;
     ShaderIncludes::Expanded expanded_;  // what the driver compiles
     int queue_ = DefaultQueue;
+    int passes_ = 1;
     std::set<std::string> keywords_;
     std::map<std::string, std::unique_ptr<Variant>> variants_;
     std::set<std::string> failed_;

@@ -26,7 +26,9 @@
 #include "engine/core/Transform.h"
 #include "engine/core/reflect/Registry.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CommandBuffer.h"
 #include "engine/render/GeometryUtility.h"
+#include "engine/render/Material.h"
 #include "engine/render/Texture3D.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
@@ -381,7 +383,27 @@ Matrix4x4 LuaCallHostUtil::OffsetVPMatrix(Camera* camera, bool renderIntoTexture
 }
 
 void LuaCallHostUtil::ClearTargetBuffers(Camera* camera) {
-    if (!Object::isNull(camera)) camera->setTargetTexture(nullptr);
+    if (!Object::isNull(camera)) camera->resetTargetBuffers();
+}
+
+void LuaCallHostUtil::SetTargetBuffers(Camera* camera, const std::vector<RenderBuffer>& colorBuffers,
+                                       const RenderBuffer& depthBuffer) {
+    if (Object::isNull(camera)) throw std::invalid_argument("SetTargetBuffers: no camera");
+    camera->setTargetBuffers(colorBuffers, depthBuffer);
+}
+
+void LuaCallHostUtil::SetCmdTargetBuffers(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                                          const std::vector<RenderTargetIdentifier>& colorTargets,
+                                          const RenderTargetIdentifier& depthTarget) {
+    if (!commandBuffer) throw std::invalid_argument("SetCmdTargetBuffers: no command buffer");
+    commandBuffer->setRenderTarget(colorTargets, depthTarget);
+}
+
+void LuaCallHostUtil::Blit(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                           const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
+                           const std::shared_ptr<Material>& material, std::int32_t pass) {
+    if (!commandBuffer) throw std::invalid_argument("Blit: no command buffer");
+    commandBuffer->blit(source, destination, material, pass);
 }
 
 // ---- other
@@ -640,6 +662,9 @@ QELT_REFLECT(LuaCallHostUtil) {
     lua::RawMethods::addStatic<LuaCallHostUtil>("CalculateFrustumCornersWorld", frustumCornersWorldFunction);
     lua::RawMethods::addStatic<LuaCallHostUtil>("OffsetVPMatrix", offsetVPMatrixFunction);
     cls.staticMethod("ClearTargetBuffers", &LuaCallHostUtil::ClearTargetBuffers);
+    cls.staticMethod("SetTargetBuffers", &LuaCallHostUtil::SetTargetBuffers);
+    cls.staticMethod("SetCmdTargetBuffers", &LuaCallHostUtil::SetCmdTargetBuffers);
+    cls.staticMethod("Blit", &LuaCallHostUtil::Blit);
 
     cls.staticMethod("PlayQueuedNoReturn", &LuaCallHostUtil::PlayQueuedNoReturn);
     cls.staticMethod("ExitApp", &LuaCallHostUtil::ExitApp);

@@ -15,14 +15,18 @@
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
 #include "engine/physics/RaycastHit.h"
+#include "engine/render/RenderBuffer.h"
+#include "engine/render/RenderTargetIdentifier.h"
 #include "engine/ui/RaycastResult.h"
 
 namespace qelt {
 
 class Animation;
 class Camera;
+class CommandBuffer;
 class Component;
 class GameObject;
+class Material;
 class RectTransform;
 class TextAsset;
 class Texture2D;
@@ -102,6 +106,18 @@ public:
                                              Vector3* worldCorners);
     static Matrix4x4 OffsetVPMatrix(Camera* camera, bool renderIntoTexture, const Matrix4x4& offsetMatrix);
     static void ClearTargetBuffers(Camera* camera);
+    // Several colour buffers and one depth buffer for the camera; std::invalid_argument when they
+    // cannot be drawn into together (sizes, kinds, the device's colour target count).
+    static void SetTargetBuffers(Camera* camera, const std::vector<RenderBuffer>& colorBuffers,
+                                 const RenderBuffer& depthBuffer);
+    // Records a set-render-target command with several colour targets and one depth target.
+    static void SetCmdTargetBuffers(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                                    const std::vector<RenderTargetIdentifier>& colorTargets,
+                                    const RenderTargetIdentifier& depthTarget);
+    // Records a full-screen copy from source to destination through the material's pass.
+    static void Blit(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                     const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
+                     const std::shared_ptr<Material>& material, std::int32_t pass);
 
     // ---- other
     // Queues the named clip after the current one and everything queued before it.

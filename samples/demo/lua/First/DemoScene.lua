@@ -28,6 +28,20 @@ function DemoScene.show(say)
         eye.transform.position = Vector3(0, 3.2, -9)
         eye.transform.eulerAngles = Vector3(18, 0, 0)
 
+        -- A post pass over the camera's picture: copied into a temporary texture, then drawn back
+        -- through the vignette pass of the built-in colour shader, so the frames darken at the corners.
+        local post = CommandBuffer()
+        post.name = 'ScenePost'
+        local vignette = Material(Shader.Find('Qelt/ColorAdjust'))
+        vignette:SetFloat('_Vignette', 1.4)
+        local picture = RenderTargetIdentifier(BuiltinRenderTextureType.CameraTarget)
+        local copy = RenderTargetIdentifier('_ScenePost')
+        post:GetTemporaryRT('_ScenePost', -1, -1)
+        post:Blit(picture, copy)
+        LuaCallHostUtil.Blit(post, copy, picture, vignette, 1)
+        post:ReleaseTemporaryRT('_ScenePost')
+        camera:AddCommandBuffer(CameraEvent.AfterEverything, post)
+
         local lit = Shader.Find('Qelt/Lit')
         shape('Floor', Mesh.Cube(), Vector3(0, -0.05, 1), Vector3(7, 0.1, 7), Color(0.55, 0.55, 0.5, 1), lit)
         shape('Cube', Mesh.Cube(), Vector3(-1.1, 0.5, 0.6), Vector3(1, 1, 1), Color(0.9, 0.35, 0.2, 1), lit)
@@ -47,7 +61,7 @@ function DemoScene.show(say)
         lampLight.intensity = 1.6
         lampLight.range = 5
         lamp.transform.position = Vector3(1.9, 1.4, -1.6)
-        say('scene: floor, cube, sphere and column under a sun and a lamp')
+        say('scene: floor, cube, sphere and column under a sun and a lamp, darkened at the corners by a post pass')
     end)
     if not ok then say('scene unavailable: ' .. tostring(err)) end
 end

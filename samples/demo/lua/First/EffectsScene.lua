@@ -55,7 +55,7 @@ function EffectsScene.show(say, time)
         mirror.Renderers = { floater:GetComponent('MeshRenderer') }
 
         -- The fog of war, front right: a fog camera above a patch of fog-aware ground.
-        LayerNames.SetLayerName(EYE_LAYER, 'Layer1')
+        LayerMask.SetLayerName(EYE_LAYER, 'Layer1')
         if sceneCamera then sceneCamera.cullingMask = sceneCamera.cullingMask & ~(1 << EYE_LAYER) end
         shape('FogGround', Mesh.Cube(), Vector3(0.65, 0.005, -5.4), Vector3(1.2, 0.01, 1.2),
             colored('Qelt/Effects/FogOfWarLit', Color(0.5, 0.75, 0.45, 1)))
