@@ -65,6 +65,14 @@ void VideoPlayer::setClip(std::shared_ptr<VideoClip> clip) {
     source_ = Source::VideoClip;
 }
 
+Renderer* VideoPlayer::targetMaterialRenderer() const noexcept {
+    return targetRenderer_.get();
+}
+
+void VideoPlayer::setTargetMaterialRenderer(Renderer* renderer) {
+    targetRenderer_ = renderer;
+}
+
 void VideoPlayer::setPlaybackSpeed(float speed) {
     speed_ = std::isfinite(speed) ? std::clamp(speed, 0.0f, kMaxPlaybackSpeed) : 1.0f;
 }
@@ -94,10 +102,13 @@ int VideoPlayer::height() const noexcept {
 }
 
 void VideoPlayer::Prepare() {
+    requested_ = true;
     if (!isPrepared()) open();
 }
 
 void VideoPlayer::Play() {
+    requested_ = true;
+    if (playing_) return;
     if (!isPrepared() && !open()) return;
     if (!pending_ && clock_ + kTimeSlack >= length()) setTime(0.0);  // a finished clip starts again
     if (!isPrepared()) return;
@@ -282,7 +293,8 @@ void VideoPlayer::deliverPending() {
 }
 
 void VideoPlayer::start() {
-    if (playOnAwake && (source_ == Source::Url ? !url_.empty() : clip_ != nullptr)) Play();
+    // A script that already asked for playback has its own say.
+    if (!requested_ && playOnAwake && (source_ == Source::Url ? !url_.empty() : clip_ != nullptr)) Play();
 }
 
 void VideoPlayer::update() {

@@ -48,8 +48,8 @@ public:
     const std::shared_ptr<RenderTexture>& targetTexture() const noexcept { return targetTexture_; }
     void setTargetTexture(std::shared_ptr<RenderTexture> texture) { targetTexture_ = std::move(texture); }
     // Null means the renderer on the player's own scene object.
-    Renderer* targetMaterialRenderer() const noexcept { return targetRenderer_.get(); }
-    void setTargetMaterialRenderer(Renderer* renderer) { targetRenderer_ = renderer; }
+    Renderer* targetMaterialRenderer() const noexcept;
+    void setTargetMaterialRenderer(Renderer* renderer);
     const std::string& targetMaterialProperty() const noexcept { return targetProperty_; }
     void setTargetMaterialProperty(std::string name) { targetProperty_ = std::move(name); }
     TimeUpdateMode timeUpdateMode() const noexcept { return timeMode_; }
@@ -127,6 +127,7 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     int playFrame_ = -1;
+    bool requested_ = false;  // Play or Prepare was called
     bool preparedPending_ = false;
     std::vector<std::string> errorsPending_;
 };
