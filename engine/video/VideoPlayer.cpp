@@ -176,7 +176,7 @@ bool VideoPlayer::open() {
         return false;
     }
     // The first frame is shown at once, whatever its timestamp.
-    present();
+    if (!present()) return false;
     shownFrame_ = decoder_->frameIndex();
     pending_ = decoder_->next();
     if (!pending_ && !decoder_->atEnd()) {
@@ -196,6 +196,11 @@ void VideoPlayer::fail(std::string message) {
     errorsPending_.push_back(std::move(message));
 }
 
+bool VideoPlayer::failed(std::string message) {
+    fail(std::move(message));
+    return false;
+}
+
 void VideoPlayer::unprepare() {
     playing_ = paused_ = false;
     pending_ = false;
@@ -207,7 +212,7 @@ void VideoPlayer::unprepare() {
 
 bool VideoPlayer::showUpTo(double seconds) {
     while (pending_ && decoder_->frameTime() <= seconds + kTimeSlack) {
-        present();
+        if (!present()) return false;
         shownFrame_ = decoder_->frameIndex();
         pending_ = decoder_->next();
         if (!pending_ && !decoder_->atEnd()) {
@@ -231,45 +236,48 @@ void VideoPlayer::advance(double seconds) {
             loopPointReached.invoke(this);
             return;
         }
-        clock_ = std::max(0.0, clock_ - end);
+        // Handlers see the last frame at the end of the pass; one that seeks or stops has its way.
+        const double over = std::max(0.0, clock_ - end);
+        clock_ = end;
+        loopPointReached.invoke(this);
+        if (!playing_ || !isPrepared() || clock_ != end) return;
         if (!decoder_->rewind()) return fail(decoder_->error());
         pending_ = decoder_->next();
         shownFrame_ = -1;
-        loopPointReached.invoke(this);
-        if (!playing_ || !isPrepared()) return;
+        clock_ = over;
     }
     // A step of many passes keeps only where it ends.
     clock_ = std::fmod(clock_, std::max(length(), kTimeSlack));
 }
 
-void VideoPlayer::present() {
+bool VideoPlayer::present() {
     const int w = decoder_->width();
     const int h = decoder_->height();
     scaled_.resize(static_cast<std::size_t>(w) * h * 4);
-    if (!decoder_->convert(w, h, scaled_.data())) return fail(decoder_->error());
+    if (!decoder_->convert(w, h, scaled_.data())) return failed(decoder_->error());
     picture_->setPixels(scaled_);
     TextureCache::invalidate(*picture_);
 
     if (renderMode_ == RenderMode::MaterialOverride) {
         Renderer* renderer = targetRenderer_.get();
         if (renderer == nullptr && gameObject() != nullptr) renderer = gameObject()->getComponent<Renderer>();
-        if (renderer == nullptr) return;
+        if (renderer == nullptr) return true;
         const std::shared_ptr<Material> material = renderer->material();
         if (material && material->getTexture(targetProperty_).picture != picture_)
             material->setTexture(targetProperty_, ShaderTexture{picture_, nullptr, nullptr});
-        return;
+        return true;
     }
-    if (renderMode_ != RenderMode::RenderTexture || !targetTexture_) return;
+    if (renderMode_ != RenderMode::RenderTexture || !targetTexture_) return true;
     RenderTexture& target = *targetTexture_;
     if (target.format() != RenderTexture::Format::ARGB32)
-        return fail("the target texture of a video player must have 8-bit colour channels");
+        return failed("the target texture of a video player must have 8-bit colour channels");
     const GLuint texture = target.texture();
-    if (texture == 0) return fail("the target texture cannot be made: " + target.error());
+    if (texture == 0) return failed("the target texture cannot be made: " + target.error());
     // The video is scaled to the target; render textures keep their bottom row first.
     const int tw = target.width();
     const int th = target.height();
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(tw) * th * 4);
-    if (!decoder_->convert(tw, th, rows.data())) return fail(decoder_->error());
+    if (!decoder_->convert(tw, th, rows.data())) return failed(decoder_->error());
     const std::size_t stride = static_cast<std::size_t>(tw) * 4;
     for (int y = 0; y < th / 2; ++y)
         std::swap_ranges(rows.begin() + static_cast<std::ptrdiff_t>(y * stride),
@@ -279,6 +287,7 @@ void VideoPlayer::present() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 void VideoPlayer::deliverPending() {

@@ -99,11 +99,13 @@ private:
     bool open();
     // Takes the text by value: it may be the decoder's own, which closing clears.
     void fail(std::string message);
+    bool failed(std::string message);
     // Moves the clock on and shows the frames that fell due, wrapping at the end when looping.
     void advance(double seconds);
     // Decodes until the frame due at `seconds` is shown.
     bool showUpTo(double seconds);
-    void present();
+    // Shows the decoded frame in the picture and the target; false (reported) when that fails.
+    bool present();
     void deliverPending();
     void unprepare();
 

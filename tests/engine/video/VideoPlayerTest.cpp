@@ -120,8 +120,11 @@ TEST_F(VideoPlayerTest, LoopingClipReachesItsLoopPointEveryPass) {
     VideoPlayer* player = makePlayer();
     player->setUrl(clipPath);
     player->isLooping = true;
+    std::vector<std::int64_t> framesAtLoopPoints;
+    player->loopPointReached.add([&](VideoPlayer* source) { framesAtLoopPoints.push_back(source->frame()); });
     player->Play();
     frames(18, 0.1);
+    EXPECT_EQ(framesAtLoopPoints, (std::vector<std::int64_t>{5, 5, 5})) << "the last frame is shown at the end";
     EXPECT_EQ(loopPoints, 3);
     EXPECT_TRUE(player->isPlaying());
     frame(0.1);
