@@ -19,7 +19,8 @@ namespace {
 
 // Containers whose demuxers read only the stream in front of them. Playlists and the like (hls,
 // concat, ...) would open further files named inside the video, so they are not among them.
-constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,ogg,mpeg,mpegts,ivf,flv,m4v,h264,hevc";
+constexpr const char* kFormats =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,ogg,mpeg,mpegts,ivf,flv,m4v,h264,hevc";
 // Packets that fail to decode in a row before the stream counts as damaged.
 constexpr int kMaxBadPackets = 16;
 constexpr std::size_t kIoBufferSize = 32 * 1024;
@@ -152,8 +153,8 @@ bool VideoDecoder::openInput(const std::string& url) {
     if (parameters->width <= 0 || parameters->height <= 0) return fail(shown + " gives no picture size");
     if (parameters->width > MaxVideoSize || parameters->height > MaxVideoSize)
         return fail(shown + " is " + std::to_string(parameters->width) + " x " +
-                    std::to_string(parameters->height) + " pixels, larger than " + std::to_string(MaxVideoSize) +
-                    " a side");
+                    std::to_string(parameters->height) + " pixels, larger than " +
+                    std::to_string(MaxVideoSize) + " a side");
 
     const AVRational rate = av_guess_frame_rate(format_, stream, nullptr);
     frameRate_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
@@ -210,7 +211,8 @@ bool VideoDecoder::next() {
             return false;
         }
         if (result != AVERROR(EAGAIN)) {
-            if (++badPackets_ > kMaxBadPackets) return fail("the video cannot be decoded: " + errorText(result));
+            if (++badPackets_ > kMaxBadPackets)
+                return fail("the video cannot be decoded: " + errorText(result));
             continue;
         }
         if (draining_) {
@@ -240,8 +242,8 @@ bool VideoDecoder::rewind() {
     const int result = av_seek_frame(format_, stream_, startPts_, AVSEEK_FLAG_BACKWARD);
     if (result < 0) {
         // Some streams cannot seek by time; their byte position 0 is the start.
-        if (avformat_seek_file(format_, stream_, std::numeric_limits<std::int64_t>::min(), startPts_, startPts_,
-                               0) < 0)
+        if (avformat_seek_file(format_, stream_, std::numeric_limits<std::int64_t>::min(), startPts_,
+                               startPts_, 0) < 0)
             return fail("the video cannot go back to its start: " + errorText(result));
     }
     avcodec_flush_buffers(codec_);
@@ -254,8 +256,8 @@ bool VideoDecoder::rewind() {
 
 bool VideoDecoder::convert(int width, int height, std::uint8_t* rgba) {
     if (!isOpen() || frameIndex_ < 0 || width <= 0 || height <= 0) return false;
-    scaler_ = sws_getCachedContext(scaler_, width_, height_, static_cast<AVPixelFormat>(frame_->format), width,
-                                   height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler_ = sws_getCachedContext(scaler_, width_, height_, static_cast<AVPixelFormat>(frame_->format),
+                                   width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (scaler_ == nullptr) return fail("the video's pixel format cannot be converted");
     std::uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};

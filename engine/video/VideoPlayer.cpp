@@ -310,7 +310,8 @@ void VideoPlayer::update() {
     deliverPending();
     if (!playing_ || Time::current().frameCount() == playFrame_) return;
     const Time& time = Time::current();
-    const double step = timeMode_ == TimeUpdateMode::UnscaledGameTime ? time.unscaledDeltaTime() : time.deltaTime();
+    const double step =
+        timeMode_ == TimeUpdateMode::UnscaledGameTime ? time.unscaledDeltaTime() : time.deltaTime();
     advance(step * speed_);
 }
 

@@ -441,10 +441,12 @@ void removeScriptHandler(Event<Args...>& event, const std::function<void(Args...
 }  // namespace
 
 void LuaCallHostUtil::AddVideoPlayerLoopPointReached(VideoPlayer* player, VideoPlayerHandler handler) {
-    if (handler) requirePlayer(player, "AddVideoPlayerLoopPointReached").loopPointReached.add(std::move(handler));
+    if (handler)
+        requirePlayer(player, "AddVideoPlayerLoopPointReached").loopPointReached.add(std::move(handler));
 }
 
-void LuaCallHostUtil::RemoveVideoPlayerLoopPointReached(VideoPlayer* player, const VideoPlayerHandler& handler) {
+void LuaCallHostUtil::RemoveVideoPlayerLoopPointReached(VideoPlayer* player,
+                                                        const VideoPlayerHandler& handler) {
     removeScriptHandler(requirePlayer(player, "RemoveVideoPlayerLoopPointReached").loopPointReached, handler);
 }
 
@@ -691,13 +693,14 @@ QELT_REFLECT(LuaCallHostUtil) {
     cls.staticMethod("GetLocalCDNFilterString", &LuaCallHostUtil::GetLocalCDNFilterString);
 
     cls.staticMethod("AddVideoPlayerLoopPointReached", &LuaCallHostUtil::AddVideoPlayerLoopPointReached);
-    cls.staticMethod("RemoveVideoPlayerLoopPointReached", &LuaCallHostUtil::RemoveVideoPlayerLoopPointReached);
+    cls.staticMethod("RemoveVideoPlayerLoopPointReached",
+                     &LuaCallHostUtil::RemoveVideoPlayerLoopPointReached);
     cls.staticMethod("AddVideoPlayerErrorReceived", &LuaCallHostUtil::AddVideoPlayerErrorReceived);
     cls.staticMethod("RemoveVideoPlayerErrorReceived", &LuaCallHostUtil::RemoveVideoPlayerErrorReceived);
     // Scripts cannot hold routines, so theirs starts at once as an engine-level routine.
     cls.staticMethod("EditorLoadAsset", [](const std::string& path, std::function<void(Object*)> callback) {
-        Engine::current().frameLoop().routines().start(LuaCallHostUtil::EditorLoadAsset(path, std::move(callback)),
-                                                       nullptr);
+        Engine::current().frameLoop().routines().start(
+            LuaCallHostUtil::EditorLoadAsset(path, std::move(callback)), nullptr);
     });
 }
 

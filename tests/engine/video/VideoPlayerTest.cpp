@@ -124,7 +124,8 @@ TEST_F(VideoPlayerTest, LoopingClipReachesItsLoopPointEveryPass) {
     player->loopPointReached.add([&](VideoPlayer* source) { framesAtLoopPoints.push_back(source->frame()); });
     player->Play();
     frames(18, 0.1);
-    EXPECT_EQ(framesAtLoopPoints, (std::vector<std::int64_t>{5, 5, 5})) << "the last frame is shown at the end";
+    EXPECT_EQ(framesAtLoopPoints, (std::vector<std::int64_t>{5, 5, 5}))
+        << "the last frame is shown at the end";
     EXPECT_EQ(loopPoints, 3);
     EXPECT_TRUE(player->isPlaying());
     frame(0.1);
@@ -161,7 +162,8 @@ TEST_F(VideoPlayerTest, BrokenSourcesAreReportedNotPlayed) {
     const Bytes good = readBytes(clipPath);
     Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     Bytes garbage(4096);
-    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
     writeBytes((folder / "truncated.mp4").string(), truncated);
     writeBytes((folder / "garbage.mp4").string(), garbage);
     // A playlist would make the demuxer open the files it names.
@@ -219,7 +221,8 @@ TEST_F(VideoPlayerTest, AbsurdPictureSizesAreRefused) {
 // Damaged picture data behind an intact header plays or reports, and never crashes.
 TEST_F(VideoPlayerTest, DamagedFrameDataNeverCrashes) {
     Bytes bytes = readBytes(clipPath);
-    for (std::size_t i = bytes.size() / 4; i < bytes.size() * 3 / 4; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31);
+    for (std::size_t i = bytes.size() / 4; i < bytes.size() * 3 / 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 31);
     VideoPlayer* player = makePlayer();
     player->setClip(std::make_shared<VideoClip>("damaged", bytes));
     player->isLooping = true;

@@ -47,7 +47,8 @@ inline bool encodeClip(const std::string& path, const std::vector<Rgb>& frames, 
              avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
         stream->time_base = encoder->time_base;
     }
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
     auto drain = [&]() {
         while (avcodec_receive_packet(encoder, packet) == 0) {
             // Without a duration the last frame falls outside the container's edit list.
@@ -100,8 +101,8 @@ inline Bytes readBytes(const std::string& path) {
 }
 
 inline void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace qelt::testing
