@@ -157,6 +157,20 @@ TEST_F(VideoPlayerTest, SpeedPauseAndSeeking) {
     EXPECT_EQ(player->time(), 0.0);
 }
 
+TEST_F(VideoPlayerTest, PlayOnAwakeStartsAtTheFirstFrameUnlessTheScriptAskedFirst) {
+    VideoPlayer* automatic = makePlayer();
+    automatic->playOnAwake = true;
+    automatic->setUrl(clipPath);
+    VideoPlayer* asked = makePlayer();
+    asked->playOnAwake = true;
+    asked->setUrl(clipPath);
+    asked->Prepare();
+    frame(0.1);
+    EXPECT_TRUE(automatic->isPlaying());
+    EXPECT_FALSE(asked->isPlaying()) << "Prepare alone does not play";
+    EXPECT_EQ(prepared, 2);
+}
+
 // Every broken source is reported once through errorReceived, after the player's next frame.
 TEST_F(VideoPlayerTest, BrokenSourcesAreReportedNotPlayed) {
     const Bytes good = readBytes(clipPath);
