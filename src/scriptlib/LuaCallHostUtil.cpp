@@ -19,11 +19,13 @@
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/SceneObjectCloner.h"
 #include "engine/core/Transform.h"
+#include "engine/core/reflect/EventTraits.h"
 #include "engine/core/reflect/Registry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CommandBuffer.h"
@@ -34,6 +36,7 @@
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
+#include "engine/video/VideoPlayer.h"
 #include "lua/RawMethods.h"
 #include "lua/Stack.h"
 #include "src/launcher/LangUtil.h"
@@ -440,6 +443,49 @@ void LuaCallHostUtil::GetLocalCDNFilterString(const std::string& savePath, Local
                                   });
 }
 
+// ---- video players and editor assets
+
+namespace {
+
+VideoPlayer& requirePlayer(VideoPlayer* player, const char* operation) {
+    if (Object::isNull(player)) throw std::invalid_argument(std::string(operation) + ": no video player");
+    return *player;
+}
+
+// A script's handler arrives wrapped anew on every call; the function it wraps identifies it.
+template <class... Args>
+void removeScriptHandler(Event<Args...>& event, const std::function<void(Args...)>& handler) {
+    using Forwarder = typename reflect_detail::CallableSignature<void(Args...)>::Forwarder;
+    if (const Forwarder* forwarder = handler.template target<Forwarder>())
+        MulticastTraits<Event<Args...>>::remove(event, *forwarder->target);
+}
+
+}  // namespace
+
+void LuaCallHostUtil::AddVideoPlayerLoopPointReached(VideoPlayer* player, VideoPlayerHandler handler) {
+    if (handler)
+        requirePlayer(player, "AddVideoPlayerLoopPointReached").loopPointReached.add(std::move(handler));
+}
+
+void LuaCallHostUtil::RemoveVideoPlayerLoopPointReached(VideoPlayer* player,
+                                                        const VideoPlayerHandler& handler) {
+    removeScriptHandler(requirePlayer(player, "RemoveVideoPlayerLoopPointReached").loopPointReached, handler);
+}
+
+void LuaCallHostUtil::AddVideoPlayerErrorReceived(VideoPlayer* player, VideoErrorHandler handler) {
+    if (handler) requirePlayer(player, "AddVideoPlayerErrorReceived").errorReceived.add(std::move(handler));
+}
+
+void LuaCallHostUtil::RemoveVideoPlayerErrorReceived(VideoPlayer* player, const VideoErrorHandler& handler) {
+    removeScriptHandler(requirePlayer(player, "RemoveVideoPlayerErrorReceived").errorReceived, handler);
+}
+
+Routine LuaCallHostUtil::EditorLoadAsset(std::string path, std::function<void(Object*)> callback) {
+    (void)path;
+    if (callback) callback(nullptr);
+    co_return;
+}
+
 namespace {
 
 // A list the script passes as an output buffer: an engine array (from GetVector3Array and the
@@ -670,6 +716,17 @@ QELT_REFLECT(LuaCallHostUtil) {
     cls.staticMethod("ExitApp", &LuaCallHostUtil::ExitApp);
     cls.staticMethod("GetCDNFilterString", &LuaCallHostUtil::GetCDNFilterString);
     cls.staticMethod("GetLocalCDNFilterString", &LuaCallHostUtil::GetLocalCDNFilterString);
+
+    cls.staticMethod("AddVideoPlayerLoopPointReached", &LuaCallHostUtil::AddVideoPlayerLoopPointReached);
+    cls.staticMethod("RemoveVideoPlayerLoopPointReached",
+                     &LuaCallHostUtil::RemoveVideoPlayerLoopPointReached);
+    cls.staticMethod("AddVideoPlayerErrorReceived", &LuaCallHostUtil::AddVideoPlayerErrorReceived);
+    cls.staticMethod("RemoveVideoPlayerErrorReceived", &LuaCallHostUtil::RemoveVideoPlayerErrorReceived);
+    // Scripts cannot hold routines, so theirs starts at once as an engine-level routine.
+    cls.staticMethod("EditorLoadAsset", [](const std::string& path, std::function<void(Object*)> callback) {
+        Engine::current().frameLoop().routines().start(
+            LuaCallHostUtil::EditorLoadAsset(path, std::move(callback)), nullptr);
+    });
 }
 
 }  // namespace qelt

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/assets/Bytes.h"
+#include "engine/core/Routine.h"
 #include "engine/math/Bounds.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Plane.h"
@@ -34,6 +35,8 @@ class Texture3D;
 class Toggle;
 class ToggleGroup;
 class Transform;
+class VideoPlayer;
+class Object;
 
 // Operations that are awkward, slow or impossible for the scripts against the engine's object
 // model: ray casts into a reused buffer, hierarchy building, recursive layer changes, matrix and
@@ -129,6 +132,18 @@ public:
     static void GetCDNFilterString(const std::string& url, CdnCallback callback, const std::string& savePath,
                                    const std::string& eTag);
     static void GetLocalCDNFilterString(const std::string& savePath, LocalCdnCallback callback);
+
+    // ---- video players and editor assets
+    using VideoPlayerHandler = std::function<void(VideoPlayer*)>;
+    using VideoErrorHandler = std::function<void(VideoPlayer*, std::string)>;
+    // Removing finds a script's handler by the function it wraps; std::invalid_argument for no player.
+    static void AddVideoPlayerLoopPointReached(VideoPlayer* player, VideoPlayerHandler handler);
+    static void RemoveVideoPlayerLoopPointReached(VideoPlayer* player, const VideoPlayerHandler& handler);
+    static void AddVideoPlayerErrorReceived(VideoPlayer* player, VideoErrorHandler handler);
+    static void RemoveVideoPlayerErrorReceived(VideoPlayer* player, const VideoErrorHandler& handler);
+    // A device build has no editor assets: the routine's first step hands the callable nothing and
+    // the routine ends; the path is not used.
+    static Routine EditorLoadAsset(std::string path, std::function<void(Object*)> callback);
 
     static inline std::vector<RaycastHit> _raycastHits;
     static inline bool IsDirty = true;

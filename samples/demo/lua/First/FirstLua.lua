@@ -9,6 +9,7 @@ local PhysicsScene = require 'First.PhysicsScene'
 local DemoScene = require 'First.DemoScene'
 local DemoPanel = require 'First.DemoPanel'
 local EffectsScene = require 'First.EffectsScene'
+local DemoVideo = require 'First.DemoVideo'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -55,6 +56,7 @@ function Update(time, realtime, deltaTime)
             Ranking.show(say)
             PhysicsScene.start(say, time)
             DemoScene.show(say)
+            DemoVideo.show(say)
             local okPanel, err = pcall(DemoPanel.show, say)
             if not okPanel then say('panel failed: ' .. tostring(err)) end
             EffectsScene.show(say, time)
