@@ -42,6 +42,9 @@ cp "$font" "$stage/font/gamefont.ttf"
 "$pack" bundle "$stage/assets/Android/lib/ttffont/gamefont.ab" "$stage/font" >/dev/null
 mkdir -p "$stage/assets/Android/anim"
 "$pack" bundle "$stage/assets/Android/anim/demoanim.ab" "$here/anim" >/dev/null
+mkdir -p "$stage/grass" "$stage/assets/Android/grass"
+"$pack" grass-tile "$stage/grass/field.bytes" "$here/grass/field.txt" >/dev/null
+"$pack" bundle "$stage/assets/Android/grass/demograss.ab" "$stage/grass" >/dev/null
 bash "$here/ui/build-bundle.sh" "$stage/assets/Android/firstui/firstloadingview.ab" "$pack" >/dev/null
 
 mkdir -p "$stage/sounds" "$stage/assets/Android/music"
