@@ -51,9 +51,10 @@ std::vector<std::uint8_t> fieldBlock() {
             const Vector3 centre(float(x) - 49.5f, 0, float(z) - 49.5f);
             TileBlockWriter::Tile tile{centre, {{0, 0}, {0, 1}}, {}};
             for (int i = 0; i < BladesPerTile + TuftsPerTile; ++i)
-                tile.instances.push_back({static_cast<std::uint8_t>(i < BladesPerTile ? 0 : 1),
-                                          centre + Vector3(float(i % 4) * 0.2f - 0.3f, 0, float(i / 4) * 0.2f - 0.3f),
-                                          Vector3(0, float(i) * 24.0f, 0), Vector3(0.05f, 0.4f, 1), 200});
+                tile.instances.push_back(
+                    {static_cast<std::uint8_t>(i < BladesPerTile ? 0 : 1),
+                     centre + Vector3(float(i % 4) * 0.2f - 0.3f, 0, float(i / 4) * 0.2f - 0.3f),
+                     Vector3(0, float(i) * 24.0f, 0), Vector3(0.05f, 0.4f, 1), 200});
             tiles.push_back(std::move(tile));
         }
     return TileBlockWriter::encode(tiles);
@@ -86,8 +87,12 @@ struct Field {
         auto grass = Shader::find("Qelt/Grass");
         wind->Materials = {std::make_shared<Material>(grass), std::make_shared<Material>(grass)};
         wind->Init();
-        for (int i = 0; i < FieldEdge * FieldEdge; ++i) wind->StateChange({i, visibleInView(i, 0), false, 0, 0});
-        wind->CheckVisible(camera);  // decodes every tile once, as the first sight of the field does
+        // Every tile is seen once first, so both loops below work on decoded tiles only.
+        for (int i = 0; i < FieldEdge * FieldEdge; ++i) wind->StateChange({i, true, false, 0, 0});
+        wind->CheckVisible(camera);
+        for (int i = 0; i < FieldEdge * FieldEdge; ++i)
+            if (!visibleInView(i, 0)) wind->StateChange({i, false, true, 0, 0});
+        wind->CheckVisible(camera);
     }
 
     // The visibility group's reports for a switch to the other view.
@@ -109,7 +114,8 @@ void BM_WindBlowsRecordOnVisibilityChange(benchmark::State& state) {
         benchmark::DoNotOptimize(field.wind->commandBuffer()->sizeInCommands());
     }
     state.counters["draws"] = double(field.wind->commandBuffer()->sizeInCommands());
-    state.SetItemsProcessed(state.iterations() * FieldEdge * FieldEdge * 7 / 10 * (BladesPerTile + TuftsPerTile));
+    state.SetItemsProcessed(state.iterations() * FieldEdge * FieldEdge * 7 / 10 *
+                            (BladesPerTile + TuftsPerTile));
 }
 BENCHMARK(BM_WindBlowsRecordOnVisibilityChange)->Unit(benchmark::kMicrosecond);
 
@@ -131,7 +137,8 @@ void BM_HandWrittenGatherSameBatches(benchmark::State& state) {
     slotOfKey.fill(-1);
     auto draw = [&](std::uint16_t key, const std::vector<Matrix4x4>& matrices, int count) {
         const std::size_t mesh = key >> 8, mat = key & 0xFF;
-        if (count < 1 || mesh >= meshes.size() || mat >= materials.size() || !meshes[mesh] || !materials[mat]) return;
+        if (count < 1 || mesh >= meshes.size() || mat >= materials.size() || !meshes[mesh] || !materials[mat])
+            return;
         list.drawMeshInstanced(meshes[mesh], 0, materials[mat], 0, matrices, count);
     };
     for (auto _ : state) {
@@ -176,7 +183,8 @@ void BM_HandWrittenGatherSameBatches(benchmark::State& state) {
         benchmark::DoNotOptimize(list.sizeInCommands());
     }
     state.counters["draws"] = double(list.sizeInCommands());
-    state.SetItemsProcessed(state.iterations() * FieldEdge * FieldEdge * 7 / 10 * (BladesPerTile + TuftsPerTile));
+    state.SetItemsProcessed(state.iterations() * FieldEdge * FieldEdge * 7 / 10 *
+                            (BladesPerTile + TuftsPerTile));
 }
 BENCHMARK(BM_HandWrittenGatherSameBatches)->Unit(benchmark::kMicrosecond);
 
@@ -231,8 +239,8 @@ void BM_WeatherBlend1000LitObjects(benchmark::State& state) {
         t = t >= 1.0f ? 0.0f : t + 0.01f;
         weather->LitLerpPointLights(0, 1, t, &mpb, true);
     }
-    state.counters["allocs_per_apply"] =
-        double(AllocationCount::calls() - before) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["allocs_per_apply"] = double(AllocationCount::calls() - before) /
+                                         double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["objects"] = double(weather->pointLightsLen);
     state.SetItemsProcessed(state.iterations() * 1000);
 }
