@@ -1,6 +1,7 @@
 #include "src/scene/TileBlockDescription.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -53,7 +54,7 @@ int whole(std::string_view word, int low, int high, std::string_view what) {
 int tableIndex(std::string_view word, const std::vector<std::string>& names, std::string_view what) {
     auto named = std::find(names.begin(), names.end(), word);
     if (named != names.end()) return static_cast<int>(named - names.begin());
-    if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) != 0))
+    if (!word.empty() && (word[0] == '-' || std::isdigit(static_cast<unsigned char>(word[0])) != 0))
         return whole(word, 0, 255, what);
     throw Refused{fmt::format("no {} is named \"{}\"", what, word)};
 }

@@ -157,6 +157,7 @@ TEST(TileBlockDescription, StatementsThatDoNotFitTheBlockAreRefusedWithTheirLine
         {"tile 0 0 x", "line 1: \"x\" is not a number"},
         {"meshes A\ntile 0 0 0\ndraw B 0", "line 3: no mesh is named \"B\""},
         {"tile 0 0 0\ndraw 256 0", "line 2: mesh \"256\" is not a whole number 0..255"},
+        {"tile 0 0 0\ndraw 0 -1", "line 2: material \"-1\" is not a whole number 0..255"},
         {"tile 0 0 0\ndraw 0 0\ninstance 400 0 0", "line 3: position (400, 0, 0) is beyond ±327.67"},
         {"tile 0 0 0\ndraw 0 0\ninstance 0 0 0 0 0 0 40 1 1", "line 3: scale (40, 1, 1) is beyond ±32.767"},
         {"tile 0 0 0\ndraw 0 0\ninstance 0 0 0 400 0 0", "line 3: rotation about x or z beyond ±327.67"},
