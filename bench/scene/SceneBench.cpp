@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,11 @@ constexpr int FieldEdge = 100;
 constexpr int BladesPerTile = 10;  // mesh 0, material 0
 constexpr int TuftsPerTile = 5;    // mesh 0, material 1
 constexpr int Batch = CommandBuffer::MaxInstances;
+
+// On a shared machine the fastest repetition is the steadiest figure to compare two loops by.
+double fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 // 100 x 100 tiles of one unit, each with two draw calls of instances spread over the tile.
 std::vector<std::uint8_t> fieldBlock() {
@@ -117,38 +123,22 @@ void BM_WindBlowsRecordOnVisibilityChange(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * FieldEdge * FieldEdge * 7 / 10 *
                             (BladesPerTile + TuftsPerTile));
 }
-BENCHMARK(BM_WindBlowsRecordOnVisibilityChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindBlowsRecordOnVisibilityChange)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
 
 // The same work written out by hand over the same decoded tiles: the same tests per tile, batches
 // found by a direct index on the key, and the same draws recorded into a list of the same kind.
-void BM_HandWrittenGatherSameBatches(benchmark::State& state) {
-    Field field;
-    const std::vector<TileData>& tiles = field.wind->tiles();
-    const auto& meshes = field.wind->Meshes;
-    const auto& materials = field.wind->Materials;
-    CommandBuffer list("Baseline");
-    struct Pending {
-        std::vector<Matrix4x4> matrices = std::vector<Matrix4x4>(Batch);
-        int length = 0;
-    };
-    std::vector<Pending> pending;
-    std::vector<std::uint16_t> pendingKeys;
-    std::array<int, 65536> slotOfKey;
-    slotOfKey.fill(-1);
-    auto draw = [&](std::uint16_t key, const std::vector<Matrix4x4>& matrices, int count) {
-        const std::size_t mesh = key >> 8, mat = key & 0xFF;
-        if (count < 1 || mesh >= meshes.size() || mat >= materials.size() || !meshes[mesh] || !materials[mat])
-            return;
-        list.drawMeshInstanced(meshes[mesh], 0, materials[mat], 0, matrices, count);
-    };
-    for (auto _ : state) {
-        state.PauseTiming();
-        field.switchView();
-        state.ResumeTiming();
-        list.clear();
-        const Vector3 eye = field.camera->transform()->position();
-        const float limit = field.wind->ViewDistance;
-        for (const TileData& tile : tiles) {
+class HandGather {
+public:
+    explicit HandGather(const WindBlows& wind) : wind_(wind) { slotOfKey_.fill(-1); }
+
+    const CommandBuffer& list() const noexcept { return list_; }
+
+    void record(const Vector3& eye) {
+        list_.clear();
+        const float limit = wind_.ViewDistance;
+        for (const TileData& tile : wind_.tiles()) {
             if (tile.v != 1 || (tile.pos - eye).sqrMagnitude() >= limit) continue;
             for (const DrawCall& dc : tile.drawcalls) {
                 const auto key = static_cast<std::uint16_t>(dc.mesh * 256 + dc.mat);
@@ -157,13 +147,13 @@ void BM_HandWrittenGatherSameBatches(benchmark::State& state) {
                     draw(key, dc.matrices, length);
                     continue;
                 }
-                int& slot = slotOfKey[key];
+                int& slot = slotOfKey_[key];
                 if (slot < 0) {
-                    slot = static_cast<int>(pending.size());
-                    pending.emplace_back();
-                    pendingKeys.push_back(key);
+                    slot = static_cast<int>(pending_.size());
+                    pending_.emplace_back();
+                    pendingKeys_.push_back(key);
                 }
-                Pending& p = pending[static_cast<std::size_t>(slot)];
+                Pending& p = pending_[static_cast<std::size_t>(slot)];
                 const int room = Batch - p.length;
                 if (length > room) {
                     std::copy_n(dc.matrices.begin(), room, p.matrices.begin() + p.length);
@@ -176,17 +166,88 @@ void BM_HandWrittenGatherSameBatches(benchmark::State& state) {
                 }
             }
         }
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            draw(pendingKeys[i], pending[i].matrices, pending[i].length);
-            pending[i].length = 0;
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            draw(pendingKeys_[i], pending_[i].matrices, pending_[i].length);
+            pending_[i].length = 0;
         }
-        benchmark::DoNotOptimize(list.sizeInCommands());
     }
-    state.counters["draws"] = double(list.sizeInCommands());
+
+private:
+    struct Pending {
+        std::vector<Matrix4x4> matrices = std::vector<Matrix4x4>(Batch);
+        int length = 0;
+    };
+
+    void draw(std::uint16_t key, const std::vector<Matrix4x4>& matrices, int count) {
+        const auto& meshes = wind_.Meshes;
+        const auto& materials = wind_.Materials;
+        const std::size_t mesh = key >> 8, mat = key & 0xFF;
+        if (count < 1 || mesh >= meshes.size() || mat >= materials.size() || !meshes[mesh] || !materials[mat])
+            return;
+        list_.drawMeshInstanced(meshes[mesh], 0, materials[mat], 0, matrices, count);
+    }
+
+    const WindBlows& wind_;
+    CommandBuffer list_{"Baseline"};
+    std::vector<Pending> pending_;
+    std::vector<std::uint16_t> pendingKeys_;
+    std::array<int, 65536> slotOfKey_;
+};
+
+void BM_HandWrittenGatherSameBatches(benchmark::State& state) {
+    Field field;
+    auto gather = std::make_unique<HandGather>(*field.wind);
+    const Vector3 eye = field.camera->transform()->position();
+    for (auto _ : state) {
+        state.PauseTiming();
+        field.switchView();
+        state.ResumeTiming();
+        gather->record(eye);
+        benchmark::DoNotOptimize(gather->list().sizeInCommands());
+    }
+    state.counters["draws"] = double(gather->list().sizeInCommands());
     state.SetItemsProcessed(state.iterations() * FieldEdge * FieldEdge * 7 / 10 *
                             (BladesPerTile + TuftsPerTile));
 }
-BENCHMARK(BM_HandWrittenGatherSameBatches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandWrittenGatherSameBatches)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+
+// Both loops in turn on the same field and the same views, so a busy machine slows both alike; the
+// counter is the ratio of their median times (the goal is at most 1.2).
+void BM_WindBlowsAgainstHandWrittenPaired(benchmark::State& state) {
+    Field field;
+    auto gather = std::make_unique<HandGather>(*field.wind);
+    const Vector3 eye = field.camera->transform()->position();
+    std::vector<double> windTimes, handTimes;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        field.switchView();
+        // Each goes first every other time, so neither always finds the tiles warm in the cache.
+        auto timed = [](auto&& work) {
+            const auto start = Clock::now();
+            work();
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        auto wind = [&] { field.wind->CheckVisible(field.camera); };
+        auto hand = [&] { gather->record(eye); };
+        if (windTimes.size() % 2 == 0) {
+            windTimes.push_back(timed(wind));
+            handTimes.push_back(timed(hand));
+        } else {
+            handTimes.push_back(timed(hand));
+            windTimes.push_back(timed(wind));
+        }
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    if (!windTimes.empty()) {
+        state.counters["windblows_us"] = median(windTimes) * 1e6;
+        state.counters["hand_us"] = median(handTimes) * 1e6;
+        state.counters["ratio"] = state.counters["windblows_us"] / state.counters["hand_us"];
+    }
+}
+BENCHMARK(BM_WindBlowsAgainstHandWrittenPaired)->Unit(benchmark::kMillisecond);
 
 // 1,000 lit quads under one weather root, four point lights and a directional light in each of two
 // states; one apply blends all of them through one shared property block.
