@@ -45,6 +45,9 @@ mkdir -p "$stage/assets/Android/anim"
 mkdir -p "$stage/assets/Android/video" "$stage/video"
 cp "$here/video/intro.mp4" "$stage/video/"
 "$pack" bundle "$stage/assets/Android/video/demovideo.ab" "$stage/video" >/dev/null
+mkdir -p "$stage/grass" "$stage/assets/Android/grass"
+"$pack" grass-tile "$stage/grass/field.bytes" "$here/grass/field.txt" >/dev/null
+"$pack" bundle "$stage/assets/Android/grass/demograss.ab" "$stage/grass" >/dev/null
 bash "$here/ui/build-bundle.sh" "$stage/assets/Android/firstui/firstloadingview.ab" "$pack" >/dev/null
 
 mkdir -p "$stage/sounds" "$stage/assets/Android/music"

@@ -132,25 +132,27 @@ void WindBlows::CheckVisible(Camera* camera) {
                 recordInstanced(key, dc.matrices, length);
                 continue;
             }
-            auto found = _dic.find(key);
-            if (found == _dic.end()) {
-                auto& batch = _dic.emplace(key, std::vector<Matrix4x4>(BatchSize)).first->second;
+            // One look-up per map and draw call: this loop runs for every draw call of every visible tile.
+            auto [found, fresh] = _dic.try_emplace(key);
+            int& pendingLength = _lenDic[key];
+            auto& batch = found->second;
+            if (fresh) {
+                batch.resize(BatchSize);
                 std::copy(dc.matrices.begin(), dc.matrices.end(), batch.begin());
-                _lenDic[key] = length;
+                pendingLength = length;
                 continue;
             }
-            auto& batch = found->second;
-            const int d = _lenDic[key];
+            const int d = pendingLength;
             const int g = d + length;
             if (g >= BatchSize + 1) {
                 const int head = BatchSize - d;
                 std::copy(dc.matrices.begin(), dc.matrices.begin() + head, batch.begin() + d);
                 recordInstanced(key, batch, BatchSize);
                 std::copy(dc.matrices.begin() + head, dc.matrices.end(), batch.begin());
-                _lenDic[key] = g - BatchSize;
+                pendingLength = g - BatchSize;
             } else {
                 std::copy(dc.matrices.begin(), dc.matrices.end(), batch.begin() + d);
-                _lenDic[key] = g;
+                pendingLength = g;
             }
         }
     }

@@ -19,6 +19,9 @@
 #include "engine/io/PackageWriter.h"
 #include "src/content/CrcText.h"
 #include "src/content/Masking.h"
+#include "src/scene/TileBlockDescription.h"
+#include "src/scene/TileBlockReader.h"
+#include "src/scene/TileBlockWriter.h"
 #include "tools/qelt-pack/PackServer.h"
 
 namespace qelt {
@@ -452,6 +455,35 @@ int crc(const std::vector<std::string>& args, std::ostream& out) {
     return PackTool::Ok;
 }
 
+// A grass tile block from its text description, read back as the client reads it before it is written.
+int grassTile(const std::vector<std::string>& args, std::ostream& out) {
+    Arguments arguments = parse(args, 1, {}, {});
+    requirePositional(arguments, 2, "grass-tile");
+    const fs::path output = arguments.positional[0];
+    const fs::path input = arguments.positional[1];
+    const Bytes text = readFile(input);
+    std::vector<TileBlockWriter::Tile> tiles;
+    std::string error;
+    if (!TileBlockDescription::parse(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), tiles, error))
+        throw Failure{input.string() + ": " + error};
+    Bytes block;
+    try {
+        block = TileBlockWriter::encode(tiles);
+    } catch (const std::invalid_argument& e) {
+        throw Failure{input.string() + ": " + e.what()};
+    }
+    std::vector<TileData> check;
+    if (!TileBlockReader::readHeaders(block, check, error))
+        throw Failure{input.string() + ": the written block does not read back: " + error};
+    std::size_t instances = 0;
+    for (const TileBlockWriter::Tile& tile : tiles) instances += tile.instances.size();
+    writeFile(output, block);
+    out << fmt::format("{0}: {1} tiles, {2} instances, {3} bytes\n", output.string(), tiles.size(), instances,
+                       block.size());
+    return PackTool::Ok;
+}
+
 }  // namespace
 
 void PackTool::PrintHelp(std::ostream& out) {
@@ -488,6 +520,13 @@ void PackTool::PrintHelp(std::ostream& out) {
            "  qelt-pack serve DIR [--port N] [--port-file FILE]\n"
            "      serves DIR over HTTP on 127.0.0.1 until interrupted (port 0, the default, picks a free "
            "one).\n"
+           "  qelt-pack grass-tile OUT.bytes DESCRIPTION.txt\n"
+           "      a packed grass tile block for WindBlows from a text description: \"tile X Y Z\" starts a\n"
+           "      tile, \"draw MESH MATERIAL\" a draw call of it, \"instance X Y Z [RX RY RZ [SX SY SZ "
+           "[VALUE]]]\"\n"
+           "      and \"grid NX NZ SPACING [...]\" add instances to it; \"meshes\" and \"materials\" name "
+           "the\n"
+           "      table entries; \"#\" starts a comment.\n"
            "  qelt-pack --help\n"
            "\n"
            "exit status: 0 done, 1 failed, 2 wrong usage\n";
@@ -511,6 +550,7 @@ int PackTool::Run(const std::vector<std::string>& args, std::ostream& out, std::
         if (command == "package") return package(args, out);
         if (command == "crc") return crc(args, out);
         if (command == "layout") return layout(args, out);
+        if (command == "grass-tile") return grassTile(args, out);
         if (command == "serve") return PackServer::Run(args, out, err);
         throw UsageError{"unknown command " + command};
     } catch (const UsageError& e) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/math/Quaternion.h"
+#include "src/scene/TileBlockDescription.h"
 #include "src/scene/TileBlockReader.h"
 #include "tests/src/scene/TileBlockBuilder.h"
 
@@ -96,6 +97,93 @@ TEST(TileBlockReader, BlocksThatLieAboutTheirSizesAreRefused) {
         EXPECT_TRUE(tiles.empty()) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
+}
+
+TEST(TileBlockDescription, StatementsBecomeTilesThatReadBackThroughTheClientsReader) {
+    constexpr std::string_view text = R"(# two tiles
+meshes Blade Tuft
+materials Green Dry
+tile 1 0 2
+draw Tuft Dry          # slot 0: mesh 1, material 1
+instance 1.5 0 2.25 10 45.5 -20 0.5 2 1 51
+draw 3 Green
+grid 2 3 0.5
+tile -4 0 -4
+
+draw Blade 7
+instance -4 0 -4
+)";
+    std::vector<TileBlockWriter::Tile> described;
+    std::string error;
+    ASSERT_TRUE(TileBlockDescription::parse(text, described, error)) << error;
+    const auto block = TileBlockWriter::encode(described);
+    std::vector<TileData> tiles;
+    ASSERT_TRUE(TileBlockReader::readHeaders(block, tiles, error)) << error;
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[0].pos, Vector3(1, 0, 2));
+    ASSERT_EQ(tiles[0].drawcalls.size(), 2u);
+    EXPECT_EQ(tiles[0].drawcalls[0].mesh, 1);
+    EXPECT_EQ(tiles[0].drawcalls[0].mat, 1);
+    EXPECT_EQ(tiles[0].drawcalls[1].mesh, 3);
+    EXPECT_EQ(tiles[0].drawcalls[1].mat, 0);
+    EXPECT_EQ(tiles[0].drawcalls[1].num, 6);
+    EXPECT_EQ(tiles[1].drawcalls[0].mat, 7);
+    TileBlockReader::decodeInstances(block, tiles[0]);
+    const Matrix4x4& m = tiles[0].drawcalls[0].matrices[0];
+    const Matrix4x4 want =
+        Matrix4x4::trs(Vector3(1.5f, 0, 2.25f), Quaternion::euler(10, 45.5f, -20), Vector3(0.5f, 2, 1));
+    EXPECT_NEAR(m.m01, want.m01, 1e-4f);
+    EXPECT_NEAR(m.m23, want.m23, 1e-4f);
+    EXPECT_NEAR(m.m33, 0.2f, 1e-6f);
+    // The grid is centred on the tile: x at 0.75 and 1.25, z at 1.5, 2 and 2.5, x fastest.
+    const auto& grid = tiles[0].drawcalls[1].matrices;
+    EXPECT_NEAR(grid[0].m03, 0.75f, 1e-6f);
+    EXPECT_NEAR(grid[0].m23, 1.5f, 1e-6f);
+    EXPECT_NEAR(grid[1].m03, 1.25f, 1e-6f);
+    EXPECT_NEAR(grid[5].m23, 2.5f, 1e-6f);
+    EXPECT_EQ(grid[5].m33, 1.0f) << "the value defaults to 255";
+}
+
+TEST(TileBlockDescription, StatementsThatDoNotFitTheBlockAreRefusedWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tile 0 0 0\nplant 1 2", "line 2: unknown statement \"plant\""},
+        {"draw 0 0", "line 1: \"draw\" before the first \"tile\""},
+        {"tile 0 0 0\ninstance 0 0 0", "line 2: an instance before the tile's first \"draw\""},
+        {"tile 0 0\n", "line 1: \"tile\" takes 3 values"},
+        {"tile 0 0 x", "line 1: \"x\" is not a number"},
+        {"meshes A\ntile 0 0 0\ndraw B 0", "line 3: no mesh is named \"B\""},
+        {"tile 0 0 0\ndraw 256 0", "line 2: mesh \"256\" is not a whole number 0..255"},
+        {"tile 0 0 0\ndraw 0 -1", "line 2: material \"-1\" is not a whole number 0..255"},
+        {"tile 0 0 0\ndraw 0 0\ninstance 400 0 0", "line 3: position (400, 0, 0) is beyond ±327.67"},
+        {"tile 0 0 0\ndraw 0 0\ninstance 0 0 0 0 0 0 40 1 1", "line 3: scale (40, 1, 1) is beyond ±32.767"},
+        {"tile 0 0 0\ndraw 0 0\ninstance 0 0 0 400 0 0", "line 3: rotation about x or z beyond ±327.67"},
+        {"tile 0 0 0\ndraw 0 0\ninstance 0 0 0 0 0 0 1 1 1 256",
+         "line 3: value \"256\" is not a whole number"},
+        {"tile 0 0 0\ndraw 0 0\ninstance 0 0 0 1 2", "line 3: \"instance\" takes 3 numbers, then optionally"},
+        {"tile 0 0 0\ndraw 0 0\ngrid 0 2 1", "line 3: NX \"0\" is not a whole number 1..100000"},
+        {"meshes A\nmeshes B", "line 2: \"meshes\" is given twice"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TileBlockWriter::Tile> tiles;
+        std::string error;
+        EXPECT_FALSE(TileBlockDescription::parse(c.text, tiles, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
+        EXPECT_TRUE(tiles.empty());
+    }
+}
+
+TEST(TileBlockWriter, ValuesOutsideTheirFieldsAreRefused) {
+    TileBlockWriter::Tile tile{Vector3(), {{0, 0}}, {{0, Vector3(500, 0, 0), {}, {1, 1, 1}, 255}}};
+    EXPECT_THROW(TileBlockWriter::encode({tile}), std::invalid_argument);
+    tile.instances[0] = {1, Vector3(), {}, {1, 1, 1}, 255};
+    EXPECT_THROW(TileBlockWriter::encode({tile}), std::invalid_argument) << "no draw call 1";
+    tile.instances[0].slot = 0;
+    tile.drawCalls[0] = {300, 0};
+    EXPECT_THROW(TileBlockWriter::encode({tile}), std::invalid_argument);
 }
 
 }  // namespace

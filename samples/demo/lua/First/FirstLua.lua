@@ -10,6 +10,7 @@ local DemoScene = require 'First.DemoScene'
 local DemoPanel = require 'First.DemoPanel'
 local EffectsScene = require 'First.EffectsScene'
 local DemoVideo = require 'First.DemoVideo'
+local GrassScene = require 'First.GrassScene'
 
 local function say(text)
     print('[demo] ' .. text)
@@ -60,6 +61,7 @@ function Update(time, realtime, deltaTime)
             local okPanel, err = pcall(DemoPanel.show, say)
             if not okPanel then say('panel failed: ' .. tostring(err)) end
             EffectsScene.show(say, time)
+            GrassScene.show(say, time)
             -- Device and platform records come from the platform SDK (the substitute native side here).
             local okInfo, device = pcall(PlatformUtil.GetDeviceInfo)
             if okInfo and device then
@@ -68,6 +70,7 @@ function Update(time, realtime, deltaTime)
         end
         PhysicsScene.step(time)
         EffectsScene.step(time)
+        GrassScene.step(time)
         -- Long enough to see the server's first push.
         if doneAt ~= nil and time - doneAt > 1.5 then
             state = 'done'
