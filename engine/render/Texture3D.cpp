@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/render/GraphicsDevice.h"
 
 namespace qelt {
@@ -57,6 +58,25 @@ void Texture3D::apply() {
 unsigned Texture3D::glTexture() {
     if (dirty_ || texture_ == 0) apply();
     return texture_;
+}
+
+std::shared_ptr<Texture3D> Texture3D::noiseCube(const std::vector<std::uint8_t>* bytes, int size) {
+    Console& console = Engine::current().console();
+    if (!bytes) {
+        console.error("Fail to open Noise 3D Data");
+        return nullptr;
+    }
+    // The cube is computed in 64 bits so that a huge size cannot wrap round to the file's length.
+    const std::int64_t side = size;
+    if (size < 1 || static_cast<std::int64_t>(bytes->size()) != side * side * side) {
+        const std::string n = std::to_string(size);
+        console.error("Noise 3D Data file has not the proper size " + n + "x" + n + "x" + n);
+        return nullptr;
+    }
+    auto texture = std::make_shared<Texture3D>(size, size, size, Format::Alpha8);
+    texture->setPixelData(*bytes);
+    texture->apply();
+    return texture;
 }
 
 }  // namespace qelt

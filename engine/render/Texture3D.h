@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
     // Sizes below 1 count as 1.
     Texture3D(int width, int height, int depth, Format format, std::string name = {});
     ~Texture3D() override;
+
+    // A cube of size³ Alpha8 texels from a noise file's bytes, uploaded. A missing file or one of the
+    // wrong length is logged as the game's noise loaders have always logged it, and gives null.
+    static std::shared_ptr<Texture3D> noiseCube(const std::vector<std::uint8_t>* bytes, int size);
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }

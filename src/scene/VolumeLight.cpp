@@ -66,21 +66,7 @@ void VolumeLight::RemoveCommandBuffers() {
 }
 
 std::shared_ptr<Texture3D> VolumeLight::LoadTexture3D(const Bytes* textData, int size) {
-    Console& console = Engine::current().console();
-    if (!textData) {
-        console.error("Fail to open Noise 3D Data");
-        return nullptr;
-    }
-    const std::int64_t side = size;
-    if (size < 1 || static_cast<std::int64_t>(textData->size()) != side * side * side) {
-        const std::string n = std::to_string(size);
-        console.error("Noise 3D Data file has not the proper size " + n + "x" + n + "x" + n);
-        return nullptr;
-    }
-    auto texture = std::make_shared<Texture3D>(size, size, size, Texture3D::Format::Alpha8);
-    texture->setPixelData(*textData);
-    texture->apply();
-    return texture;
+    return Texture3D::noiseCube(textData, size);
 }
 
 MaterialPropertyBlock& VolumeLight::Prop() {

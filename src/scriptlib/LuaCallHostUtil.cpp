@@ -289,22 +289,7 @@ Bytes LuaCallHostUtil::Texture2DEncodeToPNG(const std::shared_ptr<Texture2D>& te
 
 std::shared_ptr<Texture3D> LuaCallHostUtil::NoiseFileToBytes(const std::shared_ptr<TextAsset>& obj,
                                                              std::int32_t size) {
-    Console& console = Engine::current().console();
-    if (!obj) {
-        console.error("Fail to open Noise 3D Data");
-        return nullptr;
-    }
-    const std::int64_t side = size;
-    const std::int64_t n = std::max<std::int64_t>(0, side * side * side);
-    if (static_cast<std::int64_t>(obj->bytes().size()) != n) {
-        console.error("Noise 3D Data file has not the proper size " + std::to_string(size) + "x" +
-                      std::to_string(size) + "x" + std::to_string(size));
-        return nullptr;
-    }
-    auto texture = std::make_shared<Texture3D>(size, size, size, Texture3D::Format::Alpha8);
-    texture->setPixelData(obj->bytes());
-    texture->apply();
-    return texture;
+    return Texture3D::noiseCube(obj ? &obj->bytes() : nullptr, size);
 }
 
 // ---- rendering maths
