@@ -5,12 +5,16 @@
      - bare curl --parallel (as many in flight as the client), bodies to plain files;
      - the same durable work done by a plain program: curl --parallel into temporary names beside
        the targets, then for each file a CRC-32 check (zlib, in C), fsync and rename, and one fsync
-       of the folder at the end (the cheapest form that still makes every rename durable);
+       of the folder at the end (the cheapest form that still makes every rename durable). The
+       files are checked and flushed on as many threads as the client writes on: a disk merges
+       flushes that wait together, so one flush after another would make the baseline slow, not
+       the client fast;
   2. the time from process start to the first script "Update" with the demo package and a current
      out folder, at 30 and 60 fps.
 Every run's figures are printed beside the best, so that a cost that grows from run to run shows.
 usage: bench_e2e.py BUILD_DIR [--repeat R] [--quick] [--sizes COUNTxBYTES,...] [--no-startup]"""
 import argparse
+import concurrent.futures
 import os
 import random
 import shutil
@@ -99,23 +103,34 @@ def bare_curl(urls, work):
     return curl_time(urls, work, [os.path.join(folder, str(i)) for i in range(len(urls))])
 
 
+FLUSHING_THREADS = 8  # as many as the client's durable writer uses
+
+
 def durable_baseline(urls, crcs, work):
     folder = os.path.join(work, "durable")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     temps = [os.path.join(folder, f".{i}.part") for i in range(len(urls))]
-    start = time.monotonic()
-    curl_time(urls, work, temps)
-    for i, temp in enumerate(temps):
-        fd = os.open(temp, os.O_RDONLY)
+
+    def check_flush_rename(i):
+        fd = os.open(temps[i], os.O_RDONLY)
         try:
             data = os.read(fd, 1 << 30)
             if format(zlib.crc32(data), "x") != crcs[i]:
-                sys.exit(f"baseline: crc mismatch on {urls[i]}")
+                return f"baseline: crc mismatch on {urls[i]}"
             os.fsync(fd)
         finally:
             os.close(fd)
-        os.rename(temp, os.path.join(folder, str(i)))
+        os.rename(temps[i], os.path.join(folder, str(i)))
+        return None
+
+    start = time.monotonic()
+    curl_time(urls, work, temps)
+    # zlib and os.fsync let go of the interpreter lock, so the threads check and flush in parallel.
+    with concurrent.futures.ThreadPoolExecutor(FLUSHING_THREADS) as pool:
+        for problem in pool.map(check_flush_rename, range(len(urls))):
+            if problem:
+                sys.exit(problem)
     dirfd = os.open(folder, os.O_RDONLY)
     os.fsync(dirfd)
     os.close(dirfd)
