@@ -29,6 +29,10 @@ struct EnvState {
     // those active (script code entered by someone else's lua_pcall). Kept where Lua is entered,
     // so that the binding's calls made from scripts the environment runs only read it.
     int entered = 0;
+    // Added to `entered` when the environment closes, so that the per-frame hook path asks "open
+    // and at the top level" with one load (entered == 0). A closed environment runs no script code,
+    // so nothing reads the count as nesting then.
+    static constexpr int ClosedMark = 1 << 30;
 
     std::mutex releasedMutex;
     std::vector<int> released;
@@ -68,6 +72,18 @@ private:
 // lua_pcall on L, counted as a call into script code while it runs.
 inline int enterScript(EnvState* env, lua_State* L, int args, int results, int handler) {
     EnteredScope entered(env);
+    return lua_pcall(L, args, results, handler);
+}
+
+// enterScript for a call known to start at the top level (entered was 0 when the caller looked):
+// the count is set, not read and raised; leaving lowers it, which also keeps a ClosedMark added
+// meanwhile.
+inline int enterScriptFromTop(EnvState* env, lua_State* L, int args, int results, int handler) {
+    struct Leave {
+        EnvState* env;
+        ~Leave() { --env->entered; }
+    } leave{env};
+    env->entered = 1;
     return lua_pcall(L, args, results, handler);
 }
 

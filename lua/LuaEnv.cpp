@@ -175,6 +175,7 @@ LuaEnv* LuaEnv::from(lua_State* L) noexcept {
 void LuaEnv::dispose() {
     if (!L_) return;
     state_->closed.store(true, std::memory_order_release);
+    state_->entered += EnvState::ClosedMark;
     lua_close(L_);
     L_ = nullptr;
     state_->L = nullptr;

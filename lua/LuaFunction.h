@@ -71,6 +71,11 @@ R takeResult(CallFrame frame) {
     }
 }
 
+// How a hook takes an argument of type T.
+template <class T>
+using HookArg = std::conditional_t<std::is_scalar_v<std::remove_cvref_t<T>>, std::remove_cvref_t<T>,
+                                   const std::remove_cvref_t<T>&>;
+
 }  // namespace detail
 
 // A script function held by C++ (untyped: arguments and result given at each call).
@@ -114,30 +119,39 @@ public:
     }
     const LuaRef& ref() const noexcept { return ref_; }
 
-    R operator()(const std::remove_cvref_t<A>&... args) const {
+    // Numbers, flags and pointers come by value, so that the caller's registers reach the pushes
+    // without a trip through memory.
+    R operator()(detail::HookArg<A>... args) const {
+        constexpr int n = static_cast<int>(sizeof...(A));
+        constexpr int results = std::is_void_v<R> ? 0 : 1;
         EnvState* env = env_;
-        if (!env) {
+        // The per-frame path: the function by its registry slot, the arguments, one protected
+        // call with the pinned handler, nothing else. One look at the count tells both that the
+        // environment is open and that no script code runs (see EnvState::ClosedMark).
+        if (n < LUA_MINSTACK - 4 && env && env->entered == 0) [[likely]] {
+            lua_State* L = env->L;
+            lua_rawgeti(L, LUA_REGISTRYINDEX, index_);
+            (push(L, args), ...);
+            const int status = enterScriptFromTop(env, L, n, results, 1);
+            if (status != LUA_OK) throwLuaError(L, status);
+            return detail::takeResult<R>(detail::CallFrame{L, results});
+        }
+        return callOtherwise(args...);
+    }
+
+private:
+    // An empty hook, a closed environment, a nested call or a long argument list; kept out of line
+    // so that the per-frame path needs no argument in memory.
+    [[gnu::noinline]] R callOtherwise(detail::HookArg<A>... args) const {
+        if (!env_) {
             if constexpr (std::is_void_v<R>)
                 return;
             else
                 return R{};
         }
-        constexpr int n = static_cast<int>(sizeof...(A));
-        constexpr int results = std::is_void_v<R> ? 0 : 1;
-        // The per-frame path: the function by its registry slot, the arguments, one protected
-        // call with the pinned handler, nothing else.
-        if (n < LUA_MINSTACK - 4 && !env->closed.load(std::memory_order_relaxed) && !env->nested()) {
-            lua_State* L = env->L;
-            lua_rawgeti(L, LUA_REGISTRYINDEX, index_);
-            (push(L, args), ...);
-            const int status = enterScript(env, L, n, results, 1);
-            if (status != LUA_OK) throwLuaError(L, status);
-            return detail::takeResult<R>(detail::CallFrame{L, results});
-        }
-        return detail::takeResult<R>(detail::protectedCall(ref_, results, args...));
+        return detail::takeResult<R>(detail::protectedCall(ref_, std::is_void_v<R> ? 0 : 1, args...));
     }
 
-private:
     LuaRef ref_;
     EnvState* env_ = nullptr;  // kept alive by ref_
     int index_ = -1;

@@ -4,8 +4,11 @@
      and 100 / 1,000 / 10,000 files of 4 KiB, each against two baselines on the same addresses:
      - bare curl --parallel (as many in flight as the client), bodies to plain files;
      - the same durable work done by a plain program: curl --parallel into temporary names beside
-       the targets, then for each file a CRC-32 check (zlib, in C), fsync and rename, and one fsync
-       of the folder at the end (the cheapest form that still makes every rename durable);
+       the targets, then e2e_durable_finish (plain C++) checks each file's CRC-32 (zlib), fsyncs and
+       renames it, and fsyncs the folder once at the end (the cheapest form that still makes every
+       rename durable). It works on as many threads as the client writes on: a disk merges flushes
+       that wait together, so one flush after another would make the baseline slow, not the
+       client fast;
   2. the time from process start to the first script "Update" with the demo package and a current
      out folder, at 30 and 60 fps.
 Every run's figures are printed beside the best, so that a cost that grows from run to run shows.
@@ -19,7 +22,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -99,26 +101,22 @@ def bare_curl(urls, work):
     return curl_time(urls, work, [os.path.join(folder, str(i)) for i in range(len(urls))])
 
 
-def durable_baseline(urls, crcs, work):
+FLUSHING_THREADS = 8  # as many as the client's durable writer uses
+
+
+def durable_baseline(urls, crcs, work, build):
     folder = os.path.join(work, "durable")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     temps = [os.path.join(folder, f".{i}.part") for i in range(len(urls))]
+    targets = [os.path.join(folder, str(i)) for i in range(len(urls))]
+    listing = "".join(f"{t}\t{d}\t{c}\n" for t, d, c in zip(temps, targets, crcs))
     start = time.monotonic()
     curl_time(urls, work, temps)
-    for i, temp in enumerate(temps):
-        fd = os.open(temp, os.O_RDONLY)
-        try:
-            data = os.read(fd, 1 << 30)
-            if format(zlib.crc32(data), "x") != crcs[i]:
-                sys.exit(f"baseline: crc mismatch on {urls[i]}")
-            os.fsync(fd)
-        finally:
-            os.close(fd)
-        os.rename(temp, os.path.join(folder, str(i)))
-    dirfd = os.open(folder, os.O_RDONLY)
-    os.fsync(dirfd)
-    os.close(dirfd)
+    finished = subprocess.run([os.path.join(build, "bench", "e2e", "e2e_durable_finish"), folder, str(FLUSHING_THREADS)],
+                              input=listing, text=True)
+    if finished.returncode != 0:
+        sys.exit("baseline: a file failed its crc check, flush or rename")
     return time.monotonic() - start
 
 
@@ -156,7 +154,7 @@ def hot_update(build, client, work, port, count, size, repeat):
     for _ in range(repeat):
         shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
         bare.append(bare_curl(urls, work))
-        durable.append(durable_baseline(urls, crcs, work))
+        durable.append(durable_baseline(urls, crcs, work, build))
         _, output = run_client(client, work, 120, stop="resource update took")
         took = [l for l in output.splitlines() if "resource update took" in l]
         if not took or "some failed" in output:

@@ -1,14 +1,39 @@
 #include "src/content/DurableWriter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "src/content/CrcText.h"
 #include "src/content/SafeFiles.h"
 
 namespace qelt {
 
-DurableWriter::DurableWriter(Post results, std::size_t threads) : results_(std::move(results)) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
+namespace {
+
+// Creates a file's missing folders and flushes the entry of each new one in its parent, so that a
+// crash cannot take away a folder, and the files in it, that was counted as written.
+void createFolders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code ec;
+    for (std::filesystem::path each = folder; !each.empty() && !std::filesystem::exists(each, ec);
+         each = each.parent_path()) {
+        missing.push_back(each);
+        if (each == each.parent_path()) break;
+    }
+    if (missing.empty()) return;
+    std::filesystem::create_directories(folder);
+    for (auto each = missing.rbegin(); each != missing.rend(); ++each)
+        if (!SafeFiles::SyncFolder(each->parent_path()))
+            throw std::filesystem::filesystem_error("cannot flush folder", each->parent_path(),
+                                                    std::error_code(errno, std::generic_category()));
+}
+
+}  // namespace
+
+DurableWriter::DurableWriter(Post results, std::size_t threads)
+    : results_(std::move(results)), batch_(std::max<std::size_t>(threads, 1)) {
+    for (std::size_t i = 0; i < batch_; ++i)
         threads_.emplace_back([this] { run(); });
 }
 
@@ -40,24 +65,30 @@ void DurableWriter::run() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
+        {
+            std::lock_guard flushLock(flushMutex_);
+            ++writing_;
+        }
         Finished finished{std::move(job.done), Outcome{}};
         Outcome& outcome = finished.outcome;
         outcome.size = job.bytes.size();
         outcome.crc = CrcText::CRC32string(job.bytes);
         outcome.crcMatched = outcome.crc == job.needCRC;
         if (!outcome.crcMatched) {
-            post(std::move(finished));
+            settle({}, std::move(finished));
             continue;
         }
         try {
-            std::filesystem::create_directories(job.target.parent_path());
+            createFolders(job.target.parent_path());
             SafeFiles::WriteAtomic(job.target, job.bytes, false);
         } catch (...) {
             outcome.writeFailure = std::current_exception();
-            post(std::move(finished));
+            settle({}, std::move(finished));
             continue;
         }
-        flushThenPost(job.target.parent_path(), std::move(finished));
+        // The bytes are no longer needed while the file waits for its folder flush.
+        job.bytes = Bytes();
+        settle(job.target.parent_path(), std::move(finished));
     }
 }
 
@@ -67,22 +98,45 @@ void DurableWriter::post(Finished finished) {
     });
 }
 
-void DurableWriter::flushThenPost(std::filesystem::path folder, Finished finished) {
+bool DurableWriter::flushDue() const {
+    return !unflushed_.empty() && (writing_ == 0 || unflushed_.size() >= batch_);
+}
+
+void DurableWriter::settle(std::filesystem::path folder, Finished finished) {
     std::unique_lock lock(flushMutex_);
-    unflushed_.push_back(std::move(finished));
-    if (std::find(unflushedFolders_.begin(), unflushedFolders_.end(), folder) == unflushedFolders_.end())
-        unflushedFolders_.push_back(std::move(folder));
-    // The flushing thread takes this file in its next round, which begins after this rename.
+    --writing_;
+    if (folder.empty()) {
+        lock.unlock();
+        post(std::move(finished));
+        lock.lock();
+    } else {
+        if (std::find(unflushedFolders_.begin(), unflushedFolders_.end(), folder) == unflushedFolders_.end())
+            unflushedFolders_.push_back(folder);
+        unflushed_.push_back(Waiting{std::move(folder), std::move(finished)});
+    }
+    // A file left waiting here is never stranded: it waits only while another thread still writes,
+    // and that thread settles too; the flushing thread looks again after each round, which begins
+    // after every rename it covers.
     if (flushing_) return;
     flushing_ = true;
-    while (!unflushed_.empty()) {
-        std::vector<Finished> batch;
+    while (flushDue()) {
+        std::vector<Waiting> batch;
         std::vector<std::filesystem::path> folders;
         batch.swap(unflushed_);
         folders.swap(unflushedFolders_);
         lock.unlock();
-        for (const std::filesystem::path& each : folders) SafeFiles::SyncFolder(each);
-        for (Finished& each : batch) post(std::move(each));
+        // A folder whose flush failed may lose its new names in a crash: its files are not counted
+        // as written.
+        std::vector<std::pair<std::filesystem::path, std::error_code>> failed;
+        for (const std::filesystem::path& each : folders)
+            if (!SafeFiles::SyncFolder(each)) failed.emplace_back(each, std::error_code(errno, std::generic_category()));
+        for (Waiting& each : batch) {
+            for (const auto& [folder, error] : failed)
+                if (folder == each.folder)
+                    each.finished.outcome.writeFailure = std::make_exception_ptr(
+                        std::filesystem::filesystem_error("cannot flush folder", folder, error));
+            post(std::move(each.finished));
+        }
         lock.lock();
     }
     flushing_ = false;

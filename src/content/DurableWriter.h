@@ -17,8 +17,10 @@ namespace qelt {
 
 // Verifies downloaded files and writes them crash-safe (SafeFiles::WriteAtomic) on a few worker
 // threads, so that the flushes of many files overlap instead of queueing on the main thread. The
-// folder flush that makes a rename durable is shared: one thread at a time flushes the folders of
-// every file renamed since its last round, while the other threads go on writing. Each result is
+// folder flush that makes a rename durable is shared: renamed files wait for it until no other
+// thread is still writing a file that could join them, or until about one file per thread waits;
+// then one thread flushes their folders while the others go on writing. Every folder flush reaches
+// the device, so a flush per file would cost as much again as the files' own. Each result is
 // handed back through the caller's queue (the client's main-thread queue), where the caller's callback runs,
 // only once its file and its name are on disk.
 class DurableWriter {
@@ -62,9 +64,11 @@ private:
     };
     void run();
     void post(Finished finished);
-    // Queues a renamed file for the next folder flush and, if no thread is flushing, flushes rounds
-    // until none are left.
-    void flushThenPost(std::filesystem::path folder, Finished finished);
+    // Ends one thread's write: a renamed file (folder not empty) waits for the next folder flush, a
+    // refused or failed one is handed back at once. Then, if no thread is flushing and the waiting
+    // files are due, this thread flushes rounds until they are not.
+    void settle(std::filesystem::path folder, Finished finished);
+    bool flushDue() const;  // with flushMutex_ held
 
     Post results_;
     std::mutex mutex_;
@@ -73,7 +77,13 @@ private:
     bool stopping_ = false;
     std::mutex flushMutex_;
     bool flushing_ = false;
-    std::vector<Finished> unflushed_;
+    std::size_t writing_ = 0;  // threads between taking a job and settling it
+    std::size_t batch_ = 1;    // waiting files that make a flush due while others still write
+    struct Waiting {
+        std::filesystem::path folder;
+        Finished finished;
+    };
+    std::vector<Waiting> unflushed_;
     std::vector<std::filesystem::path> unflushedFolders_;
     std::vector<std::thread> threads_;
 };

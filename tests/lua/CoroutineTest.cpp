@@ -191,6 +191,37 @@ TEST(Coroutines, CallsFromCppAtTheTopLevelRunOnTheMainThread) {
     EXPECT_EQ(lua_gettop(world.env.state()), 1);
 }
 
+// The hook a host function calls while script code runs.
+Hook<int(int)>* heldHook = nullptr;
+int callHeldHook(lua_State* L) {
+    lua_pushinteger(L, (*heldHook)(static_cast<int>(luaL_checkinteger(L, 1))));
+    return 1;
+}
+
+// A hook takes its short path only at the top level of an open environment: called while a
+// coroutine runs it lands on that coroutine, and a failed call leaves the top level as it was.
+TEST(Coroutines, HooksCalledWhileScriptsRunLandOnTheCallingCoroutine) {
+    World world;
+    world.env.registerFunction("Host.CallHook", callHeldHook);
+    world.run(R"(
+        function OnMain(v) local _, main = coroutine.running(); assert(main, 'not on the main thread'); return v end
+        function Fails(v) error('hook failed ' .. v) end
+    )");
+    auto inc = world.env.hook<int(int)>("Inc");
+    auto onMain = world.env.hook<int(int)>("OnMain");
+    auto fails = world.env.hook<void(int)>("Fails");
+    heldHook = &inc;
+    for (int round = 0; round < 3; ++round) {
+        world.run("local co = coroutine.wrap(function() return Host.CallHook(4) end); assert(co() == 5)");
+        EXPECT_THROW(fails(round), LuaError);
+        EXPECT_EQ(onMain(round), round);
+        EXPECT_EQ(lua_gettop(world.env.state()), 1);
+    }
+    heldHook = &onMain;
+    world.run("assert(Host.CallHook(6) == 6)");
+    heldHook = nullptr;
+}
+
 // Script code entered by a plain lua_pcall of the host's own (not through the environment) still
 // gets calls back into Lua on the right stack, with their own message handler, on the main thread
 // and in coroutines.

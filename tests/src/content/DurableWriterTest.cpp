@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,6 +106,39 @@ TEST_F(DurableWriterTest, WritesOnlyBytesWhoseCrcMatchesAndReportsOnTheCallersTh
     // No temporary file is left beside a written or a failed target.
     for (const auto& entry : fs::recursive_directory_iterator(root_))
         EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
+}
+
+
+// Many files on a few threads, some refused among them: every result arrives while the writer
+// still runs (none waits for a folder flush that no thread will make), and each written file is
+// complete under its name by the time its result is seen.
+TEST_F(DurableWriterTest, EveryResultArrivesWhileWritingGoesOnAndOnlyAfterItsFileIsInPlace) {
+    constexpr int Files = 96;
+    int seen = 0, written = 0, missing = 0;
+    DurableWriter writer(queue_, 4);
+    for (int i = 0; i < Files; ++i) {
+        const std::string text = "file " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 97, 'x');
+        const fs::path target = root_ / ("folder" + std::to_string(i % 3)) / ("sub" + std::to_string(i % 2)) /
+                                ("f" + std::to_string(i) + ".ab");
+        const bool refuse = i % 7 == 3;
+        writer.submit(target, Bytes(text.begin(), text.end()),
+                      refuse ? std::string("00000000") : CrcText::CRC32string(text),
+                      [&, target, text, refuse](const DurableWriter::Outcome& outcome) {
+                          ++seen;
+                          EXPECT_EQ(outcome.crcMatched, !refuse) << target;
+                          EXPECT_FALSE(outcome.writeFailure) << target;
+                          if (refuse) return;
+                          ++written;
+                          if (contents(target) != text) ++missing;
+                      });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (seen < Files && std::chrono::steady_clock::now() < deadline) {
+        if (queue_.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(seen, Files);
+    EXPECT_EQ(written, Files - (Files + 3) / 7);
+    EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

@@ -134,6 +134,9 @@ function ResUpdate:listed(text)
         return
     end
     self:parseList(text)
+    -- Every file's copy is looked at before the first download starts: once writes are under way,
+    -- looking a name up in a folder they write into waits behind their flushes, and the pipe runs dry.
+    for _, file in ipairs(self.files) do file.current = self:isCurrent(file) end
     self.phase = 'downloading'
     self:fill()
 end
@@ -144,7 +147,7 @@ function ResUpdate:fill()
         and self.next <= #self.files do
         local file = self.files[self.next]
         self.next = self.next + 1
-        if self:isCurrent(file) then
+        if file.current then
             self.current = self.current + 1
         else
             self.inFlight = self.inFlight + 1
