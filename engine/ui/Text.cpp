@@ -9,7 +9,8 @@ namespace qelt {
 
 void Text::textChanged() {
     layoutValid_ = false;
-    setVerticesDirty();
+    // Its preferred size may have changed: the layout that holds it (or its fitter) reruns.
+    setLayoutDirty();
 }
 
 void Text::setFont(std::shared_ptr<Font> font) {
