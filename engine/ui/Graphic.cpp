@@ -94,7 +94,8 @@ const UIMesh& Graphic::mesh() {
 }
 
 void Graphic::rebuild() {
-    VertexHelper helper;
+    // The last mesh's storage is reused: an element rebuilt every frame allocates nothing.
+    VertexHelper helper(std::move(mesh_.vertices), std::move(mesh_.indices));
     onPopulateMesh(helper);
     for (std::size_t i = 0; i < gameObject()->componentCount(); ++i) {
         Component* c = gameObject()->componentAt(i);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Color32.h"
@@ -41,6 +42,11 @@ class VertexHelper {
 public:
     VertexHelper() = default;
     explicit VertexHelper(const UIMesh& mesh) : vertices_(mesh.vertices), indices_(mesh.indices) {}
+    // Takes over the lists (emptied, their storage kept), so a rebuild reuses the last one's memory.
+    VertexHelper(std::vector<UIVertex>&& vertices, std::vector<int>&& indices)
+        : vertices_(std::move(vertices)), indices_(std::move(indices)) {
+        clear();
+    }
 
     void clear() {
         vertices_.clear();
