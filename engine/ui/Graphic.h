@@ -82,7 +82,9 @@ protected:
 
     void onEnable() override { setAllDirty(); }
     void update() override;
-    void onRectTransformDimensionsChange() override { setVerticesDirty(); }
+    // A new size changes what the element asks of its layout (a layout pass's own moves are not
+    // queued again).
+    void onRectTransformDimensionsChange() override { setLayoutDirty(); }
     void onTransformParentChanged() override { setAllDirty(); }
 
 private:

@@ -160,6 +160,15 @@ TEST_F(LayoutTest, LayoutElementsSetSizesOrStandOutsideAndManyChangesRebuildOnce
     EXPECT_EQ(LayoutRebuilder::rebuildCount(), nested + 1) << "one root for the chain";
     EXPECT_NEAR(outer->rectTransform()->rect().height, label->preferredHeight(), 1e-3f);
     EXPECT_GT(outer->rectTransform()->rect().height, oneLine * 1.5f);
+
+    // A script resizing an element of the fitted list refits the list on the next frame.
+    Image* pic = element("pic", inner->transform(), {0, 0}, {300, 40});
+    iv->setChildControlHeight(false);
+    frame();
+    const float withPic = outer->rectTransform()->rect().height;
+    pic->rectTransform()->setSizeDelta({300, 90});
+    frame();
+    EXPECT_NEAR(outer->rectTransform()->rect().height, withPic + 50.0f, 1e-3f);
 }
 
 TEST_F(LayoutTest, CanvasGroupFadesBlocksRaycastsAndDisablesItsSelectables) {
