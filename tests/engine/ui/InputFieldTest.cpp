@@ -161,7 +161,13 @@ TEST_F(InputFieldTest, DraggingTheFingerSelectsFromThePressAndTheHighlightCovers
     tap(atChar(1));
     EXPECT_EQ(field->selectedText(), "hello");
     frame(0.5);
+    tap(atChar(10, 0.9f));
+    EXPECT_EQ(field->caretPosition(), 11) << "a tap past the last character puts the caret at the end";
     type(" 你好");
+    frame(0.5);
+    tap(atChar(13));
+    tap(atChar(13));
+    EXPECT_EQ(field->selectedText(), "你好");
     frame(0.5);
     tap(atChar(3));
     frame(0.5);
