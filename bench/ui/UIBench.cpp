@@ -1,6 +1,9 @@
 // The text effects' share of a text's vertex rebuild (a 200-character text alone against the same
-// text with a gradient and an outline; goal: the effects cost at most half the text's own build
-// on top of it), and one layout pass over a 1,000-cell grid.
+// text with a gradient and an outline; goal: the effects cost at most 1.5 times the text's own
+// build), and one layout pass over a 1,000-cell grid. The text's own build is measured two ways:
+// the vertex list from the kept layout (what a rebuild costs when only an effect or the rectangle's
+// mesh was dirtied) and the whole build, laid out afresh (a new colour each time, as when a tint
+// or the text changes).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -28,7 +31,8 @@ std::shared_ptr<Font> dejaVu() {
     return bytes.empty() ? nullptr : std::make_shared<Font>("DejaVuSans", std::move(bytes));
 }
 
-// range(0): 0 the text alone, 1 with a gradient, 2 with a gradient and a (1, 1) outline.
+// range(0): 0 the text alone, 1 with a gradient, 2 with a gradient and a (1, 1) outline;
+// range(1): 0 the vertex list from the kept layout, 1 laid out afresh each time.
 void BM_TextRebuild(benchmark::State& state) {
     Engine engine(std::make_unique<ManualClock>());
     auto font = dejaVu();
@@ -50,13 +54,17 @@ void BM_TextRebuild(benchmark::State& state) {
     if (state.range(0) >= 2) go->addComponent<CustomOutline>();
     // The layout is kept; each rebuild is the vertex list and the effects over it.
     text->rebuild();
+    const bool relayout = state.range(1) == 1;
+    const Color tints[2] = {Color(1, 1, 1, 1), Color(1, 1, 0.5f, 1)};
+    int n = 0;
     for (auto _ : state) {
+        if (relayout) text->setColor(tints[++n & 1]);
         text->rebuild();
         benchmark::DoNotOptimize(text->mesh().vertices.data());
     }
     state.counters["vertices"] = static_cast<double>(text->mesh().vertices.size());
 }
-BENCHMARK(BM_TextRebuild)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_TextRebuild)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // range(0): 0 the plain grid, 1 with a length per cell.
 void BM_GridLayout1000(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "engine/core/reflect/Registry.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutRebuilder.h"
 
 namespace qelt {
 
@@ -112,6 +113,8 @@ void Canvas::forceUpdateCanvases() {
             if (scaler->isActiveAndEnabled()) scaler->handle();
         c->updateRootPlacement();
     }
+    // Then the queued layouts, in the canvases' current sizes: they are drawn as laid out.
+    LayoutRebuilder::rebuildAll();
 }
 
 const std::vector<Canvas*>& Canvas::activeCanvases() {

@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
-#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/LayoutUtility.h"
 
 namespace qelt {
@@ -22,10 +22,8 @@ void ContentSizeFitter::fitNow() {
     }
 }
 
-void ContentSizeFitter::lateUpdate() {
-    // A group beside the fitter fits first and lays out in the same step.
-    if (auto* group = gameObject()->getComponent<LayoutGroup>(); group && group->isActiveAndEnabled()) return;
-    fitNow();
+void ContentSizeFitter::setDirty() {
+    LayoutRebuilder::markLayoutForRebuild(dynamic_cast<RectTransform*>(transform()));
 }
 
 QELT_REFLECT(ContentSizeFitter) {

@@ -5,9 +5,11 @@
 
 #include "engine/assets/Texture2D.h"
 #include "engine/core/RectTransform.h"
+#include "engine/core/Time.h"
 #include "engine/core/reflect/Registry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ICanvasRaycastFilter.h"
+#include "engine/ui/LayoutRebuilder.h"
 
 namespace qelt {
 
@@ -44,9 +46,8 @@ int Graphic::depth() const {
 
 void Graphic::crossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha,
                              bool useRGB) {
-    (void)duration;
-    (void)ignoreTimeScale;
     if (!useRGB && !useAlpha) return;
+    // The channels not faded stay as they are for the whole fade.
     Color next = rendererColor_;
     if (useRGB) {
         next.r = target.r;
@@ -54,7 +55,24 @@ void Graphic::crossFadeColor(const Color& target, float duration, bool ignoreTim
         next.b = target.b;
     }
     if (useAlpha) next.a = target.a;
-    rendererColor_ = next;
+    if (duration <= 0.0f || next == rendererColor_ || !isActiveAndEnabled()) {
+        fade_.running = false;
+        rendererColor_ = next;
+        return;
+    }
+    fade_ = Fade{rendererColor_, next, duration, 0.0f, ignoreTimeScale, true};
+}
+
+void Graphic::update() {
+    if (!fade_.running) return;
+    const Time& time = Time::current();
+    fade_.elapsed += static_cast<float>(fade_.ignoreTimeScale ? time.unscaledDeltaTime() : time.deltaTime());
+    const float t = std::min(1.0f, fade_.elapsed / fade_.duration);
+    rendererColor_ = Color::lerp(fade_.from, fade_.to, t);
+    if (t >= 1.0f) {
+        rendererColor_ = fade_.to;
+        fade_.running = false;
+    }
 }
 
 void Graphic::crossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
@@ -66,8 +84,8 @@ void Graphic::setVerticesDirty() {
 }
 
 void Graphic::setLayoutDirty() {
-    // Layout groups arrive with the layout system; until then a layout change only moves vertices.
     verticesDirty_ = true;
+    LayoutRebuilder::markLayoutForRebuild(rectTransform());
 }
 
 const UIMesh& Graphic::mesh() {
@@ -76,7 +94,8 @@ const UIMesh& Graphic::mesh() {
 }
 
 void Graphic::rebuild() {
-    VertexHelper helper;
+    // The last mesh's storage is reused: an element rebuilt every frame allocates nothing.
+    VertexHelper helper(std::move(mesh_.vertices), std::move(mesh_.indices));
     onPopulateMesh(helper);
     for (std::size_t i = 0; i < gameObject()->componentCount(); ++i) {
         Component* c = gameObject()->componentAt(i);
@@ -146,6 +165,8 @@ QELT_REFLECT(Graphic) {
         g.crossFadeColor(c, d, its, ua);
     });
     cls.method("CrossFadeAlpha", &Graphic::crossFadeAlpha);
+    cls.property("canvasRendererColor", &Graphic::canvasRendererColor);
+    cls.property("isFading", &Graphic::isFading);
 }
 
 }  // namespace qelt

@@ -40,10 +40,13 @@ public:
 
     // The tint that selection transitions apply on top of color (the renderer's colour).
     const Color& canvasRendererColor() const noexcept { return rendererColor_; }
-    // Headless, the fade completes at once; a drawing backend can tween later.
+    // Fades the tint to `target` over `duration` seconds of the frame clock (real time when
+    // ignoreTimeScale), in its colour channels, its alpha or both; a zero duration sets it now. A
+    // new fade starts from wherever the running one has got to.
     void crossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha,
                         bool useRGB = true);
     void crossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+    bool isFading() const noexcept { return fade_.running; }
 
     virtual std::shared_ptr<Texture2D> mainTexture() const { return nullptr; }
     // The material the element is drawn with; none draws with the canvas's own.
@@ -78,12 +81,24 @@ protected:
     Rect pixelAdjustedRect() const;
 
     void onEnable() override { setAllDirty(); }
-    void onRectTransformDimensionsChange() override { setVerticesDirty(); }
+    void update() override;
+    // A new size changes what the element asks of its layout (a layout pass's own moves are not
+    // queued again).
+    void onRectTransformDimensionsChange() override { setLayoutDirty(); }
     void onTransformParentChanged() override { setAllDirty(); }
 
 private:
     Color color_ = Color::white;
     Color rendererColor_ = Color::white;
+    struct Fade {
+        Color from;
+        Color to;
+        float duration = 0.0f;
+        float elapsed = 0.0f;
+        bool ignoreTimeScale = true;
+        bool running = false;
+    };
+    Fade fade_;
     Vector4 raycastPadding_{};
     bool raycastTarget_ = true;
     bool verticesDirty_ = true;

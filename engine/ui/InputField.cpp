@@ -1,11 +1,17 @@
 #include "engine/ui/InputField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
+#include "engine/core/RectTransform.h"
+#include "engine/core/Time.h"
 #include "engine/core/reflect/Registry.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/InputFieldCaret.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextGenerator.h"
 
@@ -46,6 +52,84 @@ std::string toUtf8(const std::u16string& utf16) {
         TextGenerator::appendUtf8(out, cp);
     }
     return out;
+}
+
+// The label shows one character per code point (a star per character in password mode), so a
+// position in units maps to a character index by counting whole pairs.
+int unitToChar(const std::u16string& text, int pos) {
+    int chars = 0;
+    for (int i = 0; i < pos && i < static_cast<int>(text.size()); ++i)
+        if (!(i > 0 && isLow(text[static_cast<std::size_t>(i)]) &&
+              isHigh(text[static_cast<std::size_t>(i - 1)])))
+            ++chars;
+    return chars;
+}
+
+int charToUnit(const std::u16string& text, int charIndex) {
+    int i = 0;
+    for (int c = 0; c < charIndex && i < static_cast<int>(text.size()); ++c) {
+        const bool pair = isHigh(text[static_cast<std::size_t>(i)]) &&
+                          i + 1 < static_cast<int>(text.size()) &&
+                          isLow(text[static_cast<std::size_t>(i + 1)]);
+        i += pair ? 2 : 1;
+    }
+    return i;
+}
+
+bool wordUnit(char16_t c) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x3000) return false;
+    if (c < 0x80 && !(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z') &&
+        c != u'_')
+        return false;
+    return !(c >= 0x3000 && c <= 0x303F) && !(c >= 0xFF01 && c <= 0xFF0F);  // CJK punctuation
+}
+
+constexpr double kDoubleTapSeconds = 0.3;
+
+double realNow() {
+    return Time::current().realtimeSinceStartup();
+}
+
+// Where the caret stands before character `index` of a laid-out text: x, top of its line, height.
+struct CaretSpot {
+    float x = 0.0f;
+    float top = 0.0f;
+    float height = 0.0f;
+};
+
+float alignedX(const Text& label, const Rect& r) {
+    return r.xMin() + static_cast<float>(static_cast<int>(label.alignment()) % 3) * 0.5f * r.width;
+}
+
+CaretSpot spotOf(Text& label, const TextGenerator& gen, int index) {
+    const Rect r = label.rectTransform() ? label.rectTransform()->rect() : Rect();
+    const auto& lines = gen.lines();
+    const auto& chars = gen.characters();
+    CaretSpot spot;
+    if (lines.empty()) {
+        const float h = static_cast<float>(label.fontSize()) * label.lineSpacing();
+        const int row = static_cast<int>(label.alignment()) / 3;
+        spot.x = alignedX(label, r);
+        spot.top = row == 0 ? r.yMax() : row == 1 ? r.center().y + h * 0.5f : r.yMin() + h;
+        spot.height = h;
+        return spot;
+    }
+    const int n = gen.characterCountVisible();
+    index = std::clamp(index, 0, n);
+    std::size_t li = 0;
+    while (li + 1 < lines.size() && lines[li + 1].startCharIdx <= index) ++li;
+    const int start = lines[li].startCharIdx;
+    const int end = li + 1 < lines.size() ? lines[li + 1].startCharIdx : n;
+    spot.top = lines[li].topY;
+    spot.height = static_cast<float>(lines[li].height);
+    if (index < end)
+        spot.x = chars[static_cast<std::size_t>(index)].cursorPos.x;
+    else if (index > start)
+        spot.x = chars[static_cast<std::size_t>(index - 1)].cursorPos.x +
+                 chars[static_cast<std::size_t>(index - 1)].charWidth;
+    else
+        spot.x = alignedX(label, r);
+    return spot;
 }
 
 bool asciiDigit(char16_t c) {
@@ -96,6 +180,8 @@ Text* InputField::textComponent() const {
 
 void InputField::setTextComponent(Text* text) {
     textComponent_ = text;
+    // Typed angle brackets are text, not tags; tags would also part characters from positions.
+    if (text) text->setSupportRichText(false);
     updateLabel();
 }
 
@@ -342,6 +428,7 @@ void InputField::updateLabel() {
         }
     }
     if (Graphic* p = placeholder_.get()) p->setEnabled(text_.empty());
+    if (InputFieldCaret* c = caretGraphic_.get()) c->setVerticesDirty();
 }
 
 void InputField::activateInputField() {
@@ -349,6 +436,8 @@ void InputField::activateInputField() {
     focused_ = true;
     originalText_ = text_;
     selectAll();
+    ensureCaret();
+    caretChanged();
     // Typed text reaches the selected object only.
     if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() != gameObject())
         es->setSelectedGameObject(gameObject());
@@ -357,7 +446,9 @@ void InputField::activateInputField() {
 void InputField::deactivateInputField() {
     if (!focused_) return;
     focused_ = false;
+    dragging_ = false;
     anchor_ = caret_;
+    caretChanged();
     onEndEdit.invoke(text());
 }
 
@@ -402,6 +493,174 @@ void InputField::OnPointerClick(const std::shared_ptr<PointerEventData>& eventDa
     activateInputField();
 }
 
+void InputField::OnPointerDown(const std::shared_ptr<PointerEventData>& eventData) {
+    if (eventData->button != PointerEventData::InputButton::Left) return;
+    const bool hadFocus = focused_;
+    // Selecting the field focuses it (the whole text selected); a press on a focused field
+    // places the caret under the finger instead.
+    Selectable::OnPointerDown(eventData);
+    pressPos_ = positionAtScreenPoint(eventData->position);
+    if (!hadFocus || !focused_ || pressPos_ < 0) return;
+    // A touch's event data lives for one touch only, so the field tells a second tap itself: a
+    // press soon after the last one, near it.
+    const double now = realNow();
+    const bool secondTap = now - lastPressTime_ < kDoubleTapSeconds &&
+                           (eventData->position - lastPressPoint_).magnitude() < 20.0f;
+    lastPressTime_ = secondTap ? -1.0 : now;
+    lastPressPoint_ = eventData->position;
+    if (secondTap)
+        selectWordAt(pressPos_);
+    else
+        caret_ = anchor_ = pressPos_;
+}
+
+void InputField::OnBeginDrag(const std::shared_ptr<PointerEventData>& eventData) {
+    if (eventData->button != PointerEventData::InputButton::Left || !focused_ || !isInteractable()) return;
+    dragging_ = true;
+    if (const int from = positionAtScreenPoint(eventData->pressPosition); from >= 0) anchor_ = from;
+    OnDrag(eventData);
+}
+
+void InputField::OnDrag(const std::shared_ptr<PointerEventData>& eventData) {
+    if (!dragging_ || !focused_) return;
+    if (const int at = positionAtScreenPoint(eventData->position); at >= 0) caret_ = at;
+}
+
+void InputField::OnEndDrag(const std::shared_ptr<PointerEventData>&) {
+    dragging_ = false;
+}
+
+int InputField::positionAtScreenPoint(const Vector2& screenPoint) {
+    Text* label = textComponent_.get();
+    if (!label || !label->rectTransform()) return -1;
+    Vector2 local;
+    if (!RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(), screenPoint,
+                                                                  local))
+        return -1;
+    return characterIndexFromPosition(local);
+}
+
+int InputField::characterIndexFromPosition(const Vector2& localPoint) {
+    Text* label = textComponent_.get();
+    if (!label) return 0;
+    const TextGenerator& gen = label->cachedTextGenerator();
+    const auto& lines = gen.lines();
+    const auto& chars = gen.characters();
+    const int n = gen.characterCountVisible();
+    if (lines.empty() || n == 0) return 0;
+    // The line under the point (the first or last beyond the text), then the nearest gap on it.
+    std::size_t li = 0;
+    while (li + 1 < lines.size() && localPoint.y < lines[li].topY - static_cast<float>(lines[li].height))
+        ++li;
+    const int start = lines[li].startCharIdx;
+    const int end = li + 1 < lines.size() ? lines[li + 1].startCharIdx : n;
+    int index = end;
+    for (int k = start; k < end; ++k) {
+        const UICharInfo& c = chars[static_cast<std::size_t>(k)];
+        const char32_t cp = gen.characterCodePoint(k);
+        if (cp == U'\n' || cp == U'\r' || localPoint.x < c.cursorPos.x + c.charWidth * 0.5f) {
+            index = k;
+            break;
+        }
+    }
+    return charToUnit(text_, index);
+}
+
+void InputField::selectWordAt(int pos) {
+    pos = clampPos(pos);
+    int a = pos, b = pos;
+    while (a > 0 && wordUnit(text_[static_cast<std::size_t>(a - 1)])) --a;
+    while (b < static_cast<int>(text_.size()) && wordUnit(text_[static_cast<std::size_t>(b)])) ++b;
+    anchor_ = a;
+    caret_ = b;
+}
+
+bool InputField::caretVisible() const {
+    if (!focused_ || anchor_ != caret_) return false;
+    if (caretBlinkRate <= 0.0f) return true;
+    const double period = 1.0 / static_cast<double>(caretBlinkRate);
+    return std::fmod(realNow() - blinkStart_, period) < period * 0.5;
+}
+
+void InputField::caretChanged() {
+    blinkStart_ = realNow();
+    drawnCaret_ = caret_;
+    drawnAnchor_ = anchor_;
+    caretShown_ = caretVisible();
+    if (InputFieldCaret* c = caretGraphic_.get()) c->setVerticesDirty();
+}
+
+void InputField::ensureCaret() {
+    if (caretGraphic_ || !textComponent_) return;
+    Text* label = textComponent_.get();
+    RectTransform* lt = label->rectTransform();
+    if (!lt) return;
+    GameObject* go = GameObject::createWithRectTransform(gameObject()->name() + " Input Caret", lt->parent());
+    auto* rt = dynamic_cast<RectTransform*>(go->transform());
+    rt->setAnchorMin(lt->anchorMin());
+    rt->setAnchorMax(lt->anchorMax());
+    rt->setPivot(lt->pivot());
+    rt->setAnchoredPosition(lt->anchoredPosition());
+    rt->setSizeDelta(lt->sizeDelta());
+    // Just before the text: the highlight lies under the glyphs.
+    rt->setSiblingIndex(lt->siblingIndex());
+    go->setLayer(label->gameObject()->layer());
+    // A layout group around the text must not count or move it.
+    go->addComponent<LayoutElement>()->setIgnoreLayout(true);
+    auto* caret = go->addComponent<InputFieldCaret>();
+    caret->setField(this);
+    caretGraphic_ = caret;
+}
+
+void InputField::populateCaretMesh(VertexHelper& helper, const InputFieldCaret& caret) {
+    Text* label = textComponent_.get();
+    if (!focused_ || !label || !label->rectTransform()) return;
+    const TextGenerator& gen = label->cachedTextGenerator();
+    Transform* from = label->transform();
+    Transform* to = caret.transform();
+    auto quad = [&](float x0, float y0, float x1, float y1, const Color& colour) {
+        const Color32 c = colour.toColor32();
+        const int s = helper.currentVertCount();
+        helper.addVert(to->inverseTransformPoint(from->transformPoint(Vector3(x0, y0, 0.0f))), c, Vector4());
+        helper.addVert(to->inverseTransformPoint(from->transformPoint(Vector3(x0, y1, 0.0f))), c, Vector4());
+        helper.addVert(to->inverseTransformPoint(from->transformPoint(Vector3(x1, y1, 0.0f))), c, Vector4());
+        helper.addVert(to->inverseTransformPoint(from->transformPoint(Vector3(x1, y0, 0.0f))), c, Vector4());
+        helper.addTriangle(s, s + 1, s + 2);
+        helper.addTriangle(s + 2, s + 3, s);
+    };
+    if (anchor_ == caret_) {
+        if (!caretVisible()) return;
+        const CaretSpot at = spotOf(*label, gen, unitToChar(text_, caret_));
+        quad(at.x, at.top - at.height, at.x + static_cast<float>(std::max(1, caretWidth)), at.top,
+             caretColor);
+        return;
+    }
+    const int a = unitToChar(text_, std::min(anchor_, caret_));
+    const int b = std::min(unitToChar(text_, std::max(anchor_, caret_)), gen.characterCountVisible());
+    const auto& lines = gen.lines();
+    const auto& chars = gen.characters();
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const int start = std::max(a, lines[li].startCharIdx);
+        const int end = std::min(b, li + 1 < lines.size() ? lines[li + 1].startCharIdx : b);
+        if (start >= end) continue;
+        const UICharInfo& last = chars[static_cast<std::size_t>(end - 1)];
+        const float top = lines[li].topY;
+        quad(chars[static_cast<std::size_t>(start)].cursorPos.x, top - static_cast<float>(lines[li].height),
+             last.cursorPos.x + last.charWidth, top, selectionColor);
+    }
+}
+
+void InputField::lateUpdate() {
+    // After the frame's events: redraw the caret when it moved or its blink turned.
+    if (!caretGraphic_) return;
+    if (caret_ != drawnCaret_ || anchor_ != drawnAnchor_) {
+        caretChanged();
+    } else if (const bool shown = caretVisible(); shown != caretShown_) {
+        caretShown_ = shown;
+        caretGraphic_->setVerticesDirty();
+    }
+}
+
 void InputField::OnSubmit(const std::shared_ptr<BaseEventData>&) {
     // Return while focused is handled with the typed text; from outside it starts editing.
     if (!focused_) activateInputField();
@@ -420,6 +679,11 @@ void InputField::OnDeselect(const std::shared_ptr<BaseEventData>& eventData) {
 void InputField::onDisable() {
     deactivateInputField();
     Selectable::onDisable();
+}
+
+void InputField::onDestroy() {
+    if (InputFieldCaret* c = caretGraphic_.get(); c && c->gameObject() && !c->gameObject()->isDestroyed())
+        destroy(c->gameObject());
 }
 
 QELT_REFLECT(InputField) {
@@ -469,6 +733,11 @@ QELT_REFLECT(InputField) {
     cls.property("selectionFocusPosition", &InputField::selectionFocusPosition,
                  &InputField::setSelectionFocusPosition);
     cls.property("selectedText", &InputField::selectedText);
+    cls.field("caretBlinkRate", &InputField::caretBlinkRate);
+    cls.field("caretWidth", &InputField::caretWidth);
+    cls.field("caretColor", &InputField::caretColor);
+    cls.field("selectionColor", &InputField::selectionColor);
+    cls.property("caretVisible", &InputField::caretVisible);
     cls.field("onValueChanged", &InputField::onValueChanged);
     cls.field("onEndEdit", &InputField::onEndEdit);
     cls.field("onSubmit", &InputField::onSubmit);
@@ -478,6 +747,9 @@ QELT_REFLECT(InputField) {
     cls.method("SelectAll", &InputField::selectAll);
     cls.method("OnPointerClick", &InputField::OnPointerClick);
     cls.method("OnSubmit", &InputField::OnSubmit);
+    cls.method("OnBeginDrag", &InputField::OnBeginDrag);
+    cls.method("OnDrag", &InputField::OnDrag);
+    cls.method("OnEndDrag", &InputField::OnEndDrag);
 }
 
 }  // namespace qelt

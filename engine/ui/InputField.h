@@ -4,22 +4,32 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIEvent.h"
 
 namespace qelt {
 
+class InputFieldCaret;
 class Text;
+class Transform;
+class VertexHelper;
 
 // A one- or multi-line text entry. A tap focuses it; while focused it takes the typed text
 // (UTF-8, from the input driver) and the editing keys: backspace, delete, left and right (with
 // shift to select), ctrl+A, return to submit, escape to cancel. The text is held as UTF-16 code
 // units, so positions, the character limit and the per-character validator work on them as the
 // usual toolkit does; a character outside the basic plane arrives as two halves and enters only
-// when both are accepted.
+// when both are accepted. While focused, a press places the caret, a drag selects from the press
+// to the finger and a double tap selects a word; the caret blinks on the real-time clock and is
+// drawn with the selection highlight by an InputFieldCaret beside the text.
 class InputField : public Selectable,
                    public IUpdateSelectedHandler,
                    public IPointerClickHandler,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler,
                    public ISubmitHandler {
     QELT_OBJECT(InputField)
 public:
@@ -99,6 +109,18 @@ public:
     std::string selectedText() const;
     void selectAll();
 
+    // Blinks per second (0 keeps the caret on), its width in canvas units, and the colours.
+    float caretBlinkRate = 0.85f;
+    int caretWidth = 1;
+    Color caretColor{50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f};
+    Color selectionColor{168.0f / 255.0f, 206.0f / 255.0f, 1.0f, 192.0f / 255.0f};
+    // Whether the caret is drawn now (focused, no selection, in the lit half of its blink).
+    bool caretVisible() const;
+    // The position (UTF-16 units) nearest a point in the text component's local space.
+    int characterIndexFromPosition(const Vector2& localPoint);
+    // The caret quad or the selection quads, in the space of `caret`.
+    void populateCaretMesh(VertexHelper& helper, const InputFieldCaret& caret);
+
     OnValidateInput onValidateInput;
     SubmitEvent onValueChanged;
     SubmitEvent onEndEdit;
@@ -110,11 +132,17 @@ public:
     void OnUpdateSelected(const std::shared_ptr<BaseEventData>& eventData) override;
     void OnPointerClick(const std::shared_ptr<PointerEventData>& eventData) override;
     void OnSubmit(const std::shared_ptr<BaseEventData>& eventData) override;
+    void OnPointerDown(const std::shared_ptr<PointerEventData>& eventData) override;
+    void OnBeginDrag(const std::shared_ptr<PointerEventData>& eventData) override;
+    void OnDrag(const std::shared_ptr<PointerEventData>& eventData) override;
+    void OnEndDrag(const std::shared_ptr<PointerEventData>& eventData) override;
     void OnSelect(const std::shared_ptr<BaseEventData>& eventData) override;
     void OnDeselect(const std::shared_ptr<BaseEventData>& eventData) override;
 
 protected:
+    void lateUpdate() override;
     void onDisable() override;
+    void onDestroy() override;
 
 private:
     int clampPos(int pos) const;
@@ -128,6 +156,12 @@ private:
     void sendValueChanged();
     void updateLabel();
     void assign(std::u16string value, bool notify);
+    // The position under a screen point, or -1 without a text component.
+    int positionAtScreenPoint(const Vector2& screenPoint);
+    void selectWordAt(int pos);
+    void ensureCaret();
+    // Restarts the blink lit and redraws the caret (after any move of caret or selection).
+    void caretChanged();
 
     std::u16string text_;
     std::u16string originalText_;
@@ -140,7 +174,16 @@ private:
     int characterLimit_ = 0;
     int caret_ = 0;
     int anchor_ = 0;
+    int pressPos_ = -1;
+    double lastPressTime_ = -1.0;
+    Vector2 lastPressPoint_{};
     bool focused_ = false;
+    bool dragging_ = false;
+    bool caretShown_ = false;
+    double blinkStart_ = 0.0;
+    int drawnCaret_ = -1;
+    int drawnAnchor_ = -1;
+    Ref<InputFieldCaret> caretGraphic_;
 };
 
 }  // namespace qelt

@@ -4,17 +4,24 @@
 #include "engine/core/RectTransform.h"
 #include "engine/core/reflect/Registry.h"
 #include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/LayoutRebuilder.h"
 
 namespace qelt {
 
 void LayoutGroup::setPadding(const RectOffset& padding) {
     padding_ = padding;
-    dirty_ = true;
+    setDirty();
 }
 
 void LayoutGroup::setChildAlignment(TextAnchor anchor) {
     childAlignment_ = anchor;
+    setDirty();
+}
+
+void LayoutGroup::setDirty() {
     dirty_ = true;
+    LayoutRebuilder::markLayoutForRebuild(rectTransform());
 }
 
 RectTransform* LayoutGroup::rectTransform() const {
@@ -26,7 +33,8 @@ void LayoutGroup::calculateLayoutInputHorizontal() {
     Transform* t = transform();
     for (std::size_t i = 0; i < t->childCount(); ++i) {
         auto* rt = dynamic_cast<RectTransform*>(t->getChild(i));
-        if (rt && rt->gameObject()->activeInHierarchy()) rectChildren_.push_back(rt);
+        if (rt && rt->gameObject()->activeInHierarchy() && !LayoutElement::ignores(rt))
+            rectChildren_.push_back(rt);
     }
 }
 
@@ -80,8 +88,11 @@ void LayoutGroup::lateUpdate() {
     if (!rt) return;
     std::size_t active = 0;
     for (std::size_t i = 0; i < rt->childCount(); ++i)
-        if (rt->getChild(i)->gameObject()->activeInHierarchy()) ++active;
-    if (dirty_ || !(rt->rect().size() == laidOutSize_) || active != laidOutChildren_) layoutNow();
+        if (rt->getChild(i)->gameObject()->activeInHierarchy() &&
+            !LayoutElement::ignores(dynamic_cast<RectTransform*>(rt->getChild(i))))
+            ++active;
+    if (dirty_ || !(rt->rect().size() == laidOutSize_) || active != laidOutChildren_)
+        LayoutRebuilder::markLayoutForRebuild(rt);
 }
 
 QELT_REFLECT(LayoutGroup) {

@@ -22,8 +22,9 @@ struct RectOffset {
 
 // Base of the components that place their active child rectangles (lists, rows, grids). A layout
 // runs in two passes, horizontal then vertical, each first measuring (calculateLayoutInput*) and
-// then placing; it reruns in the late frame step whenever its settings, its own size or its set
-// of active children changed, and at once through layoutNow().
+// then placing. A change of its settings, its own size or its set of active children queues it
+// with the layout rebuilder, which lays it out once before the frame is drawn; layoutNow() lays
+// it out at once. Children with a LayoutElement that ignores layout are left where they are.
 class LayoutGroup : public Behaviour {
     QELT_OBJECT(LayoutGroup)
 public:
@@ -48,7 +49,7 @@ public:
     float preferredHeight() const noexcept { return totalPreferred_[1]; }
     float flexibleHeight() const noexcept { return totalFlexible_[1]; }
 
-    void setDirty() noexcept { dirty_ = true; }
+    void setDirty();
     // Fits this object's own size first (a content size fitter beside the group), then places
     // the children.
     void layoutNow();
@@ -56,10 +57,11 @@ public:
 protected:
     LayoutGroup() = default;
 
-    void onEnable() override { dirty_ = true; }
+    void onEnable() override { setDirty(); }
+    void onDisable() override { setDirty(); }
     void lateUpdate() override;
-    void onTransformChildrenChanged() override { dirty_ = true; }
-    void onRectTransformDimensionsChange() override { dirty_ = true; }
+    void onTransformChildrenChanged() override { setDirty(); }
+    void onRectTransformDimensionsChange() override { setDirty(); }
 
     // Where the content starts along `axis` when it needs `requiredSpaceWithoutPadding`.
     float getStartOffset(int axis, float requiredSpaceWithoutPadding) const;

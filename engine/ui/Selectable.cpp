@@ -96,7 +96,6 @@ void Selectable::evaluateAndTransitionToSelectionState() {
 }
 
 void Selectable::doStateTransition(SelectionState state, bool instant) {
-    (void)instant;
     Graphic* target = targetGraphic_.get();
     switch (transition_) {
         case Transition::ColorTint: {
@@ -119,7 +118,8 @@ void Selectable::doStateTransition(SelectionState state, bool instant) {
                     tint = colors_.disabledColor;
                     break;
             }
-            target->crossFadeColor(tint * colors_.colorMultiplier, colors_.fadeDuration, true, true);
+            target->crossFadeColor(tint * colors_.colorMultiplier, instant ? 0.0f : colors_.fadeDuration,
+                                   true, true);
             break;
         }
         case Transition::SpriteSwap: {

@@ -108,7 +108,8 @@ protected:
 
     bool isHighlighted() const noexcept { return isPointerInside_ && !isPointerDown_ && !hasSelection_; }
     bool isPressed() const;
-    // Applies the state's tint or picture; headless, transitions complete at once.
+    // Fades to the state's tint over the colour block's fade duration (real time), or swaps the
+    // picture at once; `instant` skips the fade.
     virtual void doStateTransition(SelectionState state, bool instant);
     void evaluateAndTransitionToSelectionState();
 

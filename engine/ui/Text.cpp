@@ -9,7 +9,8 @@ namespace qelt {
 
 void Text::textChanged() {
     layoutValid_ = false;
-    setVerticesDirty();
+    // Its preferred size may have changed: the layout that holds it (or its fitter) reruns.
+    setLayoutDirty();
 }
 
 void Text::setFont(std::shared_ptr<Font> font) {
@@ -102,9 +103,11 @@ TextGenerationSettings Text::getGenerationSettings(const Vector2& extents) const
 
 const TextGenerator& Text::cachedTextGenerator() {
     const Rect r = pixelAdjustedRect();
-    if (!layoutValid_ || !(r == layoutRect_)) {
+    // The vertices carry the colour, so a new colour lays the text out again; nothing else does.
+    if (!layoutValid_ || !(r == layoutRect_) || !(color() == layoutColor_)) {
         generator_.populate(text_, getGenerationSettings(r.size()));
         layoutRect_ = r;
+        layoutColor_ = color();
         layoutValid_ = true;
     }
     return generator_;
@@ -129,15 +132,24 @@ float Text::preferredHeight() {
 
 void Text::onPopulateMesh(VertexHelper& helper) {
     helper.clear();
-    // The colour may have changed since the last layout; vertices take the current one.
-    layoutValid_ = false;
     const TextGenerator& g = cachedTextGenerator();
     const std::vector<UIVertex>& verts = g.verts();
-    for (std::size_t q = 0; q + 3 < verts.size(); q += 4) {
-        const int start = helper.currentVertCount();
-        for (std::size_t k = 0; k < 4; ++k) helper.addVert(verts[q + k]);
-        helper.addTriangle(start, start + 1, start + 2);
-        helper.addTriangle(start + 2, start + 3, start);
+    const std::size_t quads = verts.size() / 4;
+    // One copy of the laid-out quads and one pass over the triangle list, into the helper's kept
+    // storage.
+    std::vector<UIVertex>& out = helper.mutableVertices();
+    out.assign(verts.begin(), verts.begin() + static_cast<std::ptrdiff_t>(quads * 4));
+    std::vector<int>& indices = helper.mutableIndices();
+    indices.resize(quads * 6);
+    int* t = indices.data();
+    for (std::size_t q = 0; q < quads; ++q, t += 6) {
+        const int s = static_cast<int>(q * 4);
+        t[0] = s;
+        t[1] = s + 1;
+        t[2] = s + 2;
+        t[3] = s + 2;
+        t[4] = s + 3;
+        t[5] = s;
     }
 }
 

@@ -73,6 +73,7 @@ private:
     bool alignByGeometry_ = false;
     bool layoutValid_ = false;
     Rect layoutRect_{};
+    Color layoutColor_{};
     TextGenerator generator_;
     TextGenerator measure_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Color32.h"
@@ -10,16 +11,13 @@
 
 namespace qelt {
 
-// One vertex of an interface element's mesh, in the element's local space.
+// One vertex of an interface element's mesh, in the element's local space: what the canvas draws
+// (position, colour, texture coordinates) and nothing more, so effects that copy the mesh many
+// times over (outlines) move 32 bytes a vertex.
 struct UIVertex {
     Vector3 position{};
-    Vector3 normal{0.0f, 0.0f, -1.0f};
-    Vector4 tangent{1.0f, 0.0f, 0.0f, -1.0f};
     Color32 color{255, 255, 255, 255};
     Vector4 uv0{};
-    Vector4 uv1{};
-    Vector4 uv2{};
-    Vector4 uv3{};
 
     static const UIVertex simpleVert;
 };
@@ -41,6 +39,11 @@ class VertexHelper {
 public:
     VertexHelper() = default;
     explicit VertexHelper(const UIMesh& mesh) : vertices_(mesh.vertices), indices_(mesh.indices) {}
+    // Takes over the lists (emptied, their storage kept), so a rebuild reuses the last one's memory.
+    VertexHelper(std::vector<UIVertex>&& vertices, std::vector<int>&& indices)
+        : vertices_(std::move(vertices)), indices_(std::move(indices)) {
+        clear();
+    }
 
     void clear() {
         vertices_.clear();

@@ -11,55 +11,73 @@
 namespace qelt {
 
 namespace {
-// Offsets -n..n, the outermost ones pulled in to the exact distance.
-std::vector<float> steps(float distance) {
-    const float d = std::fabs(distance);
+// Offsets -n..n, the outermost ones pulled in to the exact distance; returns how many.
+int steps(float distance, float* out, int capacity) {
+    const float limit = static_cast<float>((capacity - 1) / 2);
+    const float d = std::isfinite(distance) ? std::min(std::fabs(distance), limit) : 0.0f;
     const int n = static_cast<int>(std::ceil(d));
-    std::vector<float> out;
-    for (int i = -n; i <= n; ++i) {
-        if (static_cast<float>(std::abs(i)) <= d)
-            out.push_back(static_cast<float>(i));
-        else
-            out.push_back(i > 0 ? d : -d);
-    }
-    return out;
+    int count = 0;
+    for (int i = -n; i <= n; ++i)
+        out[count++] = static_cast<float>(std::abs(i)) <= d ? static_cast<float>(i) : (i > 0 ? d : -d);
+    return count;
 }
 }  // namespace
 
 void CustomOutline::ModifyMesh(VertexHelper& vh) {
     if (!isActiveAndEnabled() || vh.currentVertCount() == 0) return;
-    std::vector<std::pair<float, float>> offsets;
-    for (float x : steps(effectDistance.x))
-        for (float y : steps(effectDistance.y))
-            if (x != 0.0f || y != 0.0f) offsets.emplace_back(x, y);
-    if (offsets.empty()) return;
+    // Reaches beyond 32 units are clamped (65 steps a side already make 4,224 copies); a
+    // distance that is not a number draws no outline.
+    constexpr int kMaxSteps = 65;
+    float xs[kMaxSteps], ys[kMaxSteps];
+    const int nx = steps(effectDistance.x, xs, kMaxSteps);
+    const int ny = steps(effectDistance.y, ys, kMaxSteps);
+    const std::size_t copies = static_cast<std::size_t>(nx * ny - 1);
+    if (copies == 0) return;
     std::vector<UIVertex>& vertices = vh.mutableVertices();
     std::vector<int>& indices = vh.mutableIndices();
     const std::size_t n = vertices.size();
     const std::size_t m = indices.size();
-    const std::size_t copies = offsets.size();
     // The copies keep the element's own vertex and triangle layout (four corners a glyph), so
     // the triangle stream is the usual one per copy and a text's copies map to its glyphs. The
-    // element's own mesh moves to the end, drawn last, on top.
+    // element's own mesh moves to the end, drawn last, on top. Each list grows once and every
+    // vertex is written once, in place.
     vertices.resize(n * (copies + 1));
     indices.resize(m * (copies + 1));
-    std::copy(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(n),
-              vertices.begin() + static_cast<std::ptrdiff_t>(n * copies));
-    for (std::size_t t = 0; t < m; ++t) indices[m * copies + t] = indices[t] + static_cast<int>(n * copies);
+    UIVertex* base = vertices.data();
+    int* tri = indices.data();
+    const UIVertex* own = base + n * copies;
+    std::copy_backward(base, base + n, base + n * (copies + 1));
+    const int shift = static_cast<int>(n * copies);
+    for (std::size_t t = 0; t < m; ++t) tri[m * copies + t] = tri[t] + shift;
     const Color32 solid = effectColor.toColor32();
-    const UIVertex* own = vertices.data() + n * copies;
-    for (std::size_t k = 0; k < copies; ++k) {
-        UIVertex* out = vertices.data() + n * k;
-        const float dx = offsets[k].first, dy = offsets[k].second;
-        for (std::size_t v = 0; v < n; ++v) {
-            out[v] = own[v];
-            out[v].position.x += dx;
-            out[v].position.y += dy;
-            out[v].color = useGraphicAlpha ? (effectColor * Color(own[v].color)).toColor32() : solid;
+    const Color tint = effectColor;
+    std::size_t k = 0;
+    for (int ix = 0; ix < nx; ++ix) {
+        for (int iy = 0; iy < ny; ++iy) {
+            const float dx = xs[ix], dy = ys[iy];
+            if (dx == 0.0f && dy == 0.0f) continue;
+            UIVertex* out = base + n * k;
+            if (useGraphicAlpha) {
+                for (std::size_t v = 0; v < n; ++v) {
+                    out[v] = own[v];
+                    out[v].position.x += dx;
+                    out[v].position.y += dy;
+                    out[v].color = (tint * Color(own[v].color)).toColor32();
+                }
+            } else {
+                for (std::size_t v = 0; v < n; ++v) {
+                    out[v] = own[v];
+                    out[v].position.x += dx;
+                    out[v].position.y += dy;
+                    out[v].color = solid;
+                }
+            }
+            const int offset = static_cast<int>(n * k) - shift;
+            int* outTri = tri + m * k;
+            const int* ownTri = tri + m * copies;
+            for (std::size_t t = 0; t < m; ++t) outTri[t] = ownTri[t] + offset;
+            ++k;
         }
-        const int base = static_cast<int>(n * k);
-        for (std::size_t t = 0; t < m; ++t)
-            indices[m * k + t] = indices[m * copies + t] - static_cast<int>(n * copies) + base;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/InputDriver.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/InputFieldCaret.h"
 #include "engine/ui/Text.h"
 
 namespace qelt::testing {
@@ -28,6 +29,29 @@ protected:
         engine->inputDriver().keyPress(key);
         frame();
         frame();
+    }
+
+    // The screen point a little inside character k of the label (its left half, mid line).
+    Vector2 atChar(int k, float along = 0.25f) {
+        const TextGenerator& gen = label->cachedTextGenerator();
+        const UICharInfo& c = gen.characters()[static_cast<std::size_t>(k)];
+        const float y = gen.lines()[0].topY - static_cast<float>(gen.lines()[0].height) * 0.5f;
+        const Vector3 w =
+            label->transform()->transformPoint(Vector3(c.cursorPos.x + c.charWidth * along, y, 0));
+        return {w.x, w.y};
+    }
+    // The caret element's quads in the label's space (the two share one rectangle).
+    const UIMesh& caretMesh() {
+        InputFieldCaret* caret = field->gameObject()->getComponentInChildren<InputFieldCaret>();
+        EXPECT_NE(caret, nullptr);
+        return caret->mesh();
+    }
+    void focusWith(const std::string& text) {
+        label->setFont(loadDejaVu());
+        label->setFontSize(20);
+        tap({540, 960});
+        type(text);
+        frame(0.5);  // the next tap is not a second tap of this one
     }
 
     InputField* field = nullptr;
@@ -102,6 +126,80 @@ TEST_F(InputFieldTest, ContentTypesValidateEachCharacterAndTheLimitKeepsPairsWho
     field->setCharacterLimit(0);
     type("yz");
     EXPECT_EQ(field->text(), "abcy") << "a script's validator replaces the built-in one";
+}
+
+TEST_F(InputFieldTest, DraggingTheFingerSelectsFromThePressAndTheHighlightCoversIt) {
+    focusWith("hello world");
+    const TextGenerator& gen = label->cachedTextGenerator();
+    engine->inputDriver().touchBegin(0, atChar(6));
+    frame();
+    EXPECT_EQ(field->caretPosition(), 6) << "a press on a focused field places the caret";
+    engine->inputDriver().touchMove(0, atChar(8, 0.9f));
+    frame();
+    engine->inputDriver().touchMove(0, atChar(10, 0.9f));
+    frame();
+    engine->inputDriver().touchEnd(0);
+    frame();
+    EXPECT_EQ(field->selectedText(), "world");
+    EXPECT_EQ(field->selectionAnchorPosition(), 6);
+
+    const UIMesh& mesh = caretMesh();
+    ASSERT_EQ(mesh.vertices.size(), 4u) << "one highlight quad for a one-line selection";
+    const Color32 highlight = field->selectionColor.toColor32();
+    EXPECT_EQ(mesh.vertices[0].color, highlight);
+    const UICharInfo& first = gen.characters()[6];
+    const UICharInfo& last = gen.characters()[10];
+    EXPECT_NEAR(mesh.vertices[0].position.x, first.cursorPos.x, 1e-3);
+    EXPECT_NEAR(mesh.vertices[2].position.x, last.cursorPos.x + last.charWidth, 1e-3);
+    EXPECT_NEAR(mesh.vertices[2].position.y, gen.lines()[0].topY, 1e-3);
+    InputFieldCaret* caret = field->gameObject()->getComponentInChildren<InputFieldCaret>();
+    EXPECT_LT(caret->depth(), label->depth()) << "the highlight is drawn under the glyphs";
+    EXPECT_FALSE(caret->raycastTarget());
+
+    // A word by a double tap, in Chinese as well as in Latin text.
+    tap(atChar(1));
+    tap(atChar(1));
+    EXPECT_EQ(field->selectedText(), "hello");
+    frame(0.5);
+    tap(atChar(10, 0.9f));
+    EXPECT_EQ(field->caretPosition(), 11) << "a tap past the last character puts the caret at the end";
+    type(" 你好");
+    frame(0.5);
+    tap(atChar(13));
+    tap(atChar(13));
+    EXPECT_EQ(field->selectedText(), "你好");
+    frame(0.5);
+    tap(atChar(3));
+    frame(0.5);
+    EXPECT_EQ(field->caretPosition(), 3) << "a single tap only moves the caret";
+}
+
+TEST_F(InputFieldTest, TheCaretBlinksOnRealTimeAtItsPosition) {
+    focusWith("abc");
+    engine->time().setTimeScale(0.0);  // a paused game: the caret keeps blinking
+    tap(atChar(2));
+    ASSERT_EQ(field->caretPosition(), 2);
+    const UIMesh& lit = caretMesh();
+    ASSERT_EQ(lit.vertices.size(), 4u);
+    EXPECT_EQ(lit.vertices[0].color, field->caretColor.toColor32());
+    const float x = label->cachedTextGenerator().characters()[2].cursorPos.x;
+    EXPECT_NEAR(lit.vertices[0].position.x, x, 1e-3);
+    EXPECT_NEAR(lit.vertices[2].position.x - lit.vertices[0].position.x, 1.0f, 1e-3);
+    // 0.85 blinks a second: lit for the first 0.588 s of each 1.176 s.
+    frame(0.6);
+    EXPECT_FALSE(field->caretVisible());
+    EXPECT_TRUE(caretMesh().vertices.empty());
+    frame(0.6);
+    EXPECT_TRUE(field->caretVisible());
+    EXPECT_EQ(caretMesh().vertices.size(), 4u);
+    frame(0.6);
+    EXPECT_FALSE(field->caretVisible());
+    type("d");
+    EXPECT_TRUE(field->caretVisible()) << "typing restarts the blink lit";
+    EXPECT_EQ(caretMesh().vertices.size(), 4u);
+    field->deactivateInputField();
+    frame();
+    EXPECT_TRUE(caretMesh().vertices.empty()) << "no caret without focus";
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 
 namespace qelt::testing {
@@ -90,6 +93,82 @@ TEST_F(LayoutTest, RowsAndColumnsShareTheirSizeAndFitterSizesTheList) {
     EXPECT_NEAR(list->rectTransform()->rect().height, 10 + 4 * 30 + 3 * 5 + 10, 1e-3f);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(topLeftOffset(rows[i]).y, 10.0f + 35.0f * static_cast<float>(i), 1e-3f) << i;
+}
+
+TEST_F(LayoutTest, LayoutElementsSetSizesOrStandOutsideAndManyChangesRebuildOnce) {
+    Image* row = panel({400, 40});
+    auto cells = children(row, 3);
+    auto* h = row->gameObject()->addComponent<HorizontalLayoutGroup>();
+    h->setChildForceExpandWidth(false);
+    auto* fixed = cells[0]->gameObject()->addComponent<LayoutElement>();
+    fixed->setMinWidth(50);
+    fixed->setPreferredWidth(80);
+    auto* stretch = cells[1]->gameObject()->addComponent<LayoutElement>();
+    stretch->setFlexibleWidth(1);
+    auto* loose = cells[2]->gameObject()->addComponent<LayoutElement>();
+    loose->setIgnoreLayout(true);
+    cells[2]->setAnchoredPosition({123, 0});
+    frame();
+    EXPECT_NEAR(cells[0]->rect().width, 80.0f, 1e-3f) << "the preferred width where there is room";
+    EXPECT_NEAR(cells[1]->rect().width, 320.0f, 1e-3f) << "the flexible child takes the rest";
+    EXPECT_NEAR(topLeftOffset(cells[1]).x, 80.0f, 1e-3f);
+    EXPECT_NEAR(cells[2]->anchoredPosition().x, 123.0f, 1e-3f) << "an ignored child is not moved";
+    EXPECT_NEAR(h->preferredWidth(), 80.0f, 1e-3f) << "nor counted";
+    row->rectTransform()->setSizeDelta({30, 40});
+    frame();
+    EXPECT_NEAR(cells[0]->rect().width, 50.0f, 1e-3f) << "the minimum when there is no room";
+
+    // Several changes in one frame: one layout pass, before the frame is drawn.
+    frame();
+    const auto before = LayoutRebuilder::rebuildCount();
+    frames(3);
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before) << "nothing changed, nothing is laid out";
+    row->rectTransform()->setSizeDelta({400, 40});
+    h->setSpacing(10);
+    h->setPadding(RectOffset{5, 0, 0, 0});
+    fixed->setPreferredWidth(100);
+    loose->setIgnoreLayout(false);
+    EXPECT_NEAR(cells[0]->rect().width, 50.0f, 1e-3f) << "nothing moves on the change itself";
+    EXPECT_TRUE(LayoutRebuilder::isQueued(row->rectTransform()));
+    frame();
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 1);
+    EXPECT_NEAR(cells[0]->rect().width, 100.0f, 1e-3f);
+    EXPECT_NEAR(topLeftOffset(cells[1]).x, 115.0f, 1e-3f);
+    EXPECT_NEAR(topLeftOffset(cells[2]).x, 115.0f + cells[1]->rect().width + 10.0f, 1e-3f);
+    frame();
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 1) << "laying out queues nothing more";
+
+    // Nested: a text in a list in a fitted panel; changing the text relays the whole chain once.
+    Image* outer = element("outer", nullptr, {0, 400}, {300, 10});
+    auto* ov = outer->gameObject()->addComponent<VerticalLayoutGroup>();
+    ov->setChildForceExpandHeight(false);
+    outer->gameObject()->addComponent<ContentSizeFitter>()->setVerticalFit(
+        ContentSizeFitter::FitMode::PreferredSize);
+    Image* inner = element("inner", outer->transform(), {0, 0}, {300, 10});
+    auto* iv = inner->gameObject()->addComponent<VerticalLayoutGroup>();
+    iv->setChildForceExpandHeight(false);
+    auto* label = element<Text>("label", inner->transform(), {0, 0}, {300, 10});
+    label->setFont(loadDejaVu());
+    label->setFontSize(20);
+    label->setText("one");
+    frame();
+    const float oneLine = outer->rectTransform()->rect().height;
+    EXPECT_GT(oneLine, 15.0f);
+    const auto nested = LayoutRebuilder::rebuildCount();
+    label->setText("one\ntwo");
+    frame();
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), nested + 1) << "one root for the chain";
+    EXPECT_NEAR(outer->rectTransform()->rect().height, label->preferredHeight(), 1e-3f);
+    EXPECT_GT(outer->rectTransform()->rect().height, oneLine * 1.5f);
+
+    // A script resizing an element of the fitted list refits the list on the next frame.
+    Image* pic = element("pic", inner->transform(), {0, 0}, {300, 40});
+    iv->setChildControlHeight(false);
+    frame();
+    const float withPic = outer->rectTransform()->rect().height;
+    pic->rectTransform()->setSizeDelta({300, 90});
+    frame();
+    EXPECT_NEAR(outer->rectTransform()->rect().height, withPic + 50.0f, 1e-3f);
 }
 
 TEST_F(LayoutTest, CanvasGroupFadesBlocksRaycastsAndDisablesItsSelectables) {

@@ -219,6 +219,9 @@ TEST_F(PointerEventTest, MouseHoverAndScrollAndHandlersFoundOnParents) {
 TEST_F(PointerEventTest, ButtonClicksOnceAndNotWhenNotInteractable) {
     Image* img = element("ok", nullptr, {0, 0}, {200, 100});
     auto* button = img->gameObject()->addComponent<Button>();
+    ColorBlock instant = button->colors();
+    instant.fadeDuration = 0.0f;  // the fade over time has a test of its own
+    button->setColors(instant);
     int clicks = 0;
     button->onClick.addListener([&] { ++clicks; });
     engine->inputDriver().touchBegin(0, {540, 960});
@@ -232,6 +235,60 @@ TEST_F(PointerEventTest, ButtonClicksOnceAndNotWhenNotInteractable) {
     EXPECT_EQ(img->canvasRendererColor(), button->colors().disabledColor);
     tap({540, 960});
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PointerEventTest, TintsFadeOverTheirDurationOnRealTimeAndPicturesSwapAtOnce) {
+    Image* img = element("ok", nullptr, {0, 0}, {200, 100});
+    auto* button = img->gameObject()->addComponent<Button>();
+    engine->time().setTimeScale(0.0);  // a paused game still fades its buttons
+    const ColorBlock& colors = button->colors();
+    ASSERT_FLOAT_EQ(colors.fadeDuration, 0.1f);
+    engine->inputDriver().touchBegin(0, {540, 960});
+    frame();
+    EXPECT_TRUE(img->isFading());
+    EXPECT_NE(img->canvasRendererColor(), colors.pressedColor) << "the tint does not jump";
+    frames(2);
+    const Color mid = img->canvasRendererColor();
+    EXPECT_LT(mid.r, colors.normalColor.r);
+    EXPECT_GT(mid.r, colors.pressedColor.r);
+    frames(4);
+    EXPECT_FALSE(img->isFading());
+    EXPECT_EQ(img->canvasRendererColor(), colors.pressedColor);
+    // Released half way through the fade back: the next fade starts from where it got to.
+    engine->inputDriver().touchEnd(0);
+    frame();
+    frame();
+    const Color back = img->canvasRendererColor();
+    EXPECT_GT(back.r, colors.pressedColor.r);
+    button->setInteractable(false);
+    frame();
+    EXPECT_LT(std::abs(img->canvasRendererColor().a - back.a), 0.5f) << "disabling fades too";
+    frames(6);
+    EXPECT_EQ(img->canvasRendererColor(), colors.disabledColor);
+
+    // A fade on the game's clock waits while the game is paused.
+    img->crossFadeAlpha(0.0f, 1.0f, false);
+    frames(10);
+    EXPECT_FLOAT_EQ(img->canvasRendererColor().a, colors.disabledColor.a);
+    engine->time().setTimeScale(1.0);
+    frames(25);
+    EXPECT_NEAR(img->canvasRendererColor().a, colors.disabledColor.a * 0.5f, 0.03f);
+    EXPECT_FLOAT_EQ(img->canvasRendererColor().r, colors.disabledColor.r) << "an alpha fade keeps the colour";
+
+    // Sprite swap: the state's picture at once, the image's own back on release.
+    Image* icon = element("icon", nullptr, {0, -300}, {100, 100});
+    auto* swap = icon->gameObject()->addComponent<Button>();
+    auto pressed = Sprite::create(std::make_shared<Texture2D>(4, 4, "down"), Rect(0, 0, 4, 4));
+    SpriteState states;
+    states.pressedSprite = pressed;
+    swap->setSpriteState(states);
+    swap->setTransition(Selectable::Transition::SpriteSwap);
+    engine->inputDriver().touchBegin(0, {540, 660});
+    frame();
+    EXPECT_EQ(icon->overrideSprite(), pressed);
+    engine->inputDriver().touchEnd(0);
+    frame();
+    EXPECT_EQ(icon->overrideSprite(), nullptr);
 }
 
 TEST_F(PointerEventTest, EventTriggerRunsTheEntriesOfEachKindInOrder) {

@@ -78,6 +78,8 @@ function DemoPanel.show(say)
     d.value = 2
     d:Hide()
     say('panel dropdown shows "' .. d:GetOptionText(d.value) .. '"')
+    -- The field takes focus: its text shows selected, as after a tap, with the caret's highlight.
+    field:ActivateInputField()
 
     local helper = root:AddComponent('UIAnimationHelper')
     helper:AddPlayable()
