@@ -314,6 +314,7 @@ void PlayableOutputHandle::PushNotification(const PlayableHandle& origin,
                                             const std::shared_ptr<Notification>& notification,
                                             Object* context) const {
     outputOf(*this).notifications.push_back({origin, notification, context});
+    sys().notificationQueued();
 }
 
 // ---- graphs -------------------------------------------------------------------------------
@@ -329,9 +330,11 @@ void PlayableGraph::Destroy() const {
 }
 void PlayableGraph::Play() const {
     sys().checked(*this).playing = true;
+    sys().scheduleChanged();
 }
 void PlayableGraph::Stop() const {
     sys().checked(*this).playing = false;
+    sys().scheduleChanged();
 }
 bool PlayableGraph::IsPlaying() const {
     return sys().checked(*this).playing;
@@ -352,6 +355,7 @@ DirectorUpdateMode PlayableGraph::GetTimeUpdateMode() const {
 }
 void PlayableGraph::SetTimeUpdateMode(DirectorUpdateMode mode) const {
     sys().checked(*this).mode = mode;
+    sys().scheduleChanged();
 }
 std::string PlayableGraph::GetEditorName() const {
     return sys().checked(*this).name;
