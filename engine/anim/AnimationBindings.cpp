@@ -281,15 +281,19 @@ void AnimationBindings::plan(std::vector<TransformWrite>& transforms, std::vecto
         switch (slot.channel) {
             case Channel::Position:
                 w->position[slot.axis] = index;
+                w->parts |= kPosition;
                 break;
             case Channel::Rotation:
                 w->rotation[slot.axis] = index;
+                w->parts |= kRotation;
                 break;
             case Channel::Euler:
                 w->euler[slot.axis] = index;
+                w->parts |= kEuler;
                 break;
             case Channel::Scale:
                 w->scale[slot.axis] = index;
+                w->parts |= kScale;
                 break;
             default:
                 others.push_back(index);
@@ -312,10 +316,11 @@ void AnimationBindings::store(const TransformWrite& w, const float* values, cons
             if (slots[a] >= 0 && has[slots[a]] > 0.0f) axisRef(into, a) = values[slots[a]];
         dirty |= part;
     };
-    gather(w.position, 3, kPosition, [&] { return t.localPosition(); }, position);
-    gather(w.rotation, 4, kRotation, [&] { return t.localRotation(); }, rotation);
-    if (!(dirty & kRotation)) gather(w.euler, 3, kEuler, [&] { return t.localEulerAngles(); }, euler);
-    gather(w.scale, 3, kScale, [&] { return t.localScale(); }, scale);
+    if (w.parts & kPosition) gather(w.position, 3, kPosition, [&] { return t.localPosition(); }, position);
+    if (w.parts & kRotation) gather(w.rotation, 4, kRotation, [&] { return t.localRotation(); }, rotation);
+    if ((w.parts & kEuler) && !(dirty & kRotation))
+        gather(w.euler, 3, kEuler, [&] { return t.localEulerAngles(); }, euler);
+    if (w.parts & kScale) gather(w.scale, 3, kScale, [&] { return t.localScale(); }, scale);
     if (dirty) setParts(t, dirty, position, rotation, euler, scale);
 }
 

@@ -309,7 +309,10 @@ void AnimationSystem::frame() {
                                                                                                      : scaled;
         // A change made during the pass (a property setter that builds a graph) leaves the flat arrays
         // behind, so the rest of the frame takes the general pass, which checks every handle.
-        if (entry.run >= 0 && layout == layout_ && runFlat(runs_[entry.run], dt)) continue;
+        if (entry.run >= 0 && layout == layout_) {
+            if (weightsAt_ != weights_) copyWeights();
+            if (runFlat(runs_[entry.run], dt)) continue;
+        }
         if (!g.alive) continue;
         if (!runSingleFlat(g, dt)) {
             advanceGraph(g, dt);
@@ -337,6 +340,7 @@ void AnimationSystem::schedule() {
     }
     // Binding slots while scheduling bumps the layout; what was bound is in the arrays already.
     scheduledAt_ = layout_;
+    copyWeights();
     std::size_t slots = 0;
     for (const FlatRun& r : runs_) slots = std::max<std::size_t>(slots, r.slotCount);
     if (flatSums_.size() < slots) flatSums_.resize(slots), flatWeights_.resize(slots);
@@ -372,6 +376,7 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
             fs.inputWeight = &p.inputs[st.input].weight;
         }
         fs.clip = st.clip;
+        fs.normalize = nodes_[st.node].normalizeWeights;
         fs.channelsBegin = fs.channelsEnd = static_cast<std::uint32_t>(flatChannels_.size());
         if (st.clip && !st.clip->isDestroyed()) {
             fs.revision = st.clip->revision();
@@ -397,6 +402,22 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
     return true;
 }
 
+void AnimationSystem::copyWeights() noexcept {
+    for (FlatRun& run : runs_) {
+        run.weightCopy = *run.weight;
+        FlatStep* steps = flatSteps_.data() + run.stepsBegin;
+        const std::size_t count = run.stepsEnd - run.stepsBegin;
+        for (std::size_t i = 0; i < count; ++i) steps[i].total = 0.0f;
+        for (std::size_t i = 1; i < count; ++i) steps[steps[i].parent].total += *steps[i].inputWeight;
+        for (std::size_t i = 1; i < count; ++i) {
+            const FlatStep& p = steps[steps[i].parent];
+            const float iw = *steps[i].inputWeight;
+            steps[i].share = p.normalize && p.total > 0.0f ? iw / p.total : iw;
+        }
+    }
+    weightsAt_ = weights_;
+}
+
 void AnimationSystem::prefetch(const FlatRun& run) const noexcept {
     __builtin_prefetch(run.target);
     __builtin_prefetch(static_cast<const char*>(static_cast<const void*>(run.target)) + 64);
@@ -404,7 +425,6 @@ void AnimationSystem::prefetch(const FlatRun& run) const noexcept {
     __builtin_prefetch(run.life);
     for (std::uint32_t i = run.stepsBegin; i < run.stepsEnd; ++i) {
         __builtin_prefetch(&nodes_[flatSteps_[i].node], 1);
-        if (flatSteps_[i].inputWeight) __builtin_prefetch(flatSteps_[i].inputWeight);
     }
     for (std::uint32_t k = run.writesBegin; k < run.writesEnd; ++k) {
         __builtin_prefetch(flatWrites_[k].transform, 1);
@@ -431,8 +451,6 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
     float* sums = flatSums_.data();
     float* weights = flatWeights_.data();
     for (std::uint32_t s = 0; s < run.slotCount; ++s) sums[s] = weights[s] = 0.0f;
-    for (std::size_t i = 1; i < stepCount; ++i) steps[steps[i].parent].total = 0.0f;
-    for (std::size_t i = 1; i < stepCount; ++i) steps[steps[i].parent].total += *steps[i].inputWeight;
     Output* out = nullptr;
     for (std::size_t i = 0; i < stepCount; ++i) {
         // Parents come before their inputs, so one walk advances a node and then samples it.
@@ -459,12 +477,10 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
                 }
             }
         }
-        float w = *run.weight;
+        float w = run.weightCopy;
         if (st.parent >= 0) {
-            const FlatStep& p = steps[st.parent];
-            const float iw = *st.inputWeight;
-            w = p.weight <= 0.0f ? 0.0f
-                                 : p.weight * (nodes[p.node].normalizeWeights && p.total > 0.0f ? iw / p.total : iw);
+            const float pw = steps[st.parent].weight;
+            w = pw <= 0.0f ? 0.0f : pw * st.share;
         }
         st.weight = w;
         const AnimationClip* clip = st.clip;

@@ -89,11 +89,15 @@ public:
         std::uint32_t node = 0;
         std::int32_t parent = -1;  // within the run
         const float* inputWeight = nullptr;
+        // Its share of the parent's weight: *inputWeight, over the sum of the parent's input weights
+        // for a normalising mixer; worked out again on every weight change.
+        float share = 0.0f;
         const AnimationClip* clip = nullptr;
         unsigned revision = 0;
         std::uint32_t channelsBegin = 0, channelsEnd = 0;
         double delta = 0.0, cycleStart = 0.0;
         float weight = 0.0f, total = 0.0f, cycleLength = -1.0f;
+        bool normalize = false;  // a mixer that normalises its input weights
     };
     struct FlatChannel {
         const AnimationCurve* curve = nullptr;
@@ -108,6 +112,7 @@ public:
         const ObjectLifeline* life = nullptr;
         Animator* animator = nullptr;
         const float* weight = nullptr;
+        float weightCopy = 1.0f;
     };
     struct Scheduled {
         std::uint32_t graph = 0;
@@ -155,6 +160,8 @@ public:
     void structureChanged(std::uint32_t graphIndex) noexcept;
     // Tells the pass that which graphs run, or how, changed (play, stop, update mode).
     void scheduleChanged() noexcept { ++layout_; }
+    // An input or output weight changed: the flat pass reads its copies of them again.
+    void weightChanged() noexcept { ++weights_; }
     // A notification waits on some output.
     void notificationQueued() noexcept { notificationsQueued_ = true; }
     // Sets the output's target and the controller it drives.
@@ -182,6 +189,7 @@ private:
     bool addFlatRun(std::uint32_t graphIndex);
     bool runFlat(FlatRun& run, double deltaTime);
     void prefetch(const FlatRun& run) const noexcept;
+    void copyWeights() noexcept;
     static double clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept;
     void queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart,
                      int wrap, Output& out);
@@ -204,6 +212,7 @@ private:
     std::vector<std::uint32_t> notifyOutputs_;
     std::deque<std::vector<float>>
         scratch_;  // deeper layer mixers grow it while outer ones hold their buffers
+    std::uint64_t weights_ = 1, weightsAt_ = 0;
     std::uint64_t layout_ = 1, scheduledAt_ = 0;  // layout_ is bumped by every change the schedule depends on
     std::vector<Scheduled> schedule_;
     std::vector<FlatRun> runs_;
