@@ -384,7 +384,7 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
             const std::size_t count = std::min<std::size_t>(st.slotsEnd - st.slotsBegin, curves.size());
             for (std::size_t k = 0; k < count; ++k)
                 if (const int s = o.stepSlots[st.slotsBegin + k]; s >= 0)
-                    flatChannels_.push_back(FlatChannel{&curves[k].curve, static_cast<std::uint32_t>(s)});
+                    flatChannels_.push_back(FlatChannel{.curve = &curves[k].curve, .slot = static_cast<std::uint32_t>(s)});
             fs.channelsEnd = static_cast<std::uint32_t>(flatChannels_.size());
         }
         flatSteps_.push_back(fs);
@@ -450,7 +450,8 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
     PlayableNode* nodes = nodes_.data();
     float* sums = flatSums_.data();
     float* weights = flatWeights_.data();
-    for (std::uint32_t s = 0; s < run.slotCount; ++s) sums[s] = weights[s] = 0.0f;
+    std::fill_n(sums, run.slotCount, 0.0f);
+    std::fill_n(weights, run.slotCount, 0.0f);
     Output* out = nullptr;
     for (std::size_t i = 0; i < stepCount; ++i) {
         // Parents come before their inputs, so one walk advances a node and then samples it.
@@ -498,10 +499,12 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
             st.cycleLength = keep ? len : -1.0f;
         }
         const float ft = static_cast<float>(t);
-        const FlatChannel* ch = flatChannels_.data() + st.channelsBegin;
-        const FlatChannel* end = flatChannels_.data() + st.channelsEnd;
+        FlatChannel* ch = flatChannels_.data() + st.channelsBegin;
+        FlatChannel* end = flatChannels_.data() + st.channelsEnd;
         for (; ch != end; ++ch) {
-            sums[ch->slot] += w * ch->curve->evaluate(ft);
+            std::size_t cursor = ch->cursor;
+            sums[ch->slot] += w * ch->curve->evaluate(ft, cursor);
+            ch->cursor = static_cast<std::uint32_t>(cursor);
             weights[ch->slot] += w;
         }
         if (n.advancedAt == evaluation_) {

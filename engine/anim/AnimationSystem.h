@@ -102,6 +102,7 @@ public:
     struct FlatChannel {
         const AnimationCurve* curve = nullptr;
         std::uint32_t slot = 0;
+        std::uint32_t cursor = 0;  // the curve segment the last frame sampled
     };
     struct FlatRun {
         std::uint32_t graph = 0, output = 0;
