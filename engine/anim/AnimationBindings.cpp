@@ -316,11 +316,18 @@ void AnimationBindings::store(const TransformWrite& w, const float* values, cons
             if (slots[a] >= 0 && has[slots[a]] > 0.0f) axisRef(into, a) = values[slots[a]];
         dirty |= part;
     };
-    if (w.parts & kPosition) gather(w.position, 3, kPosition, [&] { return t.localPosition(); }, position);
-    if (w.parts & kRotation) gather(w.rotation, 4, kRotation, [&] { return t.localRotation(); }, rotation);
+    if (w.parts & kPosition)
+        gather(
+            w.position, 3, kPosition, [&] { return t.localPosition(); }, position);
+    if (w.parts & kRotation)
+        gather(
+            w.rotation, 4, kRotation, [&] { return t.localRotation(); }, rotation);
     if ((w.parts & kEuler) && !(dirty & kRotation))
-        gather(w.euler, 3, kEuler, [&] { return t.localEulerAngles(); }, euler);
-    if (w.parts & kScale) gather(w.scale, 3, kScale, [&] { return t.localScale(); }, scale);
+        gather(
+            w.euler, 3, kEuler, [&] { return t.localEulerAngles(); }, euler);
+    if (w.parts & kScale)
+        gather(
+            w.scale, 3, kScale, [&] { return t.localScale(); }, scale);
     if (dirty) setParts(t, dirty, position, rotation, euler, scale);
 }
 

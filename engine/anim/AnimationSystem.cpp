@@ -10,7 +10,6 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/AvatarMask.h"
 #include "engine/anim/NotificationReceiver.h"
-#include "engine/math/AnimationCurve.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Console.h"
 #include "engine/core/Engine.h"
@@ -18,6 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/reflect/Registry.h"
+#include "engine/math/AnimationCurve.h"
 
 namespace qelt {
 
@@ -305,8 +305,9 @@ void AnimationSystem::frame() {
         Graph& g = graphs_[entry.graph];
         if (entry.run >= 0 && entry.run + ahead < runs_.size()) prefetch(runs_[entry.run + ahead]);
         const double dt =
-            g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock ? unscaled
-                                                                                                     : scaled;
+            g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock
+                ? unscaled
+                : scaled;
         // A change made during the pass (a property setter that builds a graph) leaves the flat arrays
         // behind, so the rest of the frame takes the general pass, which checks every handle.
         if (entry.run >= 0 && layout == layout_) {
@@ -321,8 +322,9 @@ void AnimationSystem::frame() {
     }
     deliver();
     if (notificationsQueued_)
-        notificationsQueued_ = std::any_of(outputs_.begin(), outputs_.end(),
-                                           [](const Output& o) { return o.alive && !o.notifications.empty(); });
+        notificationsQueued_ = std::any_of(outputs_.begin(), outputs_.end(), [](const Output& o) {
+            return o.alive && !o.notifications.empty();
+        });
 }
 
 void AnimationSystem::schedule() {
@@ -384,7 +386,8 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
             const std::size_t count = std::min<std::size_t>(st.slotsEnd - st.slotsBegin, curves.size());
             for (std::size_t k = 0; k < count; ++k)
                 if (const int s = o.stepSlots[st.slotsBegin + k]; s >= 0)
-                    flatChannels_.push_back(FlatChannel{.curve = &curves[k].curve, .slot = static_cast<std::uint32_t>(s)});
+                    flatChannels_.push_back(
+                        FlatChannel{.curve = &curves[k].curve, .slot = static_cast<std::uint32_t>(s)});
             fs.channelsEnd = static_cast<std::uint32_t>(flatChannels_.size());
         }
         flatSteps_.push_back(fs);
@@ -397,7 +400,8 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
     run.othersEnd = static_cast<std::uint32_t>(flatOthers_.size());
     run.slotsBegin = static_cast<std::uint32_t>(flatDefaults_.size());
     run.slotCount = static_cast<std::uint32_t>(o.bindings.slotCount());
-    for (std::uint32_t s = 0; s < run.slotCount; ++s) flatDefaults_.push_back(o.bindings.defaultValue(int(s)));
+    for (std::uint32_t s = 0; s < run.slotCount; ++s)
+        flatDefaults_.push_back(o.bindings.defaultValue(int(s)));
     runs_.push_back(run);
     return true;
 }
@@ -521,7 +525,8 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
     for (std::uint32_t s = 0; s < run.slotCount; ++s) {
         const float wt = weights[s];
         // x / 1 is x: the usual full weight skips the division.
-        if (wt > 0.0f) sums[s] = wt == 1.0f ? sums[s] : wt > 1.0f ? sums[s] / wt : sums[s] + (1.0f - wt) * defaults[s];
+        if (wt > 0.0f)
+            sums[s] = wt == 1.0f ? sums[s] : wt > 1.0f ? sums[s] / wt : sums[s] + (1.0f - wt) * defaults[s];
     }
     // Other properties first, then the transforms, in the order the bindings write a pose.
     if (run.othersBegin != run.othersEnd) {

@@ -250,7 +250,9 @@ TEST_F(AnimationGraphTest, NotificationsReachTheReceiversOnceAfterTheNextPass) {
     PlayableHandle node = play(slide("a", 0, 1));
     auto receiver = std::make_shared<NotificationReceiver>();
     std::vector<std::string> heard;
-    receiver->OnNotify = [&](PlayableHandle, std::shared_ptr<Notification> n, Object*) { heard.push_back(n->id); };
+    receiver->OnNotify = [&](PlayableHandle, std::shared_ptr<Notification> n, Object*) {
+        heard.push_back(n->id);
+    };
     PlayableOutputHandle out = graph.GetOutput(0);
     out.AddNotificationReceiver(receiver);
     frames(2, 0.1);
