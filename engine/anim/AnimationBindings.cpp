@@ -239,23 +239,96 @@ void AnimationBindings::write(int index, float value) {
     }
 }
 
+namespace {
+
+// A rotation set by its parts is normalised first; when it is set, Euler angles of the same pass are not.
+void setParts(Transform& t, std::uint8_t dirty, const Vector3& position, const Quaternion& rotation,
+              const Vector3& euler, const Vector3& scale) {
+    if (dirty & kPosition) t.setLocalPosition(position);
+    if (dirty & kRotation) {
+        Quaternion q = rotation;
+        const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        if (n > 1e-6f) q = Quaternion(q.x / n, q.y / n, q.z / n, q.w / n);
+        t.setLocalRotation(q);
+    } else if (dirty & kEuler) {
+        t.setLocalEulerAngles(euler);
+    }
+    if (dirty & kScale) t.setLocalScale(scale);
+}
+
+}  // namespace
+
 void AnimationBindings::flush() {
     for (TransformGroup& g : groups_) {
-        if (g.dirty && g.owner && !g.owner->destroyed) {
-            if (g.dirty & kPosition) g.transform->setLocalPosition(g.position);
-            if (g.dirty & kRotation) {
-                Quaternion q = g.rotation;
-                const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-                if (n > 1e-6f) q = Quaternion(q.x / n, q.y / n, q.z / n, q.w / n);
-                g.transform->setLocalRotation(q);
-            } else if (g.dirty & kEuler) {
-                g.transform->setLocalEulerAngles(g.euler);
-            }
-            if (g.dirty & kScale) g.transform->setLocalScale(g.scale);
-        }
+        if (g.dirty && g.owner && !g.owner->destroyed)
+            setParts(*g.transform, g.dirty, g.position, g.rotation, g.euler, g.scale);
         g.dirty = 0;
         g.loaded = 0;
     }
+}
+
+void AnimationBindings::plan(std::vector<TransformWrite>& transforms, std::vector<int>& others) const {
+    const std::size_t first = transforms.size();
+    transforms.resize(first + groups_.size());
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        transforms[first + g].transform = groups_[g].transform;
+        transforms[first + g].owner = groups_[g].owner.get();
+    }
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& slot = slots_[i];
+        const auto index = static_cast<std::int32_t>(i);
+        TransformWrite* w = slot.group >= 0 ? &transforms[first + slot.group] : nullptr;
+        switch (slot.channel) {
+            case Channel::Position:
+                w->position[slot.axis] = index;
+                w->parts |= kPosition;
+                break;
+            case Channel::Rotation:
+                w->rotation[slot.axis] = index;
+                w->parts |= kRotation;
+                break;
+            case Channel::Euler:
+                w->euler[slot.axis] = index;
+                w->parts |= kEuler;
+                break;
+            case Channel::Scale:
+                w->scale[slot.axis] = index;
+                w->parts |= kScale;
+                break;
+            default:
+                others.push_back(index);
+        }
+    }
+}
+
+void AnimationBindings::store(const TransformWrite& w, const float* values, const float* has) {
+    if (!w.owner || w.owner->destroyed) return;
+    Transform& t = *w.transform;
+    std::uint8_t dirty = 0;
+    Vector3 position, euler, scale;
+    Quaternion rotation;
+    auto gather = [&](const std::int32_t* slots, int count, std::uint8_t part, auto read, auto& into) {
+        bool any = false;
+        for (int a = 0; a < count; ++a) any = any || (slots[a] >= 0 && has[slots[a]] > 0.0f);
+        if (!any) return;
+        into = read();
+        for (int a = 0; a < count; ++a)
+            if (slots[a] >= 0 && has[slots[a]] > 0.0f) axisRef(into, a) = values[slots[a]];
+        dirty |= part;
+    };
+    if (w.parts & kPosition)
+        gather(
+            w.position, 3, kPosition, [&] { return t.localPosition(); }, position);
+    if (w.parts & kRotation)
+        gather(
+            w.rotation, 4, kRotation, [&] { return t.localRotation(); }, rotation);
+    if ((w.parts & kEuler) && !(dirty & kRotation))
+        gather(
+            w.euler, 3, kEuler, [&] { return t.localEulerAngles(); }, euler);
+    if (w.parts & kScale)
+        gather(
+            w.scale, 3, kScale, [&] { return t.localScale(); }, scale);
+    if (dirty) setParts(t, dirty, position, rotation, euler, scale);
 }
 
 void AnimationBindings::apply(const std::vector<float>& values, const std::vector<float>& weights) {

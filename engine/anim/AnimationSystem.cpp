@@ -17,6 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/reflect/Registry.h"
+#include "engine/math/AnimationCurve.h"
 
 namespace qelt {
 
@@ -90,6 +91,7 @@ PlayableGraph AnimationSystem::createGraph(std::string name) {
     g.name = std::move(name);
     g.nodes.clear();
     g.outputs.clear();
+    ++layout_;
     return PlayableGraph{i, g.version};
 }
 
@@ -111,6 +113,7 @@ void AnimationSystem::destroyGraph(const PlayableGraph& h) {
     g.alive = false;
     ++g.version;
     freeGraphs_.push_back(h.index);
+    ++layout_;
 }
 
 PlayableGraph AnimationSystem::graphHandle(std::uint32_t index) const noexcept {
@@ -140,7 +143,7 @@ PlayableHandle AnimationSystem::createNode(const PlayableGraph& graphHandle, Pla
     n.outputs.resize(1);
     if (kind == PlayableKind::LayerMixer) n.layers.resize(n.inputs.size());
     g.nodes.push_back(i);
-    ++g.structure;
+    structureChanged(graphHandle.index);  // also when nodes_ grew: the flat pass points into it
     return PlayableHandle{i, version};
 }
 
@@ -227,7 +230,7 @@ PlayableOutputHandle AnimationSystem::createOutput(const PlayableGraph& graphHan
     o.name = std::move(name);
     retarget(o, target);
     g.outputs.push_back(i);
-    ++g.structure;
+    structureChanged(graphHandle.index);
     return PlayableOutputHandle{i, version};
 }
 
@@ -259,6 +262,7 @@ void AnimationSystem::destroyOutput(const PlayableOutputHandle& h) {
 
 void AnimationSystem::structureChanged(std::uint32_t graphIndex) noexcept {
     if (graphIndex < graphs_.size()) ++graphs_[graphIndex].structure;
+    ++layout_;
 }
 
 void AnimationSystem::retarget(Output& o, Behaviour* target) {
@@ -290,23 +294,251 @@ void AnimationSystem::controllersOf(const Behaviour* target, std::vector<Playabl
 void AnimationSystem::frame() {
     const Time& time = engine_.time();
     // Graphs made by what this pass delivers wait for the next frame.
-    graphOrder_.clear();
-    for (std::uint32_t i = 1; i < graphs_.size(); ++i)
-        if (graphs_[i].alive && graphs_[i].playing && graphs_[i].mode != DirectorUpdateMode::Manual)
-            graphOrder_.push_back(i);
-    for (std::uint32_t i : graphOrder_) {
-        Graph& g = graphs_[i];
-        if (!g.alive) continue;
+    if (scheduledAt_ != layout_) schedule();
+    const std::uint64_t layout = layout_;
+    const double scaled = time.deltaTime(), unscaled = time.unscaledDeltaTime();
+    // Each run reads objects spread over the heap (nodes, targets, transforms); fetching those of a
+    // run a few places ahead hides most of the waiting.
+    constexpr std::size_t ahead = 4;
+    for (std::size_t r = 0; r < ahead && r < runs_.size(); ++r) prefetch(runs_[r]);
+    for (const Scheduled& entry : schedule_) {
+        Graph& g = graphs_[entry.graph];
+        if (entry.run >= 0 && entry.run + ahead < runs_.size()) prefetch(runs_[entry.run + ahead]);
         const double dt =
             g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock
-                ? time.unscaledDeltaTime()
-                : time.deltaTime();
+                ? unscaled
+                : scaled;
+        // A change made during the pass (a property setter that builds a graph) leaves the flat arrays
+        // behind, so the rest of the frame takes the general pass, which checks every handle.
+        if (entry.run >= 0 && layout == layout_) {
+            if (weightsAt_ != weights_) copyWeights();
+            if (runFlat(runs_[entry.run], dt)) continue;
+        }
+        if (!g.alive) continue;
         if (!runSingleFlat(g, dt)) {
             advanceGraph(g, dt);
             applyGraph(g);
         }
     }
     deliver();
+    if (notificationsQueued_)
+        notificationsQueued_ = std::any_of(outputs_.begin(), outputs_.end(), [](const Output& o) {
+            return o.alive && !o.notifications.empty();
+        });
+}
+
+void AnimationSystem::schedule() {
+    schedule_.clear();
+    runs_.clear();
+    flatSteps_.clear();
+    flatChannels_.clear();
+    flatWrites_.clear();
+    flatOthers_.clear();
+    flatDefaults_.clear();
+    for (std::uint32_t i = 1; i < graphs_.size(); ++i) {
+        const Graph& g = graphs_[i];
+        if (!g.alive || !g.playing || g.mode == DirectorUpdateMode::Manual) continue;
+        schedule_.push_back(Scheduled{i, addFlatRun(i) ? static_cast<std::int32_t>(runs_.size() - 1) : -1});
+    }
+    // Binding slots while scheduling bumps the layout; what was bound is in the arrays already.
+    scheduledAt_ = layout_;
+    copyWeights();
+    std::size_t slots = 0;
+    for (const FlatRun& r : runs_) slots = std::max<std::size_t>(slots, r.slotCount);
+    if (flatSums_.size() < slots) flatSums_.resize(slots), flatWeights_.resize(slots);
+}
+
+bool AnimationSystem::addFlatRun(std::uint32_t gi) {
+    Graph& g = graphs_[gi];
+    if (g.outputs.size() != 1) return false;
+    const std::uint32_t oi = g.outputs.front();
+    Output& o = outputs_[oi];
+    if (o.compiledAt != g.structure) compile(o, g);
+    Behaviour* target = o.target.get();
+    if (!o.flat || o.steps.empty() || !target || o.boundRoot != target->gameObject()) return false;
+    if (!o.slotsBound) compileSlots(o);
+    for (const Step& st : o.steps)
+        if (st.clip && !st.clip->isDestroyed() && st.clip->revision() != st.revision) compileSlots(o);
+    FlatRun run;
+    run.graph = gi;
+    run.output = oi;
+    run.target = target;
+    run.root = target->gameObject();
+    run.life = o.target.lifeline().get();
+    run.animator = o.animator;
+    run.weight = &o.weight;
+    run.stepsBegin = static_cast<std::uint32_t>(flatSteps_.size());
+    for (const Step& st : o.steps) {
+        FlatStep fs;
+        fs.node = st.node;
+        fs.parent = st.parent;
+        if (st.parent >= 0) {
+            PlayableNode& p = nodes_[o.steps[st.parent].node];
+            if (st.input >= p.inputs.size()) return flatSteps_.resize(run.stepsBegin), false;
+            fs.inputWeight = &p.inputs[st.input].weight;
+        }
+        fs.clip = st.clip;
+        fs.normalize = nodes_[st.node].normalizeWeights;
+        fs.channelsBegin = fs.channelsEnd = static_cast<std::uint32_t>(flatChannels_.size());
+        if (st.clip && !st.clip->isDestroyed()) {
+            fs.revision = st.clip->revision();
+            const auto& curves = st.clip->curves();
+            const std::size_t count = std::min<std::size_t>(st.slotsEnd - st.slotsBegin, curves.size());
+            for (std::size_t k = 0; k < count; ++k)
+                if (const int s = o.stepSlots[st.slotsBegin + k]; s >= 0)
+                    flatChannels_.push_back(
+                        FlatChannel{.curve = &curves[k].curve, .slot = static_cast<std::uint32_t>(s)});
+            fs.channelsEnd = static_cast<std::uint32_t>(flatChannels_.size());
+        }
+        flatSteps_.push_back(fs);
+    }
+    run.stepsEnd = static_cast<std::uint32_t>(flatSteps_.size());
+    run.writesBegin = static_cast<std::uint32_t>(flatWrites_.size());
+    run.othersBegin = static_cast<std::uint32_t>(flatOthers_.size());
+    o.bindings.plan(flatWrites_, flatOthers_);
+    run.writesEnd = static_cast<std::uint32_t>(flatWrites_.size());
+    run.othersEnd = static_cast<std::uint32_t>(flatOthers_.size());
+    run.slotsBegin = static_cast<std::uint32_t>(flatDefaults_.size());
+    run.slotCount = static_cast<std::uint32_t>(o.bindings.slotCount());
+    for (std::uint32_t s = 0; s < run.slotCount; ++s)
+        flatDefaults_.push_back(o.bindings.defaultValue(int(s)));
+    runs_.push_back(run);
+    return true;
+}
+
+void AnimationSystem::copyWeights() noexcept {
+    for (FlatRun& run : runs_) {
+        run.weightCopy = *run.weight;
+        FlatStep* steps = flatSteps_.data() + run.stepsBegin;
+        const std::size_t count = run.stepsEnd - run.stepsBegin;
+        for (std::size_t i = 0; i < count; ++i) steps[i].total = 0.0f;
+        for (std::size_t i = 1; i < count; ++i) steps[steps[i].parent].total += *steps[i].inputWeight;
+        for (std::size_t i = 1; i < count; ++i) {
+            const FlatStep& p = steps[steps[i].parent];
+            const float iw = *steps[i].inputWeight;
+            steps[i].share = p.normalize && p.total > 0.0f ? iw / p.total : iw;
+        }
+    }
+    weightsAt_ = weights_;
+}
+
+void AnimationSystem::prefetch(const FlatRun& run) const noexcept {
+    __builtin_prefetch(run.target);
+    __builtin_prefetch(static_cast<const char*>(static_cast<const void*>(run.target)) + 64);
+    __builtin_prefetch(run.root);
+    __builtin_prefetch(run.life);
+    for (std::uint32_t i = run.stepsBegin; i < run.stepsEnd; ++i) {
+        __builtin_prefetch(&nodes_[flatSteps_[i].node], 1);
+    }
+    for (std::uint32_t k = run.writesBegin; k < run.writesEnd; ++k) {
+        __builtin_prefetch(flatWrites_[k].transform, 1);
+        __builtin_prefetch(flatWrites_[k].owner);
+    }
+}
+
+// runSingleFlat() over the flat arrays: the same advance, weights, sampling and blend, without a
+// lookup on the way. False, having changed nothing, when the run cannot take this frame.
+bool AnimationSystem::runFlat(FlatRun& run, double dt) {
+    if (run.life->destroyed || !run.life->object || !run.target->isActiveAndEnabled()) return false;
+    FlatStep* steps = flatSteps_.data() + run.stepsBegin;
+    const std::size_t stepCount = run.stepsEnd - run.stepsBegin;
+    for (std::size_t i = 0; i < stepCount; ++i) {
+        const AnimationClip* clip = steps[i].clip;
+        if (clip && !clip->isDestroyed() && clip->revision() != steps[i].revision) {
+            ++layout_;  // its curves changed: bind them again next frame
+            return false;
+        }
+    }
+    ++evaluation_;
+    if (run.animator) dt *= run.animator->speed();
+    PlayableNode* nodes = nodes_.data();
+    float* sums = flatSums_.data();
+    float* weights = flatWeights_.data();
+    std::fill_n(sums, run.slotCount, 0.0f);
+    std::fill_n(weights, run.slotCount, 0.0f);
+    Output* out = nullptr;
+    for (std::size_t i = 0; i < stepCount; ++i) {
+        // Parents come before their inputs, so one walk advances a node and then samples it.
+        FlatStep& st = steps[i];
+        PlayableNode& n = nodes[st.node];
+        {
+            constexpr double skipped = std::numeric_limits<double>::quiet_NaN();
+            double in = st.parent < 0 ? dt : steps[st.parent].delta;
+            st.delta = skipped;
+            if (!std::isnan(in) && n.advancedAt != evaluation_) {
+                n.advancedAt = evaluation_;
+                bool runs = n.playState == PlayState::Playing;
+                if (runs && n.delay > 0.0) {
+                    n.delay -= in;
+                    runs = n.delay <= 0.0;
+                    if (runs) in = -n.delay, n.delay = 0.0;
+                }
+                if (runs) {
+                    const double step = in * n.speed;
+                    n.previousTime = n.time;
+                    n.time += step;
+                    if (!n.done && n.time >= n.duration) n.done = true;
+                    st.delta = step;
+                }
+            }
+        }
+        float w = run.weightCopy;
+        if (st.parent >= 0) {
+            const float pw = steps[st.parent].weight;
+            w = pw <= 0.0f ? 0.0f : pw * st.share;
+        }
+        st.weight = w;
+        const AnimationClip* clip = st.clip;
+        if (w <= 0.0f || !clip || clip->isDestroyed()) continue;
+        const bool loop = (n.wrapOverride ? n.wrapOverride : static_cast<int>(clip->wrapMode())) ==
+                          static_cast<int>(WrapMode::Loop);
+        const float len = clip->length();
+        double t;
+        if (loop && len == st.cycleLength && n.time >= st.cycleStart && n.time < st.cycleStart + len) {
+            t = n.time - st.cycleStart;
+        } else {
+            t = clipTime(*clip, n.time, n.wrapOverride);
+            const bool keep = loop && len > 0.0f && t >= 0.0 && t < len;
+            st.cycleStart = keep ? n.time - t : 0.0;
+            st.cycleLength = keep ? len : -1.0f;
+        }
+        const float ft = static_cast<float>(t);
+        FlatChannel* ch = flatChannels_.data() + st.channelsBegin;
+        FlatChannel* end = flatChannels_.data() + st.channelsEnd;
+        for (; ch != end; ++ch) {
+            std::size_t cursor = ch->cursor;
+            sums[ch->slot] += w * ch->curve->evaluate(ft, cursor);
+            ch->cursor = static_cast<std::uint32_t>(cursor);
+            weights[ch->slot] += w;
+        }
+        if (n.advancedAt == evaluation_) {
+            if (!clip->events().empty()) {
+                if (!out) out = &outputs_[run.output];
+                queueEvents(n.clip, n.previousTime, n.time, n.eventsFromStart, n.wrapOverride, *out);
+            }
+            n.eventsFromStart = false;
+        }
+    }
+    // The weighted sums become values: a full weight is averaged, a partial one topped up with the
+    // bound value.
+    const float* defaults = flatDefaults_.data() + run.slotsBegin;
+    for (std::uint32_t s = 0; s < run.slotCount; ++s) {
+        const float wt = weights[s];
+        // x / 1 is x: the usual full weight skips the division.
+        if (wt > 0.0f)
+            sums[s] = wt == 1.0f ? sums[s] : wt > 1.0f ? sums[s] / wt : sums[s] + (1.0f - wt) * defaults[s];
+    }
+    // Other properties first, then the transforms, in the order the bindings write a pose.
+    if (run.othersBegin != run.othersEnd) {
+        if (!out) out = &outputs_[run.output];
+        for (std::uint32_t k = run.othersBegin; k < run.othersEnd; ++k)
+            if (weights[flatOthers_[k]] > 0.0f) out->bindings.write(flatOthers_[k], sums[flatOthers_[k]]);
+    }
+    for (std::uint32_t k = run.writesBegin; k < run.writesEnd; ++k)
+        AnimationBindings::store(flatWrites_[k], sums, weights);
+    if (notificationsQueued_ && !outputs_[run.output].notifications.empty())
+        notifyOutputs_.push_back(run.output);
+    return true;
 }
 
 bool AnimationSystem::runSingleFlat(Graph& g, double dt) {
@@ -468,6 +700,7 @@ void AnimationSystem::applyGraph(Graph& g) {
             o.bindings.reset(root);
             o.boundRoot = root;
             o.slotsBound = false;
+            ++layout_;  // bound now: the flat pass may take it
         }
         if (o.flat && o.compiledAt == g.structure) {
             sampleFlat(o, false, 0.0);
@@ -517,6 +750,7 @@ void AnimationSystem::compile(Output& o, const Graph& g) {
 }
 
 bool AnimationSystem::compileSlots(Output& o) {
+    ++layout_;  // the slots may have grown
     o.stepSlots.clear();
     for (Step& st : o.steps) {
         st.slotsBegin = st.slotsEnd = static_cast<std::uint32_t>(o.stepSlots.size());

@@ -14,6 +14,7 @@ namespace qelt {
 
 class Engine;
 class AnimationClip;
+class AnimationCurve;
 class Animator;
 class GameObject;
 struct AnimationEvent;
@@ -80,6 +81,45 @@ public:
         bool flat = false, slotsBound = false;
     };
 
+    // The pass over the common graph (one output over mixers and clips) reads only these flat
+    // arrays, shared by every such graph and rebuilt when any graph changes: per node of the tree
+    // its parent, the input weight it reads and its clip's curves with the slots they feed; per
+    // output the target, the transforms it sets and the slots' bound values.
+    struct FlatStep {
+        std::uint32_t node = 0;
+        std::int32_t parent = -1;  // within the run
+        const float* inputWeight = nullptr;
+        // Its share of the parent's weight: *inputWeight, over the sum of the parent's input weights
+        // for a normalising mixer; worked out again on every weight change.
+        float share = 0.0f;
+        const AnimationClip* clip = nullptr;
+        unsigned revision = 0;
+        std::uint32_t channelsBegin = 0, channelsEnd = 0;
+        double delta = 0.0, cycleStart = 0.0;
+        float weight = 0.0f, total = 0.0f, cycleLength = -1.0f;
+        bool normalize = false;  // a mixer that normalises its input weights
+    };
+    struct FlatChannel {
+        const AnimationCurve* curve = nullptr;
+        std::uint32_t slot = 0;
+        std::uint32_t cursor = 0;  // the curve segment the last frame sampled
+    };
+    struct FlatRun {
+        std::uint32_t graph = 0, output = 0;
+        std::uint32_t stepsBegin = 0, stepsEnd = 0, writesBegin = 0, writesEnd = 0, othersBegin = 0,
+                      othersEnd = 0, slotsBegin = 0, slotCount = 0;
+        Behaviour* target = nullptr;
+        const void* root = nullptr;  // the target's scene object, only to be fetched ahead
+        const ObjectLifeline* life = nullptr;
+        Animator* animator = nullptr;
+        const float* weight = nullptr;
+        float weightCopy = 1.0f;
+    };
+    struct Scheduled {
+        std::uint32_t graph = 0;
+        std::int32_t run = -1;  // -1: the general pass
+    };
+
     explicit AnimationSystem(Engine& engine);
     ~AnimationSystem();
     AnimationSystem(const AnimationSystem&) = delete;
@@ -119,6 +159,12 @@ public:
     std::size_t liveGraphCount() const noexcept;
     // Tells the graph's outputs to flatten their trees again before the next pass.
     void structureChanged(std::uint32_t graphIndex) noexcept;
+    // Tells the pass that which graphs run, or how, changed (play, stop, update mode).
+    void scheduleChanged() noexcept { ++layout_; }
+    // An input or output weight changed: the flat pass reads its copies of them again.
+    void weightChanged() noexcept { ++weights_; }
+    // A notification waits on some output.
+    void notificationQueued() noexcept { notificationsQueued_ = true; }
     // Sets the output's target and the controller it drives.
     void retarget(Output& output, Behaviour* target);
 
@@ -140,6 +186,11 @@ private:
     void advanceFlat(Output& out, double deltaTime);
     void sampleFlat(Output& out, bool advancing, double deltaTime);
     bool runSingleFlat(Graph& graph, double deltaTime);
+    void schedule();
+    bool addFlatRun(std::uint32_t graphIndex);
+    bool runFlat(FlatRun& run, double deltaTime);
+    void prefetch(const FlatRun& run) const noexcept;
+    void copyWeights() noexcept;
     static double clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept;
     void queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart,
                      int wrap, Output& out);
@@ -162,7 +213,16 @@ private:
     std::vector<std::uint32_t> notifyOutputs_;
     std::deque<std::vector<float>>
         scratch_;  // deeper layer mixers grow it while outer ones hold their buffers
-    std::vector<std::uint32_t> graphOrder_;
+    std::uint64_t weights_ = 1, weightsAt_ = 0;
+    std::uint64_t layout_ = 1, scheduledAt_ = 0;  // layout_ is bumped by every change the schedule depends on
+    std::vector<Scheduled> schedule_;
+    std::vector<FlatRun> runs_;
+    std::vector<FlatStep> flatSteps_;
+    std::vector<FlatChannel> flatChannels_;
+    std::vector<AnimationBindings::TransformWrite> flatWrites_;
+    std::vector<int> flatOthers_;
+    std::vector<float> flatDefaults_, flatSums_, flatWeights_;
+    bool notificationsQueued_ = false;
     std::vector<PlayableHandle> walk_;
     bool delivering_Now = false;
 };

@@ -22,7 +22,7 @@ QELT_REFLECT(AnimationCurve) {
     cls.staticMethod("Linear", &AnimationCurve::linear);
     cls.staticMethod("EaseInOut", &AnimationCurve::easeInOut);
     cls.staticMethod("Constant", &AnimationCurve::constant);
-    cls.method("Evaluate", &AnimationCurve::evaluate);
+    cls.method("Evaluate", static_cast<float (AnimationCurve::*)(float) const>(&AnimationCurve::evaluate));
     cls.method("AddKey", static_cast<int (AnimationCurve::*)(const Keyframe&)>(&AnimationCurve::addKey));
     cls.method("AddKey", static_cast<int (AnimationCurve::*)(float, float)>(&AnimationCurve::addKey));
     cls.method("MoveKey", &AnimationCurve::moveKey);

@@ -88,6 +88,7 @@ bool PlayableHandle::ConnectInput(int inputIndex, const PlayableHandle& source, 
                                   float weight) const {
     PlayableInput& in = inputOf(*this, inputIndex);
     in.weight = weight;
+    sys().weightChanged();
     return sys().connect(source, sourceOutputIndex, *this, inputIndex);
 }
 
@@ -142,6 +143,7 @@ float PlayableHandle::GetInputWeight(int inputIndex) const {
 }
 void PlayableHandle::SetInputWeight(int inputIndex, float weight) const {
     inputOf(*this, inputIndex).weight = weight;
+    sys().weightChanged();
 }
 
 void PlayableHandle::SetInputWeight(const PlayableHandle& input, float weight) const {
@@ -149,6 +151,7 @@ void PlayableHandle::SetInputWeight(const PlayableHandle& input, float weight) c
     for (PlayableInput& in : n.inputs)
         if (in.source == input && !input.IsNull()) {
             in.weight = weight;
+            sys().weightChanged();
             return;
         }
 }
@@ -284,6 +287,7 @@ float PlayableOutputHandle::GetWeight() const {
 }
 void PlayableOutputHandle::SetWeight(float weight) const {
     outputOf(*this).weight = weight;
+    sys().weightChanged();
 }
 Object* PlayableOutputHandle::GetUserData() const {
     return outputOf(*this).userData.get();
@@ -314,6 +318,7 @@ void PlayableOutputHandle::PushNotification(const PlayableHandle& origin,
                                             const std::shared_ptr<Notification>& notification,
                                             Object* context) const {
     outputOf(*this).notifications.push_back({origin, notification, context});
+    sys().notificationQueued();
 }
 
 // ---- graphs -------------------------------------------------------------------------------
@@ -329,9 +334,11 @@ void PlayableGraph::Destroy() const {
 }
 void PlayableGraph::Play() const {
     sys().checked(*this).playing = true;
+    sys().scheduleChanged();
 }
 void PlayableGraph::Stop() const {
     sys().checked(*this).playing = false;
+    sys().scheduleChanged();
 }
 bool PlayableGraph::IsPlaying() const {
     return sys().checked(*this).playing;
@@ -352,6 +359,7 @@ DirectorUpdateMode PlayableGraph::GetTimeUpdateMode() const {
 }
 void PlayableGraph::SetTimeUpdateMode(DirectorUpdateMode mode) const {
     sys().checked(*this).mode = mode;
+    sys().scheduleChanged();
 }
 std::string PlayableGraph::GetEditorName() const {
     return sys().checked(*this).name;

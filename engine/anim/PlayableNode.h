@@ -41,24 +41,26 @@ struct ControllerRuntime {
     bool fromStart = true, nextFromStart = true;
 };
 
-// One node of an animation graph, as the animation system stores it.
-struct PlayableNode {
-    std::uint32_t version = 1;
-    std::uint32_t graph = 0;
-    bool alive = false;
-    PlayableKind kind = PlayableKind::Generic;
-    // What every pass reads comes first, so a pass touches as few cache lines per node as it can.
-    bool eventsFromStart = true;  // events at the current time itself fire (after creation or SetTime)
-    bool normalizeWeights = false;
-    PlayState playState = PlayState::Playing;
-    int wrapOverride = 0;          // a WrapMode for the clip, 0 for the clip's own
+// One node of an animation graph, as the animation system stores it. What every pass reads and
+// what a handle is checked against fill the first cache line, and nodes start on one, so a pass
+// touches one line per node.
+struct alignas(64) PlayableNode {
     std::uint64_t advancedAt = 0;  // the evaluation that last advanced it, so shared nodes advance once
     double time = 0.0, previousTime = 0.0;
     double duration = std::numeric_limits<double>::infinity();
     double delay = 0.0;
-    float leadTime = 0.0f;
     double speed = 1.0;
+    std::uint32_t version = 1;
+    PlayState playState = PlayState::Playing;
+    int wrapOverride = 0;  // a WrapMode for the clip, 0 for the clip's own
+    bool alive = false;
+    bool eventsFromStart = true;  // events at the current time itself fire (after creation or SetTime)
+    bool normalizeWeights = false;
     bool done = false;
+    // The rest is read when the graph changes or by the general pass.
+    std::uint32_t graph = 0;
+    PlayableKind kind = PlayableKind::Generic;
+    float leadTime = 0.0f;
     bool propagateSetTime = false;
     PlayableTraversalMode traversal = PlayableTraversalMode::Mix;
     std::vector<PlayableInput> inputs;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Transform.h"
+#include "engine/core/reflect/Registry.h"
+
 namespace qelt {
 
 namespace {
@@ -38,6 +41,25 @@ std::optional<std::vector<std::string>> GameObjectTemplate::referencedAssets(std
     std::vector<std::string> names;
     collectAssetNames(parsed, names);
     return names;
+}
+
+// Scripts instantiate templates as game teams do: as a root, under a parent keeping the template's
+// local placement, or under a parent keeping the world placement the template gives as a root.
+// A failed instance is nil, with the reason in lastError.
+QELT_REFLECT(GameObjectTemplate) {
+    cls.base<Asset>();
+    cls.property("lastError", [](const GameObjectTemplate& t) { return t.lastError(); });
+    cls.method("Instantiate", [](GameObjectTemplate& t) { return t.instantiate(); });
+    cls.method("Instantiate", [](GameObjectTemplate& t, Transform* parent) { return t.instantiate(parent); });
+    cls.method("Instantiate", [](GameObjectTemplate& t, GameObject* parent) {
+        return t.instantiate(parent ? parent->transform() : nullptr);
+    });
+    cls.method("Instantiate", [](GameObjectTemplate& t, Transform* parent, bool worldPositionStays) {
+        if (!worldPositionStays || !parent) return t.instantiate(parent);
+        GameObject* made = t.instantiate();
+        if (made) made->transform()->setParent(parent, true);
+        return made;
+    });
 }
 
 }  // namespace qelt

@@ -1,5 +1,5 @@
-// GameObjectTemplate::instantiate and the component types templates may hold; kept apart from
-// GameObjectTemplate.cpp so that reading bundles does not pull in the scene machinery.
+// GameObjectTemplate::instantiate and the component types templates may hold; kept apart from the
+// template's storage and script registration in GameObjectTemplate.cpp.
 #include "engine/assets/GameObjectTemplate.h"
 
 #include "engine/core/Behaviour.h"

@@ -59,15 +59,10 @@ AnimationCurve AnimationCurve::constant(float timeStart, float timeEnd, float va
     return AnimationCurve{Keyframe(timeStart, value, 0.0f, 0.0f), Keyframe(timeEnd, value, 0.0f, 0.0f)};
 }
 
-float AnimationCurve::evaluate(float time) const {
-    if (keys_.empty()) return 0.0f;
-    if (std::isnan(time)) return keys_.front().value;
-    if (time <= keys_.front().time) return keys_.front().value;
-    if (time >= keys_.back().time) return keys_.back().value;
-    auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
-                                 [](float t, const Keyframe& k) { return t < k.time; });
-    const Keyframe& k1 = *next;
-    const Keyframe& k0 = *(next - 1);
+namespace {
+
+// The value inside the segment from k0 to k1, shared by both searches so they agree to the bit.
+inline float segmentValue(const Keyframe& k0, const Keyframe& k1, float time) {
     // An infinite tangent marks a stepped segment: hold the left key's value.
     if (!std::isfinite(k0.outTangent) || !std::isfinite(k1.inTangent)) return k0.value;
     float dt = k1.time - k0.time;
@@ -79,6 +74,39 @@ float AnimationCurve::evaluate(float time) const {
     float h01 = -2.0f * t3 + 3.0f * t2;
     float h11 = t3 - t2;
     return h00 * k0.value + h10 * dt * k0.outTangent + h01 * k1.value + h11 * dt * k1.inTangent;
+}
+
+}  // namespace
+
+float AnimationCurve::evaluate(float time) const {
+    if (keys_.empty()) return 0.0f;
+    if (std::isnan(time)) return keys_.front().value;
+    if (time <= keys_.front().time) return keys_.front().value;
+    if (time >= keys_.back().time) return keys_.back().value;
+    auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
+                                 [](float t, const Keyframe& k) { return t < k.time; });
+    return segmentValue(*(next - 1), *next, time);
+}
+
+float AnimationCurve::evaluate(float time, std::size_t& cursor) const {
+    if (keys_.empty()) return 0.0f;
+    if (std::isnan(time)) return keys_.front().value;
+    if (time <= keys_.front().time) return keys_.front().value;
+    if (time >= keys_.back().time) return keys_.back().value;
+    // The first key later than `time`, as upper_bound finds it: keys are strictly increasing.
+    auto holds = [&](std::size_t next) {
+        return next > 0 && next < keys_.size() && keys_[next - 1].time <= time && time < keys_[next].time;
+    };
+    if (!holds(cursor)) {
+        if (holds(cursor + 1)) {
+            ++cursor;
+        } else {
+            auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
+                                         [](float t, const Keyframe& k) { return t < k.time; });
+            cursor = static_cast<std::size_t>(next - keys_.begin());
+        }
+    }
+    return segmentValue(keys_[cursor - 1], keys_[cursor], time);
 }
 
 int AnimationCurve::addKey(const Keyframe& key) {

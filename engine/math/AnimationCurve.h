@@ -24,6 +24,9 @@ public:
 
     // 0 with no keys; the single value with one key.
     float evaluate(float time) const;
+    // The same value, starting the key search at `cursor` (the segment a previous call ended in,
+    // which it updates): a caller sampling a curve at steadily moving times rarely searches.
+    float evaluate(float time, std::size_t& cursor) const;
 
     // Inserts keeping time order; returns the index, or -1 when a key already has that time.
     int addKey(const Keyframe& key);

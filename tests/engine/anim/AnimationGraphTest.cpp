@@ -1,10 +1,12 @@
 #include <cmath>
+#include <functional>
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/AvatarMask.h"
+#include "engine/anim/NotificationReceiver.h"
 #include "engine/core/Transform.h"
 #include "engine/core/reflect/Registry.h"
 #include "tests/engine/anim/AnimFixture.h"
@@ -29,6 +31,22 @@ QELT_REFLECT(EventProbe) {
     cls.method("Step", &EventProbe::Step);
     cls.method("Land", &EventProbe::Land);
     cls.method("Record", &EventProbe::Record);
+}
+
+// Runs a function when it is enabled, as components that build their graphs in onEnable do.
+class EnableHook : public Behaviour {
+    QELT_OBJECT(EnableHook)
+public:
+    std::function<void()> onEnabled;
+
+protected:
+    void onEnable() override {
+        if (onEnabled) onEnabled();
+    }
+};
+
+QELT_REFLECT(EnableHook) {
+    cls.base<Behaviour>();
 }
 
 class AnimationGraphTest : public AnimFixture {
@@ -143,6 +161,108 @@ TEST_F(AnimationGraphTest, PosesFollowChangesOfTheGraphBetweenFrames) {
     EXPECT_NEAR(shared.GetTime(), 2.0, 1e-9);
     EXPECT_NEAR(x(), 0.2f, 1e-4);
     EXPECT_NEAR(other->transform()->localPosition().x, 0.2f, 1e-4);
+}
+
+// Once a graph is bound, frames run over flat copies of its weights and targets; every change made
+// between frames must still show in the next one, and a change made by what a pose sets during the
+// pass must not leave the rest of that pass on stale data.
+TEST_F(AnimationGraphTest, PosesFollowWeightsSpeedAndActivityBetweenFrames) {
+    graph = PlayableGraph::Create("g");
+    PlayableHandle mixer = graph.CreateMixerPlayable(1, false);
+    PlayableHandle a = graph.CreateClipPlayable(slide("a", 0, 10, 10));  // x = t
+    mixer.ConnectInput(0, a, 0, 1.0f);
+    PlayableOutputHandle out = graph.CreateAnimationOutput("out", animator);
+    out.SetSourcePlayable(mixer);
+    graph.Play();
+    frames(2, 0.25);
+    EXPECT_NEAR(x(), 0.5f, 1e-4);
+    out.SetWeight(0.5f);  // half the pose, half the bound value 0
+    frame(0.5);
+    EXPECT_NEAR(x(), 0.5f, 1e-4);
+    out.SetWeight(1.0f);
+    mixer.SetInputWeight(a, 0.5f);
+    frame(0.5);  // t = 1.5
+    EXPECT_NEAR(x(), 0.75f, 1e-4);
+    mixer.SetInputWeight(0, 1.0f);
+    animator->setSpeed(2.0f);
+    frame(0.25);  // t = 2
+    EXPECT_NEAR(x(), 2.0f, 1e-4);
+    animator->setEnabled(false);  // time goes on, the pose is not written
+    frame(0.25);
+    EXPECT_NEAR(x(), 2.0f, 1e-4);
+    animator->setEnabled(true);
+    frame(0.25);  // t = 3
+    EXPECT_NEAR(x(), 3.0f, 1e-4);
+    a.Pause();
+    frame(0.25);
+    EXPECT_NEAR(a.GetTime(), 3.0, 1e-9);
+    a.Play();
+    graph.Stop();
+    frame(0.25);
+    EXPECT_NEAR(a.GetTime(), 3.0, 1e-9);
+    graph.Play();
+    frame(0.25);
+    EXPECT_NEAR(x(), 3.5f, 1e-4);
+}
+
+TEST_F(AnimationGraphTest, AGraphBuiltDuringThePassWaitsAndTheRestOfThePassStaysRight) {
+    // The first graph's pose switches on an object whose component builds a graph when enabled;
+    // that grows the node storage the other graphs of the same pass point into.
+    GameObject* holder = GameObject::create("Holder");
+    GameObject* built = nullptr;
+    holder->setActive(false);
+    auto* builder = holder->addComponent<EnableHook>();
+    std::vector<PlayableGraph> made;
+    builder->onEnabled = [&] {
+        built = GameObject::create("Built");
+        PlayableGraph g = PlayableGraph::Create("late");
+        for (int i = 0; i < 64; ++i) g.CreateClipPlayable(slide("pad", 0, 0));
+        g.CreateAnimationOutput("out", built->addComponent<Animator>())
+            .SetSourcePlayable(g.CreateClipPlayable(slide("late", 0, 10, 10)));
+        g.Play();
+        made.push_back(g);
+    };
+    auto* switcher = GameObject::create("Switcher")->addComponent<Animator>();
+    holder->transform()->setParent(switcher->transform(), false);
+    PlayableGraph first = PlayableGraph::Create("first");
+    first.CreateAnimationOutput("out", switcher)
+        .SetSourcePlayable(first.CreateClipPlayable(clip(R"({"wrapMode": "Once", "curves": [
+            {"path": "Holder", "type": "GameObject", "property": "m_IsActive", "keys": [[0, 0], [1, 0], [1.5, 1]]}]})")));
+    first.Play();
+    graph = PlayableGraph::Create("second");
+    PlayableHandle mixer = graph.CreateMixerPlayable(1, false);
+    mixer.ConnectInput(0, graph.CreateClipPlayable(slide("b", 0, 10, 10)), 0, 1.0f);
+    graph.CreateAnimationOutput("out", animator).SetSourcePlayable(mixer);
+    graph.Play();
+    frames(2, 0.5);
+    EXPECT_EQ(built, nullptr);
+    EXPECT_NEAR(x(), 1.0f, 1e-4);
+    frame(1.0);  // the switch turns the holder on in the first graph's pose
+    ASSERT_NE(built, nullptr);
+    EXPECT_NEAR(x(), 2.0f, 1e-4);
+    EXPECT_NEAR(built->transform()->localPosition().x, 0.0f, 1e-4);  // it starts next frame
+    frame(0.5);
+    EXPECT_NEAR(x(), 2.5f, 1e-4);
+    EXPECT_NEAR(built->transform()->localPosition().x, 0.5f, 1e-4);
+}
+
+TEST_F(AnimationGraphTest, NotificationsReachTheReceiversOnceAfterTheNextPass) {
+    PlayableHandle node = play(slide("a", 0, 1));
+    auto receiver = std::make_shared<NotificationReceiver>();
+    std::vector<std::string> heard;
+    receiver->OnNotify = [&](PlayableHandle, std::shared_ptr<Notification> n, Object*) {
+        heard.push_back(n->id);
+    };
+    PlayableOutputHandle out = graph.GetOutput(0);
+    out.AddNotificationReceiver(receiver);
+    frames(2, 0.1);
+    out.PushNotification(node, std::make_shared<Notification>("first"), nullptr);
+    EXPECT_TRUE(heard.empty());
+    frames(3, 0.1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
+    out.PushNotification(node, std::make_shared<Notification>("second"), nullptr);
+    frame(0.1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
 }
 
 // A looping clip keeps the loop it is in between frames; a new length or wrap mode must show at once.

@@ -65,6 +65,23 @@ TEST(AnimationCurve, InfiniteTangentHoldsValue) {
     expectSamples(c, {{0.0f, 1.0f}, {0.5f, 1.0f}, {0.999f, 1.0f}, {1.0f, 5.0f}});
 }
 
+// Sampling with a cursor gives the plain evaluation's value to the bit, whatever the cursor holds:
+// times moving forward, jumping back, landing on keys, in a stepped segment, and a stale cursor.
+TEST(AnimationCurve, CursorSamplingMatchesThePlainSearch) {
+    const float inf = std::numeric_limits<float>::infinity();
+    AnimationCurve c{Keyframe(0, 0, 0, 2), Keyframe(1, 1, 0, inf), Keyframe(2, 4, 0, 0),
+                     Keyframe(3, -1, 1, 1), Keyframe(5, 2, 0, 0)};
+    std::size_t cursor = 0;
+    for (float t : {-1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.9f, 3.0f, 4.5f, 0.1f, 4.9f, 5.0f, 6.0f,
+                    2.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        const float plain = c.evaluate(t);
+        EXPECT_EQ(c.evaluate(t, cursor), plain) << "t=" << t;
+    }
+    std::size_t stale = 99;  // a cursor from a curve that had more keys
+    EXPECT_EQ(c.evaluate(4.0f, stale), c.evaluate(4.0f));
+    EXPECT_EQ(stale, 4u);
+}
+
 TEST(AnimationCurve, EdgeCasesOfKeyCounts) {
     AnimationCurve empty;
     EXPECT_EQ(empty.evaluate(0.5f), 0.0f);
