@@ -26,7 +26,7 @@ struct Entry {
 bool finish(const Entry& entry, std::vector<unsigned char>& buffer) {
     const int fd = ::open(entry.temporary.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0) return ::close(fd), false;
     buffer.resize(static_cast<std::size_t>(info.st_size));
     std::size_t got = 0;
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     }
     std::vector<Entry> entries;
     for (std::string temporary, target, crc; std::getline(std::cin, temporary, '\t') &&
-                                             std::getline(std::cin, target, '\t') && std::getline(std::cin, crc);)
+                                             std::getline(std::cin, target, '\t') &&
+                                             std::getline(std::cin, crc);)
         entries.push_back({temporary, target, std::strtoul(crc.c_str(), nullptr, 16)});
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};

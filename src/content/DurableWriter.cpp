@@ -33,8 +33,7 @@ void createFolders(const std::filesystem::path& folder) {
 
 DurableWriter::DurableWriter(Post results, std::size_t threads)
     : results_(std::move(results)), batch_(std::max<std::size_t>(threads, 1)) {
-    for (std::size_t i = 0; i < batch_; ++i)
-        threads_.emplace_back([this] { run(); });
+    for (std::size_t i = 0; i < batch_; ++i) threads_.emplace_back([this] { run(); });
 }
 
 DurableWriter::~DurableWriter() {
@@ -129,7 +128,8 @@ void DurableWriter::settle(std::filesystem::path folder, Finished finished) {
         // as written.
         std::vector<std::pair<std::filesystem::path, std::error_code>> failed;
         for (const std::filesystem::path& each : folders)
-            if (!SafeFiles::SyncFolder(each)) failed.emplace_back(each, std::error_code(errno, std::generic_category()));
+            if (!SafeFiles::SyncFolder(each))
+                failed.emplace_back(each, std::error_code(errno, std::generic_category()));
         for (Waiting& each : batch) {
             for (const auto& [folder, error] : failed)
                 if (folder == each.folder)

@@ -108,7 +108,6 @@ TEST_F(DurableWriterTest, WritesOnlyBytesWhoseCrcMatchesAndReportsOnTheCallersTh
         EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
-
 // Many files on a few threads, some refused among them: every result arrives while the writer
 // still runs (none waits for a folder flush that no thread will make), and each written file is
 // complete under its name by the time its result is seen.
@@ -117,7 +116,8 @@ TEST_F(DurableWriterTest, EveryResultArrivesWhileWritingGoesOnAndOnlyAfterItsFil
     int seen = 0, written = 0, missing = 0;
     DurableWriter writer(queue_, 4);
     for (int i = 0; i < Files; ++i) {
-        const std::string text = "file " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 97, 'x');
+        const std::string text =
+            "file " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 97, 'x');
         const fs::path target = root_ / ("folder" + std::to_string(i % 3)) / ("sub" + std::to_string(i % 2)) /
                                 ("f" + std::to_string(i) + ".ab");
         const bool refuse = i % 7 == 3;
