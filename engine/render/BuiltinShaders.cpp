@@ -87,8 +87,9 @@ void main() {
 #endif
 )";
 
-// Copies _MainTex over the whole target; the quad arrives in clip space.
-constexpr const char* kBlit = R"(
+// The vertex stage of full-screen passes: the quad or triangle arrives in clip space, and the
+// fragment stage reads its texture coordinates as v_uv.
+constexpr const char* kFullScreen = R"(
 #ifdef VERTEX
 out vec2 v_uv;
 void main() {
@@ -97,8 +98,15 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-uniform sampler2D _MainTex;
 in vec2 v_uv;
+#endif
+)";
+
+// Copies _MainTex over the whole target.
+constexpr const char* kBlit = R"(
+#include "Qelt/FullScreen"
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
 out vec4 fragColor;
 void main() { fragColor = texture(_MainTex, v_uv); }
 #endif
@@ -109,19 +117,12 @@ void main() { fragColor = texture(_MainTex, v_uv); }
 // corners by _Vignette (0 none, 1 black corners).
 constexpr const char* kColorAdjust = R"(
 #pragma passes 2
-#ifdef VERTEX
-out vec2 v_uv;
-void main() {
-    v_uv = qelt_UV;
-    gl_Position = vec4(qelt_Position.xy, 0.0, 1.0);
-}
-#endif
+#include "Qelt/FullScreen"
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
 uniform float _Contrast;
 uniform float _Vignette;
-in vec2 v_uv;
 out vec4 fragColor;
 void main() {
     vec4 c = texture(_MainTex, v_uv);
@@ -149,6 +150,7 @@ const char* builtinShaderSource(std::string_view name) {
 
 const char* builtinShaderInclude(std::string_view name) {
     if (name == "Qelt/Lighting") return kLighting;
+    if (name == "Qelt/FullScreen") return kFullScreen;
     return nullptr;
 }
 

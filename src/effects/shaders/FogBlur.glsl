@@ -1,15 +1,8 @@
 #pragma name Qelt/Effects/FogBlur
-// One pass of a 3x3 tent blur over the fog texture; the quad arrives in clip space.
-#ifdef VERTEX
-out vec2 v_uv;
-void main() {
-    v_uv = qelt_UV;
-    gl_Position = vec4(qelt_Position.xy, 0.0, 1.0);
-}
-#endif
+// One pass of a 3x3 tent blur over the fog texture.
+#include "Qelt/FullScreen"
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
-in vec2 v_uv;
 out vec4 fragColor;
 void main() {
     vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));
