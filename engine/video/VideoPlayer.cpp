@@ -176,13 +176,7 @@ bool VideoPlayer::open() {
         return false;
     }
     // The first frame is shown at once, whatever its timestamp.
-    if (!present()) return false;
-    shownFrame_ = decoder_->frameIndex();
-    pending_ = decoder_->next();
-    if (!pending_ && !decoder_->atEnd()) {
-        fail(decoder_->error());
-        return false;
-    }
+    if (!showPending()) return false;
     preparedPending_ = true;
     return isPrepared();
 }
@@ -211,14 +205,18 @@ void VideoPlayer::unprepare() {
 }
 
 bool VideoPlayer::showUpTo(double seconds) {
-    while (pending_ && decoder_->frameTime() <= seconds + kTimeSlack) {
-        if (!present()) return false;
-        shownFrame_ = decoder_->frameIndex();
-        pending_ = decoder_->next();
-        if (!pending_ && !decoder_->atEnd()) {
-            fail(decoder_->error());
-            return false;
-        }
+    while (pending_ && decoder_->frameTime() <= seconds + kTimeSlack)
+        if (!showPending()) return false;
+    return true;
+}
+
+bool VideoPlayer::showPending() {
+    if (!present()) return false;
+    shownFrame_ = decoder_->frameIndex();
+    pending_ = decoder_->next();
+    if (!pending_ && !decoder_->atEnd()) {
+        fail(decoder_->error());
+        return false;
     }
     return true;
 }

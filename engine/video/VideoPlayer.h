@@ -104,6 +104,8 @@ private:
     void advance(double seconds);
     // Decodes until the frame due at `seconds` is shown.
     bool showUpTo(double seconds);
+    // Shows the decoded frame and decodes the next; false (and reported) when decoding fails.
+    bool showPending();
     // Shows the decoded frame in the picture and the target; false (reported) when that fails.
     bool present();
     void deliverPending();
