@@ -67,7 +67,9 @@ end
 
 function ResUpdate:request(name, version)
     local url = self.work:ChangePath(name, version or '', false)
-    local www = self.work:GetWebRequest(url, UpdateWork.LoadType.Byte, false, true, 60)
+    -- No "Begin download file" line per file: a large update would print thousands; a failed file
+    -- is still reported by name.
+    local www = self.work:GetWebRequest(url, UpdateWork.LoadType.Byte, false, false, 60)
     send(www)
     return www
 end
@@ -82,7 +84,12 @@ function ResUpdate:parseList(text)
 end
 
 function ResUpdate:isCurrent(file)
-    local ok, crc = pcall(FirstUtil.CRC32file, FirstUtil.TargetPath .. file.name)
+    local path = FirstUtil.TargetPath .. file.name
+    -- A file that is not there yet (every file of a first update) costs one failed open, not an error.
+    local handle = io.open(path, 'rb')
+    if not handle then return false end
+    handle:close()
+    local ok, crc = pcall(FirstUtil.CRC32file, path)
     return ok and crc == file.crc
 end
 
