@@ -12,7 +12,8 @@
   2. the time from process start to the first script "Update" with the demo package and a current
      out folder, at 30 and 60 fps.
 Every run's figures are printed beside the best, so that a cost that grows from run to run shows.
-usage: bench_e2e.py BUILD_DIR [--repeat R] [--quick] [--sizes COUNTxBYTES,...] [--no-startup]"""
+usage: bench_e2e.py BUILD_DIR [--repeat R] [--quick] [--sizes COUNTxBYTES,...] [--no-startup]
+                    [--client-prefix COMMAND]"""
 import argparse
 import os
 import random
@@ -62,10 +63,13 @@ http {{
     sys.exit("nginx did not start")
 
 
+CLIENT_PREFIX = []  # a command the client runs under (a profiler), from --client-prefix
+
+
 def run_client(client, work, seconds, marker=None, stop=None, fps=None):
     """Runs the client, stopping it once the stop line has appeared; returns (seconds until the
     marker line or the end, output)."""
-    args = [client, "--package", os.path.join(work, "demo.apk"), "--data", os.path.join(work, "data"),
+    args = CLIENT_PREFIX + [client, "--package", os.path.join(work, "demo.apk"), "--data", os.path.join(work, "data"),
             "--seconds", str(seconds), "--lang", "en", "--plain"] + (["--fps", str(fps)] if fps else [])
     start = time.monotonic()
     proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -172,7 +176,11 @@ def main():
     parser.add_argument("--quick", action="store_true", help="skip the 10,000-file size")
     parser.add_argument("--sizes", help="only these hot updates, as COUNTxBYTES separated by commas (200x65536)")
     parser.add_argument("--no-startup", action="store_true", help="skip the start-up figures")
+    parser.add_argument("--client-prefix", help="run the client under this command, such as "
+                        "'perf record -g -o /tmp/client.data --' (split at spaces)")
     options = parser.parse_args()
+    if options.client_prefix:
+        CLIENT_PREFIX.extend(options.client_prefix.split())
     build = os.path.abspath(options.build)
     client = os.path.join(build, "bin", "qelt-client")
     work = tempfile.mkdtemp(prefix="qelt-bench-e2e-")

@@ -129,6 +129,9 @@ public:
     const std::string& finalUrl() const noexcept { return finalUrl_; }
 
     const Bytes& data() const noexcept { return body_; }
+    // The body moved out, leaving none: for a caller that disposes the request next and would
+    // otherwise copy a body that dispose() throws away.
+    Bytes takeData() noexcept { return std::move(body_); }
     std::string text() const { return toText(body_); }
     std::shared_ptr<Texture2D> texture() const { return texture_; }
     std::shared_ptr<AssetBundle> assetBundle() const { return bundle_; }

@@ -156,8 +156,10 @@ void WebRequestDriver::enqueue(std::shared_ptr<WebRequest> request) {
     std::lock_guard lock(impl_->mutex);
     ++impl_->pending;
     impl_->startWorker();
+    // The worker takes the whole list when it wakes: one wake-up serves every request queued before it.
+    const bool wakeWorker = impl_->toStart.empty();
     impl_->toStart.push_back(request->transfer());
-    curl_multi_wakeup(impl_->multi);
+    if (wakeWorker) curl_multi_wakeup(impl_->multi);
 }
 
 void WebRequestDriver::cancel(const std::shared_ptr<WebTransfer>& transfer) {

@@ -45,10 +45,12 @@ DurableWriter::~DurableWriter() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void DurableWriter::submit(std::filesystem::path target, Bytes bytes, std::string needCRC, Done done) {
+void DurableWriter::submit(std::filesystem::path target, Bytes bytes, std::string needCRC, Done done,
+                           std::optional<std::filesystem::path> within) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::move(target), std::move(bytes), std::move(needCRC), std::move(done)});
+        jobs_.push_back(
+            Job{std::move(target), std::move(within), std::move(bytes), std::move(needCRC), std::move(done)});
     }
     wake_.notify_one();
 }
@@ -71,6 +73,15 @@ void DurableWriter::run() {
         Finished finished{std::move(job.done), Outcome{}};
         Outcome& outcome = finished.outcome;
         outcome.size = job.bytes.size();
+        if (job.within) {
+            try {
+                job.target = SafeFiles::ResolveWithin(*job.within, job.target, false);
+            } catch (...) {
+                outcome.writeFailure = std::current_exception();
+                settle({}, std::move(finished));
+                continue;
+            }
+        }
         outcome.crc = CrcText::CRC32string(job.bytes);
         outcome.crcMatched = outcome.crc == job.needCRC;
         if (!outcome.crcMatched) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,7 +33,7 @@ public:
     struct Outcome {
         std::string crc;                  // CRC-32 text of the bytes
         bool crcMatched = false;          // false: nothing was written
-        std::exception_ptr writeFailure;  // set when the write failed
+        std::exception_ptr writeFailure;  // set when the write failed or the target was refused
         std::size_t size = 0;
     };
     using Done = std::function<void(const Outcome&)>;
@@ -48,12 +49,17 @@ public:
     DurableWriter& operator=(const DurableWriter&) = delete;
 
     // Checks the bytes against needCRC and, when they match, writes them to target (creating its
-    // folders); done runs on the main thread afterwards.
-    void submit(std::filesystem::path target, Bytes bytes, std::string needCRC, Done done);
+    // folders); done runs on the main thread afterwards. `within`, if given, is the folder target
+    // must stay in once the links on its way are followed (SafeFiles::ResolveWithin, a link in the
+    // last place kept as it is): the walk costs a look-up per name, so it runs on the writer's
+    // thread, not the caller's; a refused target is reported as a write failure, nothing written.
+    void submit(std::filesystem::path target, Bytes bytes, std::string needCRC, Done done,
+                std::optional<std::filesystem::path> within = std::nullopt);
 
 private:
     struct Job {
         std::filesystem::path target;
+        std::optional<std::filesystem::path> within;
         Bytes bytes;
         std::string needCRC;
         Done done;

@@ -14,6 +14,7 @@
 #include "src/diagnostics/MsgType.h"
 #include "src/launcher/FileRoutines.h"
 #include "src/launcher/FirstResource.h"
+#include "src/launcher/LauncherHost.h"
 #include "src/launcher/LauncherPaths.h"
 #include "src/launcher/LauncherSettings.h"
 
@@ -211,7 +212,7 @@ std::optional<Bytes> downloadedBytes(const std::shared_ptr<WebRequest>& www, int
         debugLog(text);
         FirstRecordMsg::Error(text, failCode, true);
     } else {
-        bytes = www->data();
+        bytes = www->takeData();
     }
     if (www) www->dispose();
     return bytes;
@@ -283,7 +284,7 @@ Routine UpdateWork::VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::stri
     }
     fs::path target;
     try {
-        target = InDataFolder(SafeFiles::Inside(LauncherSettings::TargetPath, path));
+        target = SafeFiles::Inside(LauncherSettings::TargetPath, path);
     } catch (const std::exception& e) {
         ReportWriteFailure(e, path, diskFullCallback);
         if (done) done(3);
@@ -292,25 +293,29 @@ Routine UpdateWork::VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::stri
     if (!_writer)
         _writer = std::make_shared<DurableWriter>(Engine::current().mainThreadQueue(), DurableWriteThreads);
     Ref<UpdateWork> self(this);
-    _writer->submit(std::move(target), std::move(*bytes), needCRC,
-                    [self, path, needCRC, diskFullCallback, done](const DurableWriter::Outcome& outcome) {
-                        int result = 0;
-                        if (!outcome.crcMatched) {
-                            reportOutCrcError(path, outcome.crc, needCRC);
-                            result = 2;
-                        } else if (outcome.writeFailure) {
-                            result = 3;
-                            try {
-                                std::rethrow_exception(outcome.writeFailure);
-                            } catch (const std::exception& e) {
-                                if (UpdateWork* work = self.get())
-                                    work->ReportWriteFailure(e, path, diskFullCallback);
-                                else if (diskFullCallback)
-                                    diskFullCallback(e.what());
-                            }
-                        }
-                        if (done) done(result);
-                    });
+    // The writer follows the target's links and refuses one that leaves the data folder, as
+    // InDataFolder does, before it looks at the bytes.
+    _writer->submit(
+        std::move(target), std::move(*bytes), needCRC,
+        [self, path, needCRC, diskFullCallback, done](const DurableWriter::Outcome& outcome) {
+            int result = 0;
+            if (outcome.writeFailure) {
+                result = 3;
+                try {
+                    std::rethrow_exception(outcome.writeFailure);
+                } catch (const std::exception& e) {
+                    if (UpdateWork* work = self.get())
+                        work->ReportWriteFailure(e, path, diskFullCallback);
+                    else if (diskFullCallback)
+                        diskFullCallback(e.what());
+                }
+            } else if (!outcome.crcMatched) {
+                reportOutCrcError(path, outcome.crc, needCRC);
+                result = 2;
+            }
+            if (done) done(result);
+        },
+        fs::path(LauncherHost::PersistentDataPath()));
     if (downloaded) downloaded();
 }
 

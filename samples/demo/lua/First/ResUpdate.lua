@@ -43,7 +43,8 @@ local function prop(object, names)
     return nil
 end
 
-local function send(www) call(www, { 'SendWebRequest', 'Send', 'send' }) end
+local SEND = { 'SendWebRequest', 'Send', 'send' }
+local function send(www) call(www, SEND) end
 local function isDone(www) return prop(www, { 'isDone', 'IsDone' }) == true end
 
 function ResUpdate.new(say)
@@ -67,7 +68,10 @@ end
 
 function ResUpdate:request(name, version)
     local url = self.work:ChangePath(name, version or '', false)
-    local www = self.work:GetWebRequest(url, UpdateWork.LoadType.Byte, false, true, 60)
+    -- No "Begin download file" line per file: a large update would print thousands; a failed file
+    -- is still reported by name.
+    self.byteType = self.byteType or UpdateWork.LoadType.Byte
+    local www = self.work:GetWebRequest(url, self.byteType, false, false, 60)
     send(www)
     return www
 end
@@ -81,8 +85,29 @@ function ResUpdate:parseList(text)
     end
 end
 
-function ResUpdate:isCurrent(file)
-    local ok, crc = pcall(FirstUtil.CRC32file, FirstUtil.TargetPath .. file.name)
+-- Whether a copy can be there at all: a folder that does not exist (all of them on a first update)
+-- is looked at once, not once per file in it. `folders` remembers each folder's answer.
+local function mayExist(folders, path)
+    local folder = string.match(path, '^(.*)/[^/]*$')
+    if not folder then return true end
+    local known = folders[folder]
+    if known == nil then
+        local handle = io.open(folder, 'rb')
+        known = handle ~= nil
+        if handle then handle:close() end
+        folders[folder] = known
+    end
+    return known
+end
+
+local function isCurrent(file, target, folders)
+    local path = target .. file.name
+    -- A file that is not there costs a failed open at most, not a raised error.
+    if not mayExist(folders, path) then return false end
+    local handle = io.open(path, 'rb')
+    if not handle then return false end
+    handle:close()
+    local ok, crc = pcall(FirstUtil.CRC32file, path)
     return ok and crc == file.crc
 end
 
@@ -113,8 +138,18 @@ function ResUpdate:advance()
             function(text) if self.phase == 'listing' then self:guarded(self.listed, text) end end)
     elseif self.phase == 'listing' and os.time() - self.listSince > LIST_TIMEOUT_SECONDS then
         self:listed(nil)
+    elseif self.phase == 'downloading' then
+        self:progress()
     end
     return self.phase == 'done'
+end
+
+-- The count on the loading screen, once a frame: the screen shows no more often than that, and
+-- files finish many times a frame.
+function ResUpdate:progress()
+    local finished = self.downloaded + self.current
+    self:tips(string.format('%s %d/%d', self.progressText, finished, #self.files),
+        finished * 100 / math.max(#self.files, 1))
 end
 
 -- Runs a step that a callback starts; a failure there ends the update instead of escaping.
@@ -136,9 +171,12 @@ function ResUpdate:listed(text)
     self:parseList(text)
     -- Every file's copy is looked at before the first download starts: once writes are under way,
     -- looking a name up in a folder they write into waits behind their flushes, and the pipe runs dry.
-    for _, file in ipairs(self.files) do file.current = self:isCurrent(file) end
+    local folders, target = {}, FirstUtil.TargetPath
+    for _, file in ipairs(self.files) do file.current = isCurrent(file, target, folders) end
+    self.progressText = FirstLang.FIRST_MSG_14
     self.phase = 'downloading'
     self:fill()
+    if self.phase == 'downloading' then self:progress() end
 end
 
 -- Starts downloads until the pipe is full; every verified write reports back through finished().
@@ -158,9 +196,6 @@ function ResUpdate:fill()
                 function() self:arrived(file) end)
         end
     end
-    local total = math.max(#self.files, 1)
-    local finished = self.downloaded + self.current
-    self:tips(string.format('%s %d/%d', FirstLang.FIRST_MSG_14, finished, #self.files), finished * 100 / total)
     if self.inFlight == 0 and self.next > #self.files then
         self:tips(self.failed and FirstLang.FIRST_MSG_12 or FirstLang.FIRST_MSG_21, 100)
         self.finishedAt = now()

@@ -74,6 +74,11 @@ TEST_F(FilesTest, VerifiedWritesCheckTheCrcAndReportFailedWrites) {
 TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread) {
     const std::string crc = CrcText::CRC32string(std::string_view("asset-bytes"));
     fs::create_directories(data_ / "out/Android/taken.ab/inside");
+    // The writer follows links itself: one out of the data folder is refused, one inside is taken.
+    fs::create_directories(root_ / "outside");
+    fs::create_directories(data_ / "elsewhere");
+    fs::create_directory_symlink(root_ / "outside", data_ / "out/Android/linked");
+    fs::create_directory_symlink(data_ / "elsewhere", data_ / "out/Android/inner");
     struct Case {
         std::string path;
         std::string needCRC;
@@ -81,8 +86,9 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
         int result;
     };
     const std::vector<Case> cases = {
-        {"x/good.ab", crc, true, 0}, {"bad.ab", "0" + crc, true, 2}, {"gone.ab", crc, false, 1},
-        {"taken.ab", crc, true, 3},  {"../escape.ab", crc, true, 3},
+        {"x/good.ab", crc, true, 0},  {"bad.ab", "0" + crc, true, 2}, {"gone.ab", crc, false, 1},
+        {"taken.ab", crc, true, 3},   {"../escape.ab", crc, true, 3}, {"linked/escape.ab", crc, true, 3},
+        {"inner/z.ab", crc, true, 0},
     };
     const std::thread::id mainThread = std::this_thread::get_id();
     std::map<std::string, int> results;
@@ -97,7 +103,7 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
             [&results, &arrived, mainThread, path = c.path](int result) {
                 EXPECT_EQ(std::this_thread::get_id(), mainThread);
                 // A body that reached the writer was announced before its result.
-                EXPECT_EQ(arrived.contains(path), result == 0 || result == 2 || path == "taken.ab") << path;
+                EXPECT_EQ(arrived.contains(path), path != "gone.ab" && path != "../escape.ab") << path;
                 results[path] = result;
             },
             [&arrived, &results, mainThread, path = c.path] {
@@ -120,12 +126,14 @@ TEST_F(FilesTest, AsynchronousVerifiedWritesReportTheSameResultsOnTheMainThread)
     EXPECT_EQ(readText(data_ / "out/Android/x/good.ab"), "asset-bytes");
     EXPECT_FALSE(fs::exists(data_ / "out/Android/bad.ab"));
     EXPECT_FALSE(fs::exists(data_ / "out/escape.ab"));
+    EXPECT_TRUE(fs::is_empty(root_ / "outside"));
+    EXPECT_EQ(readText(data_ / "elsewhere/z.ab"), "asset-bytes");
     for (const auto& entry : fs::recursive_directory_iterator(data_ / "out"))
         EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
     std::vector<int> codes = recordCodes();
     auto count = [&](int code) { return std::count(codes.begin(), codes.end(), code); };
     EXPECT_EQ(count(MsgType::CrcError), 1);
-    EXPECT_EQ(count(MsgType::WriteFileError), 2);
+    EXPECT_EQ(count(MsgType::WriteFileError), 3);
     EXPECT_EQ(count(MsgType::DownLoadNetFileFail2), 1);
 }
 
