@@ -560,7 +560,22 @@ void InputField::OnBeginDrag(const std::shared_ptr<PointerEventData>& eventData)
 
 void InputField::OnDrag(const std::shared_ptr<PointerEventData>& eventData) {
     if (!dragging_ || !focused_) return;
-    if (const int at = positionAtScreenPoint(eventData->position); at >= 0) caret_ = at;
+    Text* label = textComponent_.get();
+    Vector2 local;
+    if (!label || !label->rectTransform() ||
+        !RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(), eventData->position,
+                                                                  local))
+        return;
+    // A finger past either end of a one-line field selects on into the hidden text, a character
+    // per move, and the window scrolls after it.
+    const Rect r = label->rectTransform()->rect();
+    const int shown = unitToChar(text_, static_cast<int>(text_.size()));
+    if (!multiLine() && local.x < r.xMin() && drawStart_ > 0)
+        caret_ = charToUnit(text_, drawStart_ - 1);
+    else if (!multiLine() && local.x > r.xMax() && drawEnd_ < shown)
+        caret_ = charToUnit(text_, drawEnd_ + 1);
+    else
+        caret_ = characterIndexFromPosition(local);
 }
 
 void InputField::OnEndDrag(const std::shared_ptr<PointerEventData>&) {

@@ -241,6 +241,22 @@ TEST_F(InputFieldTest, ALongLineScrollsSoTheCaretStaysInSight) {
     EXPECT_EQ(label->text().substr(0, 8), "😀abcd");
     EXPECT_LT(field->drawEnd(), chars);
 
+    // A drag out past the right end selects on into the hidden text and scrolls after it.
+    const int end = field->drawEnd();
+    engine->inputDriver().touchBegin(0, atChar(2));
+    frame();
+    const Vector3 right = label->transform()->transformPoint(Vector3(box.xMax() + 30.0f, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+        engine->inputDriver().touchMove(0, {right.x + static_cast<float>(i), right.y});
+        frame();
+    }
+    engine->inputDriver().touchEnd(0);
+    frame();
+    EXPECT_EQ(field->drawEnd(), end + 3);
+    EXPECT_EQ(field->selectionAnchorPosition(), 3);
+    EXPECT_EQ(field->caretPosition(), end + 3 + 1);
+    EXPECT_GT(field->drawStart(), 0);
+
     // A selection made in the scrolled text is highlighted in the shown part only.
     press(KeyCode::RightArrow);
     engine->inputDriver().keyDown(KeyCode::LeftControl);
