@@ -563,8 +563,8 @@ void InputField::OnDrag(const std::shared_ptr<PointerEventData>& eventData) {
     Text* label = textComponent_.get();
     Vector2 local;
     if (!label || !label->rectTransform() ||
-        !RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(), eventData->position,
-                                                                  local))
+        !RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(),
+                                                                  eventData->position, local))
         return;
     // A finger past either end of a one-line field selects on into the hidden text, a character
     // per move, and the window scrolls after it.
