@@ -560,15 +560,11 @@ void InputField::OnBeginDrag(const std::shared_ptr<PointerEventData>& eventData)
 
 void InputField::OnDrag(const std::shared_ptr<PointerEventData>& eventData) {
     if (!dragging_ || !focused_) return;
-    Text* label = textComponent_.get();
     Vector2 local;
-    if (!label || !label->rectTransform() ||
-        !RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(),
-                                                                  eventData->position, local))
-        return;
+    if (!labelPoint(eventData->position, local)) return;
     // A finger past either end of a one-line field selects on into the hidden text, a character
     // per move, and the window scrolls after it.
-    const Rect r = label->rectTransform()->rect();
+    const Rect r = textComponent_->rectTransform()->rect();
     const int shown = unitToChar(text_, static_cast<int>(text_.size()));
     if (!multiLine() && local.x < r.xMin() && drawStart_ > 0)
         caret_ = charToUnit(text_, drawStart_ - 1);
@@ -582,14 +578,16 @@ void InputField::OnEndDrag(const std::shared_ptr<PointerEventData>&) {
     dragging_ = false;
 }
 
-int InputField::positionAtScreenPoint(const Vector2& screenPoint) {
+bool InputField::labelPoint(const Vector2& screenPoint, Vector2& local) const {
     Text* label = textComponent_.get();
-    if (!label || !label->rectTransform()) return -1;
+    return label && label->rectTransform() &&
+           RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(), screenPoint,
+                                                                    local);
+}
+
+int InputField::positionAtScreenPoint(const Vector2& screenPoint) {
     Vector2 local;
-    if (!RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(), screenPoint,
-                                                                  local))
-        return -1;
-    return characterIndexFromPosition(local);
+    return labelPoint(screenPoint, local) ? characterIndexFromPosition(local) : -1;
 }
 
 int InputField::characterIndexFromPosition(const Vector2& localPoint) {

@@ -163,6 +163,8 @@ private:
     // Moves the shown window of a one-line text so that the caret is inside it.
     void updateDrawRange(Text& label, const std::u32string& shown);
     void assign(std::u16string value, bool notify);
+    // A screen point in the text component's local space; false without one.
+    bool labelPoint(const Vector2& screenPoint, Vector2& local) const;
     // The position under a screen point, or -1 without a text component.
     int positionAtScreenPoint(const Vector2& screenPoint);
     void selectWordAt(int pos);
