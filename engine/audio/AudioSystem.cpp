@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/audio/AudioError.h"
+#include "engine/audio/AudioLibraryLog.h"
 #include "engine/audio/SoundDecoder.h"
 #include "engine/core/Console.h"
 #include "engine/core/Engine.h"
@@ -113,6 +114,7 @@ void AudioSystem::closeOutput() {
 }
 
 void AudioSystem::open(Output output, int loopbackRate) {
+    AudioLibraryLog::install();
     closeOutput();
     busVolumes_.clear();
     output_ = output;

@@ -81,6 +81,8 @@ protected:
     Rect pixelAdjustedRect() const;
 
     void onEnable() override { setAllDirty(); }
+    // A fade stops with its element, where it had got to; enabling again does not resume it.
+    void onDisable() override { fade_.running = false; }
     void update() override;
     // A new size changes what the element asks of its layout (a layout pass's own moves are not
     // queued again).

@@ -418,17 +418,54 @@ void InputField::sendValueChanged() {
 
 void InputField::updateLabel() {
     if (Text* label = textComponent_.get()) {
-        if (inputType_ == InputType::Password) {
-            std::u16string stars;
-            for (std::size_t i = 0; i < text_.size(); ++i)
-                if (!isLow(text_[i])) stars.push_back(asteriskChar);
-            label->setText(toUtf8(stars));
-        } else {
-            label->setText(toUtf8(text_));
-        }
+        std::u32string shown = TextGenerator::decodeUtf8(toUtf8(text_));
+        if (inputType_ == InputType::Password) std::fill(shown.begin(), shown.end(), char32_t(asteriskChar));
+        updateDrawRange(*label, shown);
+        std::string visible;
+        for (int i = drawStart_; i < drawEnd_; ++i) TextGenerator::appendUtf8(visible, shown[std::size_t(i)]);
+        label->setText(std::move(visible));
     }
     if (Graphic* p = placeholder_.get()) p->setEnabled(text_.empty());
     if (InputFieldCaret* c = caretGraphic_.get()) c->setVerticesDirty();
+}
+
+void InputField::updateDrawRange(Text& label, const std::u32string& shown) {
+    const int n = static_cast<int>(shown.size());
+    RectTransform* rt = label.rectTransform();
+    if (multiLine() || !rt) {
+        drawStart_ = 0;
+        drawEnd_ = n;
+        return;
+    }
+    const Vector2 extents = rt->rect().size();
+    drawWidth_ = extents.x;
+    TextGenerationSettings settings = label.getGenerationSettings(extents);
+    settings.horizontalOverflow = HorizontalWrapMode::Overflow;
+    settings.verticalOverflow = VerticalWrapMode::Overflow;
+    std::string all;
+    for (char32_t cp : shown) TextGenerator::appendUtf8(all, cp);
+    measure_.populate(all, settings);
+    const auto& chars = measure_.characters();
+    const int count = std::min(n, static_cast<int>(chars.size()));
+    auto widthOf = [&](int i) { return chars[static_cast<std::size_t>(i)].charWidth; };
+    // The same tolerance as the line breaker, so a window that fits here stays one line there.
+    auto fits = [&](float width) { return width <= extents.x + 1e-3f; };
+    // Without focus the text shows from its start.
+    const int caret = focused_ ? std::min(unitToChar(text_, caret_), count) : 0;
+    if (!focused_) drawStart_ = drawEnd_ = 0;
+    drawStart_ = std::clamp(drawStart_, 0, count);
+    drawEnd_ = std::clamp(drawEnd_, drawStart_, count);
+    float width = 0.0f;
+    if (caret > drawEnd_ || (caret == drawEnd_ && drawStart_ > 0)) {
+        // The caret is past the right edge (or at it with text hidden on the left): the window
+        // ends at the caret and takes as much before it as fits.
+        drawStart_ = drawEnd_ = caret;
+        while (drawStart_ > 0 && fits(width + widthOf(drawStart_ - 1))) width += widthOf(--drawStart_);
+    } else {
+        drawStart_ = std::min(drawStart_, caret);
+        drawEnd_ = drawStart_;
+    }
+    while (drawEnd_ < count && fits(width + widthOf(drawEnd_))) width += widthOf(drawEnd_++);
 }
 
 void InputField::activateInputField() {
@@ -523,21 +560,34 @@ void InputField::OnBeginDrag(const std::shared_ptr<PointerEventData>& eventData)
 
 void InputField::OnDrag(const std::shared_ptr<PointerEventData>& eventData) {
     if (!dragging_ || !focused_) return;
-    if (const int at = positionAtScreenPoint(eventData->position); at >= 0) caret_ = at;
+    Vector2 local;
+    if (!labelPoint(eventData->position, local)) return;
+    // A finger past either end of a one-line field selects on into the hidden text, a character
+    // per move, and the window scrolls after it.
+    const Rect r = textComponent_->rectTransform()->rect();
+    const int shown = unitToChar(text_, static_cast<int>(text_.size()));
+    if (!multiLine() && local.x < r.xMin() && drawStart_ > 0)
+        caret_ = charToUnit(text_, drawStart_ - 1);
+    else if (!multiLine() && local.x > r.xMax() && drawEnd_ < shown)
+        caret_ = charToUnit(text_, drawEnd_ + 1);
+    else
+        caret_ = characterIndexFromPosition(local);
 }
 
 void InputField::OnEndDrag(const std::shared_ptr<PointerEventData>&) {
     dragging_ = false;
 }
 
-int InputField::positionAtScreenPoint(const Vector2& screenPoint) {
+bool InputField::labelPoint(const Vector2& screenPoint, Vector2& local) const {
     Text* label = textComponent_.get();
-    if (!label || !label->rectTransform()) return -1;
+    return label && label->rectTransform() &&
+           RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(), screenPoint,
+                                                                    local);
+}
+
+int InputField::positionAtScreenPoint(const Vector2& screenPoint) {
     Vector2 local;
-    if (!RectTransformUtility::screenPointToLocalPointInRectangle(*label->rectTransform(), screenPoint,
-                                                                  local))
-        return -1;
-    return characterIndexFromPosition(local);
+    return labelPoint(screenPoint, local) ? characterIndexFromPosition(local) : -1;
 }
 
 int InputField::characterIndexFromPosition(const Vector2& localPoint) {
@@ -547,7 +597,7 @@ int InputField::characterIndexFromPosition(const Vector2& localPoint) {
     const auto& lines = gen.lines();
     const auto& chars = gen.characters();
     const int n = gen.characterCountVisible();
-    if (lines.empty() || n == 0) return 0;
+    if (lines.empty() || n == 0) return charToUnit(text_, drawStart_);
     // The line under the point (the first or last beyond the text), then the nearest gap on it.
     std::size_t li = 0;
     while (li + 1 < lines.size() && localPoint.y < lines[li].topY - static_cast<float>(lines[li].height))
@@ -563,7 +613,7 @@ int InputField::characterIndexFromPosition(const Vector2& localPoint) {
             break;
         }
     }
-    return charToUnit(text_, index);
+    return charToUnit(text_, drawStart_ + index);
 }
 
 void InputField::selectWordAt(int pos) {
@@ -583,6 +633,7 @@ bool InputField::caretVisible() const {
 }
 
 void InputField::caretChanged() {
+    updateLabel();  // the shown window follows the caret
     blinkStart_ = realNow();
     drawnCaret_ = caret_;
     drawnAnchor_ = anchor_;
@@ -630,13 +681,15 @@ void InputField::populateCaretMesh(VertexHelper& helper, const InputFieldCaret& 
     };
     if (anchor_ == caret_) {
         if (!caretVisible()) return;
-        const CaretSpot at = spotOf(*label, gen, unitToChar(text_, caret_));
+        const CaretSpot at = spotOf(*label, gen, unitToChar(text_, caret_) - drawStart_);
         quad(at.x, at.top - at.height, at.x + static_cast<float>(std::max(1, caretWidth)), at.top,
              caretColor);
         return;
     }
-    const int a = unitToChar(text_, std::min(anchor_, caret_));
-    const int b = std::min(unitToChar(text_, std::max(anchor_, caret_)), gen.characterCountVisible());
+    // The selection in the label's characters, cut to the shown window.
+    const int visible = gen.characterCountVisible();
+    const int a = std::clamp(unitToChar(text_, std::min(anchor_, caret_)) - drawStart_, 0, visible);
+    const int b = std::clamp(unitToChar(text_, std::max(anchor_, caret_)) - drawStart_, 0, visible);
     const auto& lines = gen.lines();
     const auto& chars = gen.characters();
     for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -651,6 +704,10 @@ void InputField::populateCaretMesh(VertexHelper& helper, const InputFieldCaret& 
 }
 
 void InputField::lateUpdate() {
+    // A label resized by its layout fits its window again.
+    if (Text* label = textComponent_.get();
+        label && !multiLine() && label->rectTransform() && label->rectTransform()->rect().width != drawWidth_)
+        updateLabel();
     // After the frame's events: redraw the caret when it moved or its blink turned.
     if (!caretGraphic_) return;
     if (caret_ != drawnCaret_ || anchor_ != drawnAnchor_) {

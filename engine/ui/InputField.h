@@ -7,6 +7,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/TextGenerator.h"
 #include "engine/ui/UIEvent.h"
 
 namespace qelt {
@@ -23,7 +24,8 @@ class VertexHelper;
 // usual toolkit does; a character outside the basic plane arrives as two halves and enters only
 // when both are accepted. While focused, a press places the caret, a drag selects from the press
 // to the finger and a double tap selects a word; the caret blinks on the real-time clock and is
-// drawn with the selection highlight by an InputFieldCaret beside the text.
+// drawn with the selection highlight by an InputFieldCaret beside the text. A one-line text longer
+// than its label shows the window of it that holds the caret, and scrolls as the caret moves.
 class InputField : public Selectable,
                    public IUpdateSelectedHandler,
                    public IPointerClickHandler,
@@ -116,6 +118,9 @@ public:
     Color selectionColor{168.0f / 255.0f, 206.0f / 255.0f, 1.0f, 192.0f / 255.0f};
     // Whether the caret is drawn now (focused, no selection, in the lit half of its blink).
     bool caretVisible() const;
+    // The characters (code points) of the text that the label shows now: [start, end).
+    int drawStart() const noexcept { return drawStart_; }
+    int drawEnd() const noexcept { return drawEnd_; }
     // The position (UTF-16 units) nearest a point in the text component's local space.
     int characterIndexFromPosition(const Vector2& localPoint);
     // The caret quad or the selection quads, in the space of `caret`.
@@ -155,7 +160,11 @@ private:
     void moveCaret(int direction, bool extend);
     void sendValueChanged();
     void updateLabel();
+    // Moves the shown window of a one-line text so that the caret is inside it.
+    void updateDrawRange(Text& label, const std::u32string& shown);
     void assign(std::u16string value, bool notify);
+    // A screen point in the text component's local space; false without one.
+    bool labelPoint(const Vector2& screenPoint, Vector2& local) const;
     // The position under a screen point, or -1 without a text component.
     int positionAtScreenPoint(const Vector2& screenPoint);
     void selectWordAt(int pos);
@@ -183,6 +192,10 @@ private:
     double blinkStart_ = 0.0;
     int drawnCaret_ = -1;
     int drawnAnchor_ = -1;
+    int drawStart_ = 0;
+    int drawEnd_ = 0;
+    float drawWidth_ = -1.0f;  // the label width the window was fitted to
+    TextGenerator measure_;    // the whole text on one line, for the widths of its characters
     Ref<InputFieldCaret> caretGraphic_;
 };
 

@@ -202,5 +202,77 @@ TEST_F(InputFieldTest, TheCaretBlinksOnRealTimeAtItsPosition) {
     EXPECT_TRUE(caretMesh().vertices.empty()) << "no caret without focus";
 }
 
+TEST_F(InputFieldTest, ALongLineScrollsSoTheCaretStaysInSight) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+    focusWith("😀" + letters);  // the emoji is one character but two units
+    const int chars = 1 + static_cast<int>(letters.size());
+    ASSERT_EQ(field->caretPosition(), chars + 1);
+    // Typed past the right edge: the label shows the end of the text, on one line.
+    const int start = field->drawStart();
+    EXPECT_GT(start, 1);
+    EXPECT_EQ(field->drawEnd(), chars);
+    EXPECT_EQ(label->text(), letters.substr(static_cast<std::size_t>(start - 1)));
+    const TextGenerator& gen = label->cachedTextGenerator();
+    EXPECT_EQ(gen.lineCount(), 1);
+    const Rect box = label->rectTransform()->rect();
+    auto caretX = [&] {
+        const UIMesh& mesh = caretMesh();
+        EXPECT_EQ(mesh.vertices.size(), 4u);
+        return mesh.vertices.empty() ? 1e9f : mesh.vertices[0].position.x;
+    };
+    EXPECT_LE(caretX(), box.xMax());
+    EXPECT_GT(caretX(), box.center().x) << "the caret sits at the right end of the shown text";
+
+    // A tap on the shown part puts the caret at the character under the finger.
+    tap(atChar(3));
+    EXPECT_EQ(field->caretPosition(), start + 3 + 1);
+    EXPECT_EQ(field->drawStart(), start) << "a caret inside the window does not scroll it";
+    EXPECT_NEAR(caretX(), gen.characters()[3].cursorPos.x, 1e-3);
+
+    // Back to the left edge the window stays; one more step scrolls it by one character.
+    for (int i = 0; i < 3; ++i) press(KeyCode::LeftArrow);
+    EXPECT_EQ(field->drawStart(), start);
+    press(KeyCode::LeftArrow);
+    EXPECT_EQ(field->drawStart(), start - 1);
+    EXPECT_EQ(label->text().substr(0, 1), letters.substr(static_cast<std::size_t>(start - 2), 1));
+    EXPECT_NEAR(caretX(), label->cachedTextGenerator().characters()[0].cursorPos.x, 1e-3);
+    while (field->caretPosition() > 0) press(KeyCode::LeftArrow);
+    EXPECT_EQ(field->drawStart(), 0);
+    EXPECT_EQ(label->text().substr(0, 8), "😀abcd");
+    EXPECT_LT(field->drawEnd(), chars);
+
+    // A drag out past the right end selects on into the hidden text and scrolls after it.
+    const int end = field->drawEnd();
+    engine->inputDriver().touchBegin(0, atChar(2));
+    frame();
+    const Vector3 right = label->transform()->transformPoint(Vector3(box.xMax() + 30.0f, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+        engine->inputDriver().touchMove(0, {right.x + static_cast<float>(i), right.y});
+        frame();
+    }
+    engine->inputDriver().touchEnd(0);
+    frame();
+    EXPECT_EQ(field->drawEnd(), end + 3);
+    EXPECT_EQ(field->selectionAnchorPosition(), 3);
+    EXPECT_EQ(field->caretPosition(), end + 3 + 1);
+    EXPECT_GT(field->drawStart(), 0);
+
+    // A selection made in the scrolled text is highlighted in the shown part only.
+    press(KeyCode::RightArrow);
+    engine->inputDriver().keyDown(KeyCode::LeftControl);
+    press(KeyCode::A);
+    engine->inputDriver().keyUp(KeyCode::LeftControl);
+    const UIMesh& mesh = caretMesh();
+    ASSERT_EQ(mesh.vertices.size(), 4u);
+    EXPECT_GE(mesh.vertices[0].position.x, box.xMin() - 1e-3);
+    EXPECT_LE(mesh.vertices[2].position.x, box.xMax() + 1e-3);
+    EXPECT_EQ(field->drawEnd(), chars) << "select all puts the caret at the end, in sight";
+
+    field->deactivateInputField();
+    frame();
+    EXPECT_EQ(field->drawStart(), 0) << "without focus the text shows from its start";
+    EXPECT_EQ(label->text().substr(0, 8), "😀abcd");
+}
+
 }  // namespace
 }  // namespace qelt::testing

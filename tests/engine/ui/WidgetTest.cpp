@@ -291,6 +291,31 @@ TEST_F(PointerEventTest, TintsFadeOverTheirDurationOnRealTimeAndPicturesSwapAtOn
     EXPECT_EQ(icon->overrideSprite(), nullptr);
 }
 
+TEST_F(PointerEventTest, AFadeStopsWhereItWasWhenItsGraphicIsDisabledAndDoesNotResume) {
+    const std::pair<const char*, void (*)(Image*, bool)> ways[] = {
+        {"component", [](Image* g, bool on) { g->setEnabled(on); }},
+        {"scene object", [](Image* g, bool on) { g->gameObject()->setActive(on); }},
+    };
+    for (const auto& [name, setOn] : ways) {
+        Image* img = element("fading", nullptr, {0, 0}, {100, 100});
+        img->crossFadeAlpha(0.0f, 1.0f, true);
+        frames(2, 0.25);
+        const float where = img->canvasRendererColor().a;
+        EXPECT_NEAR(where, 0.5f, 1e-4f) << name;
+        setOn(img, false);
+        EXPECT_FALSE(img->isFading()) << name;
+        frames(2, 0.25);
+        setOn(img, true);
+        frames(4, 0.25);
+        EXPECT_FALSE(img->isFading()) << name;
+        EXPECT_FLOAT_EQ(img->canvasRendererColor().a, where) << name << ": enabling again does not resume it";
+        img->crossFadeAlpha(0.0f, 1.0f, true);
+        frames(4, 0.25);
+        EXPECT_FLOAT_EQ(img->canvasRendererColor().a, 0.0f) << name << ": a new fade starts from there";
+        destroy(img->gameObject());
+    }
+}
+
 TEST_F(PointerEventTest, EventTriggerRunsTheEntriesOfEachKindInOrder) {
     Image* img = element("t", nullptr, {0, 0}, {200, 100});
     auto* trigger = img->gameObject()->addComponent<EventTrigger>();
