@@ -41,19 +41,24 @@ void alsaMessage(const char* file, int line, const char* function, int err, cons
     AudioLibraryLog::write(text);
 }
 
+// OpenAL Soft reads its log switch at its first call. It is set here, before main and before any
+// thread runs, because setenv is not safe against getenv on other threads (curl reads proxy
+// settings on its transfer thread); a level the developer set is kept.
+[[maybe_unused]] const bool openAlQuiet = [] {
+    if (!std::getenv("ALSOFT_LOGLEVEL")) ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    return true;
+}();
+
 }  // namespace
 
 void AudioLibraryLog::install() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // A developer who asked OpenAL Soft for its log sees ALSA's lines as well; otherwise OpenAL
-        // Soft is told to keep quiet (it reads the switch at its first call, so this comes first).
+        // A developer who asked OpenAL Soft for its log sees ALSA's lines as well.
         const char* level = std::getenv("ALSOFT_LOGLEVEL");
         if (level && *level && std::string_view(level) != "0") {
             std::lock_guard lock(sinkMutex());
             if (!sink()) sink() = toStderr;
-        } else {
-            ::setenv("ALSOFT_LOGLEVEL", "0", 0);
         }
         // OpenAL Soft loads the same libasound, so the handler reaches its probing too.
         snd_lib_error_set_handler(alsaMessage);
