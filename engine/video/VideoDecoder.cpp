@@ -1,12 +1,6 @@
 #include "engine/video/VideoDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "engine/video/FfmpegLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,17 +19,17 @@ constexpr const char* kFormats =
 constexpr int kMaxBadPackets = 16;
 constexpr std::size_t kIoBufferSize = 32 * 1024;
 
-std::string errorText(int code) {
+}  // namespace
+
+std::string VideoDecoder::errorText(int code) const {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff_->av_strerror(code, text, sizeof text);
     return text;
 }
 
-}  // namespace
-
-VideoDecoder::VideoDecoder() {
+VideoDecoder::VideoDecoder() : ff_(FfmpegLibrary::get()) {
     // What goes wrong reaches the player's errorReceived; FFmpeg's own lines would only repeat it.
-    av_log_set_level(AV_LOG_QUIET);
+    if (ff_ != nullptr) ff_->av_log_set_level(AV_LOG_QUIET);
 }
 
 VideoDecoder::~VideoDecoder() {
@@ -49,15 +43,17 @@ bool VideoDecoder::fail(std::string message) {
 }
 
 void VideoDecoder::reset() {
-    sws_freeContext(scaler_);
-    scaler_ = nullptr;
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    avcodec_free_context(&codec_);
-    avformat_close_input(&format_);
-    if (io_ != nullptr) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
+    if (ff_ != nullptr) {  // without the libraries nothing was ever opened
+        ff_->sws_freeContext(scaler_);
+        scaler_ = nullptr;
+        ff_->av_packet_free(&packet_);
+        ff_->av_frame_free(&frame_);
+        ff_->avcodec_free_context(&codec_);
+        ff_->avformat_close_input(&format_);
+        if (io_ != nullptr) {
+            ff_->av_freep(&io_->buffer);
+            ff_->avio_context_free(&io_);
+        }
     }
     memory_.reset();
     memoryPosition_ = 0;
@@ -78,14 +74,16 @@ void VideoDecoder::close() {
 
 bool VideoDecoder::openFile(const std::string& path) {
     close();
+    if (ff_ == nullptr) return fail(FfmpegLibrary::error());
     return openInput(path);
 }
 
 bool VideoDecoder::openMemory(std::shared_ptr<const Bytes> bytes) {
     close();
+    if (ff_ == nullptr) return fail(FfmpegLibrary::error());
     if (!bytes || bytes->empty()) return fail("the video clip holds no data");
     memory_ = std::move(bytes);
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<unsigned char*>(ff_->av_malloc(kIoBufferSize));
     if (buffer == nullptr) return fail("out of memory");
     auto read = [](void* opaque, std::uint8_t* out, int size) -> int {
         auto* self = static_cast<VideoDecoder*>(opaque);
@@ -118,16 +116,16 @@ bool VideoDecoder::openMemory(std::shared_ptr<const Bytes> bytes) {
         self->memoryPosition_ = static_cast<std::size_t>(base + offset);
         return base + offset;
     };
-    io_ = avio_alloc_context(buffer, static_cast<int>(kIoBufferSize), 0, this, read, nullptr, seek);
+    io_ = ff_->avio_alloc_context(buffer, static_cast<int>(kIoBufferSize), 0, this, read, nullptr, seek);
     if (io_ == nullptr) {
-        av_free(buffer);
+        ff_->av_free(buffer);
         return fail("out of memory");
     }
     return openInput({});
 }
 
 bool VideoDecoder::openInput(const std::string& url) {
-    format_ = avformat_alloc_context();
+    format_ = ff_->avformat_alloc_context();
     if (format_ == nullptr) return fail("out of memory");
     if (io_ != nullptr) {
         format_->pb = io_;
@@ -135,18 +133,18 @@ bool VideoDecoder::openInput(const std::string& url) {
     }
     AVDictionary* options = nullptr;
     // A path reads that one file; bytes in memory read nothing else at all.
-    av_dict_set(&options, "protocol_whitelist", io_ != nullptr ? "none" : "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormats, 0);
+    ff_->av_dict_set(&options, "protocol_whitelist", io_ != nullptr ? "none" : "file", 0);
+    ff_->av_dict_set(&options, "format_whitelist", kFormats, 0);
     const std::string source = io_ != nullptr ? std::string() : "file:" + url;
-    int result = avformat_open_input(&format_, source.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    int result = ff_->avformat_open_input(&format_, source.c_str(), nullptr, &options);
+    ff_->av_dict_free(&options);
     const std::string shown = io_ != nullptr ? std::string("the video clip") : url;
     if (result < 0) return fail("cannot open " + shown + ": " + errorText(result));
-    result = avformat_find_stream_info(format_, nullptr);
+    result = ff_->avformat_find_stream_info(format_, nullptr);
     if (result < 0) return fail("cannot read the streams of " + shown + ": " + errorText(result));
 
     const AVCodec* decoder = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    stream_ = ff_->av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (stream_ < 0 || decoder == nullptr) return fail(shown + " holds no video stream that can be decoded");
     AVStream* stream = format_->streams[stream_];
     const AVCodecParameters* parameters = stream->codecpar;
@@ -156,7 +154,7 @@ bool VideoDecoder::openInput(const std::string& url) {
                     std::to_string(parameters->height) + " pixels, larger than " +
                     std::to_string(MaxVideoSize) + " a side");
 
-    const AVRational rate = av_guess_frame_rate(format_, stream, nullptr);
+    const AVRational rate = ff_->av_guess_frame_rate(format_, stream, nullptr);
     frameRate_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
     if (!(frameRate_ > 0.0 && frameRate_ <= 1000.0)) return fail(shown + " gives no usable frame rate");
     timeBase_ = av_q2d(stream->time_base);
@@ -175,16 +173,16 @@ bool VideoDecoder::openInput(const std::string& url) {
     if (frameCount_ <= 0 || frameCount_ > std::int64_t(86400) * 1000)
         return fail(shown + " gives no usable frame count");
 
-    codec_ = avcodec_alloc_context3(decoder);
+    codec_ = ff_->avcodec_alloc_context3(decoder);
     if (codec_ == nullptr) return fail("out of memory");
-    result = avcodec_parameters_to_context(codec_, parameters);
+    result = ff_->avcodec_parameters_to_context(codec_, parameters);
     if (result >= 0) {
         codec_->thread_count = 1;
-        result = avcodec_open2(codec_, decoder, nullptr);
+        result = ff_->avcodec_open2(codec_, decoder, nullptr);
     }
     if (result < 0) return fail("cannot start the decoder of " + shown + ": " + errorText(result));
-    frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    frame_ = ff_->av_frame_alloc();
+    packet_ = ff_->av_packet_alloc();
     if (frame_ == nullptr || packet_ == nullptr) return fail("out of memory");
     width_ = parameters->width;
     height_ = parameters->height;
@@ -194,7 +192,7 @@ bool VideoDecoder::openInput(const std::string& url) {
 bool VideoDecoder::next() {
     if (!isOpen() || ended_) return false;
     for (;;) {
-        int result = avcodec_receive_frame(codec_, frame_);
+        int result = ff_->avcodec_receive_frame(codec_, frame_);
         if (result == 0) {
             // A frame that changes size mid-stream could outgrow every buffer sized at opening.
             if (frame_->width != width_ || frame_->height != height_)
@@ -219,19 +217,19 @@ bool VideoDecoder::next() {
             ended_ = true;
             return false;
         }
-        result = av_read_frame(format_, packet_);
+        result = ff_->av_read_frame(format_, packet_);
         if (result < 0) {
             // The end of the file, or the end of what a damaged file still gives: decode what is left.
             draining_ = true;
-            avcodec_send_packet(codec_, nullptr);
+            ff_->avcodec_send_packet(codec_, nullptr);
             continue;
         }
         if (packet_->stream_index != stream_) {
-            av_packet_unref(packet_);
+            ff_->av_packet_unref(packet_);
             continue;
         }
-        result = avcodec_send_packet(codec_, packet_);
-        av_packet_unref(packet_);
+        result = ff_->avcodec_send_packet(codec_, packet_);
+        ff_->av_packet_unref(packet_);
         if (result < 0 && result != AVERROR(EAGAIN) && ++badPackets_ > kMaxBadPackets)
             return fail("the video cannot be decoded: " + errorText(result));
     }
@@ -239,14 +237,14 @@ bool VideoDecoder::next() {
 
 bool VideoDecoder::rewind() {
     if (!isOpen()) return false;
-    const int result = av_seek_frame(format_, stream_, startPts_, AVSEEK_FLAG_BACKWARD);
+    const int result = ff_->av_seek_frame(format_, stream_, startPts_, AVSEEK_FLAG_BACKWARD);
     if (result < 0) {
         // Some streams cannot seek by time; their byte position 0 is the start.
-        if (avformat_seek_file(format_, stream_, std::numeric_limits<std::int64_t>::min(), startPts_,
-                               startPts_, 0) < 0)
+        if (ff_->avformat_seek_file(format_, stream_, std::numeric_limits<std::int64_t>::min(), startPts_,
+                                    startPts_, 0) < 0)
             return fail("the video cannot go back to its start: " + errorText(result));
     }
-    avcodec_flush_buffers(codec_);
+    ff_->avcodec_flush_buffers(codec_);
     frameIndex_ = -1;
     frameTime_ = 0.0;
     draining_ = ended_ = false;
@@ -256,12 +254,13 @@ bool VideoDecoder::rewind() {
 
 bool VideoDecoder::convert(int width, int height, std::uint8_t* rgba) {
     if (!isOpen() || frameIndex_ < 0 || width <= 0 || height <= 0) return false;
-    scaler_ = sws_getCachedContext(scaler_, width_, height_, static_cast<AVPixelFormat>(frame_->format),
-                                   width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler_ =
+        ff_->sws_getCachedContext(scaler_, width_, height_, static_cast<AVPixelFormat>(frame_->format), width,
+                                  height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (scaler_ == nullptr) return fail("the video's pixel format cannot be converted");
     std::uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
-    sws_scale(scaler_, frame_->data, frame_->linesize, 0, height_, planes, strides);
+    ff_->sws_scale(scaler_, frame_->data, frame_->linesize, 0, height_, planes, strides);
     return true;
 }
 

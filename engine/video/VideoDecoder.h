@@ -15,6 +15,8 @@ struct SwsContext;
 
 namespace qelt {
 
+class FfmpegLibrary;
+
 // The first video stream of a container, decoded frame by frame over FFmpeg's libraries and
 // converted to RGBA on request. A video file is outside input: opening refuses pictures larger
 // than MaxVideoSize a side and containers that would reach other files or the network, and every
@@ -59,6 +61,9 @@ private:
     bool openInput(const std::string& url);
     bool fail(std::string message);
     void reset();
+    std::string errorText(int code) const;
+
+    const FfmpegLibrary* ff_;  // null when the libraries could not be loaded
 
     AVFormatContext* format_ = nullptr;
     AVIOContext* io_ = nullptr;
