@@ -345,8 +345,9 @@ void AnimationSystem::schedule() {
     copyWeights();
     std::size_t slots = 0;
     for (const FlatRun& r : runs_) slots = std::max<std::size_t>(slots, r.slotCount);
-    if (flatSums_.size() < slots)
-        flatSums_.resize(slots), flatWeights_.resize(slots), flatValues_.resize(slots), flatHas_.resize(slots);
+    if (flatSums_.size() < slots) {
+        for (std::vector<float>* v : {&flatSums_, &flatWeights_, &flatValues_, &flatHas_}) v->resize(slots);
+    }
     // Cleared here too, so sums left by a pass that was cut short do not outlive its layout.
     std::fill(flatSums_.begin(), flatSums_.end(), 0.0f);
     std::fill(flatWeights_.begin(), flatWeights_.end(), 0.0f);
@@ -532,7 +533,10 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
         sums[s] = weights[s] = 0.0f;
         has[s] = wt;
         // x / 1 is x: the usual full weight skips the division.
-        values[s] = wt <= 0.0f ? 0.0f : wt == 1.0f ? sum : wt > 1.0f ? sum / wt : sum + (1.0f - wt) * defaults[s];
+        values[s] = wt <= 0.0f   ? 0.0f
+                    : wt == 1.0f ? sum
+                    : wt > 1.0f  ? sum / wt
+                                 : sum + (1.0f - wt) * defaults[s];
     }
     // Other properties first, then the transforms, in the order the bindings write a pose.
     if (run.othersBegin != run.othersEnd) {
