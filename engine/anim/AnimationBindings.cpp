@@ -304,6 +304,13 @@ void AnimationBindings::plan(std::vector<TransformWrite>& transforms, std::vecto
 void AnimationBindings::store(const TransformWrite& w, const float* values, const float* has) {
     if (!w.owner || w.owner->destroyed) return;
     Transform& t = *w.transform;
+    // The usual animated transform: a position with all three axes weighted is set without
+    // reading the old one.
+    if (w.parts == kPosition && w.position[0] >= 0 && w.position[1] >= 0 && w.position[2] >= 0 &&
+        has[w.position[0]] > 0.0f && has[w.position[1]] > 0.0f && has[w.position[2]] > 0.0f) {
+        t.setLocalPosition(Vector3(values[w.position[0]], values[w.position[1]], values[w.position[2]]));
+        return;
+    }
     std::uint8_t dirty = 0;
     Vector3 position, euler, scale;
     Quaternion rotation;

@@ -345,7 +345,12 @@ void AnimationSystem::schedule() {
     copyWeights();
     std::size_t slots = 0;
     for (const FlatRun& r : runs_) slots = std::max<std::size_t>(slots, r.slotCount);
-    if (flatSums_.size() < slots) flatSums_.resize(slots), flatWeights_.resize(slots);
+    if (flatSums_.size() < slots) {
+        for (std::vector<float>* v : {&flatSums_, &flatWeights_, &flatValues_, &flatHas_}) v->resize(slots);
+    }
+    // Cleared here too, so sums left by a pass that was cut short do not outlive its layout.
+    std::fill(flatSums_.begin(), flatSums_.end(), 0.0f);
+    std::fill(flatWeights_.begin(), flatWeights_.end(), 0.0f);
 }
 
 bool AnimationSystem::addFlatRun(std::uint32_t gi) {
@@ -452,10 +457,9 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
     ++evaluation_;
     if (run.animator) dt *= run.animator->speed();
     PlayableNode* nodes = nodes_.data();
+    // Every run leaves these zero behind it, so none has to clear them first.
     float* sums = flatSums_.data();
     float* weights = flatWeights_.data();
-    std::fill_n(sums, run.slotCount, 0.0f);
-    std::fill_n(weights, run.slotCount, 0.0f);
     Output* out = nullptr;
     for (std::size_t i = 0; i < stepCount; ++i) {
         // Parents come before their inputs, so one walk advances a node and then samples it.
@@ -522,20 +526,26 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
     // The weighted sums become values: a full weight is averaged, a partial one topped up with the
     // bound value.
     const float* defaults = flatDefaults_.data() + run.slotsBegin;
+    float* values = flatValues_.data();
+    float* has = flatHas_.data();
     for (std::uint32_t s = 0; s < run.slotCount; ++s) {
-        const float wt = weights[s];
+        const float wt = weights[s], sum = sums[s];
+        sums[s] = weights[s] = 0.0f;
+        has[s] = wt;
         // x / 1 is x: the usual full weight skips the division.
-        if (wt > 0.0f)
-            sums[s] = wt == 1.0f ? sums[s] : wt > 1.0f ? sums[s] / wt : sums[s] + (1.0f - wt) * defaults[s];
+        values[s] = wt <= 0.0f   ? 0.0f
+                    : wt == 1.0f ? sum
+                    : wt > 1.0f  ? sum / wt
+                                 : sum + (1.0f - wt) * defaults[s];
     }
     // Other properties first, then the transforms, in the order the bindings write a pose.
     if (run.othersBegin != run.othersEnd) {
         if (!out) out = &outputs_[run.output];
         for (std::uint32_t k = run.othersBegin; k < run.othersEnd; ++k)
-            if (weights[flatOthers_[k]] > 0.0f) out->bindings.write(flatOthers_[k], sums[flatOthers_[k]]);
+            if (has[flatOthers_[k]] > 0.0f) out->bindings.write(flatOthers_[k], values[flatOthers_[k]]);
     }
     for (std::uint32_t k = run.writesBegin; k < run.writesEnd; ++k)
-        AnimationBindings::store(flatWrites_[k], sums, weights);
+        AnimationBindings::store(flatWrites_[k], values, has);
     if (notificationsQueued_ && !outputs_[run.output].notifications.empty())
         notifyOutputs_.push_back(run.output);
     return true;

@@ -221,7 +221,7 @@ private:
     std::vector<FlatChannel> flatChannels_;
     std::vector<AnimationBindings::TransformWrite> flatWrites_;
     std::vector<int> flatOthers_;
-    std::vector<float> flatDefaults_, flatSums_, flatWeights_;
+    std::vector<float> flatDefaults_, flatSums_, flatWeights_, flatValues_, flatHas_;
     bool notificationsQueued_ = false;
     std::vector<PlayableHandle> walk_;
     bool delivering_Now = false;

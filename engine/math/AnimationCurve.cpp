@@ -59,25 +59,6 @@ AnimationCurve AnimationCurve::constant(float timeStart, float timeEnd, float va
     return AnimationCurve{Keyframe(timeStart, value, 0.0f, 0.0f), Keyframe(timeEnd, value, 0.0f, 0.0f)};
 }
 
-namespace {
-
-// The value inside the segment from k0 to k1, shared by both searches so they agree to the bit.
-inline float segmentValue(const Keyframe& k0, const Keyframe& k1, float time) {
-    // An infinite tangent marks a stepped segment: hold the left key's value.
-    if (!std::isfinite(k0.outTangent) || !std::isfinite(k1.inTangent)) return k0.value;
-    float dt = k1.time - k0.time;
-    float t = (time - k0.time) / dt;
-    float t2 = t * t;
-    float t3 = t2 * t;
-    float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
-    float h10 = t3 - 2.0f * t2 + t;
-    float h01 = -2.0f * t3 + 3.0f * t2;
-    float h11 = t3 - t2;
-    return h00 * k0.value + h10 * dt * k0.outTangent + h01 * k1.value + h11 * dt * k1.inTangent;
-}
-
-}  // namespace
-
 float AnimationCurve::evaluate(float time) const {
     if (keys_.empty()) return 0.0f;
     if (std::isnan(time)) return keys_.front().value;
@@ -88,7 +69,7 @@ float AnimationCurve::evaluate(float time) const {
     return segmentValue(*(next - 1), *next, time);
 }
 
-float AnimationCurve::evaluate(float time, std::size_t& cursor) const {
+float AnimationCurve::search(float time, std::size_t& cursor) const {
     if (keys_.empty()) return 0.0f;
     if (std::isnan(time)) return keys_.front().value;
     if (time <= keys_.front().time) return keys_.front().value;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <vector>
@@ -25,8 +26,18 @@ public:
     // 0 with no keys; the single value with one key.
     float evaluate(float time) const;
     // The same value, starting the key search at `cursor` (the segment a previous call ended in,
-    // which it updates): a caller sampling a curve at steadily moving times rarely searches.
-    float evaluate(float time, std::size_t& cursor) const;
+    // which it updates): a caller sampling a curve at steadily moving times rarely searches, and
+    // the call stays inline while the time is in the same segment.
+    float evaluate(float time, std::size_t& cursor) const {
+        if (cursor > 0 && cursor < keys_.size()) {
+            const Keyframe& k0 = keys_[cursor - 1];
+            const Keyframe& k1 = keys_[cursor];
+            // At the first key itself the search answers with that key's value, not the segment's.
+            if (time < k1.time && (cursor > 1 ? k0.time <= time : k0.time < time))
+                return segmentValue(k0, k1, time);
+        }
+        return search(time, cursor);
+    }
 
     // Inserts keeping time order; returns the index, or -1 when a key already has that time.
     int addKey(const Keyframe& key);
@@ -47,6 +58,22 @@ public:
     const Keyframe& operator[](int index) const;
 
 private:
+    // The value inside the segment from k0 to k1, shared by both searches so they agree to the bit.
+    static float segmentValue(const Keyframe& k0, const Keyframe& k1, float time) {
+        // An infinite tangent marks a stepped segment: hold the left key's value.
+        if (!std::isfinite(k0.outTangent) || !std::isfinite(k1.inTangent)) return k0.value;
+        float dt = k1.time - k0.time;
+        float t = (time - k0.time) / dt;
+        float t2 = t * t;
+        float t3 = t2 * t;
+        float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
+        float h10 = t3 - 2.0f * t2 + t;
+        float h01 = -2.0f * t3 + 3.0f * t2;
+        float h11 = t3 - t2;
+        return h00 * k0.value + h10 * dt * k0.outTangent + h01 * k1.value + h11 * dt * k1.inTangent;
+    }
+    float search(float time, std::size_t& cursor) const;
+
     std::vector<Keyframe> keys_;
 };
 

@@ -117,6 +117,41 @@ TEST_F(AnimationGraphTest, MixerWeightsBlendTwoClips) {
     EXPECT_NEAR(x(), 0.25f * 2 + 0.75f * 4, 1e-4);
 }
 
+// A clip moving all three axes is written as a whole position: blended at full weight, and topped
+// up from the pose the object had where the weights fall short.
+TEST_F(AnimationGraphTest, AWholePositionBlendsAndIsToppedUpFromThePose) {
+    auto whole = [](float x, float y, float z) {
+        auto axis = [](const char* a, float v) {
+            return std::string(R"({"type": "Transform", "property": "m_LocalPosition.)") + a +
+                   R"(", "keys": [[0, )" + std::to_string(v) + "], [1, " + std::to_string(v) + "]]}";
+        };
+        return clip(R"({"wrapMode": "Loop", "curves": [)" + axis("x", x) + ", " + axis("y", y) + ", " +
+                    axis("z", z) + "]}");
+    };
+    go->transform()->setLocalPosition(Vector3(100, 200, 300));
+    graph = PlayableGraph::Create("g");
+    PlayableHandle mixer = graph.CreateMixerPlayable(2, false);
+    mixer.ConnectInput(0, graph.CreateClipPlayable(whole(1, 2, 3)), 0, 0.25f);
+    mixer.ConnectInput(1, graph.CreateClipPlayable(whole(5, 6, 7)), 0, 0.75f);
+    graph.CreateAnimationOutput("out", animator).SetSourcePlayable(mixer);
+    graph.Play();
+    struct Case {
+        float first, second;
+        Vector3 expected;
+    };
+    // The bound pose is the one the object had when the graph was bound: (100, 200, 300).
+    for (const Case& c : {Case{0.25f, 0.75f, {4, 5, 6}}, Case{0.25f, 0.25f, {51.5f, 102.0f, 152.5f}},
+                          Case{1.0f, 1.0f, {3, 4, 5}}}) {
+        mixer.SetInputWeight(0, c.first);
+        mixer.SetInputWeight(1, c.second);
+        frame(0.1);
+        const Vector3 p = go->transform()->localPosition();
+        EXPECT_NEAR(p.x, c.expected.x, 1e-4);
+        EXPECT_NEAR(p.y, c.expected.y, 1e-4);
+        EXPECT_NEAR(p.z, c.expected.z, 1e-4);
+    }
+}
+
 // The pass keeps each output's evaluation order between frames; every change of the graph's shape
 // or of a clip's curves must show in the very next frame.
 TEST_F(AnimationGraphTest, PosesFollowChangesOfTheGraphBetweenFrames) {

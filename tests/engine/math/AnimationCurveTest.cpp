@@ -72,8 +72,8 @@ TEST(AnimationCurve, CursorSamplingMatchesThePlainSearch) {
     AnimationCurve c{Keyframe(0, 0, 0, 2), Keyframe(1, 1, 0, inf), Keyframe(2, 4, 0, 0),
                      Keyframe(3, -1, 1, 1), Keyframe(5, 2, 0, 0)};
     std::size_t cursor = 0;
-    for (float t : {-1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.9f, 3.0f, 4.5f, 0.1f, 4.9f, 5.0f, 6.0f,
-                    2.5f, std::numeric_limits<float>::quiet_NaN()}) {
+    for (float t : {-1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.9f, 3.0f, 4.5f, 0.1f, 0.0f, 4.9f, 5.0f,
+                    6.0f, 2.5f, std::numeric_limits<float>::quiet_NaN()}) {
         const float plain = c.evaluate(t);
         EXPECT_EQ(c.evaluate(t, cursor), plain) << "t=" << t;
     }
