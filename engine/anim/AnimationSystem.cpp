@@ -494,19 +494,7 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
         st.weight = w;
         const AnimationClip* clip = st.clip;
         if (w <= 0.0f || !clip || clip->isDestroyed()) continue;
-        const bool loop = (n.wrapOverride ? n.wrapOverride : static_cast<int>(clip->wrapMode())) ==
-                          static_cast<int>(WrapMode::Loop);
-        const float len = clip->length();
-        double t;
-        if (loop && len == st.cycleLength && n.time >= st.cycleStart && n.time < st.cycleStart + len) {
-            t = n.time - st.cycleStart;
-        } else {
-            t = clipTime(*clip, n.time, n.wrapOverride);
-            const bool keep = loop && len > 0.0f && t >= 0.0 && t < len;
-            st.cycleStart = keep ? n.time - t : 0.0;
-            st.cycleLength = keep ? len : -1.0f;
-        }
-        const float ft = static_cast<float>(t);
+        const float ft = static_cast<float>(foldedClipTime(*clip, n, st.cycleStart, st.cycleLength));
         FlatChannel* ch = flatChannels_.data() + st.channelsBegin;
         FlatChannel* end = flatChannels_.data() + st.channelsEnd;
         for (; ch != end; ++ch) {
@@ -842,20 +830,7 @@ void AnimationSystem::sampleFlat(Output& o, bool advancing, double dt) {
         const AnimationClip* clip = st.clip;
         if (!clip || clip->isDestroyed()) continue;
         if (clip->revision() != st.revision) compileSlots(o);  // its curves changed: bind them again
-        // Only a plain loop repeats one mapping; ping-pong and clamped clips fold every frame.
-        const bool loop = (n.wrapOverride ? n.wrapOverride : static_cast<int>(clip->wrapMode())) ==
-                          static_cast<int>(WrapMode::Loop);
-        const float len = clip->length();
-        double t;
-        if (loop && len == st.cycleLength && n.time >= st.cycleStart && n.time < st.cycleStart + len) {
-            t = n.time - st.cycleStart;
-        } else {
-            t = clipTime(*clip, n.time, n.wrapOverride);
-            const bool keep = loop && len > 0.0f && t >= 0.0 && t < len;
-            st.cycleStart = keep ? n.time - t : 0.0;
-            st.cycleLength = keep ? len : -1.0f;
-        }
-        const float ft = static_cast<float>(t);
+        const float ft = static_cast<float>(foldedClipTime(*clip, n, st.cycleStart, st.cycleLength));
         const auto& curves = clip->curves();
         const int* slots = o.stepSlots.data() + st.slotsBegin;
         const std::size_t count = std::min<std::size_t>(st.slotsEnd - st.slotsBegin, curves.size());
@@ -870,6 +845,21 @@ void AnimationSystem::sampleFlat(Output& o, bool advancing, double dt) {
             n.eventsFromStart = false;
         }
     }
+}
+
+double AnimationSystem::foldedClipTime(const AnimationClip& clip, const PlayableNode& n, double& cycleStart,
+                                       float& cycleLength) noexcept {
+    // Only a plain loop repeats one mapping; ping-pong and clamped clips fold every frame.
+    const bool loop = (n.wrapOverride ? n.wrapOverride : static_cast<int>(clip.wrapMode())) ==
+                      static_cast<int>(WrapMode::Loop);
+    const float len = clip.length();
+    if (loop && len == cycleLength && n.time >= cycleStart && n.time < cycleStart + len)
+        return n.time - cycleStart;
+    const double t = clipTime(clip, n.time, n.wrapOverride);
+    const bool keep = loop && len > 0.0f && t >= 0.0 && t < len;
+    cycleStart = keep ? n.time - t : 0.0;
+    cycleLength = keep ? len : -1.0f;
+    return t;
 }
 
 double AnimationSystem::clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept {

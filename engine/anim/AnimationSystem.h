@@ -192,6 +192,10 @@ private:
     void prefetch(const FlatRun& run) const noexcept;
     void copyWeights() noexcept;
     static double clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept;
+    // clipTime for a node, folding a looping clip with a subtraction while the node stays in the
+    // loop it was in last frame ([cycleStart, cycleStart + cycleLength), kept by the caller).
+    static double foldedClipTime(const AnimationClip& clip, const PlayableNode& n, double& cycleStart,
+                                 float& cycleLength) noexcept;
     void queueEvents(const std::shared_ptr<AnimationClip>& clip, double from, double to, bool fromStart,
                      int wrap, Output& out);
     void deliver();
