@@ -65,9 +65,17 @@ case "$cmd" in
   asan)
     install_packages
     configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=address -DQELT_WERROR=ON
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allow_user_segv_handler=1 LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp \
-      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      run_ctest build-asan "$@"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allow_user_segv_handler=1
+    export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    log="$ROOT/build-asan/ctest-asan.log"
+    if ! run_ctest build-asan "$@" 2>&1 | tee "$log"; then
+      # LeakSanitizer's stop-the-world tracer can itself crash at a process's exit ("Tracer caught
+      # signal"), a known fault of the sanitizer runtime rather than a leak report or a test failure.
+      # Only then are the failed tests run once more; any other failure fails the run.
+      grep -q "Tracer caught signal" "$log" || exit 1
+      echo "asan: LeakSanitizer's tracer crashed at an exit; running the failed tests once more"
+      run_ctest build-asan --rerun-failed "$@"
+    fi
     ;;
   tsan)
     install_packages
