@@ -7,6 +7,11 @@
 #include "src/content/CrcText.h"
 #include "src/content/SafeFiles.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace qelt {
 
 namespace {
@@ -29,11 +34,28 @@ void createFolders(const std::filesystem::path& folder) {
                                                     std::error_code(errno, std::generic_category()));
 }
 
+// Asks ext4 to place the folders made inside `folder` in block groups of their own, so that the
+// threads' new files do not share the allocation maps that each file's flush writes. Other file
+// systems refuse or ignore it.
+void spreadSubfolders(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && !(flags & FS_TOPDIR_FL)) {
+        flags |= FS_TOPDIR_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+}
+
 }  // namespace
 
-DurableWriter::DurableWriter(Post results, std::size_t threads)
+DurableWriter::DurableWriter(Post results, std::size_t threads, std::filesystem::path temporaries)
     : results_(std::move(results)), batch_(std::max<std::size_t>(threads, 1)) {
-    for (std::size_t i = 0; i < batch_; ++i) threads_.emplace_back([this] { run(); });
+    for (std::size_t i = 0; i < batch_; ++i) {
+        std::filesystem::path own = temporaries.empty() ? temporaries : temporaries / std::to_string(i);
+        threads_.emplace_back([this, own = std::move(own)] { run(own); });
+    }
 }
 
 DurableWriter::~DurableWriter() {
@@ -55,7 +77,10 @@ void DurableWriter::submit(std::filesystem::path target, Bytes bytes, std::strin
     wake_.notify_one();
 }
 
-void DurableWriter::run() {
+void DurableWriter::run(std::filesystem::path temporaries) {
+    // The folder need not survive a crash: only the renamed files count, and their folders are
+    // flushed. Without it the temporaries go beside their targets.
+    bool temporariesReady = false;
     for (;;) {
         Job job;
         {
@@ -90,7 +115,17 @@ void DurableWriter::run() {
         }
         try {
             createFolders(job.target.parent_path());
-            SafeFiles::WriteAtomic(job.target, job.bytes, false);
+            if (!temporaries.empty() && !temporariesReady) {
+                std::error_code ec;
+                std::filesystem::create_directories(temporaries.parent_path(), ec);
+                if (!ec) spreadSubfolders(temporaries.parent_path());
+                std::filesystem::create_directory(temporaries, ec);
+                if (ec)
+                    temporaries.clear();
+                else
+                    temporariesReady = true;
+            }
+            SafeFiles::WriteAtomic(job.target, job.bytes, false, temporaries);
         } catch (...) {
             outcome.writeFailure = std::current_exception();
             settle({}, std::move(finished));

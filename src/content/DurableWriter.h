@@ -38,12 +38,18 @@ public:
     };
     using Done = std::function<void(const Outcome&)>;
 
-    DurableWriter(Post results, std::size_t threads);
+    // With a `temporaries` folder, each thread makes its temporary files in a folder of its own
+    // below it (created when first needed), not beside the targets: on a file system that writes a
+    // new file's folder when the file is flushed, threads sharing the target's folder wait for each
+    // other's flushes to create their next file. It must lie on the targets' file system, and the
+    // caller removes what a killed run left there (SafeFiles::RemoveTemporaries).
+    DurableWriter(Post results, std::size_t threads, std::filesystem::path temporaries = {});
     // Any queue with a thread-safe post(Work), such as the engine's main-thread queue.
     template <class Queue>
     requires requires(Queue& queue, Work work) { queue.post(std::move(work)); }
-    DurableWriter(Queue& results, std::size_t threads)
-        : DurableWriter(Post([&results](Work work) { results.post(std::move(work)); }), threads) {}
+    DurableWriter(Queue& results, std::size_t threads, std::filesystem::path temporaries = {})
+        : DurableWriter(Post([&results](Work work) { results.post(std::move(work)); }), threads,
+                        std::move(temporaries)) {}
     ~DurableWriter();  // finishes every queued write before it returns
     DurableWriter(const DurableWriter&) = delete;
     DurableWriter& operator=(const DurableWriter&) = delete;
@@ -68,7 +74,7 @@ private:
         Done done;
         Outcome outcome;
     };
-    void run();
+    void run(std::filesystem::path temporaries);
     void post(Finished finished);
     // Ends one thread's write: a renamed file (folder not empty) waits for the next folder flush, a
     // refused or failed one is handed back at once. Then, if no thread is flushing and the waiting

@@ -27,24 +27,9 @@ std::string temporaryName(const fs::path& target) {
            std::string(TemporarySuffix);
 }
 
-[[noreturn]] void refuse(const fs::path& path, std::string_view why) {
-    throw std::invalid_argument("refused path " + std::string(why) + ": " + path.string());
-}
-
-bool lexicallyWithin(const fs::path& root, const fs::path& path) {
-    fs::path normalRoot = root.lexically_normal();
-    fs::path normalPath = path.lexically_normal();
-    if (!normalRoot.empty() && !normalRoot.has_filename()) normalRoot = normalRoot.parent_path();
-    fs::path rel = normalPath.lexically_relative(normalRoot);
-    if (rel.empty()) return false;
-    return *rel.begin() != "..";
-}
-
-}  // namespace
-
-void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t> bytes, bool syncFolder) {
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const fs::path temp = folder / temporaryName(target);
+// Writes bytes to a new file `temp` and flushes it; on failure the file is removed and the error
+// names `target`.
+void writeTemporary(const fs::path& temp, const fs::path& target, std::span<const std::uint8_t> bytes) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) fail("cannot create file", temp, errno);
     const std::uint8_t* p = bytes.data();
@@ -72,10 +57,40 @@ void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t
         ::unlink(temp.c_str());
         fail("cannot close file", target, error);
     }
+}
+
+[[noreturn]] void refuse(const fs::path& path, std::string_view why) {
+    throw std::invalid_argument("refused path " + std::string(why) + ": " + path.string());
+}
+
+bool lexicallyWithin(const fs::path& root, const fs::path& path) {
+    fs::path normalRoot = root.lexically_normal();
+    fs::path normalPath = path.lexically_normal();
+    if (!normalRoot.empty() && !normalRoot.has_filename()) normalRoot = normalRoot.parent_path();
+    fs::path rel = normalPath.lexically_relative(normalRoot);
+    if (rel.empty()) return false;
+    return *rel.begin() != "..";
+}
+
+}  // namespace
+
+void SafeFiles::WriteAtomic(const fs::path& target, std::span<const std::uint8_t> bytes, bool syncFolder,
+                            const fs::path& temporaryFolder) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fs::path temp = (temporaryFolder.empty() ? folder : temporaryFolder) / temporaryName(target);
+    writeTemporary(temp, target, bytes);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
-        fail("cannot replace file", target, error);
+        // A target on another file system than the temporaries' folder is written beside itself.
+        if (error != EXDEV || temporaryFolder.empty()) fail("cannot replace file", target, error);
+        temp = folder / temporaryName(target);
+        writeTemporary(temp, target, bytes);
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            error = errno;
+            ::unlink(temp.c_str());
+            fail("cannot replace file", target, error);
+        }
     }
     // The rename itself must reach the disk too, or a power cut may bring back the old name.
     if (syncFolder) SyncFolder(folder);

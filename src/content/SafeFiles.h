@@ -15,8 +15,10 @@ public:
     // Throws std::filesystem::filesystem_error on failure (the temporary file is removed). The rename
     // is made durable by a flush of the folder, unless syncFolder is false: the caller then flushes
     // the folder itself before it counts the file as written (one flush may cover many renames).
+    // A temporaryFolder, if given, holds the temporary file instead of the target's folder; it must
+    // lie on the target's file system (a target elsewhere is written beside itself).
     static void WriteAtomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                            bool syncFolder = true);
+                            bool syncFolder = true, const std::filesystem::path& temporaryFolder = {});
     // Flushes a folder's entries (the renames into it) to disk; false when that failed.
     static bool SyncFolder(const std::filesystem::path& folder);
     // `base` + `relative`, refusing (with std::invalid_argument) a relative path that is absolute,

@@ -291,7 +291,9 @@ Routine UpdateWork::VerifyAndWriteOut(std::shared_ptr<WebRequest> www, std::stri
         co_return;
     }
     if (!_writer)
-        _writer = std::make_shared<DurableWriter>(Engine::current().mainThreadQueue(), DurableWriteThreads);
+        // The temporaries lie in the out folder, so a start after a killed run removes what was left.
+        _writer = std::make_shared<DurableWriter>(Engine::current().mainThreadQueue(), DurableWriteThreads,
+                                                  fs::path(LauncherSettings::TargetPath) / ".writing");
     Ref<UpdateWork> self(this);
     // The writer follows the target's links and refuses one that leaves the data folder, as
     // InDataFolder does, before it looks at the bytes.

@@ -13,6 +13,7 @@
 #include "engine/io/PackageArchive.h"
 #include "engine/io/PackageWriter.h"
 #include "src/content/CrcText.h"
+#include "src/content/SafeFiles.h"
 #include "tests/app/NginxHost.h"
 
 namespace qelt::e2e {
@@ -186,6 +187,9 @@ TEST_F(ClientEndToEnd, KilledWhileDownloadingLeavesOnlyCompleteFiles) {
     // An uninterrupted run completes what the killed ones left.
     ASSERT_EQ(runClient("final.log", 60.0), 0) << readText((work_ / "final.log").string());
     for (const auto& [name, crc] : listed) EXPECT_EQ(crcOf(out() / "Android" / name), crc) << name;
+    // What the killed runs left unfinished, wherever the writers kept it, is gone after that run.
+    for (const auto& entry : fs::recursive_directory_iterator(out()))
+        EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(ClientEndToEnd, UnusablePackagesAreRefusedWithAMessage) {

@@ -141,5 +141,45 @@ TEST_F(DurableWriterTest, EveryResultArrivesWhileWritingGoesOnAndOnlyAfterItsFil
     EXPECT_EQ(missing, 0);
 }
 
+// Temporaries made in the threads' own folders: every file still arrives whole under its name, and
+// no temporary stays behind, either where the folder was asked for or beside the targets. A folder
+// on another file system (the rename cannot cross) or one that cannot be made leaves the
+// temporaries beside their targets instead.
+TEST_F(DurableWriterTest, TemporariesInTheThreadsOwnFoldersLeaveOnlyWholeFiles) {
+    const fs::path elsewhere = fs::path("/dev/shm") / ("durable_writer_" + std::to_string(::getpid()));
+    std::ofstream(root_ / "blocked") << "a file where the folder would be";
+    const fs::path cases[] = {root_ / "out/.writing", elsewhere / ".writing", root_ / "blocked/.writing"};
+    for (const fs::path& temporaries : cases) {
+        SCOPED_TRACE(temporaries);
+        constexpr int Files = 40;
+        int written = 0, whole = 0;
+        {
+            DurableWriter writer(queue_, 4, temporaries);
+            for (int i = 0; i < Files; ++i) {
+                const std::string text =
+                    "file " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 131, 'y');
+                const fs::path target =
+                    root_ / "out" / ("folder" + std::to_string(i % 3)) / ("f" + std::to_string(i) + ".ab");
+                writer.submit(target, Bytes(text.begin(), text.end()), CrcText::CRC32string(text),
+                              [&, target, text](const DurableWriter::Outcome& outcome) {
+                                  EXPECT_FALSE(outcome.writeFailure) << target;
+                                  ++written;
+                                  if (contents(target) == text) ++whole;
+                              });
+            }
+        }
+        queue_.drain();
+        EXPECT_EQ(written, Files);
+        EXPECT_EQ(whole, Files);
+        for (const fs::path& folder : {root_, elsewhere}) {
+            if (!fs::exists(folder)) continue;
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                EXPECT_FALSE(SafeFiles::IsTemporaryName(entry.path().filename().string())) << entry.path();
+        }
+        fs::remove_all(root_ / "out");
+    }
+    fs::remove_all(elsewhere);
+}
+
 }  // namespace
 }  // namespace qelt

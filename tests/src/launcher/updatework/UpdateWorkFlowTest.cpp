@@ -179,12 +179,14 @@ TEST_F(ContentHostTest, UnfinishedTemporaryFilesAreRemovedWhenTheOutFolderOpens)
     serve("/cdnres/check.txt", "");
     serve("/cdnres/version.txt", "version=1.0.0\nfirstVersion=" + toText(files["firstVersion.txt"]) + "\n");
     fs::create_directories(data_ / "out/Android/ui");
+    fs::create_directories(data_ / "out/Android/.writing/0");
     fs::create_directories(data_ / "out_tmp");
     fs::create_directories(root_ / "outside");
     fs::create_directory_symlink(root_ / "outside", data_ / "out/Android/linked");
     std::ofstream(data_ / "out/packVersion.txt") << "1.0.0";
     const fs::path stale[] = {data_ / "out/.firstVersion.txt.123.part",
-                              data_ / "out/Android/ui/.x.ab.4294967295.part", data_ / "out_tmp/.y.ab.7.part"};
+                              data_ / "out/Android/ui/.x.ab.4294967295.part", data_ / "out_tmp/.y.ab.7.part",
+                              data_ / "out/Android/.writing/0/.x.ab.77.part"};
     const fs::path kept[] = {data_ / "out/Android/.hidden.part",
                              data_ / "out/Android/x.ab.123.part",
                              data_ / "out/Android/ui/real.ab",
