@@ -299,6 +299,11 @@ void AnimationBindings::plan(std::vector<TransformWrite>& transforms, std::vecto
                 others.push_back(index);
         }
     }
+    for (std::size_t g = first; g < transforms.size(); ++g) {
+        TransformWrite& w = transforms[g];
+        w.wholePosition =
+            w.parts == kPosition && w.position[0] >= 0 && w.position[1] >= 0 && w.position[2] >= 0;
+    }
 }
 
 void AnimationBindings::store(const TransformWrite& w, const float* values, const float* has) {
@@ -306,8 +311,8 @@ void AnimationBindings::store(const TransformWrite& w, const float* values, cons
     Transform& t = *w.transform;
     // The usual animated transform: a position with all three axes weighted is set without
     // reading the old one.
-    if (w.parts == kPosition && w.position[0] >= 0 && w.position[1] >= 0 && w.position[2] >= 0 &&
-        has[w.position[0]] > 0.0f && has[w.position[1]] > 0.0f && has[w.position[2]] > 0.0f) {
+    if (w.wholePosition && has[w.position[0]] > 0.0f && has[w.position[1]] > 0.0f &&
+        has[w.position[2]] > 0.0f) {
         t.setLocalPosition(Vector3(values[w.position[0]], values[w.position[1]], values[w.position[2]]));
         return;
     }

@@ -53,7 +53,8 @@ public:
         const ObjectLifeline* owner = nullptr;
         std::int32_t position[3] = {-1, -1, -1}, rotation[4] = {-1, -1, -1, -1}, euler[3] = {-1, -1, -1},
                      scale[3] = {-1, -1, -1};
-        std::uint8_t parts = 0;  // which of the four have a slot
+        std::uint8_t parts = 0;      // which of the four have a slot
+        bool wholePosition = false;  // a position on all three axes and nothing else
     };
     void plan(std::vector<TransformWrite>& transforms, std::vector<int>& others) const;
     // Sets the planned parts of one transform whose slots have a weight above zero in `has`; the

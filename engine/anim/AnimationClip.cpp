@@ -179,6 +179,7 @@ void AnimationClip::setEvents(std::vector<AnimationEvent> events) {
 }
 
 void AnimationClip::refreshLength() noexcept {
+    touched();  // every change of curves or events ends here
     float end = 0.0f;
     for (const ClipCurve& c : curves_)
         if (c.curve.length() > 0) end = std::max(end, c.curve.keys().back().time);

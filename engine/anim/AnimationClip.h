@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,11 +57,11 @@ public:
 
     // The explicit length when set, else the time of the last key or event.
     float length() const noexcept { return length_ ? *length_ : contentLength_; }
-    void setLength(float seconds) noexcept { length_ = seconds; }
+    void setLength(float seconds) noexcept { length_ = seconds, touched(); }
     float frameRate() const noexcept { return frameRate_; }
     void setFrameRate(float rate) noexcept { frameRate_ = rate; }
     WrapMode wrapMode() const noexcept { return wrapMode_; }
-    void setWrapMode(WrapMode mode) noexcept { wrapMode_ = mode; }
+    void setWrapMode(WrapMode mode) noexcept { wrapMode_ = mode, touched(); }
     bool isLooping() const noexcept { return wrapMode_ == WrapMode::Loop || wrapMode_ == WrapMode::PingPong; }
     bool empty() const noexcept { return curves_.empty(); }
 
@@ -77,6 +78,12 @@ public:
     // Bumped by every change of the curves, so bindings made from the clip know to rebuild.
     unsigned revision() const noexcept { return revision_; }
 
+    // A clip the animation pass plays is watched: every change to it (curves, events, length, wrap
+    // mode, destruction) moves one counter shared by all clips, which the pass reads once a frame
+    // instead of checking every clip it samples. A clip stays watched once it has been.
+    void watch() const noexcept { watched_ = true; }
+    static std::uint64_t watchedChanges() noexcept { return watchedChanges_; }
+
 protected:
     void releaseContent() noexcept override;
 
@@ -84,12 +91,17 @@ private:
     std::vector<ClipCurve> curves_;
     std::vector<AnimationEvent> events_;
     void refreshLength() noexcept;
+    void touched() noexcept {
+        if (watched_) ++watchedChanges_;
+    }
 
     std::optional<float> length_;
     float contentLength_ = 0.0f;  // the last key or event, kept current by every change
     float frameRate_ = 60.0f;
     WrapMode wrapMode_ = WrapMode::Default;
     unsigned revision_ = 0;
+    mutable bool watched_ = false;
+    inline static std::uint64_t watchedChanges_ = 0;
 };
 
 }  // namespace qelt

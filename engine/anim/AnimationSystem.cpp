@@ -16,6 +16,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/core/reflect/Registry.h"
 #include "engine/math/AnimationCurve.h"
 
@@ -293,28 +294,30 @@ void AnimationSystem::controllersOf(const Behaviour* target, std::vector<Playabl
 
 void AnimationSystem::frame() {
     const Time& time = engine_.time();
-    // Graphs made by what this pass delivers wait for the next frame.
+    // Graphs made by what this pass delivers wait for the next frame; a clip changed since the
+    // arrays were built has them built again.
+    if (clipChangesAt_ != AnimationClip::watchedChanges()) ++layout_;
     if (scheduledAt_ != layout_) schedule();
     const std::uint64_t layout = layout_;
     const double scaled = time.deltaTime(), unscaled = time.unscaledDeltaTime();
-    // Each run reads objects spread over the heap (nodes, targets, transforms); fetching those of a
-    // run a few places ahead hides most of the waiting.
-    constexpr std::size_t ahead = 4;
-    for (std::size_t r = 0; r < ahead && r < runs_.size(); ++r) prefetch(runs_[r]);
-    for (const Scheduled& entry : schedule_) {
+    for (std::size_t e = 0; e < schedule_.size(); ++e) {
+        const Scheduled& entry = schedule_[e];
+        // A change made during the pass (a property setter that builds a graph or edits a clip) leaves
+        // the flat arrays behind, so the rest of the frame takes the general pass, which checks every
+        // handle.
+        if (entry.run >= 0 && layout == layout_) {
+            if (weightsAt_ != weights_) copyWeights();
+            if (const std::size_t taken = runFlatBatch(e, scaled, unscaled)) {
+                e += taken - 1;
+                continue;
+            }
+        }
         Graph& g = graphs_[entry.graph];
-        if (entry.run >= 0 && entry.run + ahead < runs_.size()) prefetch(runs_[entry.run + ahead]);
+        if (!g.alive) continue;
         const double dt =
             g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock
                 ? unscaled
                 : scaled;
-        // A change made during the pass (a property setter that builds a graph) leaves the flat arrays
-        // behind, so the rest of the frame takes the general pass, which checks every handle.
-        if (entry.run >= 0 && layout == layout_) {
-            if (weightsAt_ != weights_) copyWeights();
-            if (runFlat(runs_[entry.run], dt)) continue;
-        }
-        if (!g.alive) continue;
         if (!runSingleFlat(g, dt)) {
             advanceGraph(g, dt);
             applyGraph(g);
@@ -331,26 +334,26 @@ void AnimationSystem::schedule() {
     schedule_.clear();
     runs_.clear();
     flatSteps_.clear();
+    flatWeights_.clear();
     flatChannels_.clear();
     flatWrites_.clear();
     flatOthers_.clear();
     flatDefaults_.clear();
+    flatSlotEnds_.clear();
     for (std::uint32_t i = 1; i < graphs_.size(); ++i) {
         const Graph& g = graphs_[i];
         if (!g.alive || !g.playing || g.mode == DirectorUpdateMode::Manual) continue;
-        schedule_.push_back(Scheduled{i, addFlatRun(i) ? static_cast<std::int32_t>(runs_.size() - 1) : -1});
+        const bool unscaledTime =
+            g.mode == DirectorUpdateMode::UnscaledGameTime || g.mode == DirectorUpdateMode::DSPClock;
+        schedule_.push_back(
+            Scheduled{i, addFlatRun(i) ? static_cast<std::int32_t>(runs_.size() - 1) : -1, unscaledTime});
     }
+    clipChangesAt_ = AnimationClip::watchedChanges();
     // Binding slots while scheduling bumps the layout; what was bound is in the arrays already.
     scheduledAt_ = layout_;
     copyWeights();
-    std::size_t slots = 0;
-    for (const FlatRun& r : runs_) slots = std::max<std::size_t>(slots, r.slotCount);
-    if (flatSums_.size() < slots) {
-        for (std::vector<float>* v : {&flatSums_, &flatWeights_, &flatValues_, &flatHas_}) v->resize(slots);
-    }
-    // Cleared here too, so sums left by a pass that was cut short do not outlive its layout.
-    std::fill(flatSums_.begin(), flatSums_.end(), 0.0f);
-    std::fill(flatWeights_.begin(), flatWeights_.end(), 0.0f);
+    flatValues_.resize(flatDefaults_.size());
+    flatHas_.resize(flatDefaults_.size());
 }
 
 bool AnimationSystem::addFlatRun(std::uint32_t gi) {
@@ -360,7 +363,8 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
     Output& o = outputs_[oi];
     if (o.compiledAt != g.structure) compile(o, g);
     Behaviour* target = o.target.get();
-    if (!o.flat || o.steps.empty() || !target || o.boundRoot != target->gameObject()) return false;
+    if (!o.flat || o.steps.empty() || !target || !o.boundRoot || o.boundRoot != target->gameObject())
+        return false;
     if (!o.slotsBound) compileSlots(o);
     for (const Step& st : o.steps)
         if (st.clip && !st.clip->isDestroyed() && st.clip->revision() != st.revision) compileSlots(o);
@@ -373,29 +377,37 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
     run.animator = o.animator;
     run.weight = &o.weight;
     run.stepsBegin = static_cast<std::uint32_t>(flatSteps_.size());
+    channelScratch_.clear();  // (slot, channel), put in slot order below
     for (const Step& st : o.steps) {
         FlatStep fs;
+        FlatWeight fw;
         fs.node = st.node;
         fs.parent = st.parent;
         if (st.parent >= 0) {
             PlayableNode& p = nodes_[o.steps[st.parent].node];
-            if (st.input >= p.inputs.size()) return flatSteps_.resize(run.stepsBegin), false;
-            fs.inputWeight = &p.inputs[st.input].weight;
+            if (st.input >= p.inputs.size()) {
+                flatSteps_.resize(run.stepsBegin);
+                flatWeights_.resize(run.stepsBegin);
+                return false;
+            }
+            fw.input = &p.inputs[st.input].weight;
         }
-        fs.clip = st.clip;
-        fs.normalize = nodes_[st.node].normalizeWeights;
-        fs.channelsBegin = fs.channelsEnd = static_cast<std::uint32_t>(flatChannels_.size());
+        fw.normalize = nodes_[st.node].normalizeWeights;
+        if (st.clip) st.clip->watch();  // its destruction too rebuilds the arrays
         if (st.clip && !st.clip->isDestroyed()) {
-            fs.revision = st.clip->revision();
+            fs.clip = st.clip;
+            fs.events = !st.clip->events().empty();
             const auto& curves = st.clip->curves();
             const std::size_t count = std::min<std::size_t>(st.slotsEnd - st.slotsBegin, curves.size());
             for (std::size_t k = 0; k < count; ++k)
                 if (const int s = o.stepSlots[st.slotsBegin + k]; s >= 0)
-                    flatChannels_.push_back(
-                        FlatChannel{.curve = &curves[k].curve, .slot = static_cast<std::uint32_t>(s)});
-            fs.channelsEnd = static_cast<std::uint32_t>(flatChannels_.size());
+                    channelScratch_.emplace_back(
+                        static_cast<std::uint32_t>(s),
+                        FlatChannel{.step = static_cast<std::uint32_t>(flatSteps_.size()),
+                                    .curve = static_cast<std::uint32_t>(k)});
         }
         flatSteps_.push_back(fs);
+        flatWeights_.push_back(fw);
     }
     run.stepsEnd = static_cast<std::uint32_t>(flatSteps_.size());
     run.writesBegin = static_cast<std::uint32_t>(flatWrites_.size());
@@ -407,6 +419,15 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
     run.slotCount = static_cast<std::uint32_t>(o.bindings.slotCount());
     for (std::uint32_t s = 0; s < run.slotCount; ++s)
         flatDefaults_.push_back(o.bindings.defaultValue(int(s)));
+    // Each slot sums its curves in one go, in the order of the steps, as the general pass does.
+    std::stable_sort(channelScratch_.begin(), channelScratch_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t at = 0;
+    for (std::uint32_t s = 0; s < run.slotCount; ++s) {
+        for (; at < channelScratch_.size() && channelScratch_[at].first == s; ++at)
+            flatChannels_.push_back(channelScratch_[at].second);
+        flatSlotEnds_.push_back(static_cast<std::uint32_t>(flatChannels_.size()));
+    }
     runs_.push_back(run);
     return true;
 }
@@ -415,110 +436,122 @@ void AnimationSystem::copyWeights() noexcept {
     for (FlatRun& run : runs_) {
         run.weightCopy = *run.weight;
         FlatStep* steps = flatSteps_.data() + run.stepsBegin;
+        FlatWeight* from = flatWeights_.data() + run.stepsBegin;
         const std::size_t count = run.stepsEnd - run.stepsBegin;
-        for (std::size_t i = 0; i < count; ++i) steps[i].total = 0.0f;
-        for (std::size_t i = 1; i < count; ++i) steps[steps[i].parent].total += *steps[i].inputWeight;
+        for (std::size_t i = 0; i < count; ++i) from[i].total = 0.0f;
+        for (std::size_t i = 1; i < count; ++i) from[steps[i].parent].total += *from[i].input;
         for (std::size_t i = 1; i < count; ++i) {
-            const FlatStep& p = steps[steps[i].parent];
-            const float iw = *steps[i].inputWeight;
+            const FlatWeight& p = from[steps[i].parent];
+            const float iw = *from[i].input;
             steps[i].share = p.normalize && p.total > 0.0f ? iw / p.total : iw;
         }
     }
     weightsAt_ = weights_;
 }
 
-void AnimationSystem::prefetch(const FlatRun& run) const noexcept {
-    __builtin_prefetch(run.target);
-    __builtin_prefetch(static_cast<const char*>(static_cast<const void*>(run.target)) + 64);
-    __builtin_prefetch(run.root);
-    __builtin_prefetch(run.life);
-    for (std::uint32_t i = run.stepsBegin; i < run.stepsEnd; ++i) {
-        __builtin_prefetch(&nodes_[flatSteps_[i].node], 1);
+// runSingleFlat() over the flat arrays, for consecutive flat runs of the schedule from `first` at
+// a time: the same advance, weights, sampling and blend, without a lookup on the way. Each phase
+// (advance, sample, write) goes over the whole batch, so the curves of many objects are sampled
+// in one loop whose iterations do not wait on each other. A batch ends before a run that cannot
+// take this frame (it goes to the general pass in its place) and after one whose properties call
+// setters, which may change what later runs read. Returns the number of entries taken.
+std::size_t AnimationSystem::runFlatBatch(std::size_t first, double scaled, double unscaled) {
+    constexpr std::size_t batch = 32;
+    std::size_t end = first;
+    while (end < schedule_.size() && end - first < batch) {
+        const Scheduled& entry = schedule_[end];
+        if (entry.run < 0) break;
+        const FlatRun& run = runs_[entry.run];
+        if (!advanceRun(run, entry.unscaled ? unscaled : scaled)) break;
+        ++end;
+        if (run.othersBegin != run.othersEnd) break;
     }
-    for (std::uint32_t k = run.writesBegin; k < run.writesEnd; ++k) {
-        __builtin_prefetch(flatWrites_[k].transform, 1);
-        __builtin_prefetch(flatWrites_[k].owner);
-    }
+    if (end == first) return 0;
+    const FlatRun& from = runs_[schedule_[first].run];
+    const FlatRun& to = runs_[schedule_[end - 1].run];
+    sampleRuns(from.slotsBegin, to.slotsBegin + to.slotCount);
+    for (std::size_t e = first; e < end; ++e) writeRun(runs_[schedule_[e].run]);
+    return end - first;
 }
 
-// runSingleFlat() over the flat arrays: the same advance, weights, sampling and blend, without a
-// lookup on the way. False, having changed nothing, when the run cannot take this frame.
-bool AnimationSystem::runFlat(FlatRun& run, double dt) {
-    if (run.life->destroyed || !run.life->object || !run.target->isActiveAndEnabled()) return false;
+// Advances the run's nodes and works out the weight and clip time of each; false, having changed
+// nothing, when its target is gone or inactive.
+bool AnimationSystem::advanceRun(const FlatRun& run, double dt) {
+    const ObjectLifeline* life = run.life;
+    if (life->destroyed || !life->object || !run.target->enabled() || !run.root->activeInHierarchy())
+        return false;
+    const std::uint64_t now = ++evaluation_;
+    if (run.animator) dt *= run.animator->speed();
+    PlayableNode* nodes = nodes_.data();
     FlatStep* steps = flatSteps_.data() + run.stepsBegin;
     const std::size_t stepCount = run.stepsEnd - run.stepsBegin;
     for (std::size_t i = 0; i < stepCount; ++i) {
-        const AnimationClip* clip = steps[i].clip;
-        if (clip && !clip->isDestroyed() && clip->revision() != steps[i].revision) {
-            ++layout_;  // its curves changed: bind them again next frame
-            return false;
-        }
-    }
-    ++evaluation_;
-    if (run.animator) dt *= run.animator->speed();
-    PlayableNode* nodes = nodes_.data();
-    // Every run leaves these zero behind it, so none has to clear them first.
-    float* sums = flatSums_.data();
-    float* weights = flatWeights_.data();
-    Output* out = nullptr;
-    for (std::size_t i = 0; i < stepCount; ++i) {
-        // Parents come before their inputs, so one walk advances a node and then samples it.
+        // Parents come before their inputs, so one walk advances a node and then weighs it.
         FlatStep& st = steps[i];
         PlayableNode& n = nodes[st.node];
-        {
-            constexpr double skipped = std::numeric_limits<double>::quiet_NaN();
-            double in = st.parent < 0 ? dt : steps[st.parent].delta;
-            st.delta = skipped;
-            if (!std::isnan(in) && n.advancedAt != evaluation_) {
-                n.advancedAt = evaluation_;
-                bool runs = n.playState == PlayState::Playing;
-                if (runs && n.delay > 0.0) {
-                    n.delay -= in;
-                    runs = n.delay <= 0.0;
-                    if (runs) in = -n.delay, n.delay = 0.0;
-                }
-                if (runs) {
-                    const double step = in * n.speed;
-                    n.previousTime = n.time;
-                    n.time += step;
-                    if (!n.done && n.time >= n.duration) n.done = true;
-                    st.delta = step;
-                }
+        double in;
+        float w;
+        if (st.parent < 0) {
+            in = dt;
+            w = run.weightCopy;
+        } else {
+            const FlatStep& p = steps[st.parent];
+            in = p.delta;
+            w = p.weight <= 0.0f ? 0.0f : p.weight * st.share;
+        }
+        st.delta = std::numeric_limits<double>::quiet_NaN();  // did not advance
+        if (!std::isnan(in) && n.advancedAt != now) {
+            n.advancedAt = now;
+            bool runs = n.playState == PlayState::Playing;
+            if (runs && n.delay > 0.0) {
+                n.delay -= in;
+                runs = n.delay <= 0.0;
+                if (runs) in = -n.delay, n.delay = 0.0;
+            }
+            if (runs) {
+                const double step = in * n.speed;
+                n.previousTime = n.time;
+                n.time += step;
+                if (!n.done && n.time >= n.duration) n.done = true;
+                st.delta = step;
             }
         }
-        float w = run.weightCopy;
-        if (st.parent >= 0) {
-            const float pw = steps[st.parent].weight;
-            w = pw <= 0.0f ? 0.0f : pw * st.share;
-        }
-        st.weight = w;
         const AnimationClip* clip = st.clip;
-        if (w <= 0.0f || !clip || clip->isDestroyed()) continue;
-        const float ft = static_cast<float>(foldedClipTime(*clip, n, st.cycleStart, st.cycleLength));
-        FlatChannel* ch = flatChannels_.data() + st.channelsBegin;
-        FlatChannel* end = flatChannels_.data() + st.channelsEnd;
-        for (; ch != end; ++ch) {
-            std::size_t cursor = ch->cursor;
-            sums[ch->slot] += w * ch->curve->evaluate(ft, cursor);
-            ch->cursor = static_cast<std::uint32_t>(cursor);
-            weights[ch->slot] += w;
-        }
-        if (n.advancedAt == evaluation_) {
-            if (!clip->events().empty()) {
-                if (!out) out = &outputs_[run.output];
-                queueEvents(n.clip, n.previousTime, n.time, n.eventsFromStart, n.wrapOverride, *out);
-            }
+        // A clip at no weight is not sampled: its channels read a weight of zero.
+        st.weight = clip && w <= 0.0f ? 0.0f : w;
+        if (w <= 0.0f || !clip) continue;
+        const double time = n.time;
+        st.time = static_cast<float>(time >= st.cycleStart && time < st.cycleEnd ? time - st.cycleStart
+                                                                                 : foldFlat(*clip, n, st));
+        if (n.advancedAt == now) {
+            if (st.events)
+                queueEvents(n.clip, n.previousTime, n.time, n.eventsFromStart, n.wrapOverride,
+                            outputs_[run.output]);
             n.eventsFromStart = false;
         }
     }
-    // The weighted sums become values: a full weight is averaged, a partial one topped up with the
-    // bound value.
-    const float* defaults = flatDefaults_.data() + run.slotsBegin;
+    return true;
+}
+
+// Each slot's weighted sum becomes its value: a full weight is averaged, a partial one topped up
+// with the bound value. Slots [begin, end) belong to runs that follow each other.
+void AnimationSystem::sampleRuns(std::uint32_t begin, std::uint32_t end) noexcept {
+    FlatChannel* const channels = flatChannels_.data();
+    FlatChannel* ch = channels + (begin ? flatSlotEnds_[begin - 1] : 0);
+    const FlatStep* steps = flatSteps_.data();
+    const std::uint32_t* ends = flatSlotEnds_.data();
+    const float* defaults = flatDefaults_.data();
     float* values = flatValues_.data();
     float* has = flatHas_.data();
-    for (std::uint32_t s = 0; s < run.slotCount; ++s) {
-        const float wt = weights[s], sum = sums[s];
-        sums[s] = weights[s] = 0.0f;
+    for (std::uint32_t s = begin; s < end; ++s) {
+        float sum = 0.0f, wt = 0.0f;
+        for (FlatChannel* last = channels + ends[s]; ch != last; ++ch) {
+            const FlatStep& st = steps[ch->step];
+            const float w = st.weight;
+            if (w <= 0.0f) continue;
+            sum += w * st.clip->curves()[ch->curve].curve.evaluate(st.time, ch->segment);
+            wt += w;
+        }
         has[s] = wt;
         // x / 1 is x: the usual full weight skips the division.
         values[s] = wt <= 0.0f   ? 0.0f
@@ -526,17 +559,44 @@ bool AnimationSystem::runFlat(FlatRun& run, double dt) {
                     : wt > 1.0f  ? sum / wt
                                  : sum + (1.0f - wt) * defaults[s];
     }
-    // Other properties first, then the transforms, in the order the bindings write a pose.
+}
+
+// Writes a sampled run's values: other properties first, then the transforms, in the order the
+// bindings write a pose.
+void AnimationSystem::writeRun(const FlatRun& run) {
+    const float* values = flatValues_.data() + run.slotsBegin;
+    const float* has = flatHas_.data() + run.slotsBegin;
     if (run.othersBegin != run.othersEnd) {
-        if (!out) out = &outputs_[run.output];
+        Output& out = outputs_[run.output];
         for (std::uint32_t k = run.othersBegin; k < run.othersEnd; ++k)
-            if (has[flatOthers_[k]] > 0.0f) out->bindings.write(flatOthers_[k], values[flatOthers_[k]]);
+            if (has[flatOthers_[k]] > 0.0f) out.bindings.write(flatOthers_[k], values[flatOthers_[k]]);
+        // A setter may have changed a clip the arrays point into: the rest of the frame takes the
+        // general pass.
+        if (clipChangesAt_ != AnimationClip::watchedChanges()) ++layout_;
     }
-    for (std::uint32_t k = run.writesBegin; k < run.writesEnd; ++k)
-        AnimationBindings::store(flatWrites_[k], values, has);
+    for (std::uint32_t k = run.writesBegin; k < run.writesEnd; ++k) {
+        const AnimationBindings::TransformWrite& wr = flatWrites_[k];
+        const std::int32_t* p = wr.position;
+        if (wr.wholePosition && has[p[0]] > 0.0f && has[p[1]] > 0.0f && has[p[2]] > 0.0f && wr.owner &&
+            !wr.owner->destroyed)
+            wr.transform->setLocalPosition(Vector3(values[p[0]], values[p[1]], values[p[2]]));
+        else
+            AnimationBindings::store(wr, values, has);
+    }
     if (notificationsQueued_ && !outputs_[run.output].notifications.empty())
         notifyOutputs_.push_back(run.output);
-    return true;
+}
+
+double AnimationSystem::foldFlat(const AnimationClip& clip, const PlayableNode& n, FlatStep& st) noexcept {
+    // Only a plain loop repeats one mapping; ping-pong and clamped clips fold every frame.
+    const bool loop = (n.wrapOverride ? n.wrapOverride : static_cast<int>(clip.wrapMode())) ==
+                      static_cast<int>(WrapMode::Loop);
+    const float len = clip.length();
+    const double t = clipTime(clip, n.time, n.wrapOverride);
+    const bool keep = loop && len > 0.0f && t >= 0.0 && t < len;
+    st.cycleStart = keep ? n.time - t : 0.0;
+    st.cycleEnd = keep ? st.cycleStart + len : -std::numeric_limits<double>::infinity();
+    return t;
 }
 
 bool AnimationSystem::runSingleFlat(Graph& g, double dt) {

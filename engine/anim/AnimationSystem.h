@@ -2,19 +2,21 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/AnimationBindings.h"
 #include "engine/anim/PlayableHandle.h"
 #include "engine/anim/PlayableNode.h"
+#include "engine/math/AnimationCurve.h"
 
 namespace qelt {
 
 class Engine;
 class AnimationClip;
-class AnimationCurve;
 class Animator;
 class GameObject;
 struct AnimationEvent;
@@ -88,28 +90,36 @@ public:
     struct FlatStep {
         std::uint32_t node = 0;
         std::int32_t parent = -1;  // within the run
-        const float* inputWeight = nullptr;
-        // Its share of the parent's weight: *inputWeight, over the sum of the parent's input weights
-        // for a normalising mixer; worked out again on every weight change.
-        float share = 0.0f;
+        // Its share of the parent's weight (see FlatWeight), and its weight in this frame's pose.
+        float share = 0.0f, weight = 0.0f;
+        // Null for a mixer and for a clip destroyed before the arrays were built: the node only
+        // advances. Watched, so a change to it rebuilds the arrays before the next frame.
         const AnimationClip* clip = nullptr;
-        unsigned revision = 0;
-        std::uint32_t channelsBegin = 0, channelsEnd = 0;
-        double delta = 0.0, cycleStart = 0.0;
-        float weight = 0.0f, total = 0.0f, cycleLength = -1.0f;
+        // The loop a looping clip is in: times in [cycleStart, cycleEnd) map to the clip's
+        // [0, length) by a subtraction; an empty range makes the next frame fold the time afresh.
+        double delta = 0.0, cycleStart = 0.0, cycleEnd = -std::numeric_limits<double>::infinity();
+        float time = 0.0f;    // the clip time this frame samples
+        bool events = false;  // the clip has events
+    };
+    // Where a step's share comes from, beside it in its own array as only weight changes read it:
+    // the input weight it reads, over the sum of the parent's input weights for a normalising mixer.
+    struct FlatWeight {
+        const float* input = nullptr;
+        float total = 0.0f;      // for a mixer, the sum of its input weights
         bool normalize = false;  // a mixer that normalises its input weights
     };
+    // One curve of one clip step, feeding one slot; a run's channels are sorted by slot.
     struct FlatChannel {
-        const AnimationCurve* curve = nullptr;
-        std::uint32_t slot = 0;
-        std::uint32_t cursor = 0;  // the curve segment the last frame sampled
+        AnimationCurve::Segment segment;  // where the last frame sampled
+        std::uint32_t step = 0;           // in flatSteps_
+        std::uint32_t curve = 0;          // in the step's clip
     };
     struct FlatRun {
         std::uint32_t graph = 0, output = 0;
         std::uint32_t stepsBegin = 0, stepsEnd = 0, writesBegin = 0, writesEnd = 0, othersBegin = 0,
-                      othersEnd = 0, slotsBegin = 0, slotCount = 0;
+                      othersEnd = 0, slotsBegin = 0, slotCount = 0, channelsBegin = 0;
         Behaviour* target = nullptr;
-        const void* root = nullptr;  // the target's scene object, only to be fetched ahead
+        const GameObject* root = nullptr;  // the target's scene object
         const ObjectLifeline* life = nullptr;
         Animator* animator = nullptr;
         const float* weight = nullptr;
@@ -118,6 +128,7 @@ public:
     struct Scheduled {
         std::uint32_t graph = 0;
         std::int32_t run = -1;  // -1: the general pass
+        bool unscaled = false;  // the graph runs on unscaled time
     };
 
     explicit AnimationSystem(Engine& engine);
@@ -188,8 +199,11 @@ private:
     bool runSingleFlat(Graph& graph, double deltaTime);
     void schedule();
     bool addFlatRun(std::uint32_t graphIndex);
-    bool runFlat(FlatRun& run, double deltaTime);
-    void prefetch(const FlatRun& run) const noexcept;
+    std::size_t runFlatBatch(std::size_t first, double scaled, double unscaled);
+    bool advanceRun(const FlatRun& run, double deltaTime);
+    void sampleRuns(std::uint32_t slotsBegin, std::uint32_t slotsEnd) noexcept;
+    void writeRun(const FlatRun& run);
+    static double foldFlat(const AnimationClip& clip, const PlayableNode& n, FlatStep& step) noexcept;
     void copyWeights() noexcept;
     static double clipTime(const AnimationClip& clip, double localTime, int wrap) noexcept;
     // clipTime for a node, folding a looping clip with a subtraction while the node stays in the
@@ -222,10 +236,14 @@ private:
     std::vector<Scheduled> schedule_;
     std::vector<FlatRun> runs_;
     std::vector<FlatStep> flatSteps_;
+    std::vector<FlatWeight> flatWeights_;  // beside flatSteps_
     std::vector<FlatChannel> flatChannels_;
     std::vector<AnimationBindings::TransformWrite> flatWrites_;
     std::vector<int> flatOthers_;
-    std::vector<float> flatDefaults_, flatSums_, flatWeights_, flatValues_, flatHas_;
+    std::vector<float> flatDefaults_, flatValues_, flatHas_;
+    std::vector<std::pair<std::uint32_t, FlatChannel>> channelScratch_;
+    std::vector<std::uint32_t> flatSlotEnds_;  // per slot, the end of its channels in flatChannels_
+    std::uint64_t clipChangesAt_ = 0;          // AnimationClip::watchedChanges() when the arrays were built
     bool notificationsQueued_ = false;
     std::vector<PlayableHandle> walk_;
     bool delivering_Now = false;

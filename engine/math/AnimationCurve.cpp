@@ -69,25 +69,30 @@ float AnimationCurve::evaluate(float time) const {
     return segmentValue(*(next - 1), *next, time);
 }
 
-float AnimationCurve::search(float time, std::size_t& cursor) const {
+float AnimationCurve::sample(float time, Segment& segment) const {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    segment = Segment{};
+    // The same cases as evaluate(time), each remembered with the times it covers.
     if (keys_.empty()) return 0.0f;
     if (std::isnan(time)) return keys_.front().value;
-    if (time <= keys_.front().time) return keys_.front().value;
-    if (time >= keys_.back().time) return keys_.back().value;
-    // The first key later than `time`, as upper_bound finds it: keys are strictly increasing.
-    auto holds = [&](std::size_t next) {
-        return next > 0 && next < keys_.size() && keys_[next - 1].time <= time && time < keys_[next].time;
-    };
-    if (!holds(cursor)) {
-        if (holds(cursor + 1)) {
-            ++cursor;
-        } else {
-            auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
-                                         [](float t, const Keyframe& k) { return t < k.time; });
-            cursor = static_cast<std::size_t>(next - keys_.begin());
-        }
+    const Keyframe& front = keys_.front();
+    const Keyframe& back = keys_.back();
+    if (time <= front.time) {
+        segment = Segment{&front, -inf, std::nextafter(front.time, inf), true};
+        return front.value;
     }
-    return segmentValue(keys_[cursor - 1], keys_[cursor], time);
+    if (time >= back.time) {
+        segment = Segment{&back, back.time, inf, true};
+        return back.value;
+    }
+    const auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
+                                       [](float t, const Keyframe& k) { return t < k.time; });
+    const Keyframe& k0 = *(next - 1);
+    const Keyframe& k1 = *next;
+    // At the first key itself the answer is that key's value, so its segment starts just after it.
+    const float from = &k0 == &front ? std::nextafter(k0.time, inf) : k0.time;
+    segment = Segment{&k0, from, k1.time, stepped(k0, k1)};
+    return segmentValue(k0, k1, time);
 }
 
 int AnimationCurve::addKey(const Keyframe& key) {

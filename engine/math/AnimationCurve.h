@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "engine/math/Keyframe.h"
@@ -25,18 +26,23 @@ public:
 
     // 0 with no keys; the single value with one key.
     float evaluate(float time) const;
-    // The same value, starting the key search at `cursor` (the segment a previous call ended in,
-    // which it updates): a caller sampling a curve at steadily moving times rarely searches, and
-    // the call stays inline while the time is in the same segment.
-    float evaluate(float time, std::size_t& cursor) const {
-        if (cursor > 0 && cursor < keys_.size()) {
-            const Keyframe& k0 = keys_[cursor - 1];
-            const Keyframe& k1 = keys_[cursor];
-            // At the first key itself the search answers with that key's value, not the segment's.
-            if (time < k1.time && (cursor > 1 ? k0.time <= time : k0.time < time))
-                return segmentValue(k0, k1, time);
-        }
-        return search(time, cursor);
+
+    // The stretch of times that the last sampling through it fell in, with what answers it there:
+    // the segment from `key` to the key after it, or `key`'s value alone when `held` (a stepped
+    // segment, or the times before the first key or after the last). It stays valid while the
+    // curve's keys do not change; a default one is empty.
+    struct Segment {
+        const Keyframe* key = nullptr;
+        float from = std::numeric_limits<float>::infinity();  // the times in [from, to)
+        float to = -std::numeric_limits<float>::infinity();
+        bool held = false;
+    };
+    // The same value as evaluate(time), to the bit. A caller sampling at steadily moving times keeps
+    // one segment per curve: the call stays inline, without a search, while the time stays in it.
+    float evaluate(float time, Segment& segment) const {
+        if (time >= segment.from && time < segment.to)
+            return segment.held ? segment.key->value : hermite(segment.key[0], segment.key[1], time);
+        return sample(time, segment);
     }
 
     // Inserts keeping time order; returns the index, or -1 when a key already has that time.
@@ -58,10 +64,16 @@ public:
     const Keyframe& operator[](int index) const;
 
 private:
-    // The value inside the segment from k0 to k1, shared by both searches so they agree to the bit.
+    // An infinite tangent marks a stepped segment: it holds the left key's value.
+    static bool stepped(const Keyframe& k0, const Keyframe& k1) {
+        return !std::isfinite(k0.outTangent) || !std::isfinite(k1.inTangent);
+    }
+    // The value inside the segment from k0 to k1, shared by both ways of sampling so they agree to
+    // the bit.
     static float segmentValue(const Keyframe& k0, const Keyframe& k1, float time) {
-        // An infinite tangent marks a stepped segment: hold the left key's value.
-        if (!std::isfinite(k0.outTangent) || !std::isfinite(k1.inTangent)) return k0.value;
+        return stepped(k0, k1) ? k0.value : hermite(k0, k1, time);
+    }
+    static float hermite(const Keyframe& k0, const Keyframe& k1, float time) {
         float dt = k1.time - k0.time;
         float t = (time - k0.time) / dt;
         float t2 = t * t;
@@ -72,7 +84,7 @@ private:
         float h11 = t3 - t2;
         return h00 * k0.value + h10 * dt * k0.outTangent + h01 * k1.value + h11 * dt * k1.inTangent;
     }
-    float search(float time, std::size_t& cursor) const;
+    float sample(float time, Segment& segment) const;
 
     std::vector<Keyframe> keys_;
 };

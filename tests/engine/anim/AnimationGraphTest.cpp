@@ -422,6 +422,27 @@ TEST_F(AnimationGraphTest, EventsReachComponentsOncePerPassAlsoAcrossTheLoop) {
     EXPECT_EQ(logCount(LogType::Warning, "AnimationEvent 'Nobody'"), 1);
 }
 
+// The pass keeps what it knows of a playing clip between frames; events added to a clip that had
+// none, and the clip's destruction, must show in the next frame.
+TEST_F(AnimationGraphTest, ClipsEditedOrDestroyedWhilePlayingShowInTheNextFrame) {
+    auto* probe = go->addComponent<EventProbe>();
+    auto c = slide("s", 0, 2, 1);  // x = 2t on [0, 1], looping
+    play(c);
+    frame(0.25);
+    EXPECT_NEAR(x(), 0.5f, 1e-4);
+    c->addEvent(AnimationEvent{"Land", "", 0, 0, {}, 0.6f});
+    frame(0.25);  // 0.5
+    EXPECT_TRUE(probe->heard.empty());
+    frame(0.25);  // 0.75: past the new event
+    EXPECT_EQ(probe->heard, (std::vector<std::string>{"Land"}));
+    EXPECT_NEAR(x(), 1.5f, 1e-4);
+    c->destroyAsset();  // its curves are gone: the pose keeps its last value
+    frame(0.1);
+    frame(0.1);
+    EXPECT_NEAR(x(), 1.5f, 1e-4);
+    EXPECT_EQ(probe->heard.size(), 1u);
+}
+
 TEST_F(AnimationGraphTest, SpeedPauseDelayAndDone) {
     PlayableHandle node = play(slide("s", 0, 2, 1, "Once"));
     animator->setSpeed(2.0f);

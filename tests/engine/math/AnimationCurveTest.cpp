@@ -1,3 +1,6 @@
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
@@ -65,21 +68,30 @@ TEST(AnimationCurve, InfiniteTangentHoldsValue) {
     expectSamples(c, {{0.0f, 1.0f}, {0.5f, 1.0f}, {0.999f, 1.0f}, {1.0f, 5.0f}});
 }
 
-// Sampling with a cursor gives the plain evaluation's value to the bit, whatever the cursor holds:
-// times moving forward, jumping back, landing on keys, in a stepped segment, and a stale cursor.
-TEST(AnimationCurve, CursorSamplingMatchesThePlainSearch) {
+// Sampling through a kept segment gives the plain evaluation's value to the bit, wherever the
+// times go: forward, back, onto keys, before the first and after the last, through a stepped
+// segment, and NaN. The first key's own value is kept even where the segment would round it
+// (a negative zero).
+TEST(AnimationCurve, SegmentSamplingMatchesThePlainSearch) {
     const float inf = std::numeric_limits<float>::infinity();
-    AnimationCurve c{Keyframe(0, 0, 0, 2), Keyframe(1, 1, 0, inf), Keyframe(2, 4, 0, 0),
+    AnimationCurve c{Keyframe(0, -0.0f, 0, 2), Keyframe(1, 1, 0, inf), Keyframe(2, 4, 0, 0),
                      Keyframe(3, -1, 1, 1), Keyframe(5, 2, 0, 0)};
-    std::size_t cursor = 0;
-    for (float t : {-1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.9f, 3.0f, 4.5f, 0.1f, 0.0f, 4.9f, 5.0f,
-                    6.0f, 2.5f, std::numeric_limits<float>::quiet_NaN()}) {
+    AnimationCurve::Segment segment;
+    const float next = std::nextafter(0.0f, 1.0f);
+    for (float t : {-1.0f, 0.0f, next, 0.0f, 0.25f, 0.5f, 1.0f,
+                    1.5f,  2.0f, 2.9f, 3.0f, 4.5f,  0.1f, 0.0f,
+                    4.9f,  5.0f, 6.0f, inf,  -inf,  2.5f, std::numeric_limits<float>::quiet_NaN(),
+                    2.5f}) {
         const float plain = c.evaluate(t);
-        EXPECT_EQ(c.evaluate(t, cursor), plain) << "t=" << t;
+        const float kept = c.evaluate(t, segment);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(kept), std::bit_cast<std::uint32_t>(plain)) << "t=" << t;
     }
-    std::size_t stale = 99;  // a cursor from a curve that had more keys
-    EXPECT_EQ(c.evaluate(4.0f, stale), c.evaluate(4.0f));
-    EXPECT_EQ(stale, 4u);
+    AnimationCurve empty, single{Keyframe(3, 7)};
+    AnimationCurve::Segment a, b;
+    for (float t : {-1.0f, 3.0f, 4.0f}) {
+        EXPECT_EQ(empty.evaluate(t, a), 0.0f);
+        EXPECT_EQ(single.evaluate(t, b), 7.0f);
+    }
 }
 
 TEST(AnimationCurve, EdgeCasesOfKeyCounts) {
