@@ -296,7 +296,9 @@ void AnimationSystem::frame() {
     const Time& time = engine_.time();
     // Graphs made by what this pass delivers wait for the next frame; a clip changed since the
     // arrays were built has them built again.
-    if (clipChangesAt_ != AnimationClip::watchedChanges()) ++layout_;
+    if (clipChangesAt_ != AnimationClip::watchedChanges() ||
+        targetChangesAt_ != ObjectLifeline::watchedChanges)
+        ++layout_;
     if (scheduledAt_ != layout_) schedule();
     const std::uint64_t layout = layout_;
     const double scaled = time.deltaTime(), unscaled = time.unscaledDeltaTime();
@@ -306,7 +308,7 @@ void AnimationSystem::frame() {
         // the flat arrays behind, so the rest of the frame takes the general pass, which checks every
         // handle.
         if (entry.run >= 0 && layout == layout_) {
-            if (weightsAt_ != weights_) copyWeights();
+            if (weightsAt_ != weights_ || speedsAt_ != Animator::speedChanges()) copyWeights();
             if (const std::size_t taken = runFlatBatch(e, scaled, unscaled)) {
                 e += taken - 1;
                 continue;
@@ -349,6 +351,7 @@ void AnimationSystem::schedule() {
             Scheduled{i, addFlatRun(i) ? static_cast<std::int32_t>(runs_.size() - 1) : -1, unscaledTime});
     }
     clipChangesAt_ = AnimationClip::watchedChanges();
+    targetChangesAt_ = ObjectLifeline::watchedChanges;
     // Binding slots while scheduling bumps the layout; what was bound is in the arrays already.
     scheduledAt_ = layout_;
     copyWeights();
@@ -365,24 +368,23 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
     Behaviour* target = o.target.get();
     if (!o.flat || o.steps.empty() || !target || !o.boundRoot || o.boundRoot != target->gameObject())
         return false;
+    // Watched from now on, so that a change of its activity is seen without asking it every frame.
+    o.target.lifeline()->watched = true;
+    if (!target->isActiveAndEnabled()) return false;
+    if (o.steps.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return false;
     if (!o.slotsBound) compileSlots(o);
     for (const Step& st : o.steps)
         if (st.clip && !st.clip->isDestroyed() && st.clip->revision() != st.revision) compileSlots(o);
     FlatRun run;
-    run.graph = gi;
     run.output = oi;
-    run.target = target;
-    run.root = target->gameObject();
-    run.life = o.target.lifeline().get();
     run.animator = o.animator;
-    run.weight = &o.weight;
     run.stepsBegin = static_cast<std::uint32_t>(flatSteps_.size());
     channelScratch_.clear();  // (slot, channel), put in slot order below
     for (const Step& st : o.steps) {
         FlatStep fs;
         FlatWeight fw;
         fs.node = st.node;
-        fs.parent = st.parent;
+        fs.parent = static_cast<std::int16_t>(st.parent);
         if (st.parent >= 0) {
             PlayableNode& p = nodes_[o.steps[st.parent].node];
             if (st.input >= p.inputs.size()) {
@@ -409,21 +411,31 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
         flatSteps_.push_back(fs);
         flatWeights_.push_back(fw);
     }
-    run.stepsEnd = static_cast<std::uint32_t>(flatSteps_.size());
     run.writesBegin = static_cast<std::uint32_t>(flatWrites_.size());
     run.othersBegin = static_cast<std::uint32_t>(flatOthers_.size());
     o.bindings.plan(flatWrites_, flatOthers_);
-    run.writesEnd = static_cast<std::uint32_t>(flatWrites_.size());
-    run.othersEnd = static_cast<std::uint32_t>(flatOthers_.size());
+    constexpr std::size_t most = std::numeric_limits<std::uint16_t>::max();
+    const std::size_t steps = flatSteps_.size() - run.stepsBegin,
+                      writes = flatWrites_.size() - run.writesBegin,
+                      others = flatOthers_.size() - run.othersBegin, slots = o.bindings.slotCount();
+    if (steps > most || writes > most || others > most || slots > most) {
+        flatSteps_.resize(run.stepsBegin);
+        flatWeights_.resize(run.stepsBegin);
+        flatWrites_.resize(run.writesBegin);
+        flatOthers_.resize(run.othersBegin);
+        return false;
+    }
+    run.steps = static_cast<std::uint16_t>(steps);
+    run.writes = static_cast<std::uint16_t>(writes);
+    run.others = static_cast<std::uint16_t>(others);
+    run.slots = static_cast<std::uint16_t>(slots);
     run.slotsBegin = static_cast<std::uint32_t>(flatDefaults_.size());
-    run.slotCount = static_cast<std::uint32_t>(o.bindings.slotCount());
-    for (std::uint32_t s = 0; s < run.slotCount; ++s)
-        flatDefaults_.push_back(o.bindings.defaultValue(int(s)));
+    for (std::uint32_t s = 0; s < run.slots; ++s) flatDefaults_.push_back(o.bindings.defaultValue(int(s)));
     // Each slot sums its curves in one go, in the order of the steps, as the general pass does.
     std::stable_sort(channelScratch_.begin(), channelScratch_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::size_t at = 0;
-    for (std::uint32_t s = 0; s < run.slotCount; ++s) {
+    for (std::uint32_t s = 0; s < run.slots; ++s) {
         for (; at < channelScratch_.size() && channelScratch_[at].first == s; ++at)
             flatChannels_.push_back(channelScratch_[at].second);
         flatSlotEnds_.push_back(static_cast<std::uint32_t>(flatChannels_.size()));
@@ -434,10 +446,11 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
 
 void AnimationSystem::copyWeights() noexcept {
     for (FlatRun& run : runs_) {
-        run.weightCopy = *run.weight;
+        run.weight = outputs_[run.output].weight;
+        run.speed = run.animator ? run.animator->speed() : 1.0f;
         FlatStep* steps = flatSteps_.data() + run.stepsBegin;
         FlatWeight* from = flatWeights_.data() + run.stepsBegin;
-        const std::size_t count = run.stepsEnd - run.stepsBegin;
+        const std::size_t count = run.steps;
         for (std::size_t i = 0; i < count; ++i) from[i].total = 0.0f;
         for (std::size_t i = 1; i < count; ++i) from[steps[i].parent].total += *from[i].input;
         for (std::size_t i = 1; i < count; ++i) {
@@ -447,14 +460,15 @@ void AnimationSystem::copyWeights() noexcept {
         }
     }
     weightsAt_ = weights_;
+    speedsAt_ = Animator::speedChanges();
 }
 
 // runSingleFlat() over the flat arrays, for consecutive flat runs of the schedule from `first` at
 // a time: the same advance, weights, sampling and blend, without a lookup on the way. Each phase
 // (advance, sample, write) goes over the whole batch, so the curves of many objects are sampled
 // in one loop whose iterations do not wait on each other. A batch ends before a run that cannot
-// take this frame (it goes to the general pass in its place) and after one whose properties call
-// setters, which may change what later runs read. Returns the number of entries taken.
+// take the flat pass and after one whose properties call setters, which may change what later runs
+// read. Returns the number of entries taken.
 std::size_t AnimationSystem::runFlatBatch(std::size_t first, double scaled, double unscaled) {
     constexpr std::size_t batch = 32;
     std::size_t end = first;
@@ -462,29 +476,25 @@ std::size_t AnimationSystem::runFlatBatch(std::size_t first, double scaled, doub
         const Scheduled& entry = schedule_[end];
         if (entry.run < 0) break;
         const FlatRun& run = runs_[entry.run];
-        if (!advanceRun(run, entry.unscaled ? unscaled : scaled)) break;
+        advanceRun(run, entry.unscaled ? unscaled : scaled);
         ++end;
-        if (run.othersBegin != run.othersEnd) break;
+        if (run.others) break;
     }
     if (end == first) return 0;
     const FlatRun& from = runs_[schedule_[first].run];
     const FlatRun& to = runs_[schedule_[end - 1].run];
-    sampleRuns(from.slotsBegin, to.slotsBegin + to.slotCount);
+    sampleRuns(from.slotsBegin, to.slotsBegin + to.slots);
     for (std::size_t e = first; e < end; ++e) writeRun(runs_[schedule_[e].run]);
     return end - first;
 }
 
-// Advances the run's nodes and works out the weight and clip time of each; false, having changed
-// nothing, when its target is gone or inactive.
-bool AnimationSystem::advanceRun(const FlatRun& run, double dt) {
-    const ObjectLifeline* life = run.life;
-    if (life->destroyed || !life->object || !run.target->enabled() || !run.root->activeInHierarchy())
-        return false;
+// Advances the run's nodes and works out the weight and clip time of each.
+void AnimationSystem::advanceRun(const FlatRun& run, double dt) {
     const std::uint64_t now = ++evaluation_;
-    if (run.animator) dt *= run.animator->speed();
+    if (run.animator) dt *= run.speed;
     PlayableNode* nodes = nodes_.data();
     FlatStep* steps = flatSteps_.data() + run.stepsBegin;
-    const std::size_t stepCount = run.stepsEnd - run.stepsBegin;
+    const std::size_t stepCount = run.steps;
     for (std::size_t i = 0; i < stepCount; ++i) {
         // Parents come before their inputs, so one walk advances a node and then weighs it.
         FlatStep& st = steps[i];
@@ -493,7 +503,7 @@ bool AnimationSystem::advanceRun(const FlatRun& run, double dt) {
         float w;
         if (st.parent < 0) {
             in = dt;
-            w = run.weightCopy;
+            w = run.weight;
         } else {
             const FlatStep& p = steps[st.parent];
             in = p.delta;
@@ -521,8 +531,9 @@ bool AnimationSystem::advanceRun(const FlatRun& run, double dt) {
         st.weight = clip && w <= 0.0f ? 0.0f : w;
         if (w <= 0.0f || !clip) continue;
         const double time = n.time;
-        st.time = static_cast<float>(time >= st.cycleStart && time < st.cycleEnd ? time - st.cycleStart
-                                                                                 : foldFlat(*clip, n, st));
+        st.time = static_cast<float>(time >= st.cycleStart && time < st.cycleStart + st.cycleLength
+                                         ? time - st.cycleStart
+                                         : foldFlat(*clip, n, st));
         if (n.advancedAt == now) {
             if (st.events)
                 queueEvents(n.clip, n.previousTime, n.time, n.eventsFromStart, n.wrapOverride,
@@ -530,7 +541,6 @@ bool AnimationSystem::advanceRun(const FlatRun& run, double dt) {
             n.eventsFromStart = false;
         }
     }
-    return true;
 }
 
 // Each slot's weighted sum becomes its value: a full weight is averaged, a partial one topped up
@@ -566,15 +576,17 @@ void AnimationSystem::sampleRuns(std::uint32_t begin, std::uint32_t end) noexcep
 void AnimationSystem::writeRun(const FlatRun& run) {
     const float* values = flatValues_.data() + run.slotsBegin;
     const float* has = flatHas_.data() + run.slotsBegin;
-    if (run.othersBegin != run.othersEnd) {
+    if (run.others) {
         Output& out = outputs_[run.output];
-        for (std::uint32_t k = run.othersBegin; k < run.othersEnd; ++k)
+        for (std::uint32_t k = run.othersBegin; k < run.othersBegin + run.others; ++k)
             if (has[flatOthers_[k]] > 0.0f) out.bindings.write(flatOthers_[k], values[flatOthers_[k]]);
-        // A setter may have changed a clip the arrays point into: the rest of the frame takes the
-        // general pass.
-        if (clipChangesAt_ != AnimationClip::watchedChanges()) ++layout_;
+        // A setter may have changed a clip the arrays point into, or switched a target off: the rest
+        // of the frame takes the general pass.
+        if (clipChangesAt_ != AnimationClip::watchedChanges() ||
+            targetChangesAt_ != ObjectLifeline::watchedChanges)
+            ++layout_;
     }
-    for (std::uint32_t k = run.writesBegin; k < run.writesEnd; ++k) {
+    for (std::uint32_t k = run.writesBegin; k < run.writesBegin + run.writes; ++k) {
         const AnimationBindings::TransformWrite& wr = flatWrites_[k];
         const std::int32_t* p = wr.position;
         if (wr.wholePosition && has[p[0]] > 0.0f && has[p[1]] > 0.0f && has[p[2]] > 0.0f && wr.owner &&
@@ -595,7 +607,7 @@ double AnimationSystem::foldFlat(const AnimationClip& clip, const PlayableNode& 
     const double t = clipTime(clip, n.time, n.wrapOverride);
     const bool keep = loop && len > 0.0f && t >= 0.0 && t < len;
     st.cycleStart = keep ? n.time - t : 0.0;
-    st.cycleEnd = keep ? st.cycleStart + len : -std::numeric_limits<double>::infinity();
+    st.cycleLength = keep ? len : -std::numeric_limits<float>::infinity();
     return t;
 }
 

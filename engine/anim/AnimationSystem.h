@@ -89,17 +89,19 @@ public:
     // output the target, the transforms it sets and the slots' bound values.
     struct FlatStep {
         std::uint32_t node = 0;
-        std::int32_t parent = -1;  // within the run
+        std::int16_t parent = -1;  // within the run
+        bool events = false;       // the clip has events
         // Its share of the parent's weight (see FlatWeight), and its weight in this frame's pose.
         float share = 0.0f, weight = 0.0f;
         // Null for a mixer and for a clip destroyed before the arrays were built: the node only
         // advances. Watched, so a change to it rebuilds the arrays before the next frame.
         const AnimationClip* clip = nullptr;
-        // The loop a looping clip is in: times in [cycleStart, cycleEnd) map to the clip's
-        // [0, length) by a subtraction; an empty range makes the next frame fold the time afresh.
-        double delta = 0.0, cycleStart = 0.0, cycleEnd = -std::numeric_limits<double>::infinity();
-        float time = 0.0f;    // the clip time this frame samples
-        bool events = false;  // the clip has events
+        double delta = 0.0;
+        // The loop a looping clip is in: times in [cycleStart, cycleStart + cycleLength) map to the
+        // clip's [0, length) by a subtraction; -inf makes the next frame fold the time afresh.
+        double cycleStart = 0.0;
+        float cycleLength = -std::numeric_limits<float>::infinity();
+        float time = 0.0f;  // the clip time this frame samples
     };
     // Where a step's share comes from, beside it in its own array as only weight changes read it:
     // the input weight it reads, over the sum of the parent's input weights for a normalising mixer.
@@ -114,16 +116,16 @@ public:
         std::uint32_t step = 0;           // in flatSteps_
         std::uint32_t curve = 0;          // in the step's clip
     };
+    // A run is scheduled only while its target is active and enabled, and the target is watched:
+    // a change of that, or its destruction, builds the arrays again. A tree or pose too big for the
+    // counts takes the general pass.
     struct FlatRun {
-        std::uint32_t graph = 0, output = 0;
-        std::uint32_t stepsBegin = 0, stepsEnd = 0, writesBegin = 0, writesEnd = 0, othersBegin = 0,
-                      othersEnd = 0, slotsBegin = 0, slotCount = 0, channelsBegin = 0;
-        Behaviour* target = nullptr;
-        const GameObject* root = nullptr;  // the target's scene object
-        const ObjectLifeline* life = nullptr;
-        Animator* animator = nullptr;
-        const float* weight = nullptr;
-        float weightCopy = 1.0f;
+        const Animator* animator = nullptr;
+        std::uint32_t output = 0;
+        std::uint32_t stepsBegin = 0, writesBegin = 0, othersBegin = 0, slotsBegin = 0;
+        std::uint16_t steps = 0, writes = 0, others = 0, slots = 0;
+        // The output's weight and the controller's speed, copied when either changes.
+        float weight = 1.0f, speed = 1.0f;
     };
     struct Scheduled {
         std::uint32_t graph = 0;
@@ -200,7 +202,7 @@ private:
     void schedule();
     bool addFlatRun(std::uint32_t graphIndex);
     std::size_t runFlatBatch(std::size_t first, double scaled, double unscaled);
-    bool advanceRun(const FlatRun& run, double deltaTime);
+    void advanceRun(const FlatRun& run, double deltaTime);
     void sampleRuns(std::uint32_t slotsBegin, std::uint32_t slotsEnd) noexcept;
     void writeRun(const FlatRun& run);
     static double foldFlat(const AnimationClip& clip, const PlayableNode& n, FlatStep& step) noexcept;
@@ -244,6 +246,8 @@ private:
     std::vector<std::pair<std::uint32_t, FlatChannel>> channelScratch_;
     std::vector<std::uint32_t> flatSlotEnds_;  // per slot, the end of its channels in flatChannels_
     std::uint64_t clipChangesAt_ = 0;          // AnimationClip::watchedChanges() when the arrays were built
+    std::uint64_t targetChangesAt_ = 0;        // ObjectLifeline::watchedChanges then
+    std::uint64_t speedsAt_ = 0;               // Animator::speedChanges() when the speeds were copied
     bool notificationsQueued_ = false;
     std::vector<PlayableHandle> walk_;
     bool delivering_Now = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +21,12 @@ class Animator : public Behaviour {
     QELT_OBJECT(Animator)
 public:
     float speed() const noexcept { return speed_; }
-    void setSpeed(float speed) noexcept { speed_ = speed; }
+    void setSpeed(float speed) noexcept {
+        speed_ = speed;
+        ++speedChanges_;
+    }
+    // Moved by every setSpeed of any controller, for a pass that keeps copies of their speeds.
+    static std::uint64_t speedChanges() noexcept { return speedChanges_; }
     const std::shared_ptr<AnimatorController>& runtimeAnimatorController() const noexcept {
         return controller_;
     }
@@ -51,6 +57,7 @@ private:
     void dropOwnGraph();
 
     float speed_ = 1.0f;
+    inline static std::uint64_t speedChanges_ = 0;
     std::shared_ptr<AnimatorController> controller_;
     PlayableGraph graph_;
 };

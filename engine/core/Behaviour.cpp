@@ -26,6 +26,8 @@ bool Behaviour::isActiveAndEnabled() const noexcept {
 }
 
 void Behaviour::syncLifecycle() {
+    // Every change of enabled_ or of the scene object's activity comes through here.
+    lifeline()->changed();
     if (isDestroyed() || isBeingDestroyed() || !gameObject_) return;
     GameObject* go = gameObject_;
     Engine& engine = go->engine();

@@ -24,6 +24,7 @@ Object::Object(std::string name)
 Object::~Object() {
     lifeline_->destroyed = true;
     lifeline_->object = nullptr;
+    lifeline_->changed();
 }
 
 const std::string& Object::name() const {

@@ -29,6 +29,14 @@ public:
 struct ObjectLifeline {
     Object* object = nullptr;
     bool destroyed = false;
+    // Set by a holder that keeps what it knows of the object between frames instead of asking
+    // again: the object's destruction, and for a behaviour every change of whether it is active and
+    // enabled, then moves `watchedChanges`, one counter for all watched objects.
+    bool watched = false;
+    inline static std::uint64_t watchedChanges = 0;
+    void changed() noexcept {
+        if (watched) ++watchedChanges;
+    }
 };
 
 // Declares the engine type name of an Object subclass (used in errors and by the registry).
@@ -72,7 +80,10 @@ public:
 protected:
     explicit Object(std::string name = {});
     // Marks the object destroyed; subclasses extend it with their own teardown.
-    void markDestroyed() noexcept { lifeline_->destroyed = true; }
+    void markDestroyed() noexcept {
+        lifeline_->destroyed = true;
+        lifeline_->changed();
+    }
     // What destroy() does for this kind of object; plain objects are only marked.
     virtual void destroyObject(bool immediate);
 

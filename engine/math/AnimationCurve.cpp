@@ -78,11 +78,11 @@ float AnimationCurve::sample(float time, Segment& segment) const {
     const Keyframe& front = keys_.front();
     const Keyframe& back = keys_.back();
     if (time <= front.time) {
-        segment = Segment{&front, -inf, std::nextafter(front.time, inf), true};
+        segment = Segment(&front, true, -inf, std::nextafter(front.time, inf));
         return front.value;
     }
     if (time >= back.time) {
-        segment = Segment{&back, back.time, inf, true};
+        segment = Segment(&back, true, back.time, inf);
         return back.value;
     }
     const auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
@@ -91,7 +91,7 @@ float AnimationCurve::sample(float time, Segment& segment) const {
     const Keyframe& k1 = *next;
     // At the first key itself the answer is that key's value, so its segment starts just after it.
     const float from = &k0 == &front ? std::nextafter(k0.time, inf) : k0.time;
-    segment = Segment{&k0, from, k1.time, stepped(k0, k1)};
+    segment = Segment(&k0, stepped(k0, k1), from, k1.time);
     return segmentValue(k0, k1, time);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <vector>
@@ -31,17 +32,32 @@ public:
     // the segment from `key` to the key after it, or `key`'s value alone when `held` (a stepped
     // segment, or the times before the first key or after the last). It stays valid while the
     // curve's keys do not change; a default one is empty.
-    struct Segment {
-        const Keyframe* key = nullptr;
-        float from = std::numeric_limits<float>::infinity();  // the times in [from, to)
-        float to = -std::numeric_limits<float>::infinity();
-        bool held = false;
+    // Sixteen bytes, so that callers can keep one per curve they sample.
+    class Segment {
+    public:
+        Segment() = default;
+        const Keyframe* key() const noexcept {
+            return reinterpret_cast<const Keyframe*>(key_ & ~std::uintptr_t{1});
+        }
+        bool held() const noexcept { return key_ & 1; }
+        bool contains(float time) const noexcept { return time >= from_ && time < to_; }
+
+    private:
+        friend class AnimationCurve;
+        Segment(const Keyframe* key, bool held, float from, float to) noexcept
+            : key_(reinterpret_cast<std::uintptr_t>(key) | (held ? 1 : 0)), from_(from), to_(to) {}
+
+        std::uintptr_t key_ = 0;                               // the key, its low bit set when held
+        float from_ = std::numeric_limits<float>::infinity();  // the times in [from, to)
+        float to_ = -std::numeric_limits<float>::infinity();
     };
     // The same value as evaluate(time), to the bit. A caller sampling at steadily moving times keeps
     // one segment per curve: the call stays inline, without a search, while the time stays in it.
     float evaluate(float time, Segment& segment) const {
-        if (time >= segment.from && time < segment.to)
-            return segment.held ? segment.key->value : hermite(segment.key[0], segment.key[1], time);
+        if (segment.contains(time)) {
+            const Keyframe* k = segment.key();
+            return segment.held() ? k->value : hermite(k[0], k[1], time);
+        }
         return sample(time, segment);
     }
 

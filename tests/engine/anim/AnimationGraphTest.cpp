@@ -281,6 +281,38 @@ TEST_F(AnimationGraphTest, AGraphBuiltDuringThePassWaitsAndTheRestOfThePassStays
     EXPECT_NEAR(built->transform()->localPosition().x, 0.5f, 1e-4);
 }
 
+// The pass keeps which targets are active instead of asking each of them every frame: a target
+// switched off by a pose earlier in the same pass, or destroyed between frames, is written no more.
+TEST_F(AnimationGraphTest, TargetsSwitchedOffDuringThePassOrDestroyedAreNotWritten) {
+    auto* switcher = GameObject::create("Switcher")->addComponent<Animator>();
+    go->transform()->setParent(switcher->transform(), false);
+    PlayableGraph first = PlayableGraph::Create("first");
+    first.CreateAnimationOutput("out", switcher)
+        .SetSourcePlayable(first.CreateClipPlayable(clip(R"({"wrapMode": "Once", "curves": [
+            {"path": "Hero", "type": "GameObject", "property": "m_IsActive", "keys": [[0, 1], [1, 1], [1.5, 0]]}]})")));
+    first.Play();
+    graph = PlayableGraph::Create("second");
+    PlayableHandle mixer = graph.CreateMixerPlayable(1, false);
+    mixer.ConnectInput(0, graph.CreateClipPlayable(slide("b", 0, 10, 10)), 0, 1.0f);
+    graph.CreateAnimationOutput("out", animator).SetSourcePlayable(mixer);
+    graph.Play();
+    GameObject* other = GameObject::create("Other");
+    PlayableGraph third = PlayableGraph::Create("third");
+    third.CreateAnimationOutput("out", other->addComponent<Animator>())
+        .SetSourcePlayable(third.CreateClipPlayable(slide("c", 0, 10, 10)));
+    third.Play();
+    frames(2, 0.5);
+    EXPECT_NEAR(x(), 1.0f, 1e-4);
+    EXPECT_NEAR(other->transform()->localPosition().x, 1.0f, 1e-4);
+    frame(1.0);  // the first pose switches the hero off before the second graph's turn
+    EXPECT_FALSE(go->activeInHierarchy());
+    EXPECT_NEAR(x(), 1.0f, 1e-4);
+    EXPECT_NEAR(other->transform()->localPosition().x, 2.0f, 1e-4);
+    destroyImmediate(other);
+    frames(2, 0.5);  // nothing is written to what is gone
+    EXPECT_NEAR(x(), 1.0f, 1e-4);
+}
+
 TEST_F(AnimationGraphTest, NotificationsReachTheReceiversOnceAfterTheNextPass) {
     PlayableHandle node = play(slide("a", 0, 1));
     auto receiver = std::make_shared<NotificationReceiver>();
