@@ -108,8 +108,14 @@ BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMicrosecond);
 // The frame of the same scene with nothing animated: what both rows above spend outside animation.
 void BM_FrameOnly(benchmark::State& state) {
     Scene scene(false);
-    for (auto _ : state) scene.step();
-    state.counters["allocs_per_frame"] = 0;
+    std::size_t frames = 0;
+    const std::size_t before = qelt::bench::AllocationCount::calls();
+    for (auto _ : state) {
+        scene.step();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        double(qelt::bench::AllocationCount::calls() - before) / double(frames);
     state.counters["objects"] = kObjects;
 }
 BENCHMARK(BM_FrameOnly)->Unit(benchmark::kMicrosecond);

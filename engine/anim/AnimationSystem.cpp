@@ -510,7 +510,9 @@ void AnimationSystem::advanceRun(const FlatRun& run, double dt) {
             w = p.weight <= 0.0f ? 0.0f : p.weight * st.share;
         }
         st.delta = std::numeric_limits<double>::quiet_NaN();  // did not advance
-        if (!std::isnan(in) && n.advancedAt != now) {
+        // A node is in one run only and `now` is new, so it has not been visited yet this evaluation.
+        const bool visited = !std::isnan(in);
+        if (visited) {
             n.advancedAt = now;
             bool runs = n.playState == PlayState::Playing;
             if (runs && n.delay > 0.0) {
@@ -534,7 +536,7 @@ void AnimationSystem::advanceRun(const FlatRun& run, double dt) {
         st.time = static_cast<float>(time >= st.cycleStart && time < st.cycleStart + st.cycleLength
                                          ? time - st.cycleStart
                                          : foldFlat(*clip, n, st));
-        if (n.advancedAt == now) {
+        if (visited) {
             if (st.events)
                 queueEvents(n.clip, n.previousTime, n.time, n.eventsFromStart, n.wrapOverride,
                             outputs_[run.output]);
@@ -559,7 +561,11 @@ void AnimationSystem::sampleRuns(std::uint32_t begin, std::uint32_t end) noexcep
             const FlatStep& st = steps[ch->step];
             const float w = st.weight;
             if (w <= 0.0f) continue;
-            sum += w * st.clip->curves()[ch->curve].curve.evaluate(st.time, ch->segment);
+            // The curve itself is needed only when the time has left the segment.
+            const float v = ch->segment.contains(st.time)
+                                ? AnimationCurve::valueIn(ch->segment, st.time)
+                                : st.clip->curves()[ch->curve].curve.evaluate(st.time, ch->segment);
+            sum += w * v;
             wt += w;
         }
         has[s] = wt;

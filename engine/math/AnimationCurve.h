@@ -54,11 +54,12 @@ public:
     // The same value as evaluate(time), to the bit. A caller sampling at steadily moving times keeps
     // one segment per curve: the call stays inline, without a search, while the time stays in it.
     float evaluate(float time, Segment& segment) const {
-        if (segment.contains(time)) {
-            const Keyframe* k = segment.key();
-            return segment.held() ? k->value : hermite(k[0], k[1], time);
-        }
-        return sample(time, segment);
+        return segment.contains(time) ? valueIn(segment, time) : sample(time, segment);
+    }
+    // The value at a time the segment contains; it needs no curve.
+    static float valueIn(const Segment& segment, float time) {
+        const Keyframe* k = segment.key();
+        return segment.held() ? k->value : hermite(k[0], k[1], time);
     }
 
     // Inserts keeping time order; returns the index, or -1 when a key already has that time.

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -18,7 +20,10 @@ class VideoHostUtilTest : public ScriptUtilFixture {
 protected:
     void SetUp() override {
         ScriptUtilFixture::SetUp();
-        clipPath = (std::filesystem::path(::testing::TempDir()) / "host-util-clip.mp4").string();
+        // One file per process: the tests of this suite run side by side and each removes its own.
+        clipPath = (std::filesystem::path(::testing::TempDir()) /
+                    ("host-util-clip-" + std::to_string(::getpid()) + ".mp4"))
+                       .string();
         ASSERT_TRUE(testing::encodeClip(clipPath, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
         player = GameObject::create("Video")->addComponent<VideoPlayer>();
         player->setRenderMode(VideoPlayer::RenderMode::APIOnly);
