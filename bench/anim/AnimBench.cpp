@@ -64,17 +64,25 @@ struct Scene {
     }
 };
 
-void BM_GraphPass(benchmark::State& state) {
-    Scene scene(true);
+// Steps the scene once per iteration, then runs `animate`; every row reports the same counters,
+// so every output format takes them all.
+template <class Animate>
+void runFrames(benchmark::State& state, Scene& scene, Animate animate) {
     std::size_t frames = 0;
     const std::size_t before = qelt::bench::AllocationCount::calls();
     for (auto _ : state) {
         scene.step();
+        animate();
         ++frames;
     }
     state.counters["allocs_per_frame"] =
         double(qelt::bench::AllocationCount::calls() - before) / double(frames);
     state.counters["objects"] = kObjects;
+}
+
+void BM_GraphPass(benchmark::State& state) {
+    Scene scene(true);
+    runFrames(state, scene, [] {});
 }
 BENCHMARK(BM_GraphPass)->Unit(benchmark::kMicrosecond);
 
@@ -83,11 +91,7 @@ void BM_HandWrittenLoop(benchmark::State& state) {
     const auto& a = scene.a->curves();
     const auto& b = scene.b->curves();
     double t = 3 * kFrame;
-    std::size_t frames = 0;
-    const std::size_t before = qelt::bench::AllocationCount::calls();
-    for (auto _ : state) {
-        ++frames;
-        scene.step();
+    runFrames(state, scene, [&] {
         t += kFrame;
         const float ft = static_cast<float>(t - std::floor(t));
         for (qelt::Transform* tr : scene.transforms) {
@@ -97,26 +101,14 @@ void BM_HandWrittenLoop(benchmark::State& state) {
                 *axes[k] = 0.3f * a[k].curve.evaluate(ft) + 0.7f * b[k].curve.evaluate(ft);
             tr->setLocalPosition(p);
         }
-    }
-    // The same counters as the graph's row, so every output format takes both.
-    state.counters["allocs_per_frame"] =
-        double(qelt::bench::AllocationCount::calls() - before) / double(frames);
-    state.counters["objects"] = kObjects;
+    });
 }
 BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMicrosecond);
 
 // The frame of the same scene with nothing animated: what both rows above spend outside animation.
 void BM_FrameOnly(benchmark::State& state) {
     Scene scene(false);
-    std::size_t frames = 0;
-    const std::size_t before = qelt::bench::AllocationCount::calls();
-    for (auto _ : state) {
-        scene.step();
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        double(qelt::bench::AllocationCount::calls() - before) / double(frames);
-    state.counters["objects"] = kObjects;
+    runFrames(state, scene, [] {});
 }
 BENCHMARK(BM_FrameOnly)->Unit(benchmark::kMicrosecond);
 

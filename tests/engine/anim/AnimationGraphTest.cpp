@@ -65,6 +65,23 @@ protected:
         return node;
     }
     float x() const { return go->transform()->localPosition().x; }
+    // Makes `child` a child of a new "Switcher" whose playing graph sets the child's m_IsActive by
+    // `keys`, and then the fixture's graph: x = t through a one-input mixer, later in the pass.
+    void switchedThenSliding(GameObject* child, const std::string& keys) {
+        auto* switcher = GameObject::create("Switcher")->addComponent<Animator>();
+        child->transform()->setParent(switcher->transform(), false);
+        const std::string text = R"({"wrapMode": "Once", "curves": [{"path": ")" + child->name() +
+                                 R"(", "type": "GameObject", "property": "m_IsActive", "keys": )" + keys +
+                                 "}]}";
+        PlayableGraph first = PlayableGraph::Create("first");
+        first.CreateAnimationOutput("out", switcher).SetSourcePlayable(first.CreateClipPlayable(clip(text)));
+        first.Play();
+        graph = PlayableGraph::Create("second");
+        PlayableHandle mixer = graph.CreateMixerPlayable(1, false);
+        mixer.ConnectInput(0, graph.CreateClipPlayable(slide("b", 0, 10, 10)), 0, 1.0f);
+        graph.CreateAnimationOutput("out", animator).SetSourcePlayable(mixer);
+        graph.Play();
+    }
 
     GameObject* go = nullptr;
     Animator* animator = nullptr;
@@ -257,18 +274,7 @@ TEST_F(AnimationGraphTest, AGraphBuiltDuringThePassWaitsAndTheRestOfThePassStays
         g.Play();
         made.push_back(g);
     };
-    auto* switcher = GameObject::create("Switcher")->addComponent<Animator>();
-    holder->transform()->setParent(switcher->transform(), false);
-    PlayableGraph first = PlayableGraph::Create("first");
-    first.CreateAnimationOutput("out", switcher)
-        .SetSourcePlayable(first.CreateClipPlayable(clip(R"({"wrapMode": "Once", "curves": [
-            {"path": "Holder", "type": "GameObject", "property": "m_IsActive", "keys": [[0, 0], [1, 0], [1.5, 1]]}]})")));
-    first.Play();
-    graph = PlayableGraph::Create("second");
-    PlayableHandle mixer = graph.CreateMixerPlayable(1, false);
-    mixer.ConnectInput(0, graph.CreateClipPlayable(slide("b", 0, 10, 10)), 0, 1.0f);
-    graph.CreateAnimationOutput("out", animator).SetSourcePlayable(mixer);
-    graph.Play();
+    switchedThenSliding(holder, "[[0, 0], [1, 0], [1.5, 1]]");
     frames(2, 0.5);
     EXPECT_EQ(built, nullptr);
     EXPECT_NEAR(x(), 1.0f, 1e-4);
@@ -284,18 +290,7 @@ TEST_F(AnimationGraphTest, AGraphBuiltDuringThePassWaitsAndTheRestOfThePassStays
 // The pass keeps which targets are active instead of asking each of them every frame: a target
 // switched off by a pose earlier in the same pass, or destroyed between frames, is written no more.
 TEST_F(AnimationGraphTest, TargetsSwitchedOffDuringThePassOrDestroyedAreNotWritten) {
-    auto* switcher = GameObject::create("Switcher")->addComponent<Animator>();
-    go->transform()->setParent(switcher->transform(), false);
-    PlayableGraph first = PlayableGraph::Create("first");
-    first.CreateAnimationOutput("out", switcher)
-        .SetSourcePlayable(first.CreateClipPlayable(clip(R"({"wrapMode": "Once", "curves": [
-            {"path": "Hero", "type": "GameObject", "property": "m_IsActive", "keys": [[0, 1], [1, 1], [1.5, 0]]}]})")));
-    first.Play();
-    graph = PlayableGraph::Create("second");
-    PlayableHandle mixer = graph.CreateMixerPlayable(1, false);
-    mixer.ConnectInput(0, graph.CreateClipPlayable(slide("b", 0, 10, 10)), 0, 1.0f);
-    graph.CreateAnimationOutput("out", animator).SetSourcePlayable(mixer);
-    graph.Play();
+    switchedThenSliding(go, "[[0, 1], [1, 1], [1.5, 0]]");
     GameObject* other = GameObject::create("Other");
     PlayableGraph third = PlayableGraph::Create("third");
     third.CreateAnimationOutput("out", other->addComponent<Animator>())
