@@ -1,6 +1,7 @@
 #include "engine/anim/AnimationBindings.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AvatarMask.h"
@@ -267,7 +268,8 @@ void AnimationBindings::flush() {
     }
 }
 
-void AnimationBindings::plan(std::vector<TransformWrite>& transforms, std::vector<int>& others) const {
+bool AnimationBindings::plan(std::vector<TransformWrite>& transforms, std::vector<int>& others) const {
+    if (slots_.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return false;
     const std::size_t first = transforms.size();
     transforms.resize(first + groups_.size());
     for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -276,7 +278,7 @@ void AnimationBindings::plan(std::vector<TransformWrite>& transforms, std::vecto
     }
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const Slot& slot = slots_[i];
-        const auto index = static_cast<std::int32_t>(i);
+        const auto index = static_cast<std::int16_t>(i);
         TransformWrite* w = slot.group >= 0 ? &transforms[first + slot.group] : nullptr;
         switch (slot.channel) {
             case Channel::Position:
@@ -304,6 +306,7 @@ void AnimationBindings::plan(std::vector<TransformWrite>& transforms, std::vecto
         w.wholePosition =
             w.parts == kPosition && w.position[0] >= 0 && w.position[1] >= 0 && w.position[2] >= 0;
     }
+    return true;
 }
 
 void AnimationBindings::store(const TransformWrite& w, const float* values, const float* has) {
@@ -319,7 +322,7 @@ void AnimationBindings::store(const TransformWrite& w, const float* values, cons
     std::uint8_t dirty = 0;
     Vector3 position, euler, scale;
     Quaternion rotation;
-    auto gather = [&](const std::int32_t* slots, int count, std::uint8_t part, auto read, auto& into) {
+    auto gather = [&](const std::int16_t* slots, int count, std::uint8_t part, auto read, auto& into) {
         bool any = false;
         for (int a = 0; a < count; ++a) any = any || (slots[a] >= 0 && has[slots[a]] > 0.0f);
         if (!any) return;

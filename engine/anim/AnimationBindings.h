@@ -47,16 +47,17 @@ public:
 
     // The transform channels of the bound slots gathered per transform (-1 for an axis no slot
     // animates), and the other slots, for a pass that blends its pose into one flat array and sets
-    // each transform once. Valid until the slots change.
+    // each transform once. Valid until the slots change; false, adding nothing, for more slots than
+    // a write can name.
     struct TransformWrite {
         Transform* transform = nullptr;
         const ObjectLifeline* owner = nullptr;
-        std::int32_t position[3] = {-1, -1, -1}, rotation[4] = {-1, -1, -1, -1}, euler[3] = {-1, -1, -1},
+        std::int16_t position[3] = {-1, -1, -1}, rotation[4] = {-1, -1, -1, -1}, euler[3] = {-1, -1, -1},
                      scale[3] = {-1, -1, -1};
         std::uint8_t parts = 0;      // which of the four have a slot
         bool wholePosition = false;  // a position on all three axes and nothing else
     };
-    void plan(std::vector<TransformWrite>& transforms, std::vector<int>& others) const;
+    bool plan(std::vector<TransformWrite>& transforms, std::vector<int>& others) const;
     // Sets the planned parts of one transform whose slots have a weight above zero in `has`; the
     // axes left out keep the transform's own values.
     static void store(const TransformWrite& write, const float* values, const float* has);

@@ -355,6 +355,9 @@ void AnimationSystem::schedule() {
     // Binding slots while scheduling bumps the layout; what was bound is in the arrays already.
     scheduledAt_ = layout_;
     copyWeights();
+    std::size_t longest = 0;
+    for (const FlatRun& r : runs_) longest = std::max<std::size_t>(longest, r.steps);
+    stepDeltas_.resize(longest);
     flatValues_.resize(flatDefaults_.size());
     flatHas_.resize(flatDefaults_.size());
 }
@@ -413,12 +416,12 @@ bool AnimationSystem::addFlatRun(std::uint32_t gi) {
     }
     run.writesBegin = static_cast<std::uint32_t>(flatWrites_.size());
     run.othersBegin = static_cast<std::uint32_t>(flatOthers_.size());
-    o.bindings.plan(flatWrites_, flatOthers_);
+    const bool planned = o.bindings.plan(flatWrites_, flatOthers_);
     constexpr std::size_t most = std::numeric_limits<std::uint16_t>::max();
     const std::size_t steps = flatSteps_.size() - run.stepsBegin,
                       writes = flatWrites_.size() - run.writesBegin,
                       others = flatOthers_.size() - run.othersBegin, slots = o.bindings.slotCount();
-    if (steps > most || writes > most || others > most || slots > most) {
+    if (!planned || steps > most || writes > most || others > most || slots > most) {
         flatSteps_.resize(run.stepsBegin);
         flatWeights_.resize(run.stepsBegin);
         flatWrites_.resize(run.writesBegin);
@@ -490,10 +493,10 @@ std::size_t AnimationSystem::runFlatBatch(std::size_t first, double scaled, doub
 
 // Advances the run's nodes and works out the weight and clip time of each.
 void AnimationSystem::advanceRun(const FlatRun& run, double dt) {
-    const std::uint64_t now = ++evaluation_;
     if (run.animator) dt *= run.speed;
     PlayableNode* nodes = nodes_.data();
     FlatStep* steps = flatSteps_.data() + run.stepsBegin;
+    double* deltas = stepDeltas_.data();  // NaN for a node that did not advance
     const std::size_t stepCount = run.steps;
     for (std::size_t i = 0; i < stepCount; ++i) {
         // Parents come before their inputs, so one walk advances a node and then weighs it.
@@ -506,14 +509,14 @@ void AnimationSystem::advanceRun(const FlatRun& run, double dt) {
             w = run.weight;
         } else {
             const FlatStep& p = steps[st.parent];
-            in = p.delta;
+            in = deltas[st.parent];
             w = p.weight <= 0.0f ? 0.0f : p.weight * st.share;
         }
-        st.delta = std::numeric_limits<double>::quiet_NaN();  // did not advance
-        // A node is in one run only and `now` is new, so it has not been visited yet this evaluation.
+        deltas[i] = std::numeric_limits<double>::quiet_NaN();
+        // A node is in one run only, so nothing else advances it in this evaluation and its
+        // advancedAt, which only guards shared nodes in the general pass, is left alone.
         const bool visited = !std::isnan(in);
         if (visited) {
-            n.advancedAt = now;
             bool runs = n.playState == PlayState::Playing;
             if (runs && n.delay > 0.0) {
                 n.delay -= in;
@@ -525,7 +528,7 @@ void AnimationSystem::advanceRun(const FlatRun& run, double dt) {
                 n.previousTime = n.time;
                 n.time += step;
                 if (!n.done && n.time >= n.duration) n.done = true;
-                st.delta = step;
+                deltas[i] = step;
             }
         }
         const AnimationClip* clip = st.clip;
@@ -594,7 +597,7 @@ void AnimationSystem::writeRun(const FlatRun& run) {
     }
     for (std::uint32_t k = run.writesBegin; k < run.writesBegin + run.writes; ++k) {
         const AnimationBindings::TransformWrite& wr = flatWrites_[k];
-        const std::int32_t* p = wr.position;
+        const std::int16_t* p = wr.position;
         if (wr.wholePosition && has[p[0]] > 0.0f && has[p[1]] > 0.0f && has[p[2]] > 0.0f && wr.owner &&
             !wr.owner->destroyed)
             wr.transform->setLocalPosition(Vector3(values[p[0]], values[p[1]], values[p[2]]));

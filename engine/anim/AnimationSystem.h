@@ -96,7 +96,6 @@ public:
         // Null for a mixer and for a clip destroyed before the arrays were built: the node only
         // advances. Watched, so a change to it rebuilds the arrays before the next frame.
         const AnimationClip* clip = nullptr;
-        double delta = 0.0;
         // The loop a looping clip is in: times in [cycleStart, cycleStart + cycleLength) map to the
         // clip's [0, length) by a subtraction; -inf makes the next frame fold the time afresh.
         double cycleStart = 0.0;
@@ -244,10 +243,12 @@ private:
     std::vector<int> flatOthers_;
     std::vector<float> flatDefaults_, flatValues_, flatHas_;
     std::vector<std::pair<std::uint32_t, FlatChannel>> channelScratch_;
-    std::vector<std::uint32_t> flatSlotEnds_;  // per slot, the end of its channels in flatChannels_
-    std::uint64_t clipChangesAt_ = 0;          // AnimationClip::watchedChanges() when the arrays were built
-    std::uint64_t targetChangesAt_ = 0;        // ObjectLifeline::watchedChanges then
-    std::uint64_t speedsAt_ = 0;               // Animator::speedChanges() when the speeds were copied
+    std::vector<std::uint32_t> flatSlotEnds_;
+    std::vector<double> stepDeltas_;     // per step of the run being advanced, the time step it took  // per
+                                         // slot, the end of its channels in flatChannels_
+    std::uint64_t clipChangesAt_ = 0;    // AnimationClip::watchedChanges() when the arrays were built
+    std::uint64_t targetChangesAt_ = 0;  // ObjectLifeline::watchedChanges then
+    std::uint64_t speedsAt_ = 0;         // Animator::speedChanges() when the speeds were copied
     bool notificationsQueued_ = false;
     std::vector<PlayableHandle> walk_;
     bool delivering_Now = false;
