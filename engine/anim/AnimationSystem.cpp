@@ -493,7 +493,7 @@ std::size_t AnimationSystem::runFlatBatch(std::size_t first, double scaled, doub
 
 // Advances the run's nodes and works out the weight and clip time of each.
 void AnimationSystem::advanceRun(const FlatRun& run, double dt) {
-    if (run.animator) dt *= run.speed;
+    dt *= run.speed;  // 1 without a controller
     PlayableNode* nodes = nodes_.data();
     FlatStep* steps = flatSteps_.data() + run.stepsBegin;
     double* deltas = stepDeltas_.data();  // NaN for a node that did not advance

@@ -123,7 +123,7 @@ public:
         std::uint32_t output = 0;
         std::uint32_t stepsBegin = 0, writesBegin = 0, othersBegin = 0, slotsBegin = 0;
         std::uint16_t steps = 0, writes = 0, others = 0, slots = 0;
-        // The output's weight and the controller's speed, copied when either changes.
+        // The output's weight and the controller's speed (1 without one), copied when either changes.
         float weight = 1.0f, speed = 1.0f;
     };
     struct Scheduled {

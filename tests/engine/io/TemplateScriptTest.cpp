@@ -26,6 +26,14 @@ protected:
         parent = GameObject::create("Panel");
         parent->transform()->setLocalPosition(Vector3(10, 0, 0));
         lua->set("panel", parent);
+        // Resumes the coroutine a test's script leaves in `co`; true once it has ended.
+        lua->doString(R"(
+            function step()
+                local ok, err = coroutine.resume(co)
+                assert(ok, err)
+                return coroutine.status(co) == "dead"
+            end
+        )");
     }
     void TearDown() override {
         lua.reset();
@@ -47,7 +55,7 @@ protected:
 
 TEST_F(TemplateScriptTest, ScriptsInstantiateRootsAndChildrenFromACoroutine) {
     lua->doString(R"(
-        local co = coroutine.create(function()
+        co = coroutine.create(function()
             local bundle = AssetBundle.LoadFromFile(bundlePath)
             local card = bundle:LoadAsset("Card")
             coroutine.yield()
@@ -58,11 +66,6 @@ TEST_F(TemplateScriptTest, ScriptsInstantiateRootsAndChildrenFromACoroutine) {
             keptWorld = card:Instantiate(panel.transform, true)
             label = underTransform.transform:Find("Label")
         end)
-        function step()
-            local ok, err = coroutine.resume(co)
-            assert(ok, err)
-            return coroutine.status(co) == "dead"
-        end
     )");
     ASSERT_TRUE(resumeUntilDone(4));
     auto* underTransform = lua->get<GameObject*>("underTransform").value_or(nullptr);
@@ -88,17 +91,12 @@ TEST_F(TemplateScriptTest, ScriptsInstantiateRootsAndChildrenFromACoroutine) {
 
 TEST_F(TemplateScriptTest, AFailedInstanceIsNilWithTheReason) {
     lua->doString(R"(
-        local co = coroutine.create(function()
+        co = coroutine.create(function()
             local broken = AssetBundle.LoadFromFile(bundlePath):LoadAsset("Broken")
             coroutine.yield()
             made = broken:Instantiate(panel)
             reason = broken.lastError
         end)
-        function step()
-            local ok, err = coroutine.resume(co)
-            assert(ok, err)
-            return coroutine.status(co) == "dead"
-        end
     )");
     ASSERT_TRUE(resumeUntilDone(3));
     EXPECT_TRUE(lua->evaluate<bool>("return made == nil"));

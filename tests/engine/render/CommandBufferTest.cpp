@@ -1,4 +1,5 @@
 #include "RenderTestSupport.h"
+#include "TestShaders.h"
 
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/RenderContext.h"
@@ -114,25 +115,13 @@ TEST_F(RenderTest, TemporaryTargetsAndBlitWithAMaterial) {
     Camera* camera = makeCamera(target);
     camera->setBackgroundColor(Color(1, 1, 1, 1));
     std::string error;
-    auto invert = Shader::create("Test/Invert", R"(
-#ifdef VERTEX
-out vec2 v_uv;
-void main() { v_uv = qelt_UV; gl_Position = vec4(qelt_Position.xy, 0.0, 1.0); }
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0 - texture(_MainTex, v_uv).rgb, 1.0); }
-#endif
-)",
-                                 &error);
+    auto invert = Shader::create("Test/CopyOrInvert", kCopyOrInvertShader, &error);
     ASSERT_TRUE(invert) << error;
     auto list = std::make_shared<CommandBuffer>("Effect");
     list->getTemporaryRT("_Half", -2, -2);
     list->blit(RenderTargetIdentifier::cameraTarget(), RenderTargetIdentifier::temporary("_Half"));
     list->blit(RenderTargetIdentifier::temporary("_Half"), RenderTargetIdentifier::cameraTarget(),
-               std::make_shared<Material>(invert));
+               std::make_shared<Material>(invert), 1);
     list->releaseTemporaryRT("_Half");
     camera->addCommandBuffer(CameraEvent::BeforeImageEffects, list);
     const int inUse = RenderTexture::temporaryCount(true);
